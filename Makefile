@@ -1,0 +1,31 @@
+# `make demo` and `make test` set everything up on a fresh machine.
+PY := .venv/bin/python
+BUILD_DIR := build/py312
+JOBS ?= $(shell nproc)
+BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
+
+.PHONY: setup build demo test pytest cpptest bench clean asan
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@echo "build: compiling velto_core (C++20, $(JOBS) jobs)"
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install -q --no-build-isolation --no-deps $(BUILD_FLAGS) .
+
+demo: build
+	$(PY) examples/demo.py
+
+cpptest: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+pytest: build
+	$(PY) -m pytest tests
+
+test: cpptest pytest
+
+bench: build
+	@for b in bench/*.py; do echo "== $$b"; $(PY) $$b || exit 1; done
+
+clean:
+	rm -rf build .venv

@@ -1,0 +1,84 @@
+#include "template_parser/ast.h"
+
+#include <algorithm>
+
+namespace velto::template_parser {
+
+std::string_view html_attr_kind_name(HtmlAttrKind kind) {
+  switch (kind) {
+    case HtmlAttrKind::Static: return "Static";
+    case HtmlAttrKind::Expression: return "Expression";
+    case HtmlAttrKind::Template: return "Template";
+    case HtmlAttrKind::Meta: return "Meta";
+  }
+  return "Static";
+}
+
+const HtmlStartTag& Node::start_tag() const {
+  return std::visit([](const auto& n) -> const HtmlStartTag& { return n.start_tag; }, v);
+}
+const std::vector<Token>& Node::used_variables() const {
+  return std::visit([](const auto& n) -> const std::vector<Token>& { return n.used_variables; }, v);
+}
+const std::vector<Token>& Node::introduced_variables() const {
+  return std::visit([](const auto& n) -> const std::vector<Token>& { return n.introduced_variables; }, v);
+}
+const std::vector<Comment>& Node::comments() const {
+  return std::visit([](const auto& n) -> const std::vector<Comment>& { return n.comments; }, v);
+}
+bool Node::contains_fills() const {
+  return std::visit([](const auto& n) { return n.contains_fills; }, v);
+}
+
+bool operator==(const Template& a, const Template& b) {
+  return a.elements == b.elements && a.comments == b.comments &&
+         a.used_variables == b.used_variables && a.slots == b.slots;
+}
+
+bool operator==(const NodeWithBody& a, const NodeWithBody& b) {
+  return a.start_tag == b.start_tag && a.end_tag == b.end_tag && a.body == b.body &&
+         a.used_variables == b.used_variables && a.introduced_variables == b.introduced_variables &&
+         a.comments == b.comments && a.contains_fills == b.contains_fills;
+}
+
+bool operator==(const NodeSelfClosing& a, const NodeSelfClosing& b) {
+  return a.start_tag == b.start_tag && a.used_variables == b.used_variables &&
+         a.introduced_variables == b.introduced_variables && a.comments == b.comments &&
+         a.contains_fills == b.contains_fills;
+}
+
+bool operator==(const Node& a, const Node& b) { return a.v == b.v; }
+
+bool operator==(const TemplateElement& a, const TemplateElement& b) { return a.v == b.v; }
+
+std::size_t body_depth(const Node& n) {
+  if (const auto* wb = std::get_if<NodeWithBody>(&n.v)) return 1 + body_depth(wb->body);
+  return 0;
+}
+
+std::size_t body_depth(const Template& t) {
+  std::size_t depth = 0;
+  for (const auto& element : t.elements) {
+    if (const auto* node = std::get_if<Node>(&element.v)) depth = std::max(depth, body_depth(*node));
+  }
+  return depth;
+}
+
+void TagRules::set_slot_data_fields(std::string key, std::vector<std::string> fields) {
+  auto it = std::lower_bound(slot_data_fields.begin(), slot_data_fields.end(), key,
+                             [](const auto& entry, const std::string& k) { return entry.first < k; });
+  if (it != slot_data_fields.end() && it->first == key) {
+    it->second = std::move(fields);
+  } else {
+    slot_data_fields.emplace(it, std::move(key), std::move(fields));
+  }
+}
+
+const std::vector<std::string>* TagRules::slot_data_fields_for(std::string_view slot) const {
+  auto it = std::lower_bound(slot_data_fields.begin(), slot_data_fields.end(), slot,
+                             [](const auto& entry, std::string_view k) { return entry.first < k; });
+  if (it != slot_data_fields.end() && it->first == slot) return &it->second;
+  return nullptr;
+}
+
+}  // namespace velto::template_parser

@@ -1,0 +1,190 @@
+// The template syntax tree: plain values that the parser builds and the
+// compiler, validator and formatter read. No Python in here; src/py/ wraps
+// each record in a Python class.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velto::template_parser {
+
+// Deepest nesting of node bodies a tree may have. Copying, comparing,
+// printing and freeing a tree recurse once per level, so everything that
+// builds trees (the parser, the Python constructors) refuses deeper input.
+inline constexpr std::size_t kMaxNodeDepth = 1000;
+
+struct LineCol {
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  friend bool operator==(const LineCol&, const LineCol&) = default;
+};
+
+// One section of the template source: its text, half-open UTF-8 byte offsets
+// into the complete source, and the 1-based line/column (in characters) of
+// its start.
+struct Token {
+  std::string content;
+  std::uint64_t start_index = 0;
+  std::uint64_t end_index = 0;
+  LineCol line_col;
+  friend bool operator==(const Token&, const Token&) = default;
+};
+
+struct Comment {
+  Token token;  // the whole comment, delimiters included
+  Token value;  // the text without the delimiters
+  friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+struct Text {
+  Token token;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+
+struct Expr {
+  Token token;  // the whole `{{ ... }}`
+  Token value;  // the expression between the braces
+  std::vector<Token> used_variables;
+  std::vector<Comment> comments;
+  friend bool operator==(const Expr&, const Expr&) = default;
+};
+
+enum class HtmlAttrKind : std::uint8_t { Static = 0, Expression = 1, Template = 2, Meta = 3 };
+
+std::string_view html_attr_kind_name(HtmlAttrKind kind);
+
+struct FillDataField {
+  Token source;  // slot-data key read
+  Token target;  // variable introduced
+  friend bool operator==(const FillDataField&, const FillDataField&) = default;
+};
+
+struct FillDataPattern {
+  Token token;
+  std::optional<Token> whole;
+  std::vector<FillDataField> fields;
+  std::optional<Token> rest;
+  friend bool operator==(const FillDataPattern&, const FillDataPattern&) = default;
+};
+
+struct HtmlAttr {
+  Token token;
+  Token key;
+  std::optional<Token> value;        // with quotes
+  std::optional<Token> inner_value;  // without quotes
+  std::optional<char32_t> quote_char;
+  HtmlAttrKind kind = HtmlAttrKind::Static;
+  std::vector<Comment> comments;
+  std::vector<Token> used_variables;
+  std::optional<FillDataPattern> fill_data_pattern;
+  friend bool operator==(const HtmlAttr&, const HtmlAttr&) = default;
+};
+
+struct HtmlStartTag {
+  Token token;
+  Token name;
+  std::vector<HtmlAttr> attrs;
+  bool is_self_closing = false;
+  std::vector<Comment> comments;
+  friend bool operator==(const HtmlStartTag&, const HtmlStartTag&) = default;
+};
+
+struct HtmlEndTag {
+  Token token;
+  Token name;
+  std::vector<Comment> comments;
+  friend bool operator==(const HtmlEndTag&, const HtmlEndTag&) = default;
+};
+
+struct StaticNamedSlot {
+  Token token;
+  std::optional<bool> required;  // unknown, true, false
+  friend bool operator==(const StaticNamedSlot&, const StaticNamedSlot&) = default;
+};
+
+struct TemplateElement;
+
+struct Template {
+  std::vector<TemplateElement> elements;
+  std::vector<Comment> comments;
+  std::vector<Token> used_variables;
+  std::vector<StaticNamedSlot> slots;
+};
+
+struct NodeWithBody {
+  HtmlStartTag start_tag;
+  HtmlEndTag end_tag;
+  Template body;
+  std::vector<Token> used_variables;
+  std::vector<Token> introduced_variables;
+  std::vector<Comment> comments;
+  bool contains_fills = false;
+};
+
+struct NodeSelfClosing {
+  HtmlStartTag start_tag;
+  std::vector<Token> used_variables;
+  std::vector<Token> introduced_variables;
+  std::vector<Comment> comments;
+  bool contains_fills = false;
+};
+
+struct Node {
+  std::variant<NodeWithBody, NodeSelfClosing> v;
+
+  bool has_body() const { return v.index() == 0; }
+  const HtmlStartTag& start_tag() const;
+  const std::vector<Token>& used_variables() const;
+  const std::vector<Token>& introduced_variables() const;
+  const std::vector<Comment>& comments() const;
+  bool contains_fills() const;
+  // The start tag's name; the end tag is never consulted.
+  const std::string& name() const { return start_tag().name.content; }
+};
+
+struct TemplateElement {
+  enum class Kind : std::uint8_t { Node = 0, Expr = 1, Text = 2 };
+  std::variant<Node, Expr, Text> v;
+
+  Kind kind() const { return static_cast<Kind>(v.index()); }
+};
+
+bool operator==(const Template& a, const Template& b);
+bool operator==(const NodeWithBody& a, const NodeWithBody& b);
+bool operator==(const NodeSelfClosing& a, const NodeSelfClosing& b);
+bool operator==(const Node& a, const Node& b);
+bool operator==(const TemplateElement& a, const TemplateElement& b);
+
+// Levels of node bodies below `t` (0 for a template without bodies).
+std::size_t body_depth(const Template& t);
+std::size_t body_depth(const Node& n);
+
+// Per-caller validation rules of one tag.
+struct TagRules {
+  std::optional<std::vector<std::vector<std::string>>> allowed_attrs;
+  std::vector<std::vector<std::string>> required_attrs;
+  std::optional<std::vector<std::string>> allowed_slots;
+  std::vector<std::string> required_slots;
+  // Kept sorted by key bytes; a later insert of the same key replaces.
+  std::vector<std::pair<std::string, std::vector<std::string>>> slot_data_fields;
+
+  void set_slot_data_fields(std::string key, std::vector<std::string> fields);
+  const std::vector<std::string>* slot_data_fields_for(std::string_view slot) const;
+};
+
+struct ParseDiagnostic {
+  std::string code;
+  std::string message;
+  std::optional<std::uint64_t> start_index;
+  std::optional<std::uint64_t> end_index;
+  std::optional<std::uint64_t> start_line;
+  std::optional<std::uint64_t> start_column;
+  std::optional<std::uint64_t> end_line;
+  std::optional<std::uint64_t> end_column;
+};
+
+}  // namespace velto::template_parser

@@ -1,0 +1,306 @@
+#include "template_parser/debug_form.h"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+
+#include "template_parser/utf8.h"
+
+namespace velto::template_parser::debug {
+
+namespace {
+
+bool needs_unicode_escape(char32_t c) {
+  if (c == U' ') return false;
+  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) return true;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:         // Cc
+    case U_FORMAT_CHAR:          // Cf
+    case U_SURROGATE:            // Cs
+    case U_PRIVATE_USE_CHAR:     // Co
+    case U_UNASSIGNED:           // Cn
+    case U_LINE_SEPARATOR:       // Zl
+    case U_PARAGRAPH_SEPARATOR:  // Zp
+    case U_SPACE_SEPARATOR:      // Zs
+      return true;
+    default:
+      return false;
+  }
+}
+
+void write_hex_escape(std::string& out, char32_t c) {
+  char buf[16];
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(c), 16);
+  out += "\\u{";
+  out.append(buf, res.ptr);
+  out += '}';
+}
+
+// Shared by strings and quote characters; they differ only in which quote is escaped.
+void write_char(std::string& out, char32_t c, char32_t quote) {
+  switch (c) {
+    case U'\\': out += "\\\\"; return;
+    case U'\0': out += "\\0"; return;
+    case U'\t': out += "\\t"; return;
+    case U'\r': out += "\\r"; return;
+    case U'\n': out += "\\n"; return;
+    default: break;
+  }
+  if (c == quote) {
+    out += '\\';
+    out += static_cast<char>(c);
+    return;
+  }
+  if (c >= 0x20 && c < 0x7f) {
+    out += static_cast<char>(c);
+    return;
+  }
+  if (needs_unicode_escape(c)) {
+    write_hex_escape(out, c);
+    return;
+  }
+  utf8::append(out, c);
+}
+
+}  // namespace
+
+void write_u64(std::string& out, std::uint64_t n) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, res.ptr);
+}
+
+void write_str(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7f && b != '"' && b != '\\') {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    write_char(out, utf8::decode(text, i), U'"');
+  }
+  out += '"';
+}
+
+void write_quote_char(std::string& out, char32_t c) {
+  out += '\'';
+  write_char(out, c, U'\'');
+  out += '\'';
+}
+
+void write_token(std::string& out, const Token& t) {
+  out += "Token { content: ";
+  write_str(out, t.content);
+  out += ", start_index: ";
+  write_u64(out, t.start_index);
+  out += ", end_index: ";
+  write_u64(out, t.end_index);
+  out += ", line_col: (";
+  write_u64(out, t.line_col.line);
+  out += ", ";
+  write_u64(out, t.line_col.column);
+  out += ") }";
+}
+
+void write_opt_token(std::string& out, const std::optional<Token>& t) {
+  if (!t) {
+    out += "None";
+    return;
+  }
+  out += "Some(";
+  write_token(out, *t);
+  out += ')';
+}
+
+void write_opt_bool(std::string& out, const std::optional<bool>& b) {
+  if (!b) {
+    out += "None";
+    return;
+  }
+  out += *b ? "Some(true)" : "Some(false)";
+}
+
+void write_comment(std::string& out, const Comment& c) {
+  out += "Comment { token: ";
+  write_token(out, c.token);
+  out += ", value: ";
+  write_token(out, c.value);
+  out += " }";
+}
+
+void write_text(std::string& out, const Text& t) {
+  out += "Text { token: ";
+  write_token(out, t.token);
+  out += " }";
+}
+
+void write_expr(std::string& out, const Expr& e) {
+  out += "Expr { token: ";
+  write_token(out, e.token);
+  out += ", value: ";
+  write_token(out, e.value);
+  out += ", used_variables: ";
+  write_tokens(out, e.used_variables);
+  out += ", comments: ";
+  write_comments(out, e.comments);
+  out += " }";
+}
+
+void write_fill_data_field(std::string& out, const FillDataField& f) {
+  out += "FillDataField { source: ";
+  write_token(out, f.source);
+  out += ", target: ";
+  write_token(out, f.target);
+  out += " }";
+}
+
+void write_fill_data_pattern(std::string& out, const FillDataPattern& p) {
+  out += "FillDataPattern { token: ";
+  write_token(out, p.token);
+  out += ", whole: ";
+  write_opt_token(out, p.whole);
+  out += ", fields: ";
+  write_list(out, p.fields, write_fill_data_field);
+  out += ", rest: ";
+  write_opt_token(out, p.rest);
+  out += " }";
+}
+
+void write_html_attr(std::string& out, const HtmlAttr& a) {
+  out += "HtmlAttr { token: ";
+  write_token(out, a.token);
+  out += ", key: ";
+  write_token(out, a.key);
+  out += ", value: ";
+  write_opt_token(out, a.value);
+  out += ", inner_value: ";
+  write_opt_token(out, a.inner_value);
+  out += ", quote_char: ";
+  if (a.quote_char) {
+    out += "Some(";
+    write_quote_char(out, *a.quote_char);
+    out += ')';
+  } else {
+    out += "None";
+  }
+  out += ", kind: ";
+  out += html_attr_kind_name(a.kind);
+  out += ", comments: ";
+  write_comments(out, a.comments);
+  out += ", used_variables: ";
+  write_tokens(out, a.used_variables);
+  out += ", fill_data_pattern: ";
+  if (a.fill_data_pattern) {
+    out += "Some(";
+    write_fill_data_pattern(out, *a.fill_data_pattern);
+    out += ')';
+  } else {
+    out += "None";
+  }
+  out += " }";
+}
+
+void write_start_tag(std::string& out, const HtmlStartTag& t) {
+  out += "HtmlStartTag { token: ";
+  write_token(out, t.token);
+  out += ", name: ";
+  write_token(out, t.name);
+  out += ", attrs: ";
+  write_list(out, t.attrs, write_html_attr);
+  out += ", is_self_closing: ";
+  write_bool(out, t.is_self_closing);
+  out += ", comments: ";
+  write_comments(out, t.comments);
+  out += " }";
+}
+
+void write_end_tag(std::string& out, const HtmlEndTag& t) {
+  out += "HtmlEndTag { token: ";
+  write_token(out, t.token);
+  out += ", name: ";
+  write_token(out, t.name);
+  out += ", comments: ";
+  write_comments(out, t.comments);
+  out += " }";
+}
+
+void write_slot(std::string& out, const StaticNamedSlot& s) {
+  out += "StaticNamedSlot { token: ";
+  write_token(out, s.token);
+  out += ", required: ";
+  write_opt_bool(out, s.required);
+  out += " }";
+}
+
+void write_template(std::string& out, const Template& t) {
+  out += "Template { elements: ";
+  write_list(out, t.elements, write_element);
+  out += ", comments: ";
+  write_comments(out, t.comments);
+  out += ", used_variables: ";
+  write_tokens(out, t.used_variables);
+  out += ", slots: ";
+  write_list(out, t.slots, write_slot);
+  out += " }";
+}
+
+namespace {
+
+void write_node_common_tail(std::string& out, const std::vector<Token>& used, const std::vector<Token>& introduced,
+                            const std::vector<Comment>& comments, bool contains_fills) {
+  out += ", used_variables: ";
+  write_tokens(out, used);
+  out += ", introduced_variables: ";
+  write_tokens(out, introduced);
+  out += ", comments: ";
+  write_comments(out, comments);
+  out += ", contains_fills: ";
+  write_bool(out, contains_fills);
+  out += " }";
+}
+
+}  // namespace
+
+void write_node(std::string& out, const Node& n) {
+  if (const auto* wb = std::get_if<NodeWithBody>(&n.v)) {
+    out += "WithBody { start_tag: ";
+    write_start_tag(out, wb->start_tag);
+    out += ", end_tag: ";
+    write_end_tag(out, wb->end_tag);
+    out += ", body: ";
+    write_template(out, wb->body);
+    write_node_common_tail(out, wb->used_variables, wb->introduced_variables, wb->comments, wb->contains_fills);
+    return;
+  }
+  const auto& sc = std::get<NodeSelfClosing>(n.v);
+  out += "SelfClosing { start_tag: ";
+  write_start_tag(out, sc.start_tag);
+  write_node_common_tail(out, sc.used_variables, sc.introduced_variables, sc.comments, sc.contains_fills);
+}
+
+void write_element(std::string& out, const TemplateElement& e) {
+  switch (e.kind()) {
+    case TemplateElement::Kind::Node:
+      out += "Node(";
+      write_node(out, std::get<Node>(e.v));
+      break;
+    case TemplateElement::Kind::Expr:
+      out += "Expr(";
+      write_expr(out, std::get<Expr>(e.v));
+      break;
+    case TemplateElement::Kind::Text:
+      out += "Text(";
+      write_text(out, std::get<Text>(e.v));
+      break;
+  }
+  out += ')';
+}
+
+void write_string_list(std::string& out, const std::vector<std::string>& items) {
+  write_list(out, items, [](std::string& o, const std::string& s) { write_str(o, s); });
+}
+
+}  // namespace velto::template_parser::debug
