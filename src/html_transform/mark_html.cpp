@@ -1,0 +1,236 @@
+#include "html_transform/mark_html.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "markup/html_names.h"
+
+namespace velto::html_transform {
+namespace {
+
+using markup::ascii_iequals;
+constexpr std::size_t npos = std::string_view::npos;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::size_t find_char(std::string_view s, char c, std::size_t from) {
+  if (from >= s.size()) return npos;
+  const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : npos;
+}
+
+bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
+  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+// Depth saturates instead of overflowing on absurd inputs.
+void depth_up(std::int32_t& depth) {
+  if (depth < INT32_MAX) ++depth;
+}
+void depth_down(std::int32_t& depth) {
+  if (depth > INT32_MIN) --depth;
+}
+
+// End of a construct: after `close` found at or after `from`, else the end.
+std::size_t end_after(std::string_view html, std::string_view close, std::size_t from) {
+  std::size_t at = html.find(close, from);
+  return at == npos ? html.size() : at + close.size();
+}
+
+struct StartTag {
+  std::string_view name;
+  std::size_t splice = 0;  // where the splice text goes
+  std::size_t end = 0;     // just past the tag
+  bool self_closing = false;
+  bool closed_by_gt = false;
+  bool has_placeholder_attr = false;
+  std::string_view placeholder_value;
+};
+
+StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view placeholder_attr) {
+  const std::size_t n = html.size();
+  StartTag tag;
+  std::size_t i = lt + 1;
+  while (i < n && !is_space(html[i]) && html[i] != '/' && html[i] != '>') ++i;
+  tag.name = html.substr(lt + 1, i - lt - 1);
+  tag.splice = i;
+  tag.end = n;
+  while (true) {
+    while (i < n && is_space(html[i])) ++i;
+    if (i >= n) break;
+    char c = html[i];
+    if (c == '/') {
+      if (i + 1 < n && html[i + 1] == '>') {
+        tag.self_closing = true;
+        tag.end = i + 2;
+        break;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '>') {
+      tag.closed_by_gt = true;
+      tag.end = i + 1;
+      break;
+    }
+    // An attribute; its name is empty when it starts with `=`.
+    std::size_t name_begin = i;
+    while (i < n && !is_space(html[i]) && html[i] != '/' && html[i] != '=' && html[i] != '>') ++i;
+    std::string_view name = html.substr(name_begin, i - name_begin);
+    std::size_t attr_end = i;
+    std::string_view value;
+    std::size_t j = i;
+    while (j < n && is_space(html[j])) ++j;
+    if (j < n && html[j] == '=') {
+      ++j;
+      while (j < n && is_space(html[j])) ++j;
+      if (j >= n) {
+        attr_end = n;
+      } else if (html[j] == '"' || html[j] == '\'') {
+        std::size_t close = find_char(html, html[j], j + 1);
+        if (close == npos) {
+          value = html.substr(j + 1);
+          attr_end = n;
+        } else {
+          value = html.substr(j + 1, close - j - 1);
+          attr_end = close + 1;
+        }
+      } else {
+        std::size_t k = j;
+        while (k < n && !is_space(html[k]) && html[k] != '>') ++k;
+        value = html.substr(j, k - j);
+        attr_end = k;
+      }
+      i = attr_end;
+    }
+    tag.splice = attr_end;
+    if (ascii_iequals(name, placeholder_attr)) {
+      tag.has_placeholder_attr = true;
+      tag.placeholder_value = value;
+    }
+  }
+  return tag;
+}
+
+// End of `</template>` (optional space inside) right after optional space
+// at `from`, or npos.
+std::size_t placeholder_end(std::string_view html, std::size_t from) {
+  const std::size_t n = html.size();
+  std::size_t i = from;
+  while (i < n && is_space(html[i])) ++i;
+  if (!starts_with_at(html, i, "</")) return npos;
+  i += 2;
+  if (n - i < 8 || !ascii_iequals(html.substr(i, 8), "template")) return npos;
+  i += 8;
+  while (i < n && is_space(html[i])) ++i;
+  if (i >= n || html[i] != '>') return npos;
+  return i + 1;
+}
+
+// End of a raw-text element's body and end tag that start at `from`.
+std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_view name) {
+  const std::size_t n = html.size();
+  std::size_t at = from;
+  while ((at = find_char(html, '<', at)) != npos) {
+    std::size_t after = at + 2 + name.size();
+    if (after <= n && html[at + 1] == '/' && ascii_iequals(html.substr(at + 2, name.size()), name) &&
+        (after == n || is_space(html[after]) || html[after] == '/' || html[after] == '>')) {
+      std::size_t gt = find_char(html, '>', after);
+      return gt == npos ? n : gt + 1;
+    }
+    ++at;
+  }
+  return n;
+}
+
+}  // namespace
+
+MarkResult mark_html(std::string_view html, std::span<const std::string_view> root_attributes,
+                     std::string_view placeholder_attr) {
+  std::string root_text;
+  for (std::string_view name : root_attributes) {
+    root_text.push_back(' ');
+    root_text.append(name).append("=\"\"");
+  }
+
+  MarkResult result;
+  std::string segment;
+  segment.reserve(html.size() + root_text.size());
+  std::int32_t depth = 0;
+  const std::size_t n = html.size();
+  std::size_t pos = 0;
+
+  while (pos < n) {
+    std::size_t lt = find_char(html, '<', pos);
+    if (lt == npos) {
+      segment.append(html.substr(pos));
+      break;
+    }
+    segment.append(html.substr(pos, lt - pos));
+
+    std::size_t end;
+    if (starts_with_at(html, lt, "<!--")) {
+      end = end_after(html, "-->", lt + 4);
+    } else if (starts_with_at(html, lt, "<![CDATA[")) {
+      end = end_after(html, "]]>", lt + 9);
+    } else if (lt + 1 < n && (html[lt + 1] == '!' || html[lt + 1] == '?')) {
+      end = end_after(html, ">", lt + 1);
+    } else if (lt + 1 < n && html[lt + 1] == '/') {
+      end = end_after(html, ">", lt + 1);
+      std::size_t name_end = lt + 2;
+      while (name_end < n && !is_space(html[name_end]) && html[name_end] != '>') ++name_end;
+      if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
+    } else if (lt + 1 < n && is_ascii_letter(html[lt + 1])) {
+      StartTag tag = read_start_tag(html, lt, placeholder_attr);
+      std::string_view splice_text = depth == 0 ? std::string_view(root_text) : std::string_view();
+      std::string_view head = html.substr(lt, tag.splice - lt);
+      if (tag.closed_by_gt && tag.has_placeholder_attr && ascii_iequals(tag.name, "template")) {
+        std::size_t ph_end = placeholder_end(html, tag.end);
+        if (ph_end != npos) {
+          MarkedPlaceholder placeholder;
+          placeholder.id.assign(tag.placeholder_value);
+          placeholder.placeholder_html.reserve(ph_end - lt + splice_text.size());
+          placeholder.placeholder_html.append(head)
+              .append(splice_text)
+              .append(html.substr(tag.splice, ph_end - tag.splice));
+          if (depth == 0) {
+            placeholder.added_attributes.assign(root_attributes.begin(), root_attributes.end());
+          }
+          result.segments.push_back(std::move(segment));
+          segment = std::string();
+          result.placeholders.push_back(std::move(placeholder));
+          pos = ph_end;
+          continue;
+        }
+      }
+      segment.append(head).append(splice_text).append(html.substr(tag.splice, tag.end - tag.splice));
+      pos = tag.end;
+      if (tag.self_closing) continue;
+      if (tag.name.size() >= 16) {
+        depth_up(depth);
+      } else if (markup::is_void_element(tag.name)) {
+        // no end tag to wait for
+      } else if (markup::is_raw_text_element(tag.name)) {
+        std::size_t body_end = raw_text_end(html, tag.end, tag.name);
+        segment.append(html.substr(tag.end, body_end - tag.end));
+        pos = body_end;
+      } else {
+        depth_up(depth);
+      }
+      continue;
+    } else {
+      segment.push_back('<');
+      pos = lt + 1;
+      continue;
+    }
+    segment.append(html.substr(lt, end - lt));
+    pos = end;
+  }
+  result.segments.push_back(std::move(segment));
+  return result;
+}
+
+}  // namespace velto::html_transform
