@@ -1,0 +1,58 @@
+#include "fluent/source_span.h"
+
+#include <stdexcept>
+
+namespace velto::fluent {
+
+namespace {
+
+const std::shared_ptr<const std::string>& empty_buffer() {
+  static const auto buffer = std::make_shared<const std::string>();
+  return buffer;
+}
+
+bool is_boundary(std::string_view s, std::size_t i) {
+  return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+SourceSpanText::SourceSpanText() : buffer_(empty_buffer()) {}
+
+SourceSpanText::SourceSpanText(std::shared_ptr<const std::string> buffer, std::uint64_t start, std::uint64_t end,
+                               std::uint64_t source_offset)
+    : buffer_(std::move(buffer)), start_(start), end_(end), source_offset_(source_offset) {}
+
+SourceSpanText SourceSpanText::detached(std::string_view text, std::uint64_t start, std::uint64_t end) {
+  return SourceSpanText(std::make_shared<const std::string>(text), start, end, start);
+}
+
+SourceSpanText new_shared_source(std::string_view text) {
+  return SourceSpanText(std::make_shared<const std::string>(text), 0, text.size(), 0);
+}
+
+std::string_view SourceSpanText::text() const {
+  const std::string_view all = *buffer_;
+  // Spans are only made by the parse and the checked reader, so a broken
+  // range is a bug in this module: report it on the internal-failure path.
+  if (source_offset_ > start_ || start_ > end_ || end_ - source_offset_ > all.size() ||
+      !is_boundary(all, start_ - source_offset_) || !is_boundary(all, end_ - source_offset_)) {
+    throw std::logic_error("source span range outside its buffer");
+  }
+  return all.substr(start_ - source_offset_, end_ - start_);
+}
+
+SourceSpanText SourceSpanText::subspan(std::size_t a, std::size_t b) const {
+  return SourceSpanText(buffer_, start_ + a, start_ + b, source_offset_);
+}
+
+void SourceSpanText::trim_trailing_blank() {
+  const std::string_view all = *buffer_;
+  while (end_ > start_) {
+    const char c = all[end_ - 1 - source_offset_];
+    if (c != ' ' && c != '\r' && c != '\n') break;
+    --end_;
+  }
+}
+
+}  // namespace velto::fluent
