@@ -1,0 +1,200 @@
+#include "json/records.h"
+
+namespace velto::json {
+
+// ------------------------------------------------------------ RecordReader
+
+RecordReader::RecordReader(Reader& reader, std::string_view name, std::span<const Field> fields,
+                           UnknownFields unknown)
+    : r_(reader), name_(name), fields_(fields), unknown_(unknown) {}
+
+std::string RecordReader::expected() const {
+  std::string out = "struct ";
+  out += name_;
+  return out;
+}
+
+bool RecordReader::begin() {
+  if (r_.failed()) return false;
+  const int c = r_.peek();
+  if (c == -1) return r_.fail_at_next("EOF while parsing a value");
+  if (c == '{') {
+    array_ = false;
+    return r_.enter_object();
+  }
+  if (c == '[') {
+    array_ = true;
+    return r_.enter_array();
+  }
+  return r_.fail_invalid_type(expected());
+}
+
+bool RecordReader::next(std::size_t& field) {
+  if (ended_ || r_.failed()) return false;
+  if (array_) {
+    if (count_ == fields_.size()) return ended_ = true, false;
+    const Reader::Step step = r_.next_element(first_);
+    if (step != Reader::Step::Item) return ended_ = true, false;
+    field = count_++;
+    seen_ |= std::uint64_t{1} << field;
+    return true;
+  }
+  for (;;) {
+    const Reader::Step step = r_.next_member(first_);
+    if (step != Reader::Step::Item) return ended_ = true, false;
+    std::string_view key;
+    if (!r_.read_key(key, scratch_)) return false;
+    std::size_t index = 0;
+    while (index < fields_.size() && fields_[index].name != key) ++index;
+    if (index == fields_.size()) {
+      if (unknown_ == UnknownFields::Skip) {
+        if (!r_.read_colon() || !r_.skip_value()) return false;
+        continue;
+      }
+      std::string message = "unknown field `";
+      message += key;
+      if (fields_.empty()) {
+        message += "`, there are no fields";
+      } else {
+        std::vector<std::string_view> names;
+        names.reserve(fields_.size());
+        for (const Field& f : fields_) names.push_back(f.name);
+        message += "`, expected ";
+        message += expected_names(names);
+      }
+      return r_.fail_after_close('}', std::move(message));
+    }
+    if (seen(index)) {
+      std::string message = "duplicate field `";
+      message += key;
+      message += '`';
+      return r_.fail_after_close('}', std::move(message));
+    }
+    if (!r_.read_colon()) return false;
+    seen_ |= std::uint64_t{1} << index;
+    field = index;
+    return true;
+  }
+}
+
+bool RecordReader::finish() {
+  if (r_.failed()) return false;
+  if (array_) {
+    if (!r_.leave_array()) return false;
+    for (std::size_t i = count_; i < fields_.size(); ++i) {
+      if (!fields_[i].required) continue;
+      std::string message = "invalid length " + std::to_string(i) + ", expected struct ";
+      message += name_;
+      message += " with " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " element" : " elements");
+      return r_.fail(std::move(message));
+    }
+    return true;
+  }
+  if (!r_.leave_object()) return false;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].required && !seen(i)) {
+      std::string message = "missing field `";
+      message += fields_[i].name;
+      message += '`';
+      return r_.fail(std::move(message));
+    }
+  }
+  return true;
+}
+
+// --------------------------------------------------------------- MapReader
+
+MapReader::MapReader(Reader& reader, std::string_view expected) : r_(reader), expected_(expected) {}
+
+bool MapReader::begin() {
+  if (r_.failed()) return false;
+  const int c = r_.peek();
+  if (c == -1) return r_.fail_at_next("EOF while parsing a value");
+  if (c != '{') return r_.fail_invalid_type(expected_);
+  return r_.enter_object();
+}
+
+bool MapReader::next(std::string& key) {
+  if (r_.next_member(first_) != Reader::Step::Item) return false;
+  std::string_view view;
+  if (!r_.read_key(view, scratch_)) return false;
+  key.assign(view);
+  return r_.read_colon();
+}
+
+bool MapReader::finish() { return !r_.failed() && r_.leave_object(); }
+
+// --------------------------------------------------------------- SeqReader
+
+SeqReader::SeqReader(Reader& reader, std::string_view expected) : r_(reader), expected_(expected) {}
+
+bool SeqReader::begin() {
+  if (r_.failed()) return false;
+  const int c = r_.peek();
+  if (c == -1) return r_.fail_at_next("EOF while parsing a value");
+  if (c != '[') return r_.fail_invalid_type(expected_);
+  return r_.enter_array();
+}
+
+bool SeqReader::next() { return r_.next_element(first_) == Reader::Step::Item; }
+
+bool SeqReader::finish() { return !r_.failed() && r_.leave_array(); }
+
+// ----------------------------------------------------------------- variants
+
+namespace {
+
+bool match_variant(Reader& r, std::string_view name, std::span<const std::string_view> names,
+                   std::size_t& index) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) {
+      index = i;
+      return true;
+    }
+  }
+  std::string message = "unknown variant `";
+  message += name;
+  if (names.empty()) {
+    message += "`, there are no variants";
+  } else {
+    message += "`, expected ";
+    message += expected_names(names);
+  }
+  return r.fail(std::move(message));
+}
+
+}  // namespace
+
+bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
+  if (r.failed()) return false;
+  const int c = r.peek();
+  if (c == -1) return r.fail_at_next("EOF while parsing a value");
+  std::string scratch;
+  std::string_view name;
+  if (c == '"') {
+    return r.read_string_view(name, scratch, "variant identifier") && match_variant(r, name, names, index);
+  }
+  if (c != '{') return r.fail_at_next("expected value");
+  if (!r.enter_object()) return false;
+  if (!r.read_string_view(name, scratch, "variant identifier") || !match_variant(r, name, names, index) ||
+      !r.read_colon() || !r.read_null("unit")) {
+    return false;
+  }
+  const int close = r.peek();
+  if (close == -1) return r.fail("EOF while parsing an object");
+  if (close != '}') return r.fail("expected value");
+  return r.leave_object();
+}
+
+bool read_string_list(Reader& r, std::vector<std::string>& out) {
+  SeqReader seq(r);
+  if (!seq.begin()) return false;
+  out.clear();
+  while (seq.next()) {
+    out.emplace_back();
+    if (!r.read_string(out.back())) return false;
+  }
+  return seq.finish();
+}
+
+}  // namespace velto::json
