@@ -1,0 +1,177 @@
+// The parsing-expression engine under the template grammar: position,
+// atomicity and look-ahead modes, the pair arena and the farthest-failure
+// record. The grammar's rules are written on top of it (template_grammar.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "template_parser/grammar/pairs.h"
+#include "template_parser/grammar/rule.h"
+#include "template_parser/utf8.h"
+
+namespace velto::template_parser::grammar {
+
+enum class Kind : std::uint8_t { Normal, Atomic, CompoundAtomic, Silent, SilentAtomic };
+
+class Engine {
+ public:
+  explicit Engine(std::string_view input) : in_(input) {}
+
+ protected:
+  enum class Atomicity : std::uint8_t { NonAtomic, Atomic, CompoundAtomic };
+  enum class Lookahead : std::uint8_t { None, Positive, Negative };
+
+  // Runs `body` as rule `r`: records its pair, switches atomicity, restores
+  // position and pairs on failure and notes the failure for error reports.
+  template <class F>
+  bool rule(Rule r, Kind kind, F&& body) {
+    if (stopped_) return false;
+    const std::size_t start = pos_;
+    const std::size_t mark = pairs_.size();
+    const bool silent = kind == Kind::Silent || kind == Kind::SilentAtomic;
+    const bool record = !silent && look_ == Lookahead::None && atom_ != Atomicity::Atomic;
+    const bool track = !silent && atom_ != Atomicity::Atomic;
+    std::size_t pos_mark = 0, neg_mark = 0, prev_attempts = 0;
+    if (track && attempt_pos_ == start) {
+      pos_mark = pos_attempts_.size();
+      neg_mark = neg_attempts_.size();
+      prev_attempts = pos_mark + neg_mark;
+    }
+    if (record) pairs_.push_back(Pair{r, start, start, 0});
+    const Atomicity saved = atom_;
+    if (kind == Kind::Atomic || kind == Kind::SilentAtomic) atom_ = Atomicity::Atomic;
+    if (kind == Kind::CompoundAtomic) atom_ = Atomicity::CompoundAtomic;
+    bool ok = body();
+    atom_ = saved;
+    if (stopped_) ok = false;
+    if (track && !stopped_ && ((look_ == Lookahead::Negative) == ok)) {
+      note_attempt(r, start, pos_mark, neg_mark, prev_attempts);
+    }
+    if (ok) {
+      if (record) {
+        pairs_[mark].end = pos_;
+        pairs_[mark].extent = pairs_.size() - mark;
+      }
+    } else {
+      pos_ = start;
+      pairs_.resize(mark);
+    }
+    return ok;
+  }
+
+  // A sequence: all or nothing.
+  template <class F>
+  bool seq(F&& body) {
+    const std::size_t start = pos_;
+    const std::size_t mark = pairs_.size();
+    if (body()) return true;
+    pos_ = start;
+    pairs_.resize(mark);
+    return false;
+  }
+
+  template <class F>
+  void repeat(F&& once) {
+    while (!stopped_) {
+      const std::size_t before = pos_;
+      if (!seq(once) || pos_ == before) break;
+    }
+  }
+
+  template <class F>
+  bool not_ahead(F&& body) {
+    const std::size_t start = pos_;
+    const std::size_t mark = pairs_.size();
+    const Lookahead saved = look_;
+    look_ = saved == Lookahead::Negative ? Lookahead::Positive : Lookahead::Negative;
+    bool matched = body();
+    look_ = saved;
+    pos_ = start;
+    pairs_.resize(mark);
+    return !matched && !stopped_;
+  }
+
+  bool at_end() const { return pos_ >= in_.size(); }
+  bool starts_with(std::string_view lit) const { return in_.compare(pos_, lit.size(), lit) == 0; }
+  bool literal(std::string_view lit) {
+    if (!starts_with(lit)) return false;
+    pos_ += lit.size();
+    return true;
+  }
+  // ASCII letters compare without case; the literal is ASCII.
+  bool literal_nocase(std::string_view lit) {
+    if (in_.size() - pos_ < lit.size()) return false;
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(in_[pos_ + i]);
+      unsigned char b = static_cast<unsigned char>(lit[i]);
+      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+      if (a != b) return false;
+    }
+    pos_ += lit.size();
+    return true;
+  }
+  bool any() {
+    if (at_end()) return false;
+    utf8::decode(in_, pos_);
+    return true;
+  }
+  // Peeks the next character without moving.
+  char32_t peek_char() const {
+    std::size_t i = pos_;
+    return utf8::decode(in_, i);
+  }
+  unsigned char peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < in_.size() ? static_cast<unsigned char>(in_[pos_ + ahead]) : 0;
+  }
+  bool peek_is(unsigned char c) const { return pos_ < in_.size() && static_cast<unsigned char>(in_[pos_]) == c; }
+
+  // Stops the whole run with a message of its own at `at`.
+  void stop(std::size_t at, std::string message) {
+    if (stopped_) return;
+    stopped_ = true;
+    stop_pos_ = at;
+    stop_message_ = std::move(message);
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  Atomicity atom_ = Atomicity::NonAtomic;
+  Lookahead look_ = Lookahead::None;
+  PairTree tree_;
+  std::vector<Pair>& pairs_ = tree_.pairs();
+
+  std::size_t attempt_pos_ = 0;
+  std::vector<Rule> pos_attempts_;
+  std::vector<Rule> neg_attempts_;
+
+  bool stopped_ = false;
+  std::size_t stop_pos_ = 0;
+  std::string stop_message_;
+
+ private:
+  // Farthest-failure bookkeeping. When the rules inside this one already left
+  // exactly one attempt at the same position, that one is more precise and
+  // stays; otherwise they are replaced by this rule.
+  void note_attempt(Rule r, std::size_t at, std::size_t pos_mark, std::size_t neg_mark,
+                    std::size_t prev_attempts) {
+    if (at < attempt_pos_) return;
+    if (at == attempt_pos_) {
+      std::size_t now = pos_attempts_.size() + neg_attempts_.size();
+      if (now > prev_attempts && now - prev_attempts == 1) return;
+      if (pos_mark < pos_attempts_.size()) pos_attempts_.resize(pos_mark);
+      if (neg_mark < neg_attempts_.size()) neg_attempts_.resize(neg_mark);
+    } else {
+      pos_attempts_.clear();
+      neg_attempts_.clear();
+      attempt_pos_ = at;
+    }
+    (look_ == Lookahead::Negative ? neg_attempts_ : pos_attempts_).push_back(r);
+  }
+};
+
+}  // namespace velto::template_parser::grammar

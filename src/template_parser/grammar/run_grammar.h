@@ -1,0 +1,36 @@
+// Entry of the template grammar: runs one entry rule over a whole text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "template_parser/grammar/pairs.h"
+#include "template_parser/grammar/rule.h"
+
+namespace velto::template_parser::grammar {
+
+// Braces inside one `{{ ... }}` may nest this deep; deeper input is refused
+// with a grammar error at the brace that passes the bound, so the recursive
+// scan can never exhaust the stack.
+inline constexpr std::size_t kMaxBraceDepth = 256;
+
+struct GrammarError {
+  std::size_t position = 0;       // farthest position of a failed attempt
+  std::vector<Rule> expected;     // ascending, no repeats
+  std::vector<Rule> unexpected;   // ascending, no repeats
+  std::optional<std::string> custom;  // set when a limit stopped the run
+};
+
+using GrammarResult = std::variant<PairTree, GrammarError>;
+
+// `entry` is Rule::template_ or Rule::fill_data_pattern.
+GrammarResult run_grammar(Rule entry, std::string_view text);
+
+// "expected a or b", "unexpected c; expected d", or the custom text.
+std::string grammar_failure_message(const GrammarError& error);
+
+}  // namespace velto::template_parser::grammar

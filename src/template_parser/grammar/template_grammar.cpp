@@ -1,0 +1,572 @@
+// The template grammar, one member function per rule. Every definition
+// follows the rule table exactly; the forward searches replace
+// character-by-character look-aheads where the result is the same.
+#include <algorithm>
+#include <string>
+
+#include <unicode/uchar.h>
+
+#include "template_parser/grammar/engine.h"
+#include "template_parser/grammar/run_grammar.h"
+
+namespace velto::template_parser::grammar {
+
+namespace {
+
+bool is_ws_byte(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+struct Container {
+  Rule element, start_tag, end_tag, content, text, tag_name;
+  std::string_view name;
+};
+
+constexpr Container kScript{Rule::html_script, Rule::html_script_start_tag, Rule::html_script_end_tag,
+                            Rule::html_script_content, Rule::html_script_text, Rule::html_script_tag_name,
+                            "script"};
+constexpr Container kStyle{Rule::html_style, Rule::html_style_start_tag, Rule::html_style_end_tag,
+                           Rule::html_style_content, Rule::html_style_text, Rule::html_style_tag_name,
+                           "style"};
+constexpr Container kTextarea{Rule::html_textarea, Rule::html_textarea_start_tag,
+                              Rule::html_textarea_end_tag, Rule::html_textarea_content,
+                              Rule::html_textarea_text, Rule::html_textarea_tag_name, "textarea"};
+constexpr Container kTitle{Rule::html_title, Rule::html_title_start_tag, Rule::html_title_end_tag,
+                           Rule::html_title_content, Rule::html_title_text, Rule::html_title_tag_name,
+                           "title"};
+
+class TemplateGrammar : public Engine {
+ public:
+  using Engine::Engine;
+
+  GrammarResult run(Rule entry) {
+    bool ok = entry == Rule::fill_data_pattern ? fill_data_pattern() : template_();
+    if (ok && !stopped_) return std::move(tree_);
+    GrammarError error;
+    if (stopped_) {
+      error.position = stop_pos_;
+      error.custom = std::move(stop_message_);
+      return error;
+    }
+    error.position = attempt_pos_;
+    error.expected = sorted_unique(pos_attempts_);
+    error.unexpected = sorted_unique(neg_attempts_);
+    return error;
+  }
+
+ private:
+  static std::vector<Rule> sorted_unique(std::vector<Rule> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }
+
+  // --- document rules -----------------------------------------------------
+
+  bool EOI() {
+    return rule(Rule::EOI, Kind::Normal, [&] { return at_end(); });
+  }
+
+  bool template_() {
+    return rule(Rule::template_, Kind::CompoundAtomic, [&] {
+      while (!stopped_) {
+        std::size_t before = pos_;
+        if (!template_element() || pos_ == before) break;
+      }
+      return EOI();
+    });
+  }
+
+  bool template_element() {
+    return rule(Rule::template_element, Kind::Normal, [&] {
+      return html_comment() || html_directive() || html_processing_instruction() || html_raw() ||
+             html_text_container() || html_tag() || template_expression() || template_comment() ||
+             text();
+    });
+  }
+
+  // Moves to the first occurrence of `lit` at or after the position, or to
+  // the end of the input.
+  void search(std::string_view lit) {
+    std::size_t found = in_.find(lit, pos_);
+    pos_ = found == std::string_view::npos ? in_.size() : found;
+  }
+
+  bool html_comment() {
+    return rule(Rule::html_comment, Kind::Normal, [&] {
+      return literal("<!--") && html_comment_content() && literal("-->");
+    });
+  }
+  bool html_comment_content() {
+    return rule(Rule::html_comment_content, Kind::Atomic, [&] {
+      search("-->");
+      return true;
+    });
+  }
+
+  bool html_directive() {
+    return rule(Rule::html_directive, Kind::Atomic, [&] {
+      return literal("<!") && directive_content() && literal(">");
+    });
+  }
+  bool directive_content() {
+    return rule(Rule::directive_content, Kind::Atomic, [&] {
+      search(">");
+      return true;
+    });
+  }
+  bool html_processing_instruction() {
+    return rule(Rule::html_processing_instruction, Kind::Atomic, [&] {
+      return literal("<?") && processing_instruction_content() && literal(">");
+    });
+  }
+  bool processing_instruction_content() {
+    return rule(Rule::processing_instruction_content, Kind::Atomic, [&] {
+      search(">");
+      return true;
+    });
+  }
+
+  // --- c-raw ---------------------------------------------------------------
+
+  bool html_raw() {
+    return rule(Rule::html_raw, Kind::Normal,
+                [&] { return html_raw_start_tag() && html_raw_content() && html_raw_end_tag(); });
+  }
+  bool html_raw_tag_name() {
+    return rule(Rule::html_raw_tag_name, Kind::Atomic, [&] { return literal("c-raw"); });
+  }
+  // `(spacing_with_whitespace ~ html_attribute)* ~ spacing*` after a tag name.
+  void tag_attributes_and_spacing() {
+    repeat([&] { return spacing_with_whitespace() && html_attribute(); });
+    repeat([&] { return spacing(); });
+  }
+  template <class Name>
+  bool tag_shape(std::string_view open, Name&& name) {
+    return literal(open) && name() && (tag_attributes_and_spacing(), true) && literal(">");
+  }
+  bool html_raw_start_tag() {
+    return rule(Rule::html_raw_start_tag, Kind::Normal,
+                [&] { return tag_shape("<", [&] { return html_raw_tag_name(); }); });
+  }
+  bool html_raw_end_tag() {
+    return rule(Rule::html_raw_end_tag, Kind::Normal,
+                [&] { return tag_shape("</", [&] { return html_raw_tag_name(); }); });
+  }
+  bool html_raw_content() {
+    return rule(Rule::html_raw_content, Kind::Atomic, [&] {
+      // (!html_raw_end_tag ~ ANY)*: the end tag can only start at "</".
+      while (!at_end() && !stopped_) {
+        std::size_t found = in_.find("</", pos_);
+        if (found == std::string_view::npos) {
+          pos_ = in_.size();
+          break;
+        }
+        pos_ = found;
+        if (!not_ahead([&] { return html_raw_end_tag(); })) break;
+        any();
+      }
+      return true;
+    });
+  }
+
+  // --- text containers -----------------------------------------------------
+
+  bool html_text_container() {
+    return rule(Rule::html_text_container, Kind::Normal, [&] {
+      return container(kScript) || container(kStyle) || container(kTextarea) || container(kTitle);
+    });
+  }
+  bool container(const Container& c) {
+    return rule(c.element, Kind::Normal,
+                [&] { return container_start_tag(c) && container_content(c) && container_end_tag(c); });
+  }
+  bool container_tag_name(const Container& c) {
+    return rule(c.tag_name, Kind::Atomic, [&] { return literal_nocase(c.name); });
+  }
+  bool container_start_tag(const Container& c) {
+    return rule(c.start_tag, Kind::Normal,
+                [&] { return tag_shape("<", [&] { return container_tag_name(c); }); });
+  }
+  bool container_end_tag(const Container& c) {
+    return rule(c.end_tag, Kind::Normal,
+                [&] { return tag_shape("</", [&] { return container_tag_name(c); }); });
+  }
+  bool container_content(const Container& c) {
+    return rule(c.content, Kind::Normal, [&] {
+      while (!stopped_) {
+        std::size_t before = pos_;
+        if (!(template_expression() || template_comment() || container_text(c)) || pos_ == before) break;
+      }
+      return true;
+    });
+  }
+  bool container_text(const Container& c) {
+    return rule(c.text, Kind::Atomic, [&] {
+      // (!(end_tag | "{{" | "{#") ~ ANY)+
+      const std::size_t start = pos_;
+      while (!at_end() && !stopped_) {
+        unsigned char b = peek();
+        if (b == '{' && (peek(1) == '{' || peek(1) == '#')) break;
+        if (b == '<' && peek(1) == '/' && !not_ahead([&] { return container_end_tag(c); })) break;
+        if (b != '<' && b != '{') {
+          // Skip a run that can hold neither stop.
+          std::size_t next = in_.find_first_of("<{", pos_);
+          pos_ = next == std::string_view::npos ? in_.size() : next;
+          continue;
+        }
+        any();
+      }
+      return pos_ > start;
+    });
+  }
+
+  // --- tags ----------------------------------------------------------------
+
+  bool html_tag() {
+    return rule(Rule::html_tag, Kind::Normal,
+                [&] { return html_start_tag() || html_end_tag() || html_self_closing_tag(); });
+  }
+  bool html_start_tag() {
+    return rule(Rule::html_start_tag, Kind::CompoundAtomic,
+                [&] { return tag_shape("<", [&] { return html_tag_name(); }); });
+  }
+  bool html_end_tag() {
+    return rule(Rule::html_end_tag, Kind::CompoundAtomic,
+                [&] { return tag_shape("</", [&] { return html_tag_name(); }); });
+  }
+  bool html_self_closing_tag() {
+    return rule(Rule::html_self_closing_tag, Kind::CompoundAtomic, [&] {
+      return literal("<") && html_tag_name() && (tag_attributes_and_spacing(), true) && literal("/") &&
+             literal(">");
+    });
+  }
+  bool html_tag_name() {
+    return rule(Rule::html_tag_name, Kind::Atomic, [&] {
+      if (!is_ascii_letter(peek()) || at_end()) return false;
+      ++pos_;
+      while (!at_end()) {
+        unsigned char b = peek();
+        if (is_ws_byte(b) || b == '/' || b == '>' || (b == '{' && peek(1) == '#')) break;
+        any();
+      }
+      return true;
+    });
+  }
+
+  // --- attributes ------------------------------------------------------------
+
+  bool html_attribute() {
+    return rule(Rule::html_attribute, Kind::Normal, [&] {
+      if (!(html_meta_attribute_name() || html_attribute_name())) return false;
+      seq([&] { return html_attribute_value(); });
+      return true;
+    });
+  }
+  // One character of an attribute name: !(WHITESPACE | "=" | "/" | ">" | "<" | "{#") ~ ANY
+  bool attribute_name_char() {
+    if (at_end()) return false;
+    unsigned char b = peek();
+    if (is_ws_byte(b) || b == '=' || b == '/' || b == '>' || b == '<' || (b == '{' && peek(1) == '#'))
+      return false;
+    return any();
+  }
+  bool html_meta_attribute_name() {
+    return rule(Rule::html_meta_attribute_name, Kind::Atomic, [&] {
+      if (!literal("#c-")) return false;
+      while (attribute_name_char()) {
+      }
+      return true;
+    });
+  }
+  bool html_attribute_name() {
+    return rule(Rule::html_attribute_name, Kind::Atomic, [&] {
+      if (!attribute_name_char()) return false;
+      while (attribute_name_char()) {
+      }
+      return true;
+    });
+  }
+  bool html_attribute_value() {
+    return rule(Rule::html_attribute_value, Kind::Normal, [&] {
+      while (WHITESPACE()) {
+      }
+      if (!literal("=")) return false;
+      while (WHITESPACE()) {
+      }
+      return double_quoted_value() || single_quoted_value() || unquoted_value();
+    });
+  }
+  bool quoted(char q) {
+    if (!peek_is(static_cast<unsigned char>(q))) return false;
+    std::size_t close = in_.find(q, pos_ + 1);
+    if (close == std::string_view::npos) {
+      pos_ = in_.size();
+      return false;
+    }
+    pos_ = close + 1;
+    return true;
+  }
+  bool double_quoted_value() {
+    return rule(Rule::double_quoted_value, Kind::Atomic, [&] { return quoted('"'); });
+  }
+  bool single_quoted_value() {
+    return rule(Rule::single_quoted_value, Kind::Atomic, [&] { return quoted('\''); });
+  }
+  bool unquoted_value() {
+    return rule(Rule::unquoted_value, Kind::Atomic, [&] {
+      const std::size_t start = pos_;
+      while (!at_end()) {
+        unsigned char b = peek();
+        if (is_ws_byte(b) || b == '"' || b == '\'' || b == '=' || b == '<' || b == '>' ||
+            (b == '{' && peek(1) == '#'))
+          break;
+        any();
+      }
+      return pos_ > start;
+    });
+  }
+
+  // --- expressions, comments, text -------------------------------------------
+
+  bool template_expression() {
+    return rule(Rule::template_expression, Kind::CompoundAtomic, [&] {
+      if (!literal("{{")) return false;
+      while (WHITESPACE()) {
+      }
+      python_expr();
+      while (WHITESPACE()) {
+      }
+      return literal("}}");
+    });
+  }
+  bool template_comment() {
+    return rule(Rule::template_comment, Kind::Atomic, [&] {
+      return literal("{#") && template_comment_content() && literal("#}");
+    });
+  }
+  bool template_comment_content() {
+    return rule(Rule::template_comment_content, Kind::Atomic, [&] {
+      search("#}");
+      return true;
+    });
+  }
+  bool text() {
+    return rule(Rule::text, Kind::Atomic, [&] {
+      const std::size_t start = pos_;
+      while (!at_end()) {
+        unsigned char b = peek();
+        if (b == '<') {
+          unsigned char n = peek(1);
+          if (is_ascii_letter(n) || n == '/' || n == '!' || n == '?') break;
+        } else if (b == '{') {
+          unsigned char n = peek(1);
+          if (n == '{' || n == '#') break;
+        } else {
+          std::size_t next = in_.find_first_of("<{", pos_);
+          pos_ = next == std::string_view::npos ? in_.size() : next;
+          continue;
+        }
+        any();
+      }
+      return pos_ > start;
+    });
+  }
+
+  // --- Python expression scanning -------------------------------------------
+
+  bool python_expr() {
+    return rule(Rule::python_expr, Kind::CompoundAtomic, [&] {
+      while (!stopped_) {
+        if (!(python_comment() || python_str_triple_double() || python_str_triple_single() ||
+              python_str_double() || python_str_single() || python_nested_curly() ||
+              python_other_char()))
+          break;
+      }
+      return true;
+    });
+  }
+  bool python_comment() {
+    return rule(Rule::python_comment, Kind::Atomic, [&] {
+      if (!literal("#")) return false;
+      // Up to "\r", "\n" or "}}", whichever comes first.
+      while (!at_end()) {
+        std::size_t next = in_.find_first_of("\r\n}", pos_);
+        if (next == std::string_view::npos) {
+          pos_ = in_.size();
+          break;
+        }
+        pos_ = next;
+        unsigned char b = peek();
+        if (b == '\r' || b == '\n' || (b == '}' && peek(1) == '}')) break;
+        ++pos_;
+      }
+      return true;
+    });
+  }
+  bool triple(std::string_view q) {
+    if (!literal(q)) return false;
+    std::size_t close = in_.find(q, pos_);
+    if (close == std::string_view::npos) return false;
+    pos_ = close + q.size();
+    return true;
+  }
+  bool python_str_triple_double() {
+    return rule(Rule::python_str_triple_double, Kind::Atomic, [&] { return triple("\"\"\""); });
+  }
+  bool python_str_triple_single() {
+    return rule(Rule::python_str_triple_single, Kind::Atomic, [&] { return triple("'''"); });
+  }
+  bool python_string(unsigned char q) {
+    if (!peek_is(q)) return false;
+    ++pos_;
+    while (!at_end()) {
+      unsigned char b = peek();
+      if (b == '\\' && pos_ + 1 < in_.size()) {  // python_esc: a backslash and any character
+        ++pos_;
+        any();
+        continue;
+      }
+      if (b == q) {
+        ++pos_;
+        return true;
+      }
+      any();
+    }
+    return false;
+  }
+  bool python_str_double() {
+    return rule(Rule::python_str_double, Kind::Atomic, [&] { return python_string('"'); });
+  }
+  bool python_str_single() {
+    return rule(Rule::python_str_single, Kind::Atomic, [&] { return python_string('\''); });
+  }
+  bool python_nested_curly() {
+    return rule(Rule::python_nested_curly, Kind::Silent, [&] {
+      if (!peek_is('{')) return false;
+      if (brace_depth_ >= kMaxBraceDepth) {
+        stop(pos_, "braces nested more than " + std::to_string(kMaxBraceDepth) +
+                       " levels deep in an expression");
+        return false;
+      }
+      ++pos_;
+      ++brace_depth_;
+      python_expr();
+      --brace_depth_;
+      return literal("}");
+    });
+  }
+  bool python_other_char() {
+    return rule(Rule::python_other_char, Kind::Normal, [&] {
+      unsigned char b = peek();
+      if (at_end() || b == '{' || b == '}') return false;
+      return any();
+    });
+  }
+
+  // --- fill-data patterns ------------------------------------------------------
+
+  bool fill_data_pattern() {
+    return rule(Rule::fill_data_pattern, Kind::CompoundAtomic, [&] {
+      fill_data_ws();
+      if (!(fill_data_destructure() || fill_data_identifier())) return false;
+      fill_data_ws();
+      return EOI();
+    });
+  }
+  bool fill_data_destructure() {
+    return rule(Rule::fill_data_destructure, Kind::Normal, [&] {
+      if (!literal("{")) return false;
+      fill_data_ws();
+      if (!fill_data_item()) return false;
+      repeat([&] { return fill_data_ws() && literal(",") && fill_data_ws() && fill_data_item(); });
+      fill_data_ws();
+      literal(",");
+      fill_data_ws();
+      return literal("}");
+    });
+  }
+  bool fill_data_item() {
+    return rule(Rule::fill_data_item, Kind::Normal, [&] { return fill_data_rest() || fill_data_field(); });
+  }
+  bool fill_data_rest() {
+    return rule(Rule::fill_data_rest, Kind::Normal,
+                [&] { return literal("**") && fill_data_ws() && fill_data_identifier(); });
+  }
+  bool fill_data_field() {
+    return rule(Rule::fill_data_field, Kind::Normal, [&] {
+      if (!fill_data_identifier()) return false;
+      seq([&] {
+        return fill_data_ws_required() && literal("as") && fill_data_ws_required() && fill_data_identifier();
+      });
+      return true;
+    });
+  }
+  bool fill_data_identifier() {
+    return rule(Rule::fill_data_identifier, Kind::Atomic, [&] {
+      if (at_end()) return false;
+      char32_t c = peek_char();
+      if (c != '_' && !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_XID_START)) return false;
+      any();
+      while (!at_end()) {
+        c = peek_char();
+        if (c != '_' && !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_XID_CONTINUE)) break;
+        any();
+      }
+      return true;
+    });
+  }
+  bool fill_data_ws() {
+    return rule(Rule::fill_data_ws, Kind::Silent, [&] {
+      while (WHITESPACE()) {
+      }
+      return true;
+    });
+  }
+  bool fill_data_ws_required() {
+    return rule(Rule::fill_data_ws_required, Kind::Silent, [&] {
+      if (!WHITESPACE()) return false;
+      while (WHITESPACE()) {
+      }
+      return true;
+    });
+  }
+
+  // --- spacing -------------------------------------------------------------------
+
+  bool spacing() {
+    return rule(Rule::spacing, Kind::CompoundAtomic, [&] { return WHITESPACE() || template_comment(); });
+  }
+  bool spacing_with_whitespace() {
+    return rule(Rule::spacing_with_whitespace, Kind::CompoundAtomic, [&] {
+      auto unit = [&] {
+        while (template_comment()) {
+        }
+        if (!WHITESPACE()) return false;
+        while (template_comment()) {
+        }
+        return true;
+      };
+      if (!seq(unit)) return false;
+      repeat(unit);
+      return true;
+    });
+  }
+  bool WHITESPACE() {
+    return rule(Rule::WHITESPACE, Kind::SilentAtomic, [&] {
+      if (at_end() || !is_ws_byte(peek())) return false;
+      ++pos_;
+      return true;
+    });
+  }
+
+  std::size_t brace_depth_ = 0;
+};
+
+}  // namespace
+
+GrammarResult run_grammar(Rule entry, std::string_view text) {
+  TemplateGrammar grammar(text);
+  return grammar.run(entry);
+}
+
+}  // namespace velto::template_parser::grammar

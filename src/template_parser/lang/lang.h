@@ -1,0 +1,69 @@
+// Expression languages and the providers that parse a template's
+// expressions and loop clauses in them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "template_parser/ast.h"
+#include "template_parser/lang/host_value.h"
+
+namespace velto::template_parser::lang {
+
+enum class Lang : std::uint8_t { Python = 0, Php = 1, JavaScript = 2, Go = 3, Rust = 4, NotGiven = 5 };
+
+// Maps a language name ("python", "php", "js", "javascript", "go", "rust",
+// compared exactly); absent means Python. Unknown names give nullopt.
+std::optional<Lang> parse_lang(std::optional<std::string_view> name);
+// "Unknown language: '{name}'. Supported: python, js, php, go, rust"
+std::string unknown_language_message(std::string_view name);
+
+// Positions are relative to the text given to the provider: byte offsets
+// from 0, line 1 its first line, columns in characters, lines at "\n" only.
+struct ParsedExpression {
+  std::vector<Token> used_variables;
+  std::vector<Token> assigned_variables;
+  std::vector<Comment> comments;
+};
+
+struct LoopVariables {
+  std::vector<Token> variables;
+  std::vector<Token> used_variables;
+};
+
+// A provider's refusal.
+struct ProviderMessage {
+  std::string text;
+};
+
+template <class T>
+using ProviderResult = std::variant<T, ProviderMessage>;
+
+class LanguageProvider {
+ public:
+  virtual ~LanguageProvider() = default;
+  virtual ProviderResult<ParsedExpression> parse_expression(std::string_view text) const = 0;
+  virtual ProviderResult<LoopVariables> extract_loop_variables(std::string_view each) const = 0;
+  virtual ProviderResult<std::string> generate_code(std::vector<HostValue> values) const = 0;
+};
+
+using ProviderHandle = std::shared_ptr<const LanguageProvider>;
+
+// NotGiven selects Python. Never fails.
+ProviderHandle language_provider_for(Lang lang);
+
+// The Python provider's expression parse, used whatever the parse's language
+// for the names of <c-fill> data bindings.
+ProviderResult<ParsedExpression> python_parse_expression(std::string_view text);
+ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view each);
+
+// (line, column) of `offset` in `text`: lines at "\n" only, columns in
+// characters; 1 when the offset or its line start is not a character boundary.
+LineCol line_col_at(std::string_view text, std::size_t offset);
+
+}  // namespace velto::template_parser::lang

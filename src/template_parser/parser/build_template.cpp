@@ -1,0 +1,319 @@
+#include "template_parser/parser/build_template.h"
+
+#include <limits>
+#include <string>
+
+#include "template_parser/checks/validation_hooks.h"
+#include "template_parser/grammar/run_grammar.h"
+#include "template_parser/parser/attribute_builder.h"
+#include "template_parser/parser/element_builders.h"
+#include "template_parser/parser/open_element.h"
+#include "template_parser/parser/special_attributes.h"
+#include "template_parser/utf8.h"
+
+namespace velto::template_parser {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+struct ContainerRules {
+  Rule start_tag, content, text, end_tag;
+};
+
+std::optional<ContainerRules> container_rules(Rule r) {
+  switch (r) {
+    case Rule::html_script:
+      return ContainerRules{Rule::html_script_start_tag, Rule::html_script_content, Rule::html_script_text,
+                            Rule::html_script_end_tag};
+    case Rule::html_style:
+      return ContainerRules{Rule::html_style_start_tag, Rule::html_style_content, Rule::html_style_text,
+                            Rule::html_style_end_tag};
+    case Rule::html_textarea:
+      return ContainerRules{Rule::html_textarea_start_tag, Rule::html_textarea_content, Rule::html_textarea_text,
+                            Rule::html_textarea_end_tag};
+    case Rule::html_title:
+      return ContainerRules{Rule::html_title_start_tag, Rule::html_title_content, Rule::html_title_text,
+                            Rule::html_title_end_tag};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool names_match(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string rule_text(Rule r) { return std::string(grammar::rule_name(r)); }
+
+// One run of the walk over the element pairs of one grammar input.
+class Walk {
+ public:
+  Walk(const ParserContext& ctx, GrammarRun& run, Template& tmpl) : ctx_(ctx), run_(run), tmpl_(tmpl) {}
+
+  Status element(PairId pair) {
+    if (run_.rule(pair) == Rule::EOI) return std::nullopt;
+    if (Status st = expect_rule(run_, pair, Rule::template_element)) return st;
+    PairId inner = run_.tree.first_child(pair);
+    if (inner == grammar::kNoPair) return error_at(pair, "template_element should always have an inner rule");
+    switch (run_.rule(inner)) {
+      case Rule::html_comment: return html_comment(inner);
+      case Rule::text:
+      case Rule::html_directive:
+      case Rule::html_processing_instruction:
+        body().elements.push_back(TemplateElement{build_text(ctx_, run_, inner)});
+        return std::nullopt;
+      case Rule::template_expression: return expression(inner, body());
+      case Rule::template_comment:
+        body().comments.push_back(build_template_comment(ctx_, run_, inner));
+        return std::nullopt;
+      case Rule::html_raw: return raw(inner);
+      case Rule::html_text_container: return text_container(inner);
+      case Rule::html_tag: return tag(inner);
+      default:
+        return error_at(inner, "Unexpected template element rule: " + rule_text(run_.rule(inner)));
+    }
+  }
+
+  Status finish() {
+    if (stack_.empty()) return std::nullopt;
+    const HtmlStartTag& open = stack_.back().start_tag;
+    const std::string& name = open.name.content;
+    return span_error(ctx_.src(), 0, open.token.start_index, open.token.end_index,
+                      "Unclosed tag <" + name + ">: expected </" + name + "> before end of template");
+  }
+
+ private:
+  Template& body() { return stack_.empty() ? tmpl_ : stack_.back().body; }
+
+  TemplateParseError error_at(PairId pair, std::string message) {
+    return pair_error(ctx_, run_, pair, std::move(message));
+  }
+
+  // A node whose body would lie deeper than any tree may.
+  Status check_depth(const Token& start_tag) {
+    if (stack_.size() + 1 <= kMaxNodeDepth) return std::nullopt;
+    return span_error(ctx_.src(), 0, start_tag.start_index, start_tag.end_index,
+                      "Elements are nested too deeply: more than " + std::to_string(kMaxNodeDepth) + " levels");
+  }
+
+  Status html_comment(PairId pair) {
+    Token token = token_from_pair(ctx_, run_, pair);
+    auto content = expect_comment_content(run_, pair);
+    if (!content.ok()) return std::move(content.error());
+    Token value = token_from_pair(ctx_, run_, content.value());
+    body().elements.push_back(TemplateElement{Text{token}});
+    body().comments.push_back(Comment{std::move(token), std::move(value)});
+    return std::nullopt;
+  }
+
+  Status expression(PairId pair, Template& into) {
+    auto expr = build_expression(ctx_, run_, pair);
+    if (!expr.ok()) return std::move(expr.error());
+    Expr& e = expr.value();
+    into.used_variables.insert(into.used_variables.end(), e.used_variables.begin(), e.used_variables.end());
+    into.comments.insert(into.comments.end(), e.comments.begin(), e.comments.end());
+    into.elements.push_back(TemplateElement{std::move(e)});
+    return std::nullopt;
+  }
+
+  Status raw(PairId pair) {
+    PairId start = run_.tree.first_child(pair);
+    if (start == grammar::kNoPair) return error_at(pair, "html_raw should contain html_raw_start_tag");
+    if (Status st = expect_rule(run_, start, Rule::html_raw_start_tag)) return st;
+    auto start_tag = build_start_tag(ctx_, run_, start);
+    if (!start_tag.ok()) return std::move(start_tag.error());
+    PairId content = run_.tree.next_sibling(pair, start);
+    if (content == grammar::kNoPair) return error_at(pair, "html_raw should contain html_raw_content");
+    if (Status st = expect_rule(run_, content, Rule::html_raw_content)) return st;
+    Template raw_body;
+    raw_body.elements.push_back(TemplateElement{Text{token_from_pair(ctx_, run_, content)}});
+    PairId end = run_.tree.next_sibling(pair, content);
+    if (end == grammar::kNoPair) return error_at(pair, "html_raw should contain html_raw_end_tag");
+    if (Status st = expect_rule(run_, end, Rule::html_raw_end_tag)) return st;
+    auto end_tag = build_end_tag(ctx_, run_, end);
+    if (!end_tag.ok()) return std::move(end_tag.error());
+    if (Status st = check_depth(start_tag.value().tag.token)) return st;
+    Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
+                                     std::move(raw_body), {});
+    if (Status st = checks::validate_client_directive(node, ctx_.src())) return st;
+    if (Status st = checks::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
+    if (Status st = checks::validate_meta_attribute_placement(node, ctx_.src())) return st;
+    body().elements.push_back(TemplateElement{std::move(node)});
+    return std::nullopt;
+  }
+
+  Status text_container(PairId pair) {
+    PairId specific = run_.tree.first_child(pair);
+    if (specific == grammar::kNoPair) return error_at(pair, "html_text_container should contain one tag-specific rule");
+    auto rules = container_rules(run_.rule(specific));
+    if (!rules) return error_at(specific, "Unexpected HTML text-container rule: " + rule_text(run_.rule(specific)));
+    PairId start = run_.tree.first_child(specific);
+    if (start == grammar::kNoPair) return error_at(specific, "HTML text container should contain a start tag");
+    if (Status st = expect_rule(run_, start, rules->start_tag)) return st;
+    auto start_tag = build_start_tag(ctx_, run_, start);
+    if (!start_tag.ok()) return std::move(start_tag.error());
+    PairId content = run_.tree.next_sibling(specific, start);
+    if (content == grammar::kNoPair) return error_at(specific, "HTML text container should contain a body");
+    if (Status st = expect_rule(run_, content, rules->content)) return st;
+    Template container_body;
+    for (PairId part : run_.tree.children(content)) {
+      Rule r = run_.rule(part);
+      if (r == rules->text) {
+        container_body.elements.push_back(TemplateElement{build_text(ctx_, run_, part)});
+      } else if (r == Rule::template_expression) {
+        if (Status st = expression(part, container_body)) return st;
+      } else if (r == Rule::template_comment) {
+        container_body.comments.push_back(build_template_comment(ctx_, run_, part));
+      } else {
+        return error_at(part, "Unexpected HTML text-container body rule: " + rule_text(r));
+      }
+    }
+    PairId end = run_.tree.next_sibling(specific, content);
+    if (end == grammar::kNoPair) return error_at(specific, "HTML text container should contain an end tag");
+    if (Status st = expect_rule(run_, end, rules->end_tag)) return st;
+    auto end_tag = build_end_tag(ctx_, run_, end);
+    if (!end_tag.ok()) return std::move(end_tag.error());
+    if (Status st = check_depth(start_tag.value().tag.token)) return st;
+    Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
+                                     std::move(container_body), std::move(start_tag.value().introduced));
+    return checks::validate_element_tree(std::move(node), std::move(start_tag.value().slots), stack_, tmpl_, ctx_);
+  }
+
+  Status tag(PairId pair) {
+    PairId inner = run_.tree.first_child(pair);
+    if (inner == grammar::kNoPair) return error_at(pair, "html_tag should contain a start, end, or self-closing tag");
+    switch (run_.rule(inner)) {
+      case Rule::html_start_tag: return start_tag(inner);
+      case Rule::html_end_tag: return end_tag(pair, inner);
+      case Rule::html_self_closing_tag: return self_closing(inner);
+      default: return error_at(inner, "Unexpected HTML tag rule: " + rule_text(run_.rule(inner)));
+    }
+  }
+
+  Status start_tag(PairId pair) {
+    auto built = build_start_tag(ctx_, run_, pair);
+    if (!built.ok()) return std::move(built.error());
+    BuiltStartTag& b = built.value();
+    if (is_void_element(b.tag.name.content)) {
+      NodeSelfClosing n;
+      std::vector<Token> used;
+      for (const auto& a : b.tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
+      n.used_variables = remove_introduced_variables(std::move(used), b.introduced);
+      n.introduced_variables = std::move(b.introduced);
+      n.comments = b.tag.comments;
+      n.start_tag = std::move(b.tag);
+      return checks::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
+    }
+    if (Status st = check_depth(b.tag.token)) return st;
+    stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), std::move(b.slots)});
+    return std::nullopt;
+  }
+
+  Status end_tag(PairId tag_pair, PairId pair) {
+    auto built = build_end_tag(ctx_, run_, pair);
+    if (!built.ok()) return std::move(built.error());
+    HtmlEndTag& end = built.value();
+    if (stack_.empty())
+      return error_at(tag_pair, "Unexpected closing tag '</" + end.name.content + ">': no matching opening tag");
+    const std::string& open = stack_.back().start_tag.name.content;
+    if (!names_match(open, end.name.content))
+      return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + open + ">', found '</" +
+                                    end.name.content + ">'");
+    OpenElement element = std::move(stack_.back());
+    stack_.pop_back();
+    Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
+                                     std::move(element.introduced_variables));
+    return checks::validate_element_tree(std::move(node), std::move(element.slots), stack_, tmpl_, ctx_);
+  }
+
+  Status self_closing(PairId pair) {
+    Token token = token_from_pair(ctx_, run_, pair);
+    std::vector<PairId> rest;
+    std::vector<Comment> tag_comments;
+    if (Status st = partition_comment_pairs(ctx_, run_, pair, rest, tag_comments)) return st;
+    const auto& p = run_.pair(pair);
+    if (rest.empty()) return self_closing_tag_name_error(ctx_.src(), ctx_.base_index, p.start, p.end);
+    if (Status st = expect_rule(run_, rest.front(), Rule::html_tag_name)) return st;
+    Token name = token_from_pair(ctx_, run_, rest.front());
+    if (name.content == "c-raw")
+      return error_at(rest.front(), "Tag name '" + name.content +
+                                        "' is reserved and cannot be used as a regular HTML tag. Use the special "
+                                        "syntax instead.");
+    auto attrs = build_attribute(ctx_, run_, rest, 1);
+    if (!attrs.ok()) return std::move(attrs.error());
+    auto introduced =
+        build_fill_data_binding(name.content, token.start_index, token.end_index, attrs.value().attrs, ctx_);
+    if (!introduced.ok()) return std::move(introduced.error());
+    NodeSelfClosing n;
+    std::vector<Token> used;
+    for (const auto& a : attrs.value().attrs)
+      used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
+    n.used_variables = remove_introduced_variables(std::move(used), introduced.value());
+    n.introduced_variables = std::move(introduced.value());
+    n.comments = tag_comments;
+    extend_comments(n.comments, attrs.value().attrs);
+    n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
+                               std::move(tag_comments)};
+    return checks::validate_element_tree(Node{std::move(n)}, std::move(attrs.value().slots), stack_, tmpl_, ctx_);
+  }
+
+  const ParserContext& ctx_;
+  GrammarRun& run_;
+  Template& tmpl_;
+  std::vector<OpenElement> stack_;
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+
+}  // namespace
+
+Result<Template> build_template_ast(std::string_view text, const ParserContext& ctx) {
+  if (text.empty()) return Template{};
+  auto grammar_result = grammar::run_grammar(Rule::template_, text);
+  if (auto* failure = std::get_if<grammar::GrammarError>(&grammar_result)) {
+    std::string message = "Failed to parse template: " + grammar::grammar_failure_message(*failure);
+    const std::uint64_t at = saturating_add(failure->position, ctx.base_index);
+    const std::string_view source = ctx.src();
+    if (at <= source.size() && utf8::is_char_boundary(source, static_cast<std::size_t>(at)))
+      return grammar_error_at(source, at, std::move(message));
+    return value_error(std::move(message));
+  }
+  GrammarRun run(text, std::move(std::get<grammar::PairTree>(grammar_result)));
+  PairId top = run.tree.first_top();
+  if (top == grammar::kNoPair)
+    return span_error(ctx.src(), 0, 0, ctx.src().size(), "Template is empty");
+  if (Status st = expect_rule(run, top, Rule::template_)) return std::move(*st);
+  Template tmpl;
+  std::vector<PairId> elements;
+  if (Status st = partition_comment_pairs(ctx, run, top, elements, tmpl.comments)) return std::move(*st);
+  Walk walk(ctx, run, tmpl);
+  for (PairId pair : elements)
+    if (Status st = walk.element(pair)) return std::move(*st);
+  if (Status st = walk.finish()) return std::move(*st);
+  propagate_used_variables(tmpl);
+  if (Status st = check_template_scopes(tmpl, ctx)) return std::move(*st);
+  return tmpl;
+}
+
+Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle provider, SharedTagRules rules) {
+  ParserContext ctx;
+  ctx.tag_rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
+  ctx.provider = std::move(provider);
+  ctx.source = std::make_shared<const std::string>(text);
+  ctx.variable_spans = std::make_shared<VariableSpans>();
+  return build_template_ast(*ctx.source, ctx);
+}
+
+Result<Template> parse_template(std::string_view text, lang::Lang lang, SharedTagRules rules) {
+  return parse_template_with(text, lang::language_provider_for(lang), std::move(rules));
+}
+
+}  // namespace velto::template_parser

@@ -1,0 +1,244 @@
+#include "template_parser/parser/context.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "template_parser/parser/build_template.h"
+#include "template_parser/utf8.h"
+
+namespace velto::template_parser {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+}  // namespace
+
+void ParserContext::store_variables(std::uint64_t start, std::uint64_t end, std::vector<Token> variables) const {
+  (*variable_spans)[{start, end}] = std::move(variables);
+}
+
+namespace {
+
+void collect_into(const ParserContext& ctx, const std::vector<TemplateElement>& elements, std::vector<Token>& out) {
+  for (const auto& element : elements) {
+    const auto* node = std::get_if<Node>(&element.v);
+    if (!node) continue;
+    const auto& introduced = node->introduced_variables();
+    out.insert(out.end(), introduced.begin(), introduced.end());
+    for (const auto& attr : node->start_tag().attrs) {
+      auto it = ctx.variable_spans->find({attr.token.start_index, attr.token.end_index});
+      if (it != ctx.variable_spans->end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) collect_into(ctx, wb->body.elements, out);
+  }
+}
+
+}  // namespace
+
+std::vector<Token> ParserContext::collect_variables(const std::vector<TemplateElement>& elements) const {
+  std::vector<Token> out;
+  collect_into(*this, elements, out);
+  return out;
+}
+
+LineIndex::LineIndex(std::string_view text) : text_(text) {
+  starts_.push_back(0);
+  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+    starts_.push_back(i + 1);
+}
+
+LineCol LineIndex::at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  const bool same_line_ahead = offset >= memo_offset_ &&
+                               (memo_line_ + 1 >= starts_.size() || offset < starts_[memo_line_ + 1]);
+  if (!same_line_ahead) {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    memo_line_ = static_cast<std::size_t>(it - starts_.begin()) - 1;
+    memo_offset_ = starts_[memo_line_];
+    memo_column_ = 1;
+  }
+  memo_column_ += utf8::count_chars(text_.substr(memo_offset_, offset - memo_offset_));
+  memo_offset_ = offset;
+  return LineCol{memo_line_ + 1, memo_column_};
+}
+
+Token token_from_pair(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  const auto& p = run.pair(pair);
+  Token t;
+  t.content = std::string(run.text.substr(p.start, p.end - p.start));
+  t.start_index = p.start + ctx.base_index;
+  t.end_index = p.end + ctx.base_index;
+  t.line_col = run.lines.at(p.start);
+  if (t.line_col.line == 1) t.line_col.column += ctx.base_column;
+  t.line_col.line += ctx.base_line;
+  return t;
+}
+
+void place_in(Token& token, const Token& base) {
+  token.start_index += base.start_index;
+  token.end_index += base.start_index;
+  if (token.line_col.line == 1) token.line_col.column += base.line_col.column - 1;
+  token.line_col.line += base.line_col.line - 1;
+}
+
+Token token_subrange(Token token, std::int64_t s, std::int64_t d) {
+  const auto len = static_cast<std::int64_t>(token.content.size());
+  if (s < 0) return token;
+  if ((d > 0 && len > std::numeric_limits<std::int64_t>::max() - d)) return token;
+  const std::int64_t e = len + d;
+  if (e < s || e > len) return token;
+  const auto su = static_cast<std::size_t>(s), eu = static_cast<std::size_t>(e);
+  if (!utf8::is_char_boundary(token.content, su) || !utf8::is_char_boundary(token.content, eu)) return token;
+  if (token.start_index > kMax - eu) return token;
+  std::size_t i = 0;
+  while (i < su) {
+    char32_t c = utf8::decode(token.content, i);
+    if (c == '\n') {
+      ++token.line_col.line;
+      token.line_col.column = 1;
+    } else {
+      ++token.line_col.column;
+    }
+  }
+  const std::uint64_t old_start = token.start_index;
+  token.end_index = old_start + eu;
+  token.start_index = old_start + su;
+  token.content = token.content.substr(su, eu - su);
+  return token;
+}
+
+TemplateParseError span_error(std::string_view source, std::uint64_t base_index, std::uint64_t start,
+                              std::uint64_t end, std::string message) {
+  const std::uint64_t s = saturating_add(base_index, start);
+  const std::uint64_t e = saturating_add(base_index, end);
+  if (s <= e && e <= source.size() && utf8::is_char_boundary(source, static_cast<std::size_t>(s)) &&
+      utf8::is_char_boundary(source, static_cast<std::size_t>(e)))
+    return grammar_error_span(source, s, e, std::move(message));
+  return value_error(std::move(message));
+}
+
+TemplateParseError pair_error(const ParserContext& ctx, const GrammarRun& run, PairId pair, std::string message) {
+  const auto& p = run.pair(pair);
+  return span_error(ctx.src(), ctx.base_index, p.start, p.end, std::move(message));
+}
+
+Status expect_rule(const GrammarRun& run, PairId pair, Rule expected) {
+  if (run.rule(pair) == expected) return std::nullopt;
+  const auto& p = run.pair(pair);
+  return grammar_error_span(run.text, p.start, p.end,
+                            "Expected " + std::string(grammar::rule_name(expected)) + ", got " +
+                                std::string(grammar::rule_name(run.rule(pair))));
+}
+
+Status expect_rule_one_of(const GrammarRun& run, PairId pair, std::initializer_list<Rule> expected) {
+  if (std::find(expected.begin(), expected.end(), run.rule(pair)) != expected.end()) return std::nullopt;
+  std::string list = "[";
+  bool first = true;
+  for (Rule r : expected) {
+    if (!first) list += ", ";
+    first = false;
+    list += grammar::rule_name(r);
+  }
+  list += "]";
+  const auto& p = run.pair(pair);
+  return grammar_error_span(run.text, p.start, p.end,
+                            "Expected one of " + list + ", got " + std::string(grammar::rule_name(run.rule(pair))));
+}
+
+Result<PairId> expect_comment_content(const GrammarRun& run, PairId comment) {
+  PairId inner = run.tree.first_child(comment);
+  if (inner == grammar::kNoPair) {
+    const auto& p = run.pair(comment);
+    return grammar_error_span(run.text, p.start, p.end, "pair html_comment should contain a pair html_comment_content");
+  }
+  if (Status st = expect_rule(run, inner, Rule::html_comment_content)) return std::move(*st);
+  return inner;
+}
+
+std::size_t leading_white_space_bytes(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    if (!is_white_space(utf8::decode(text, next))) break;
+    i = next;
+  }
+  return i;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text.remove_prefix(leading_white_space_bytes(text));
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t i = start;
+    if (!is_white_space(utf8::decode(text, i))) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::optional<FragmentSplit> split_fragment_value(std::string_view value) {
+  const std::size_t lead = leading_white_space_bytes(value);
+  std::string_view trimmed = trim_white_space(value);
+  if (trimmed.size() < 5 || trimmed.substr(0, 2) != "<>" || trimmed.substr(trimmed.size() - 3) != "</>")
+    return std::nullopt;
+  FragmentSplit split;
+  split.inner = trimmed.substr(2, trimmed.size() - 5);
+  split.start = lead + 2;
+  split.end = split.start + split.inner.size();
+  return split;
+}
+
+Result<Template> parse_nested_template(const Token& nested, const ParserContext& parent) {
+  if (parent.nesting + 1 > kMaxTemplateNesting)
+    return span_error(parent.src(), 0, nested.start_index, nested.end_index,
+                      "Templates in attribute values are nested too deeply (more than " +
+                          std::to_string(kMaxTemplateNesting) + " levels)");
+  ParserContext child;
+  child.tag_rules = parent.tag_rules;
+  child.provider = parent.provider;
+  child.source = parent.source;
+  child.variable_spans = parent.variable_spans;
+  child.base_index = nested.start_index;
+  child.base_line = nested.line_col.line - 1;
+  child.base_column = nested.line_col.column - 1;
+  child.nesting = parent.nesting + 1;
+  return build_template_ast(nested.content, child);
+}
+
+PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from) {
+  for (PairId p = from; p != grammar::kNoPair; p = run.tree.next_sibling(parent, p))
+    if (run.rule(p) == Rule::html_tag_name) return p;
+  return grammar::kNoPair;
+}
+
+bool is_void_element(std::string_view name) {
+  static constexpr std::string_view kVoid[] = {"area", "base", "br",    "col",    "embed", "hr",    "img",
+                                               "input", "link", "meta", "param", "source", "track", "wbr"};
+  if (name.size() >= 16) return false;
+  for (auto v : kVoid) {
+    if (v.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < v.size() && same; ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == v[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+bool is_void_element_pair(const GrammarRun& run, PairId pair) { return is_void_element(run.text_of(pair)); }
+
+}  // namespace velto::template_parser

@@ -1,0 +1,226 @@
+#include "template_parser/parser/element_builders.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "template_parser/checks/validation_hooks.h"
+#include "template_parser/parser/attribute_builder.h"
+#include "template_parser/parser/nfkc.h"
+#include "template_parser/parser/special_attributes.h"
+
+namespace velto::template_parser {
+
+namespace {
+
+constexpr std::initializer_list<Rule> kTagNameRules = {
+    Rule::html_tag_name,          Rule::html_raw_tag_name,      Rule::html_script_tag_name,
+    Rule::html_style_tag_name,    Rule::html_textarea_tag_name, Rule::html_title_tag_name};
+
+std::string reserved_name_message(std::string_view name) {
+  return "Tag name '" + std::string(name) +
+         "' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.";
+}
+
+// The comments inside a spacing pair (and inside spacing pairs it holds).
+Status split_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<Comment>& comments) {
+  for (PairId p : run.tree.children(parent)) {
+    Rule r = run.rule(p);
+    if (r == Rule::template_comment) {
+      auto c = build_comment(ctx, run, p);
+      if (!c.ok()) return std::move(c.error());
+      comments.push_back(std::move(c.value()));
+    } else if (r == Rule::spacing || r == Rule::spacing_with_whitespace) {
+      if (Status st = split_comment_pairs(ctx, run, p, comments)) return st;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
+                               std::vector<Comment>& comments) {
+  for (PairId p : run.tree.children(parent)) {
+    Rule r = run.rule(p);
+    if (r == Rule::template_element) {
+      PairId inner = run.tree.first_child(p);
+      if (inner != grammar::kNoPair && run.rule(inner) == Rule::template_comment) {
+        auto c = build_comment(ctx, run, inner);
+        if (!c.ok()) return std::move(c.error());
+        comments.push_back(std::move(c.value()));
+        continue;
+      }
+    } else if (r == Rule::spacing || r == Rule::spacing_with_whitespace) {
+      if (Status st = split_comment_pairs(ctx, run, p, comments)) return st;
+      continue;
+    }
+    rest.push_back(p);
+  }
+  return std::nullopt;
+}
+
+Result<Comment> build_comment(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  Token token = token_from_pair(ctx, run, pair);
+  if (token.content.size() < 4)
+    return pair_error(ctx, run, pair, "Invalid comment: too short (" + token.content + ")");
+  Token value = token_subrange(token, 2, -2);
+  return Comment{std::move(token), std::move(value)};
+}
+
+Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  Token token = token_from_pair(ctx, run, pair);
+  Token value = token;
+  if (token.content.size() >= 4) {
+    value.content = token.content.substr(2, token.content.size() - 4);
+    value.start_index = token.start_index + 2;
+    value.end_index = token.end_index - 2;
+    value.line_col.column += 2;
+  }
+  return Comment{std::move(token), std::move(value)};
+}
+
+Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  BuiltStartTag out;
+  out.tag.token = token_from_pair(ctx, run, pair);
+  std::vector<PairId> rest;
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.tag.comments)) return std::move(*st);
+  if (rest.empty()) return pair_error(ctx, run, pair, "html_start_tag should contain html_tag_name");
+  PairId name_pair = rest.front();
+  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return std::move(*st);
+  out.tag.name = token_from_pair(ctx, run, name_pair);
+  if (run.rule(name_pair) == Rule::html_tag_name && out.tag.name.content == "c-raw")
+    return pair_error(ctx, run, name_pair, reserved_name_message(out.tag.name.content));
+  auto attrs = build_attribute(ctx, run, rest, 1);
+  if (!attrs.ok()) return std::move(attrs.error());
+  out.tag.attrs = std::move(attrs.value().attrs);
+  out.slots = std::move(attrs.value().slots);
+  auto introduced = build_fill_data_binding(out.tag.name.content, out.tag.token.start_index,
+                                            out.tag.token.end_index, out.tag.attrs, ctx);
+  if (!introduced.ok()) return std::move(introduced.error());
+  out.introduced = std::move(introduced.value());
+  out.tag.is_self_closing = false;
+  return out;
+}
+
+Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  HtmlEndTag out;
+  out.token = token_from_pair(ctx, run, pair);
+  std::vector<PairId> rest;
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return std::move(*st);
+  const std::string rule = std::string(grammar::rule_name(run.rule(pair)));
+  if (rest.empty()) return pair_error(ctx, run, pair, rule + " should contain tag name");
+  PairId name_pair = rest.front();
+  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return std::move(*st);
+  out.name = token_from_pair(ctx, run, name_pair);
+  if (run.rule(name_pair) == Rule::html_tag_name && out.name.content == "c-raw")
+    return pair_error(ctx, run, name_pair, reserved_name_message(out.name.content));
+  if (rest.size() > 1) return pair_error(ctx, run, rest[1], rule + " must not contain any attributes");
+  return out;
+}
+
+Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair) { return Text{token_from_pair(ctx, run, pair)}; }
+
+Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  Expr out;
+  out.token = token_from_pair(ctx, run, pair);
+  std::vector<PairId> rest;
+  std::vector<Comment> ignored;
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, ignored)) return std::move(*st);
+  if (rest.empty()) return pair_error(ctx, run, pair, "python_expr should contain python_expr");
+  PairId value_pair = rest.front();
+  out.value = token_from_pair(ctx, run, value_pair);
+  const auto& vp = run.pair(value_pair);
+  auto parsed = parse_expression_at(out.value, std::pair<std::uint64_t, std::uint64_t>{vp.start, vp.end}, ctx);
+  if (!parsed.ok()) return std::move(parsed.error());
+  out.used_variables = std::move(parsed.value().used_variables);
+  out.comments = std::move(parsed.value().comments);
+  return out;
+}
+
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced) {
+  NodeWithBody n;
+  std::vector<Token> used = body.used_variables;
+  for (const auto& a : start_tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
+  n.used_variables = remove_introduced_variables(std::move(used), introduced);
+  n.comments = body.comments;
+  n.comments.insert(n.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
+  extend_comments(n.comments, start_tag.attrs);
+  n.comments.insert(n.comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  n.start_tag = std::move(start_tag);
+  n.end_tag = std::move(end_tag);
+  n.body = std::move(body);
+  n.introduced_variables = std::move(introduced);
+  n.contains_fills = false;
+  return Node{std::move(n)};
+}
+
+std::vector<Token> remove_introduced_variables(std::vector<Token> used, const std::vector<Token>& introduced) {
+  if (introduced.empty()) return used;
+  std::unordered_set<std::string> names;
+  for (const auto& t : introduced) names.insert(nfkc(t.content));
+  std::vector<Token> kept;
+  kept.reserve(used.size());
+  for (auto& t : used)
+    if (!names.count(nfkc(t.content))) kept.push_back(std::move(t));
+  return kept;
+}
+
+namespace {
+
+bool is_loop_scoped(const Node& node) {
+  const auto& name = node.name();
+  if (name == "c-fill" || name == "c-for" || node.introduced_variables().empty()) return false;
+  for (const auto& a : node.start_tag().attrs)
+    if (a.key.content == "c-for") return true;
+  return false;
+}
+
+bool is_control_flow_key(const std::string& key) {
+  return key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-for" || key == "c-empty";
+}
+
+std::vector<Token> propagate_node(Node& node) {
+  std::vector<Token> list;
+  const bool loop_scoped = is_loop_scoped(node);
+  if (auto* wb = std::get_if<NodeWithBody>(&node.v))
+    list = remove_introduced_variables(propagate_used_variables(wb->body), wb->introduced_variables);
+  const auto& introduced = node.introduced_variables();
+  for (const auto& a : node.start_tag().attrs) {
+    if (loop_scoped && !is_control_flow_key(a.key.content)) {
+      auto kept = remove_introduced_variables(a.used_variables, introduced);
+      list.insert(list.end(), kept.begin(), kept.end());
+    } else {
+      list.insert(list.end(), a.used_variables.begin(), a.used_variables.end());
+    }
+  }
+  std::visit([&](auto& n) { n.used_variables = list; }, node.v);
+  return list;
+}
+
+}  // namespace
+
+std::vector<Token> propagate_used_variables(Template& t) {
+  std::vector<Token> result;
+  for (auto& element : t.elements) {
+    if (auto* expr = std::get_if<Expr>(&element.v)) {
+      result.insert(result.end(), expr->used_variables.begin(), expr->used_variables.end());
+    } else if (auto* node = std::get_if<Node>(&element.v)) {
+      auto list = propagate_node(*node);
+      result.insert(result.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    }
+  }
+  t.used_variables = result;
+  return result;
+}
+
+Status check_template_scopes(const Template& t, const ParserContext& ctx) {
+  std::unordered_set<std::string> context_names;
+  for (const auto& v : t.used_variables) context_names.insert(nfkc(v.content));
+  return checks::check_variable_scopes(t.elements, context_names, {}, ctx);
+}
+
+void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs) {
+  for (const auto& a : attrs) comments.insert(comments.end(), a.comments.begin(), a.comments.end());
+}
+
+}  // namespace velto::template_parser

@@ -1,0 +1,40 @@
+// Builders of comments, tags, texts, expressions and nodes from grammar
+// pairs, and the variable bookkeeping of finished trees.
+#pragma once
+
+#include <vector>
+
+#include "template_parser/ast.h"
+#include "template_parser/parser/context.h"
+
+namespace velto::template_parser {
+
+// Takes the `{# #}` comments out of the inner pairs of `parent` (also out of
+// spacing pairs); the other pairs come back in order.
+Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
+                               std::vector<Comment>& comments);
+
+Result<Comment> build_comment(const ParserContext& ctx, GrammarRun& run, PairId pair);
+Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId pair);
+
+struct BuiltStartTag {
+  HtmlStartTag tag;
+  std::vector<Token> introduced;
+  std::vector<StaticNamedSlot> slots;
+};
+Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
+Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
+Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
+Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair);
+
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced);
+
+// `used` without the tokens whose NFKC form is one of `introduced`'s.
+std::vector<Token> remove_introduced_variables(std::vector<Token> used, const std::vector<Token>& introduced);
+// Final used-variable lists of every node and body; returns the template's.
+std::vector<Token> propagate_used_variables(Template& t);
+Status check_template_scopes(const Template& t, const ParserContext& ctx);
+
+void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs);
+
+}  // namespace velto::template_parser
