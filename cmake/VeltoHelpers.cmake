@@ -1,11 +1,14 @@
-# velto_library(<name> [DEPS <names>...])
+# velto_library(<name> [DEPS <names>...] [SYSTEM_DEPS <targets>...] [EXCLUDE <files>...])
 #   Builds every .cpp below the calling folder (subfolders included) into the
 #   static library velto_<name>. Headers are included from src/
 #   ("json/reader.h"). DEPS are other libraries by short name ("json");
 #   one that is not built (VELTO_ONLY) is skipped.
 function(velto_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(NOT sources)
     return()  # a library whose first file is not written yet
   endif()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Quick build and test of a few libraries with the Python module, in a build
+# folder of its own: scripts/dev.sh <name> <library>... [-- <pytest args>]
+#   builds build-<name> with only those libraries (plus the module frame),
+#   runs their C++ tests, then pytest on tests/<library>/ for each of them
+#   (or on the pytest args given after --) against that build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=$1; shift
+libs=(); while (($#)) && [[ $1 != -- ]]; do libs+=("$1"); shift; done
+[[ ${1:-} == -- ]] && shift
+pytest_args=("$@")
+scripts/setup.sh >/dev/null
+py=.venv/bin/python
+only=$(IFS=';'; echo "${libs[*]};py")
+build=build-$name
+cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$py" -DVELTO_TESTS=ON -DVELTO_ONLY="$only" >/dev/null
+cmake --build "$build" -j "${JOBS:-2}"
+(cd "$build" && ctest --output-on-failure --no-tests=ignore)
+if ((${#pytest_args[@]} == 0)); then
+  for lib in "${libs[@]}"; do [[ -d tests/$lib ]] && pytest_args+=("tests/$lib"); done
+fi
+if ((${#pytest_args[@]})); then
+  PYTHONPATH="$build/python" "$py" -m pytest -q "${pytest_args[@]}"
+fi

@@ -1,0 +1,79 @@
+// Python values to native ones. Each conversion returns false with a Python
+// error set. TypeErrors are raised with a reason only; `convert_arg` adds the
+// "argument 'name': " prefix, while OverflowError, ValueError and
+// UnicodeEncodeError pass through unchanged.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto::py {
+
+// Rewrites a pending TypeError as "argument '<name>': <message>"; leaves any
+// other error alone. Always returns false.
+bool add_arg_prefix(const char* name);
+
+template <class F>
+bool convert_arg(const char* name, F&& convert) {
+  return convert() || add_arg_prefix(name);
+}
+
+// "'<type>' object cannot be converted to '<expected>'" as TypeError; returns false.
+bool cannot_convert(PyObject* o, const char* expected);
+
+// A view of the str's UTF-8 form, valid while `o` lives. A str holding a lone
+// surrogate fails with UnicodeEncodeError.
+bool to_str_view(PyObject* o, std::string_view& out);
+bool to_string(PyObject* o, std::string& out);
+// None (or a missing argument, nullptr) gives nullopt.
+bool to_opt_string(PyObject* o, std::optional<std::string>& out);
+
+// Integers through __index__; out of range gives OverflowError.
+bool to_u64(PyObject* o, std::uint64_t& out);
+bool to_i64(PyObject* o, std::int64_t& out);
+template <class T>
+bool to_int_in_range(PyObject* o, T& out);  // defined in convert.cpp for u8, u32, i32
+
+// True/False (and numpy's bool scalar); 0 and 1 are refused.
+bool to_flag(PyObject* o, bool& out);
+bool to_opt_flag(PyObject* o, std::optional<bool>& out);
+
+// A sequence argument: anything that passes the interpreter's sequence check
+// except str. `each(item)` is called per item in iteration order; `hint` gets
+// the length when the object reports one.
+template <class Each, class Hint>
+bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each);
+
+bool to_string_list(PyObject* o, std::vector<std::string>& out);
+
+// --- implementation of the templates ---
+
+bool check_sequence(PyObject* o);
+
+template <class Each, class Hint>
+bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each) {
+  if (!check_sequence(o)) return false;
+  Py_ssize_t n = PyObject_Length(o);
+  if (n < 0) {
+    PyErr_Clear();  // the length is only a capacity hint
+  } else {
+    hint(static_cast<std::size_t>(n));
+  }
+  PyObject* it = PyObject_GetIter(o);
+  if (!it) return false;
+  bool ok = true;
+  while (PyObject* item = PyIter_Next(it)) {
+    ok = each(item);
+    Py_DECREF(item);
+    if (!ok) break;
+  }
+  Py_DECREF(it);
+  return ok && !PyErr_Occurred();
+}
+
+}  // namespace velto::py

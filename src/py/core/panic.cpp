@@ -1,0 +1,40 @@
+#include "py/core/panic.h"
+
+#include <cstdio>
+#include <string>
+
+#include "py/core/once_cell.h"
+
+namespace velto::py {
+
+namespace {
+OnceObject panic_type_cell;
+}
+
+PyObject* panic_exception_type() {
+  return panic_type_cell.get([] {
+    return PyErr_NewExceptionWithDoc("velto_core.PanicException",
+                                     "An internal error of velto_core; please report it.",
+                                     PyExc_BaseException, nullptr);
+  });
+}
+
+void raise_from_current_exception() noexcept {
+  std::string message = "internal error";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return;
+  } catch (const std::exception& e) {
+    message = std::string("internal error: ") + e.what();
+  } catch (...) {
+  }
+  // Panics are the one thing this module reports on standard error.
+  std::fprintf(stderr, "velto_core: %s\n", message.c_str());
+  PyObject* type = panic_exception_type();
+  if (!type) return;  // the creation error is set
+  PyErr_SetString(type, message.c_str());
+}
+
+}  // namespace velto::py

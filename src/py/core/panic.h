@@ -1,0 +1,35 @@
+// The boundary between C++ and the interpreter: no C++ exception may unwind
+// into CPython. An escaped exception becomes PanicException (a BaseException,
+// so ordinary `except Exception` does not swallow a bug); allocation failure
+// becomes MemoryError.
+#pragma once
+
+#include <Python.h>
+
+#include <exception>
+#include <new>
+#include <type_traits>
+
+namespace velto::py {
+
+// The panic exception type (created once; nullptr with an error set if it
+// cannot be created).
+PyObject* panic_exception_type();
+
+// Sets the Python error for the exception currently being handled.
+void raise_from_current_exception() noexcept;
+
+// Runs `f` (which returns a PyObject*, int, or similar with CPython's error
+// conventions) and converts any escaping C++ exception. `failed` is what to
+// return in that case (nullptr, -1, ...).
+template <class F, class R = std::invoke_result_t<F>>
+R guarded(F&& f, R failed = R{}) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    raise_from_current_exception();
+    return failed;
+  }
+}
+
+}  // namespace velto::py

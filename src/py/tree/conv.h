@@ -1,0 +1,214 @@
+// Field conversions shared by the syntax-tree classes: how a constructor
+// takes each kind of field from Python and how a getter gives it back.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "py/core/boxed.h"
+#include "py/core/build.h"
+#include "py/core/convert.h"
+#include "py/core/panic.h"
+#include "py/tree/tree_classes.h"
+
+namespace velto::py::tree {
+
+// Which Python class holds a record type.
+template <class T>
+struct RecordClass;
+
+#define VELTO_RECORD_CLASS(Type, type_fn, py_name)   \
+  template <>                                         \
+  struct RecordClass<tp::Type> {                      \
+    static PyObject* type() { return type_fn(); }     \
+    static constexpr const char* name = py_name;      \
+  };
+
+VELTO_RECORD_CLASS(Token, token_type, "Token")
+VELTO_RECORD_CLASS(Comment, comment_type, "Comment")
+VELTO_RECORD_CLASS(Text, text_type, "Text")
+VELTO_RECORD_CLASS(Expr, expr_type, "Expr")
+VELTO_RECORD_CLASS(HtmlAttr, html_attr_type, "HtmlAttr")
+VELTO_RECORD_CLASS(FillDataPattern, fill_data_pattern_type, "FillDataPattern")
+VELTO_RECORD_CLASS(FillDataField, fill_data_field_type, "FillDataField")
+VELTO_RECORD_CLASS(HtmlStartTag, html_start_tag_type, "HtmlStartTag")
+VELTO_RECORD_CLASS(HtmlEndTag, html_end_tag_type, "HtmlEndTag")
+VELTO_RECORD_CLASS(StaticNamedSlot, static_named_slot_type, "StaticNamedSlot")
+VELTO_RECORD_CLASS(Template, template_type, "Template")
+VELTO_RECORD_CLASS(TemplateElement, template_element_type, "TemplateElement")
+VELTO_RECORD_CLASS(Node, node_type, "Node")
+#undef VELTO_RECORD_CLASS
+
+bool is_instance(PyObject* obj, PyObject* type);
+
+// Elements and nodes leave as instances of their variant classes.
+Ref element_into_py(const tp::TemplateElement& e);
+Ref node_into_py(const tp::Node& n);
+
+template <class T>
+struct Conv {
+  // Records: an instance of the record's class (or a subclass), copied.
+  static bool from(PyObject* o, T& out) {
+    PyObject* type = RecordClass<T>::type();
+    if (!type) return false;
+    if (!is_instance(o, type)) return cannot_convert(o, RecordClass<T>::name);
+    out = unbox<T>(o);
+    return true;
+  }
+  static Ref to(const T& v) {
+    if constexpr (std::is_same_v<T, tp::TemplateElement>) {
+      return element_into_py(v);
+    } else if constexpr (std::is_same_v<T, tp::Node>) {
+      return node_into_py(v);
+    } else {
+      PyObject* type = RecordClass<T>::type();
+      if (!type) return Ref();
+      return box(reinterpret_cast<PyTypeObject*>(type), T(v));
+    }
+  }
+};
+
+template <>
+struct Conv<std::string> {
+  static bool from(PyObject* o, std::string& out) { return to_string(o, out); }
+  static Ref to(const std::string& v) { return str_of(v); }
+};
+
+template <>
+struct Conv<std::uint64_t> {
+  static bool from(PyObject* o, std::uint64_t& out) { return to_u64(o, out); }
+  static Ref to(std::uint64_t v) { return int_of(v); }
+};
+
+template <>
+struct Conv<bool> {
+  static bool from(PyObject* o, bool& out) { return to_flag(o, out); }
+  static Ref to(bool v) { return bool_of(v); }
+};
+
+template <>
+struct Conv<tp::LineCol> {
+  static bool from(PyObject* o, tp::LineCol& out);
+  static Ref to(const tp::LineCol& v) { return tuple_of(int_of(v.line), int_of(v.column)); }
+};
+
+template <>
+struct Conv<tp::HtmlAttrKind> {
+  static bool from(PyObject* o, tp::HtmlAttrKind& out);
+  static Ref to(tp::HtmlAttrKind v);
+};
+
+template <class T>
+struct Conv<std::optional<T>> {
+  static bool from(PyObject* o, std::optional<T>& out) {
+    if (!o || o == Py_None) {
+      out.reset();
+      return true;
+    }
+    T v{};
+    if (!Conv<T>::from(o, v)) return false;
+    out = std::move(v);
+    return true;
+  }
+  static Ref to(const std::optional<T>& v) { return v ? Conv<T>::to(*v) : none(); }
+};
+
+template <class T>
+struct Conv<std::vector<T>> {
+  static bool from(PyObject* o, std::vector<T>& out) {
+    out.clear();
+    return for_each_in_sequence(
+        o, [&](std::size_t n) { out.reserve(n); },
+        [&](PyObject* item) {
+          T v{};
+          if (!Conv<T>::from(item, v)) return false;
+          out.push_back(std::move(v));
+          return true;
+        });
+  }
+  static Ref to(const std::vector<T>& v) {
+    return list_of(v, [](const T& item) { return Conv<T>::to(item); });
+  }
+};
+
+// Converts argument `obj` of parameter `name` into `out` with the
+// "argument 'name': " prefix on TypeError. A parameter that was not passed
+// (nullptr) keeps its default.
+template <class T>
+bool take_arg(const char* name, PyObject* obj, T& out) {
+  if (!obj) return true;
+  return convert_arg(name, [&] { return Conv<T>::from(obj, out); });
+}
+
+// A getter returning a copy of member M of the boxed record R.
+template <class R, auto M>
+PyObject* get_field(PyObject* self, void*) {
+  using F = std::remove_cvref_t<decltype(std::declval<R&>().*M)>;
+  return guarded([&] { return Conv<F>::to(unbox<R>(self).*M).release(); }, static_cast<PyObject*>(nullptr));
+}
+
+// Equality by value for records of class type `type_fn()`; NotImplemented
+// for any other class; `!=` negates the interpreter's full `==`.
+PyObject* negate_full_eq(PyObject* a, PyObject* b);
+
+template <class R>
+PyObject* record_richcompare(PyObject* self, PyObject* other, int op) {
+  return guarded(
+      [&]() -> PyObject* {
+        if (op == Py_NE) return negate_full_eq(self, other);
+        if (op != Py_EQ) Py_RETURN_NOTIMPLEMENTED;
+        PyObject* type = RecordClass<R>::type();
+        if (!type) return nullptr;
+        if (!is_instance(other, type)) Py_RETURN_NOTIMPLEMENTED;
+        return bool_of(unbox<R>(self) == unbox<R>(other)).release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+// `repr` through a writer of the record's text.
+template <class R, void (*Write)(std::string&, const R&)>
+PyObject* record_repr(PyObject* self) {
+  return guarded(
+      [&] {
+        std::string out;
+        Write(out, unbox<R>(self));
+        return str_of(out).release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+}  // namespace velto::py::tree
+
+namespace velto::py::tree {
+
+// Converts the bound arguments a[0..] into the members of `v`, in order,
+// stopping at the first failure.
+template <auto... Members, class R>
+bool take_fields(PyObject** a, const char* const* names, R& v) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (take_arg(names[I], a[I], v.*Members) && ...);
+  }(std::make_index_sequence<sizeof...(Members)>{});
+}
+
+// Builds a class of the syntax tree: "builtins.<name>", immutable, holding R.
+struct TreeClassSpec {
+  const char* qualified_name;
+  const char* doc;
+  int basicsize;
+  PyGetSetDef* getset = nullptr;
+  newfunc tp_new = nullptr;       // nullptr: the class cannot be called
+  reprfunc repr = nullptr;
+  richcmpfunc richcompare = nullptr;  // nullptr: identity comparison and hash
+  destructor dealloc = nullptr;
+  bool subclassable = false;
+  PyObject* base = nullptr;
+  std::vector<PyType_Slot> extra_slots = {};
+};
+
+PyObject* build_tree_class(TreeClassSpec spec);
+
+}  // namespace velto::py::tree
