@@ -1,0 +1,28 @@
+#pragma once
+// Byte offset -> (line, column) over one text. Lines break at "\n", "\r\n"
+// and a lone "\r"; columns count Unicode scalar values, both 1-based.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace velto::pyast {
+
+struct LineCol {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+};
+
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  // Offsets past the end are clamped to the end.
+  LineCol at(std::size_t offset) const;
+  std::size_t line_count() const { return starts_.size(); }
+  std::size_t line_start(std::size_t line_zero_based) const { return starts_[line_zero_based]; }
+
+ private:
+  std::string_view text_;
+  std::vector<std::uint32_t> starts_;
+};
+
+}  // namespace velto::pyast

@@ -1,0 +1,29 @@
+#pragma once
+// Python 3.12 tokenizer with PEP 701 f-strings (and t-strings), producing
+// the full token stream: comments, NEWLINE/NL/INDENT/DEDENT included.
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pyast/syntax_error.h"
+#include "pyast/token.h"
+
+namespace velto::pyast {
+
+// Nesting of brackets allowed before the tokenizer refuses the text.
+inline constexpr std::size_t kMaxBracketDepth = 200;
+
+struct TokenizeResult {
+  std::vector<Token> tokens;
+  bool ok = true;
+  SyntaxError error;
+};
+
+// Tokenizes the whole text. On failure `ok` is false and `tokens` holds what
+// was read before the error.
+TokenizeResult tokenize(std::string_view source);
+
+// Helpers shared with the parser.
+bool is_python_keyword(std::string_view word);
+
+}  // namespace velto::pyast

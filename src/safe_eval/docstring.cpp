@@ -1,0 +1,57 @@
+#include "safe_eval/safe_eval.h"
+
+namespace velto::safe_eval {
+
+std::string_view safe_eval_doc() {
+  static constexpr std::string_view kDoc =
+      "safe_eval(source)\n"
+      "--\n"
+      "\n"
+      "Transform a Python expression string to make it safe for evaluation.\n"
+      "\n"
+      "This function takes a Python expression string and transforms it into safe code\n"
+      "by wrapping potentially unsafe operations (like variable access, function calls,\n"
+      "attribute access, etc.) with sandboxed function calls.\n"
+      "\n"
+      "**Args:**\n"
+      "\n"
+      "- source (str): The Python expression string to transform.\n"
+      "\n"
+      "**Returns:**\n"
+      "\n"
+      "- str: The transformed Python expression as a string.\n"
+      "\n"
+      "**Raises:**\n"
+      "\n"
+      "- SyntaxError: If the input is not valid Python syntax or contains forbidden constructs.\n"
+      "\n"
+      "**Examples:**\n"
+      "\n"
+      "    >>> safe_eval(\"my_var + 1\")\n"
+      "    'variable(\"my_var\") + 1'\n"
+      "\n"
+      "    >>> safe_eval(\"lambda x: x + my_var\")\n"
+      "    'lambda x: x + variable(\"my_var\")'\n"
+      "\n"
+      "**Transformations:**\n"
+      "\n"
+      "The following transformations are applied to make expressions safe for evaluation:\n"
+      "\n"
+      "1. **Variable access** - `my_var` \u2192 `variable(\"my_var\")`\n"
+      "2. **Function calls** - `foo(1, 2, a=3, *args, **kwargs)` \u2192 `call(foo, 1, 2, a=x, *args, **kwargs)`\n"
+      "3. **Attribute access** - `obj.attr` \u2192 `attribute(obj, \"attr\")`\n"
+      "4. **Subscript access** - `obj[key]` \u2192 `subscript(obj, key)`\n"
+      "5. **Walrus operator** - `(x := value)` \u2192 `assign(\"x\", value)`\n"
+      "\n"
+      "Because of the changes above, we also need to transform:\n"
+      "\n"
+      "6. **Slice notation** - `obj[1:10:2]` \u2192 `subscript(obj, slice(1, 10, 2))`\n"
+      "   - Because slice syntax is valid only inside square brackets.\n"
+      "7. **F-strings** - `f\"Hello {price!r:.2f}\"` \u2192 `format(\"Hello {}\", (variable(\"price\"), \"r\", \".2f\"))`\n"
+      "   - To avoid issues with quote escaping and enable error reporting\n"
+      "8. **T-strings** - `t\"Hello {name!r:>10}\"` \u2192 `template(\"Hello \", interpolation(variable(\"name\"), \"expr\", \"r\", \">10\"))`\n"
+      "   - To avoid issues with quote escaping";
+  return kDoc;
+}
+
+}  // namespace velto::safe_eval

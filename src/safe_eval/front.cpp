@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <charconv>
+
+#include "pyast/generator.h"
+#include "pyast/line_index.h"
+#include "safe_eval/comments.h"
+#include "safe_eval/safe_eval.h"
+#include "safe_eval/transformer.h"
+
+namespace velto::safe_eval {
+
+namespace {
+
+constexpr std::string_view kPrefix = "(\n";
+constexpr std::string_view kSuffix = "\n)";
+
+// Reads a run of decimal digits; a value that does not fit counts as 0.
+std::uint64_t read_number(std::string_view digits) {
+  std::uint64_t v = 0;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return 0;
+  return v;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Rewrites every "byte range A..B" of the message into the caller's text.
+std::string shift_byte_ranges(std::string_view message, std::string_view caller, std::size_t prefix) {
+  static constexpr std::string_view kKey = "byte range ";
+  std::string out;
+  std::size_t i = 0;
+  while (i < message.size()) {
+    std::size_t k = message.find(kKey, i);
+    if (k == std::string_view::npos) break;
+    std::size_t a0 = k + kKey.size();
+    std::size_t a1 = a0;
+    while (a1 < message.size() && is_digit(message[a1])) ++a1;
+    if (a1 == a0 || message.substr(a1, 2) != ".." || a1 + 2 >= message.size() || !is_digit(message[a1 + 2])) {
+      out.append(message.substr(i, a0 - i));
+      i = a0;
+      continue;
+    }
+    std::size_t b0 = a1 + 2;
+    std::size_t b1 = b0;
+    while (b1 < message.size() && is_digit(message[b1])) ++b1;
+    std::uint64_t a = read_number(message.substr(a0, a1 - a0));
+    std::uint64_t b = read_number(message.substr(b0, b1 - b0));
+    std::uint64_t na = a > prefix ? a - prefix : 0;
+    std::uint64_t nb = b > prefix ? b - prefix : 0;
+    out.append(message.substr(i, k - i));
+    out += "byte range ";
+    out += std::to_string(na);
+    out += "..";
+    out += std::to_string(nb);
+    if (na < nb && nb <= caller.size()) {
+      out += ": '";
+      out.append(caller.substr(na, nb - na));
+      out += '\'';
+    }
+    i = b1;
+  }
+  out.append(message.substr(i));
+  return out;
+}
+
+}  // namespace
+
+WrappedParseResult parse_wrapped_expression(std::string_view wrapped, std::string_view caller_text,
+                                            std::size_t prefix_length) {
+  WrappedParseResult r;
+  pyast::ParseOutcome parsed = pyast::parse_expression(wrapped);
+  if (!parsed.ok) {
+    r.error = shift_byte_ranges("Parse error: " + parsed.error.display(), caller_text, prefix_length);
+    return r;
+  }
+  r.ok = true;
+  r.parsed = std::move(parsed.parsed);
+  return r;
+}
+
+TransformResult transform_expression(std::string_view source) {
+  TransformResult r;
+  std::string wrapped;
+  wrapped.reserve(source.size() + kPrefix.size() + kSuffix.size());
+  wrapped.append(kPrefix).append(source).append(kSuffix);
+  WrappedParseResult parsed = parse_wrapped_expression(wrapped, source, kPrefix.size());
+  if (!parsed.ok) {
+    r.error = std::move(parsed.error);
+    return r;
+  }
+  pyast::ParsedSource& tree = parsed.parsed;
+  std::string_view w = tree.source;
+  pyast::LineIndex lines(w);
+  constexpr std::uint32_t kOffset = static_cast<std::uint32_t>(kPrefix.size());
+  SafeEvalTransformer t(*tree.arena, kOffset);
+  t.visit_expr(tree.body);
+  if (t.error()) {
+    r.error = *t.error();
+    return r;
+  }
+  auto convert = [&](const std::vector<VariableRecord>& records, std::vector<Token>& out) {
+    out.reserve(records.size());
+    for (const VariableRecord& rec : records) {
+      std::string content = rec.start < rec.end && rec.end <= w.size()
+                                ? std::string(w.substr(rec.start, rec.end - rec.start))
+                                : std::string(rec.name);
+      out.push_back(make_token(std::move(content), rec.start, rec.end, lines, kOffset));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Token& a, const Token& b) { return a.start_index < b.start_index; });
+  };
+  convert(t.used(), r.output.used_variables);
+  convert(t.assigned(), r.output.assigned_variables);
+  r.output.comments = collect_comments(w, tree.tokens, lines, kOffset);
+  r.output.tree = std::move(tree);
+  r.ok = true;
+  return r;
+}
+
+SafeEvalResult safe_eval(std::string_view source) {
+  SafeEvalResult r;
+  TransformResult t = transform_expression(source);
+  if (!t.ok) {
+    r.text = std::move(t.error);
+    return r;
+  }
+  pyast::GeneratorOptions options;
+  options.indent = "    ";
+  options.line_ending = "\r\n";
+  options.preferred_quote = 0;
+  r.text = pyast::generate_source(t.output.tree.body, options);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace velto::safe_eval

@@ -1,0 +1,345 @@
+#include "safe_eval/transformer.h"
+
+#include <algorithm>
+
+#include "pyast/debug_dump.h"
+
+namespace velto::safe_eval {
+
+using namespace velto::pyast;
+
+namespace {
+
+template <class T>
+T* fresh(Arena& a, ExprKind k, const Expr* origin) {
+  T* n = a.make<T>();
+  n->kind = k;
+  n->start = origin->start;
+  n->end = origin->end;
+  n->height = 1;
+  return n;
+}
+
+ExprList to_list(Arena& a, const std::vector<Expr*>& v) {
+  ExprList l;
+  l.size = static_cast<std::uint32_t>(v.size());
+  l.data = a.array<Expr*>(v.size());
+  std::copy(v.begin(), v.end(), l.data);
+  return l;
+}
+
+// Literal text inside a format template: braces are doubled so that they
+// stay text instead of reading as fields.
+void append_template_text(std::string& out, std::string_view text) {
+  for (char c : text) {
+    out += c;
+    if (c == '{' || c == '}') out += c;
+  }
+}
+
+}  // namespace
+
+bool SafeEvalTransformer::in_comprehension_names(std::string_view n) const {
+  return std::find(comprehension_names_.rbegin(), comprehension_names_.rend(), n) != comprehension_names_.rend();
+}
+
+bool SafeEvalTransformer::in_lambda_params(std::string_view n) const {
+  return std::find(lambda_params_.rbegin(), lambda_params_.rend(), n) != lambda_params_.rend();
+}
+
+Expr* SafeEvalTransformer::name(std::string_view id, const Expr* origin) {
+  Name* n = fresh<Name>(arena_, ExprKind::Name, origin);
+  n->id = id;
+  return n;
+}
+
+Expr* SafeEvalTransformer::str(std::string_view value, const Expr* origin) {
+  Constant* c = fresh<Constant>(arena_, ExprKind::Constant, origin);
+  c->value_kind = ConstKind::Str;
+  c->text = value;
+  c->built = true;
+  return c;
+}
+
+Expr* SafeEvalTransformer::none(const Expr* origin) {
+  Constant* c = fresh<Constant>(arena_, ExprKind::Constant, origin);
+  c->value_kind = ConstKind::None;
+  c->text = "None";
+  return c;
+}
+
+Expr* SafeEvalTransformer::integer(std::uint32_t value, const Expr* origin) {
+  Constant* c = fresh<Constant>(arena_, ExprKind::Constant, origin);
+  c->value_kind = ConstKind::Int;
+  c->text = arena_.copy(std::to_string(value));
+  c->built = true;
+  return c;
+}
+
+Expr* SafeEvalTransformer::tuple(const std::vector<Expr*>& elts, const Expr* origin) {
+  Sequence* t = fresh<Sequence>(arena_, ExprKind::Tuple, origin);
+  t->elts = to_list(arena_, elts);
+  t->parenthesized = true;
+  return t;
+}
+
+Expr* SafeEvalTransformer::conversion(int conv, const Expr* origin) {
+  switch (conv) {
+    case 's': return str("s", origin);
+    case 'r': return str("r", origin);
+    case 'a': return str("a", origin);
+    default: return none(origin);
+  }
+}
+
+Expr* SafeEvalTransformer::build_sandbox_call(std::string_view function, const std::vector<Expr*>& extra,
+                                              List<Keyword> keywords, const Expr* origin) {
+  std::uint32_t start = origin->start > offset_ ? origin->start - offset_ : 0;
+  std::uint32_t end = origin->end > offset_ ? origin->end - offset_ : 0;
+  Call* c = fresh<Call>(arena_, ExprKind::Call, origin);
+  c->func = name(function, origin);
+  ExprList args;
+  args.size = static_cast<std::uint32_t>(3 + extra.size());
+  args.data = arena_.array<Expr*>(args.size);
+  args.data[0] = name("context", origin);
+  args.data[1] = name("source", origin);
+  args.data[2] = tuple({integer(start, origin), integer(end, origin)}, origin);
+  std::copy(extra.begin(), extra.end(), args.data + 3);
+  c->args = args;
+  c->keywords = keywords;
+  return c;
+}
+
+Expr* SafeEvalTransformer::build_sandbox_call(std::string_view function, std::initializer_list<Expr*> extra,
+                                              const Expr* origin) {
+  return build_sandbox_call(function, std::vector<Expr*>(extra), List<Keyword>{}, origin);
+}
+
+void SafeEvalTransformer::visit_expr(Expr*& slot) {
+  Expr* e = slot;
+  switch (e->kind) {
+    case ExprKind::Name: visit_name(slot); return;
+    case ExprKind::Attribute: {
+      Attribute* a = as<Attribute>(e);
+      visit_expr(a->value);
+      slot = build_sandbox_call("attribute", {a->value, str(a->attr, e)}, e);
+      return;
+    }
+    case ExprKind::Subscript: {
+      Subscript* s = as<Subscript>(e);
+      visit_expr(s->value);
+      visit_expr(s->index);
+      slot = build_sandbox_call("subscript", {s->value, s->index}, e);
+      return;
+    }
+    case ExprKind::Slice: {
+      Slice* s = as<Slice>(e);
+      if (s->lower) visit_expr(s->lower);
+      if (s->upper) visit_expr(s->upper);
+      if (s->step) visit_expr(s->step);
+      slot = build_sandbox_call("slice",
+                                {s->lower ? s->lower : none(e), s->upper ? s->upper : none(e),
+                                 s->step ? s->step : none(e)},
+                                e);
+      return;
+    }
+    case ExprKind::Call: {
+      Call* c = as<Call>(e);
+      visit_expr(c->func);
+      for (Expr*& a : c->args) visit_expr(a);
+      for (Keyword* k : c->keywords) visit_expr(k->value);
+      std::vector<Expr*> extra;
+      extra.reserve(c->args.size + 1);
+      extra.push_back(c->func);
+      for (Expr* a : c->args) extra.push_back(a);
+      slot = build_sandbox_call("call", extra, c->keywords, e);
+      return;
+    }
+    case ExprKind::NamedExpr: visit_named_expr(slot); return;
+    case ExprKind::Lambda: visit_lambda(e); return;
+    case ExprKind::ListComp:
+    case ExprKind::SetComp:
+    case ExprKind::GeneratorExp:
+    case ExprKind::DictComp: visit_comprehension(e); return;
+    case ExprKind::JoinedStr: visit_fstring(slot); return;
+    case ExprKind::TemplateStr: visit_tstring(slot); return;
+    case ExprKind::BoolOp:
+    case ExprKind::BinOp:
+    case ExprKind::UnaryOp:
+    case ExprKind::IfExp:
+    case ExprKind::Dict:
+    case ExprKind::Set:
+    case ExprKind::List:
+    case ExprKind::Tuple:
+    case ExprKind::Compare:
+    case ExprKind::Starred: for_each_child(e, [this](Expr*& c) { visit_expr(c); }); return;
+    case ExprKind::Constant: return;
+    case ExprKind::Await:
+    case ExprKind::Yield:
+    case ExprKind::YieldFrom:
+    case ExprKind::FormattedValue:
+    case ExprKind::Interpolation:
+      set_transform_error("Validation Error: Unsupported expression: " + debug_dump(e));
+      return;
+  }
+}
+
+void SafeEvalTransformer::visit_name(Expr*& slot) {
+  Name* n = as<Name>(slot);
+  if (in_comprehension_names(n->id) || in_lambda_params(n->id)) return;
+  used_.push_back(VariableRecord{n->id, n->start, n->end});
+  slot = build_sandbox_call("variable", {str(n->id, n)}, n);
+}
+
+void SafeEvalTransformer::visit_named_expr(Expr*& slot) {
+  NamedExpr* n = as<NamedExpr>(slot);
+  visit_expr(n->value);
+  if (n->target->kind != ExprKind::Name) {
+    set_transform_error("Validation Error: Named expression target must be a simple variable name");
+    return;
+  }
+  Name* target = as<Name>(n->target);
+  std::string id(target->id);
+  if (in_comprehension_names(target->id)) {
+    set_transform_error("SyntaxError: assignment expression cannot rebind comprehension iteration variable '" + id +
+                        "'");
+    return;
+  }
+  if (in_lambda_params(target->id)) {
+    set_transform_error("SyntaxError: assignment expression cannot rebind lambda parameter '" + id + "'");
+    return;
+  }
+  assigned_.push_back(VariableRecord{target->id, target->start, target->end});
+  slot = build_sandbox_call("assign", {str(target->id, target), n->value}, n);
+}
+
+void SafeEvalTransformer::visit_lambda(Expr* e) {
+  Lambda* l = as<Lambda>(e);
+  Arguments* a = l->args;
+  // Defaults belong to the enclosing scope: positional ones, then keyword-only.
+  for (Expr*& d : a->defaults) visit_expr(d);
+  for (Expr*& d : a->kw_defaults) {
+    if (d) visit_expr(d);
+  }
+  std::size_t mark = lambda_params_.size();
+  for (Arg* p : a->posonly) lambda_params_.push_back(p->name);
+  for (Arg* p : a->args) lambda_params_.push_back(p->name);
+  for (Arg* p : a->kwonly) lambda_params_.push_back(p->name);
+  if (a->vararg) lambda_params_.push_back(a->vararg->name);
+  if (a->kwarg) lambda_params_.push_back(a->kwarg->name);
+  visit_expr(l->body);
+  lambda_params_.resize(mark);
+}
+
+bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<std::string_view>& out) {
+  if (target->kind == ExprKind::Name) {
+    out.push_back(as<Name>(target)->id);
+    return true;
+  }
+  if (target->kind == ExprKind::Tuple) {
+    for (Expr* el : as<Sequence>(target)->elts) {
+      if (!comprehension_target_names(el, out)) return false;
+    }
+    return true;
+  }
+  set_transform_error("Validation Error: Unsupported target type in comprehension: " + debug_dump(target));
+  return false;
+}
+
+void SafeEvalTransformer::visit_comprehension(Expr* e) {
+  Comp* c = as<Comp>(e);
+  for (Comprehension* g : c->generators) {
+    if (g->is_async) {
+      set_transform_error("Validation Error: Async comprehensions are not allowed for security reasons");
+      return;
+    }
+  }
+  std::vector<std::string_view> bound;
+  for (Comprehension* g : c->generators) {
+    if (!comprehension_target_names(g->target, bound)) return;
+  }
+  // The first iterable is evaluated in the enclosing scope.
+  visit_expr(c->generators[0]->iter);
+  std::size_t mark = comprehension_names_.size();
+  comprehension_names_.insert(comprehension_names_.end(), bound.begin(), bound.end());
+  for (std::uint32_t i = 0; i < c->generators.size; ++i) {
+    Comprehension* g = c->generators[i];
+    if (i > 0) visit_expr(g->iter);
+    for (Expr*& cond : g->ifs) visit_expr(cond);
+  }
+  visit_expr(c->elt);
+  if (c->value) visit_expr(c->value);
+  comprehension_names_.resize(mark);
+}
+
+// The format spec of a field: a plain literal, or the spec template with
+// the values of its nested fields (a tuple, or for t-strings a direct
+// str.format call).
+Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
+  std::string text;
+  std::vector<Expr*> values;
+  for (Expr*& part : spec->values) {
+    if (part->kind == ExprKind::Constant) {
+      text += as<Constant>(part)->text;
+    } else {
+      FormattedValue* f = as<FormattedValue>(part);
+      visit_expr(f->value);
+      text += "{}";
+      values.push_back(f->value);
+    }
+  }
+  Expr* literal = str(arena_.copy(text), spec);
+  if (values.empty()) return literal;
+  if (method_call) {
+    Attribute* attr = fresh<Attribute>(arena_, ExprKind::Attribute, spec);
+    attr->value = literal;
+    attr->attr = "format";
+    Call* call = fresh<Call>(arena_, ExprKind::Call, spec);
+    call->func = attr;
+    call->args = to_list(arena_, values);
+    return call;
+  }
+  values.insert(values.begin(), literal);
+  return tuple(values, spec);
+}
+
+void SafeEvalTransformer::visit_fstring(Expr*& slot) {
+  JoinedStr* j = as<JoinedStr>(slot);
+  std::string tmpl;
+  std::vector<Expr*> extra;
+  extra.push_back(nullptr);  // the template, filled in below
+  for (Expr* part : j->values) {
+    if (part->kind == ExprKind::Constant) {
+      append_template_text(tmpl, as<Constant>(part)->text);
+      continue;
+    }
+    FormattedValue* f = as<FormattedValue>(part);
+    visit_expr(f->value);
+    // The text of a self-documenting field ("x=") stays in the output.
+    append_template_text(tmpl, f->debug_text);
+    tmpl += "{}";
+    Expr* spec = f->format_spec ? format_spec(f->format_spec, false) : str("", f);
+    extra.push_back(tuple({f->value, conversion(f->conversion, f), spec}, f));
+  }
+  extra[0] = str(arena_.copy(tmpl), j);
+  slot = build_sandbox_call("format", extra, List<Keyword>{}, j);
+}
+
+void SafeEvalTransformer::visit_tstring(Expr*& slot) {
+  JoinedStr* j = as<JoinedStr>(slot);
+  std::vector<Expr*> extra;
+  for (Expr* part : j->values) {
+    if (part->kind == ExprKind::Constant) {
+      extra.push_back(str(as<Constant>(part)->text, part));
+      continue;
+    }
+    FormattedValue* f = as<FormattedValue>(part);
+    visit_expr(f->value);
+    if (!f->debug_text.empty()) extra.push_back(str(f->debug_text, f));
+    Expr* spec = f->format_spec ? format_spec(f->format_spec, true) : str("", f);
+    extra.push_back(build_sandbox_call("interpolation", {f->value, str("", f), conversion(f->conversion, f), spec}, f));
+  }
+  slot = build_sandbox_call("template", extra, List<Keyword>{}, j);
+}
+
+}  // namespace velto::safe_eval

@@ -1,0 +1,68 @@
+#pragma once
+// The sandbox rewrite over a parsed expression tree.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pyast/arena.h"
+#include "pyast/ast.h"
+
+namespace velto::safe_eval {
+
+struct VariableRecord {
+  std::string_view name;
+  std::uint32_t start;  // offsets in the parsed (wrapped) text
+  std::uint32_t end;
+};
+
+class SafeEvalTransformer {
+ public:
+  SafeEvalTransformer(pyast::Arena& arena, std::uint32_t offset) : arena_(arena), offset_(offset) {}
+
+  // Rewrites the subtree in `slot` in place; refusals land in error().
+  void visit_expr(pyast::Expr*& slot);
+
+  const std::optional<std::string>& error() const { return error_; }
+  const std::vector<VariableRecord>& assigned() const { return assigned_; }
+  const std::vector<VariableRecord>& used() const { return used_; }
+
+ private:
+  pyast::Arena& arena_;
+  std::uint32_t offset_;
+  std::optional<std::string> error_;
+  std::vector<VariableRecord> assigned_;
+  std::vector<VariableRecord> used_;
+  // Names bound by enclosing comprehensions and lambdas, innermost last.
+  // A nested scope's reads and refusals land straight in the lists above,
+  // which keeps the order a per-scope copy and merge would give.
+  std::vector<std::string_view> comprehension_names_;
+  std::vector<std::string_view> lambda_params_;
+
+  void set_transform_error(std::string message) { error_ = std::move(message); }
+  bool in_comprehension_names(std::string_view n) const;
+  bool in_lambda_params(std::string_view n) const;
+
+  void visit_name(pyast::Expr*& slot);
+  void visit_named_expr(pyast::Expr*& slot);
+  void visit_lambda(pyast::Expr* e);
+  void visit_comprehension(pyast::Expr* e);
+  void visit_fstring(pyast::Expr*& slot);
+  void visit_tstring(pyast::Expr*& slot);
+  pyast::Expr* format_spec(pyast::JoinedStr* spec, bool method_call);
+  bool comprehension_target_names(pyast::Expr* target, std::vector<std::string_view>& out);
+
+  // Node builders.
+  pyast::Expr* build_sandbox_call(std::string_view function, std::initializer_list<pyast::Expr*> args,
+                                  const pyast::Expr* origin);
+  pyast::Expr* build_sandbox_call(std::string_view function, const std::vector<pyast::Expr*>& args,
+                                  pyast::List<pyast::Keyword> keywords, const pyast::Expr* origin);
+  pyast::Expr* name(std::string_view id, const pyast::Expr* origin);
+  pyast::Expr* str(std::string_view value, const pyast::Expr* origin);
+  pyast::Expr* none(const pyast::Expr* origin);
+  pyast::Expr* integer(std::uint32_t value, const pyast::Expr* origin);
+  pyast::Expr* tuple(const std::vector<pyast::Expr*>& elts, const pyast::Expr* origin);
+  pyast::Expr* conversion(int conv, const pyast::Expr* origin);
+};
+
+}  // namespace velto::safe_eval
