@@ -1,5 +1,7 @@
 #include "html_transform/mark_html.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +14,36 @@ namespace {
 using markup::ascii_iequals;
 constexpr std::size_t npos = std::string_view::npos;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+// Byte classes of the tag scanner, one table lookup per byte.
+enum : std::uint8_t { kSpace = 1, kSlash = 2, kGt = 4, kEq = 8 };
+
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) table[c] = kSpace;
+  table['/'] = kSlash;
+  table['>'] = kGt;
+  table['='] = kEq;
+  return table;
+}();
+
+bool has_class(char c, std::uint8_t classes) {
+  return (kClass[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
+bool is_space(char c) { return has_class(c, kSpace); }
+
+// First index at or after `i` whose byte is in `classes`, or `n`.
+std::size_t skip_until(std::string_view s, std::size_t i, std::uint8_t classes) {
+  const std::size_t n = s.size();
+  while (i < n && !has_class(s[i], classes)) ++i;
+  return i;
+}
+
+std::size_t skip_spaces(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  while (i < n && is_space(s[i])) ++i;
+  return i;
+}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -53,13 +84,12 @@ struct StartTag {
 StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view placeholder_attr) {
   const std::size_t n = html.size();
   StartTag tag;
-  std::size_t i = lt + 1;
-  while (i < n && !is_space(html[i]) && html[i] != '/' && html[i] != '>') ++i;
+  std::size_t i = skip_until(html, lt + 1, kSpace | kSlash | kGt);
   tag.name = html.substr(lt + 1, i - lt - 1);
   tag.splice = i;
   tag.end = n;
   while (true) {
-    while (i < n && is_space(html[i])) ++i;
+    i = skip_spaces(html, i);
     if (i >= n) break;
     char c = html[i];
     if (c == '/') {
@@ -78,15 +108,13 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
     }
     // An attribute; its name is empty when it starts with `=`.
     std::size_t name_begin = i;
-    while (i < n && !is_space(html[i]) && html[i] != '/' && html[i] != '=' && html[i] != '>') ++i;
+    i = skip_until(html, i, kSpace | kSlash | kEq | kGt);
     std::string_view name = html.substr(name_begin, i - name_begin);
     std::size_t attr_end = i;
     std::string_view value;
-    std::size_t j = i;
-    while (j < n && is_space(html[j])) ++j;
+    std::size_t j = skip_spaces(html, i);
     if (j < n && html[j] == '=') {
-      ++j;
-      while (j < n && is_space(html[j])) ++j;
+      j = skip_spaces(html, j + 1);
       if (j >= n) {
         attr_end = n;
       } else if (html[j] == '"' || html[j] == '\'') {
@@ -99,8 +127,7 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
           attr_end = close + 1;
         }
       } else {
-        std::size_t k = j;
-        while (k < n && !is_space(html[k]) && html[k] != '>') ++k;
+        std::size_t k = skip_until(html, j, kSpace | kGt);
         value = html.substr(j, k - j);
         attr_end = k;
       }
@@ -162,38 +189,50 @@ MarkResult mark_html(std::string_view html, std::span<const std::string_view> ro
   std::int32_t depth = 0;
   const std::size_t n = html.size();
   std::size_t pos = 0;
+  // Bytes before `copied` are in the output; the rest is copied in one run
+  // when a splice or a cut needs it.
+  std::size_t copied = 0;
+  auto flush = [&](std::size_t to) {
+    segment.append(html.data() + copied, to - copied);
+    copied = to;
+  };
 
   while (pos < n) {
-    std::size_t lt = find_char(html, '<', pos);
-    if (lt == npos) {
-      segment.append(html.substr(pos));
-      break;
-    }
-    segment.append(html.substr(pos, lt - pos));
+    // Text between tags is mostly short: look a few bytes ahead before
+    // calling memchr.
+    std::size_t lt = pos;
+    std::size_t near_end = std::min(n, pos + 16);
+    while (lt < near_end && html[lt] != '<') ++lt;
+    if (lt == near_end) lt = find_char(html, '<', lt);
+    if (lt == npos) break;
+    char next = lt + 1 < n ? html[lt + 1] : '\0';
 
-    std::size_t end;
-    if (starts_with_at(html, lt, "<!--")) {
-      end = end_after(html, "-->", lt + 4);
-    } else if (starts_with_at(html, lt, "<![CDATA[")) {
-      end = end_after(html, "]]>", lt + 9);
-    } else if (lt + 1 < n && (html[lt + 1] == '!' || html[lt + 1] == '?')) {
-      end = end_after(html, ">", lt + 1);
-    } else if (lt + 1 < n && html[lt + 1] == '/') {
-      end = end_after(html, ">", lt + 1);
-      std::size_t name_end = lt + 2;
-      while (name_end < n && !is_space(html[name_end]) && html[name_end] != '>') ++name_end;
+    if (next == '!') {
+      if (starts_with_at(html, lt, "<!--")) {
+        pos = end_after(html, "-->", lt + 4);
+      } else if (starts_with_at(html, lt, "<![CDATA[")) {
+        pos = end_after(html, "]]>", lt + 9);
+      } else {
+        pos = end_after(html, ">", lt + 1);
+      }
+    } else if (next == '?') {
+      pos = end_after(html, ">", lt + 1);
+    } else if (next == '/') {
+      std::size_t name_end = skip_until(html, lt + 2, kSpace | kGt);
+      std::size_t gt = find_char(html, '>', name_end);
+      pos = gt == npos ? n : gt + 1;
       if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
-    } else if (lt + 1 < n && is_ascii_letter(html[lt + 1])) {
+    } else if (is_ascii_letter(next)) {
       StartTag tag = read_start_tag(html, lt, placeholder_attr);
       std::string_view splice_text = depth == 0 ? std::string_view(root_text) : std::string_view();
-      std::string_view head = html.substr(lt, tag.splice - lt);
       if (tag.closed_by_gt && tag.has_placeholder_attr && ascii_iequals(tag.name, "template")) {
         std::size_t ph_end = placeholder_end(html, tag.end);
         if (ph_end != npos) {
+          flush(lt);
           MarkedPlaceholder placeholder;
           placeholder.id.assign(tag.placeholder_value);
           placeholder.placeholder_html.reserve(ph_end - lt + splice_text.size());
-          placeholder.placeholder_html.append(head)
+          placeholder.placeholder_html.append(html.substr(lt, tag.splice - lt))
               .append(splice_text)
               .append(html.substr(tag.splice, ph_end - tag.splice));
           if (depth == 0) {
@@ -202,11 +241,14 @@ MarkResult mark_html(std::string_view html, std::span<const std::string_view> ro
           result.segments.push_back(std::move(segment));
           segment = std::string();
           result.placeholders.push_back(std::move(placeholder));
-          pos = ph_end;
+          pos = copied = ph_end;
           continue;
         }
       }
-      segment.append(head).append(splice_text).append(html.substr(tag.splice, tag.end - tag.splice));
+      if (!splice_text.empty()) {
+        flush(tag.splice);
+        segment.append(splice_text);
+      }
       pos = tag.end;
       if (tag.self_closing) continue;
       if (tag.name.size() >= 16) {
@@ -214,21 +256,15 @@ MarkResult mark_html(std::string_view html, std::span<const std::string_view> ro
       } else if (markup::is_void_element(tag.name)) {
         // no end tag to wait for
       } else if (markup::is_raw_text_element(tag.name)) {
-        std::size_t body_end = raw_text_end(html, tag.end, tag.name);
-        segment.append(html.substr(tag.end, body_end - tag.end));
-        pos = body_end;
+        pos = raw_text_end(html, tag.end, tag.name);
       } else {
         depth_up(depth);
       }
-      continue;
     } else {
-      segment.push_back('<');
-      pos = lt + 1;
-      continue;
+      pos = lt + 1;  // a lone `<` is text
     }
-    segment.append(html.substr(lt, end - lt));
-    pos = end;
   }
+  flush(n);
   result.segments.push_back(std::move(segment));
   return result;
 }

@@ -1,25 +1,22 @@
 #include "markup/html_names.h"
 
-#include <array>
+#include <cstdint>
 
 namespace velto::markup {
 namespace {
 
 constexpr char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-constexpr std::array<std::string_view, 14> kVoidNames = {
-    "area", "base", "br",   "col",   "embed",  "hr",    "img",
-    "input", "link", "meta", "param", "source", "track", "wbr"};
-
-constexpr std::array<std::string_view, 4> kRawTextNames = {"script", "style", "textarea", "title"};
-
-template <std::size_t N>
-bool folded_member(std::string_view name, const std::array<std::string_view, N>& table) {
-  if (name.size() >= 16) return false;
-  for (std::string_view candidate : table) {
-    if (ascii_iequals(name, candidate)) return true;
+// A name of at most 8 bytes folded and packed into one integer, so that a
+// lookup is a single switch. No byte packs to zero, so names of different
+// lengths never share a key.
+constexpr std::uint64_t pack(std::string_view name) {
+  std::uint64_t key = 0;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(fold(c));
+    key = (key << 8) | (byte == 0 ? 0xFFu : byte);
   }
-  return false;
+  return key;
 }
 
 }  // namespace
@@ -32,8 +29,30 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_void_element(std::string_view name) { return folded_member(name, kVoidNames); }
+namespace detail {
 
-bool is_raw_text_element(std::string_view name) { return folded_member(name, kRawTextNames); }
+bool is_void_element_packed(std::string_view name) {
+  switch (pack(name)) {
+    case pack("area"): case pack("base"): case pack("br"): case pack("col"):
+    case pack("embed"): case pack("hr"): case pack("img"): case pack("input"):
+    case pack("link"): case pack("meta"): case pack("param"): case pack("source"):
+    case pack("track"): case pack("wbr"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace detail
+
+bool is_raw_text_element(std::string_view name) {
+  if (name.size() < 5 || name.size() > 8) return false;
+  switch (pack(name)) {
+    case pack("script"): case pack("style"): case pack("textarea"): case pack("title"):
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace velto::markup
