@@ -1,0 +1,91 @@
+#include "i18n/locale/canonicalize.h"
+
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "json/quoted_form.h"
+
+namespace velto::i18n::locale {
+
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The alias rules that involve variants name one or two of them. The
+// library's matching grows with the square of the variant count, so a
+// longer list keeps its variants as written and only the rest is looked up.
+constexpr std::size_t kMaxAliasedVariants = 8;
+
+// Runs one language id through the locale library's alias data. The library
+// would also rewrite extensions, so it only ever sees the language id.
+void canonicalize_language_id(LanguageId& id) {
+  std::vector<std::string> kept_variants;
+  if (id.variants.size() > kMaxAliasedVariants) kept_variants = std::move(id.variants);
+  std::string tag;
+  append_language_id(tag, id);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+  loc.canonicalize(status);
+  if (U_FAILURE(status) || loc.isBogus()) {
+    if (!kept_variants.empty()) id.variants = std::move(kept_variants);
+    return;
+  }
+
+  LanguageId out;
+  const std::string_view language = loc.getLanguage();
+  out.language = language.empty() ? "und" : lowered(language);
+  out.script = loc.getScript();
+  out.region = loc.getCountry();
+  // Variants come back upper case and joined by "_".
+  std::string_view variants = loc.getVariant();
+  while (!variants.empty()) {
+    const auto sep = variants.find('_');
+    const auto part = variants.substr(0, sep);
+    if (!part.empty()) out.variants.push_back(lowered(part));
+    if (sep == std::string_view::npos) break;
+    variants.remove_prefix(sep + 1);
+  }
+  if (!kept_variants.empty()) out.variants = std::move(kept_variants);
+  std::sort(out.variants.begin(), out.variants.end());
+  out.variants.erase(std::unique(out.variants.begin(), out.variants.end()), out.variants.end());
+  id = std::move(out);
+}
+
+}  // namespace
+
+void canonicalize_aliases(LocaleId& locale) {
+  canonicalize_language_id(locale.id);
+  if (locale.transform && locale.transform->tlang) {
+    canonicalize_language_id(*locale.transform->tlang);
+  }
+}
+
+CanonicalLocale parse_and_canonicalize_locale(std::string_view text) {
+  if (text.empty()) return {std::nullopt, "locale must not be empty"};
+  auto parsed = parse_locale_id(text);
+  if (!parsed.locale) {
+    std::string message = "invalid Unicode locale identifier ";
+    json::append_quoted_form(message, text);
+    message += ": ";
+    message += describe(parsed.error);
+    return {std::nullopt, std::move(message)};
+  }
+  canonicalize_aliases(*parsed.locale);
+  return {std::move(parsed.locale), {}};
+}
+
+CanonicalText canonicalize_locale(std::string_view text) {
+  auto result = parse_and_canonicalize_locale(text);
+  if (!result.locale) return {std::nullopt, std::move(result.error)};
+  return {write_locale_id(*result.locale), {}};
+}
+
+}  // namespace velto::i18n::locale

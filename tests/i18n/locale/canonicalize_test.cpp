@@ -1,0 +1,106 @@
+#include "i18n/locale/canonicalize.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "i18n/locale/direction.h"
+
+namespace velto::i18n::locale {
+namespace {
+
+TEST(CanonicalizeLocale, AppliesCldrAliases) {
+  const std::string cases[][2] = {
+      {"EN-latn-us", "en-Latn-US"},
+      {"iw", "he"},
+      {"sh", "sr-Latn"},
+      {"cmn-TW", "zh-TW"},
+      {"und-SU", "und-RU"},
+      {"und-Qaai", "und-Zinh"},
+      {"art-lojban", "jbo"},
+      {"sr-Latn-YU", "sr-Latn-RS"},
+      {"en-840", "en-US"},
+      {"mo", "ro"},
+      {"iw-IL-u-ca-hebrew", "he-IL-u-ca-hebrew"},
+      {"en-t-iw", "en-t-he"},
+      {"hy-arevela", "hy"},
+      {"sv-aaland", "sv-AX"},
+      {"ja-Latn-hepburn-heploc", "ja-Latn-alalc97"},
+      {"en-US-posix", "en-US-posix"},
+      {"und", "und"},
+  };
+  for (const auto& c : cases) {
+    const auto result = canonicalize_locale(c[0]);
+    ASSERT_TRUE(result.text.has_value()) << c[0] << ": " << result.error;
+    EXPECT_EQ(*result.text, c[1]) << c[0];
+  }
+}
+
+TEST(CanonicalizeLocale, ReportsFailuresWithQuotedInput) {
+  const std::string cases[][2] = {
+      {"", "locale must not be empty"},
+      {"en_US", "invalid Unicode locale identifier \"en_US\": The given language subtag is invalid"},
+      {"en-US-", "invalid Unicode locale identifier \"en-US-\": Invalid subtag"},
+      {"en-u", "invalid Unicode locale identifier \"en-u\": Invalid extension"},
+      {"en-a-bc-a-de", "invalid Unicode locale identifier \"en-a-bc-a-de\": Duplicated extension"},
+      {"en\tUS", "invalid Unicode locale identifier \"en\\tUS\": The given language subtag is invalid"},
+      {"\"q\"", "invalid Unicode locale identifier \"\\\"q\\\"\": The given language subtag is invalid"},
+      {std::string("en-\0", 4), "invalid Unicode locale identifier \"en-\\0\": Invalid subtag"},
+      {"en-\xe2\x80\x8f", "invalid Unicode locale identifier \"en-\\u{200f}\": Invalid subtag"},
+  };
+  for (const auto& c : cases) {
+    const auto result = canonicalize_locale(c[0]);
+    EXPECT_FALSE(result.text.has_value()) << c[0];
+    EXPECT_EQ(result.error, c[1]);
+  }
+}
+
+TEST(CanonicalizeLocale, SurvivesHugeWellFormedInput) {
+  // Many distinct variants: well formed, and still answered quickly.
+  std::string huge = "en";
+  for (int i = 0; i < 20000; ++i) huge += "-v" + std::to_string(10000 + i);
+  const auto result = canonicalize_locale(huge);
+  ASSERT_TRUE(result.text.has_value()) << result.error.substr(0, 80);
+  EXPECT_EQ(result.text->substr(0, 9), "en-v10000");
+}
+
+TEST(LocaleDirection, FollowsTheLikelyScript) {
+  struct Case {
+    std::string text;
+    std::optional<Direction> direction;
+  };
+  const Case cases[] = {
+      {"ar", Direction::rtl},       {"en", Direction::ltr},     {"und-IL", Direction::rtl},
+      {"und", std::nullopt},        {"und-Brai", std::nullopt}, {"sr-Latn", Direction::ltr},
+      {"iw", Direction::rtl},       {"ar-Latn", Direction::ltr}, {"he-IL", Direction::rtl},
+      {"zzz", std::nullopt},        {"zzz-IL", Direction::rtl}, {"und-ZZ", std::nullopt},
+      {"ja", Direction::ltr},       {"dv", Direction::rtl},     {"und-Zyyy", std::nullopt},
+      {"und-Zinh", std::nullopt},   {"und-Zmth", std::nullopt}, {"und-Qaai", std::nullopt},
+      {"fa-AF", Direction::rtl},    {"pa-PK", Direction::rtl},  {"pa", Direction::ltr},
+  };
+  for (const auto& c : cases) {
+    const auto result = locale_direction(c.text);
+    EXPECT_TRUE(result.error.empty()) << c.text;
+    EXPECT_EQ(result.direction, c.direction) << c.text;
+  }
+  EXPECT_EQ(locale_direction("en_US").error,
+            "invalid Unicode locale identifier \"en_US\": The given language subtag is invalid");
+  EXPECT_EQ(locale_direction("").error, "locale must not be empty");
+}
+
+TEST(LocaleDirection, ScriptListsHoldTheNamedScripts) {
+  for (const char* s : {"Arab", "Hebr", "Syrc", "Thaa", "Nkoo", "Adlm", "Rohg"}) {
+    EXPECT_EQ(script_direction(s), Direction::rtl) << s;
+  }
+  for (const char* s : {"Latn", "Cyrl", "Grek", "Hani", "Hans", "Hant", "Jpan", "Kore", "Deva"}) {
+    EXPECT_EQ(script_direction(s), Direction::ltr) << s;
+  }
+  for (const char* s : {"Brai", "Zyyy", "Zinh", "Zmth", "Zzzz", "latn", ""}) {
+    EXPECT_EQ(script_direction(s), std::nullopt) << s;
+  }
+  EXPECT_EQ(direction_name(Direction::rtl), "rtl");
+  EXPECT_EQ(direction_name(Direction::ltr), "ltr");
+}
+
+}  // namespace
+}  // namespace velto::i18n::locale
