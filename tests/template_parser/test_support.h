@@ -54,3 +54,71 @@ inline std::string short_message(const TemplateParseError& e) {
 }
 
 }  // namespace velto::template_parser::test_support
+
+namespace velto::template_parser::test_support {
+
+// Calls `f` on every token of a tree, nested records included.
+template <class F>
+void for_each_token(const Template& t, F&& f);
+
+template <class F>
+void for_each_comment_token(const std::vector<Comment>& comments, F&& f) {
+  for (const auto& c : comments) {
+    f(c.token);
+    f(c.value);
+  }
+}
+
+template <class F>
+void for_each_attr_token(const HtmlAttr& a, F&& f) {
+  f(a.token);
+  f(a.key);
+  if (a.value) f(*a.value);
+  if (a.inner_value) f(*a.inner_value);
+  for_each_comment_token(a.comments, f);
+  for (const auto& v : a.used_variables) f(v);
+  if (a.fill_data_pattern) {
+    const auto& p = *a.fill_data_pattern;
+    f(p.token);
+    if (p.whole) f(*p.whole);
+    if (p.rest) f(*p.rest);
+    for (const auto& field : p.fields) {
+      f(field.source);
+      f(field.target);
+    }
+  }
+}
+
+template <class F>
+void for_each_token(const Template& t, F&& f) {
+  for_each_comment_token(t.comments, f);
+  for (const auto& v : t.used_variables) f(v);
+  for (const auto& s : t.slots) f(s.token);
+  for (const auto& e : t.elements) {
+    if (const auto* text = std::get_if<Text>(&e.v)) {
+      f(text->token);
+    } else if (const auto* expr = std::get_if<Expr>(&e.v)) {
+      f(expr->token);
+      f(expr->value);
+      for (const auto& v : expr->used_variables) f(v);
+      for_each_comment_token(expr->comments, f);
+    } else if (const auto* node = std::get_if<Node>(&e.v)) {
+      const auto& st = node->start_tag();
+      f(st.token);
+      f(st.name);
+      for (const auto& a : st.attrs) for_each_attr_token(a, f);
+      for_each_comment_token(st.comments, f);
+      for (const auto& v : node->used_variables()) f(v);
+      for (const auto& v : node->introduced_variables()) f(v);
+      for_each_comment_token(node->comments(), f);
+      if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) {
+        f(wb->end_tag.token);
+        f(wb->end_tag.name);
+        for_each_comment_token(wb->end_tag.comments, f);
+        for_each_token(wb->body, f);
+      }
+    }
+  }
+}
+
+}  // namespace velto::template_parser::test_support
