@@ -247,7 +247,7 @@ class Generator {
         out_ += ' ';
         out_ += binop_text(b->op);
         out_ += ' ';
-        expr(b->right, right_assoc ? p : p + 1);
+        expr(b->right, right_assoc ? kFactor : p + 1);
         close(paren);
         return;
       }
@@ -326,7 +326,11 @@ class Generator {
         return;
       case ExprKind::Tuple: {
         const Sequence* s = as<Sequence>(e);
-        bool paren = s->elts.empty() || prec > kTuple;
+        // A starred element needs the parentheses even outermost: "*a, b"
+        // alone is no expression.
+        bool starred = false;
+        for (const Expr* el : s->elts) starred |= el->kind == ExprKind::Starred;
+        bool paren = s->elts.empty() || prec > kTuple || (starred && prec == kNamedExpr);
         open(paren);
         items(s->elts, kTest, true);
         close(paren);

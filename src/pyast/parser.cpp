@@ -162,6 +162,7 @@ class Parser {
 
   // expressions: expression (',' expression)* [','] (eval mode)
   Expr* expressions() {
+    std::uint32_t s = cur().start;
     Expr* first = expression();
     if (!first) return nullptr;
     if (!is_op(Op::Comma)) return first;
@@ -174,11 +175,12 @@ class Parser {
       if (!e) return nullptr;
       scratch_.push_back(e);
     }
-    return sequence(ExprKind::Tuple, first->start, prev_end(), base, false);
+    return sequence(ExprKind::Tuple, s, prev_end(), base, false);
   }
 
   // star_expressions: star_expression (',' star_expression)* [',']
   Expr* star_expressions() {
+    std::uint32_t s = cur().start;
     Expr* first = star_expression();
     if (!first) return nullptr;
     if (!is_op(Op::Comma)) return first;
@@ -191,7 +193,7 @@ class Parser {
       if (!e) return nullptr;
       scratch_.push_back(e);
     }
-    return sequence(ExprKind::Tuple, first->start, prev_end(), base, false);
+    return sequence(ExprKind::Tuple, s, prev_end(), base, false);
   }
 
   Expr* star_expression() {
@@ -200,7 +202,7 @@ class Parser {
       ++p_;
       Expr* v = bitwise_or();
       if (!v) return nullptr;
-      Unary* n = node<Unary>(ExprKind::Starred, s, v->end);
+      Unary* n = node<Unary>(ExprKind::Starred, s, prev_end());
       n->value = v;
       return done(n);
     }
@@ -243,7 +245,7 @@ class Parser {
       p_ += 2;
       Expr* v = expression();
       if (!v) return nullptr;
-      NamedExpr* n = node<NamedExpr>(ExprKind::NamedExpr, nt.start, v->end);
+      NamedExpr* n = node<NamedExpr>(ExprKind::NamedExpr, nt.start, prev_end());
       n->target = target;
       n->value = v;
       return done(n);
@@ -260,6 +262,7 @@ class Parser {
     DepthGuard g(*this);
     if (!g.ok) return nullptr;
     if (is_kw("lambda")) return lambdef();
+    std::uint32_t s = cur().start;
     Expr* body = disjunction();
     if (!body) return nullptr;
     if (!is_kw("if")) return body;
@@ -270,7 +273,7 @@ class Parser {
     ++p_;
     Expr* orelse = expression();
     if (!orelse) return nullptr;
-    IfExp* n = node<IfExp>(ExprKind::IfExp, body->start, orelse->end);
+    IfExp* n = node<IfExp>(ExprKind::IfExp, s, prev_end());
     n->test = test;
     n->body = body;
     n->orelse = orelse;
@@ -278,6 +281,7 @@ class Parser {
   }
 
   Expr* bool_chain(bool is_or) {
+    std::uint32_t s = cur().start;
     Expr* first = is_or ? bool_chain(false) : inversion();
     if (!first) return nullptr;
     const char* kw = is_or ? "or" : "and";
@@ -290,7 +294,7 @@ class Parser {
       if (!e) return nullptr;
       scratch_.push_back(e);
     }
-    BoolOp* n = node<BoolOp>(ExprKind::BoolOp, first->start, scratch_.back()->end);
+    BoolOp* n = node<BoolOp>(ExprKind::BoolOp, s, prev_end());
     n->op = is_or ? BoolOpKind::Or : BoolOpKind::And;
     n->values = take(base);
     return done(n);
@@ -305,7 +309,7 @@ class Parser {
       ++p_;
       Expr* v = inversion();
       if (!v) return nullptr;
-      UnaryOp* n = node<UnaryOp>(ExprKind::UnaryOp, s, v->end);
+      UnaryOp* n = node<UnaryOp>(ExprKind::UnaryOp, s, prev_end());
       n->op = UnaryOpKind::Not;
       n->operand = v;
       return done(n);
@@ -349,6 +353,7 @@ class Parser {
   }
 
   Expr* comparison() {
+    std::uint32_t s = cur().start;
     Expr* left = bitwise_or();
     if (!left) return nullptr;
     CmpOpKind op;
@@ -363,7 +368,7 @@ class Parser {
       ops.push_back(op);
       scratch_.push_back(r);
     }
-    Compare* n = node<Compare>(ExprKind::Compare, left->start, scratch_.back()->end);
+    Compare* n = node<Compare>(ExprKind::Compare, s, prev_end());
     n->left = left;
     n->ops = a_.array<CmpOpKind>(ops.size());
     std::copy(ops.begin(), ops.end(), n->ops);
@@ -394,6 +399,7 @@ class Parser {
 
   // Precedence climbing over the left-associative binary operators.
   Expr* binary(int min_level) {
+    std::uint32_t s = cur().start;
     Expr* left = factor();
     if (!left) return nullptr;
     while (true) {
@@ -403,7 +409,7 @@ class Parser {
       ++p_;
       Expr* right = level == 6 ? factor() : binary(level + 1);
       if (!right) return nullptr;
-      BinOp* n = node<BinOp>(ExprKind::BinOp, left->start, right->end);
+      BinOp* n = node<BinOp>(ExprKind::BinOp, s, prev_end());
       n->op = k;
       n->left = left;
       n->right = right;
@@ -422,7 +428,7 @@ class Parser {
       ++p_;
       Expr* v = factor();
       if (!v) return nullptr;
-      UnaryOp* n = node<UnaryOp>(ExprKind::UnaryOp, s, v->end);
+      UnaryOp* n = node<UnaryOp>(ExprKind::UnaryOp, s, prev_end());
       n->op = k;
       n->operand = v;
       return done(n);
@@ -431,6 +437,7 @@ class Parser {
   }
 
   Expr* power() {
+    std::uint32_t s = cur().start;
     Expr* base = await_primary();
     if (!base) return nullptr;
     if (!is_op(Op::DoubleStar)) return base;
@@ -439,7 +446,7 @@ class Parser {
     if (!g.ok) return nullptr;
     Expr* exp = factor();
     if (!exp) return nullptr;
-    BinOp* n = node<BinOp>(ExprKind::BinOp, base->start, exp->end);
+    BinOp* n = node<BinOp>(ExprKind::BinOp, s, prev_end());
     n->op = BinOpKind::Pow;
     n->left = base;
     n->right = exp;
@@ -452,29 +459,32 @@ class Parser {
       ++p_;
       Expr* v = primary();
       if (!v) return nullptr;
-      Unary* n = node<Unary>(ExprKind::Await, s, v->end);
+      Unary* n = node<Unary>(ExprKind::Await, s, prev_end());
       n->value = v;
       return done(n);
     }
     return primary();
   }
 
+  // Trailers take the range from the atom's first token, its opening
+  // parenthesis included.
   Expr* primary() {
+    std::uint32_t s = cur().start;
     Expr* e = atom();
     if (!e) return nullptr;
     while (true) {
       if (is_op(Op::Dot)) {
         ++p_;
         if (cur().kind != TokenKind::Name || is_python_keyword(text(cur()))) return fail_here("invalid syntax");
-        Attribute* n = node<Attribute>(ExprKind::Attribute, e->start, cur().end);
+        Attribute* n = node<Attribute>(ExprKind::Attribute, s, cur().end);
         n->value = e;
         n->attr = text(cur());
         ++p_;
         e = done(n);
       } else if (is_op(Op::LPar)) {
-        e = call(e);
+        e = call(e, s);
       } else if (is_op(Op::LSqb)) {
-        e = subscript(e);
+        e = subscript(e, s);
       } else {
         return e;
       }
@@ -482,21 +492,22 @@ class Parser {
     }
   }
 
-  Expr* subscript(Expr* value) {
+  Expr* subscript(Expr* value, std::uint32_t start) {
     ++p_;  // [
     Expr* index = slices();
     if (!index) return nullptr;
     if (!expect(Op::RSqb, "expected ']'")) return nullptr;
-    Subscript* n = node<Subscript>(ExprKind::Subscript, value->start, prev_end());
+    Subscript* n = node<Subscript>(ExprKind::Subscript, start, prev_end());
     n->value = value;
     n->index = index;
     return done(n);
   }
 
   Expr* slices() {
+    std::uint32_t s = cur().start;
     Expr* first = slice_item();
     if (!first) return nullptr;
-    if (!is_op(Op::Comma)) return first;
+    if (!is_op(Op::Comma) && first->kind != ExprKind::Starred) return first;
     std::size_t base = scratch_.size();
     scratch_.push_back(first);
     while (is_op(Op::Comma)) {
@@ -506,7 +517,7 @@ class Parser {
       if (!e) return nullptr;
       scratch_.push_back(e);
     }
-    return sequence(ExprKind::Tuple, first->start, prev_end(), base, false);
+    return sequence(ExprKind::Tuple, s, prev_end(), base, false);
   }
 
   Expr* slice_item() {
@@ -547,7 +558,7 @@ class Parser {
     return done(n);
   }
 
-  Expr* call(Expr* func) {
+  Expr* call(Expr* func, std::uint32_t start) {
     std::uint32_t open = cur().start;
     ++p_;  // (
     std::size_t base = scratch_.size();
@@ -563,7 +574,7 @@ class Parser {
         Keyword* k = a_.make<Keyword>();
         k->value = v;
         k->start = t.start;
-        k->end = v->end;
+        k->end = prev_end();
         kw_scratch_.push_back(k);
         seen_double_star = true;
       } else if (is_op(Op::Star)) {
@@ -585,7 +596,7 @@ class Parser {
         k->arg = name;
         k->value = v;
         k->start = t.start;
-        k->end = v->end;
+        k->end = prev_end();
         kw_scratch_.push_back(k);
         seen_keyword = true;
       } else {
@@ -614,7 +625,7 @@ class Parser {
       if (!is_op(Op::RPar)) return fail_here("invalid syntax. Perhaps you forgot a comma?");
     }
     ++p_;  // )
-    Call* n = node<Call>(ExprKind::Call, func->start, prev_end());
+    Call* n = node<Call>(ExprKind::Call, start, prev_end());
     n->func = func;
     n->args = take(base);
     n->keywords = take_from(kw_scratch_, kbase);
@@ -893,6 +904,7 @@ class Parser {
 
   // star_targets of a `for` clause.
   Expr* target_list() {
+    std::uint32_t s = cur().start;
     Expr* first = star_target();
     if (!first) return nullptr;
     if (!is_op(Op::Comma)) return first;
@@ -905,7 +917,7 @@ class Parser {
       if (!e) return nullptr;
       scratch_.push_back(e);
     }
-    return sequence(ExprKind::Tuple, first->start, prev_end(), base, false);
+    return sequence(ExprKind::Tuple, s, prev_end(), base, false);
   }
 
   Expr* star_target() {
@@ -915,7 +927,7 @@ class Parser {
       if (is_op(Op::Star)) return fail_here("invalid syntax");
       Expr* v = star_target();
       if (!v) return nullptr;
-      Unary* n = node<Unary>(ExprKind::Starred, s, v->end);
+      Unary* n = node<Unary>(ExprKind::Starred, s, prev_end());
       n->value = v;
       return done(n);
     }
@@ -986,7 +998,7 @@ class Parser {
       ++p_;
       Expr* v = expression();
       if (!v) return nullptr;
-      Unary* n = node<Unary>(ExprKind::YieldFrom, s, v->end);
+      Unary* n = node<Unary>(ExprKind::YieldFrom, s, prev_end());
       n->value = v;
       return done(n);
     }
@@ -994,7 +1006,7 @@ class Parser {
     if (starts_expression() || is_op(Op::Star)) {
       v = star_expressions();
       if (!v) return nullptr;
-      e = v->end;
+      e = prev_end();
     }
     Unary* n = node<Unary>(ExprKind::Yield, s, e);
     n->value = v;
@@ -1009,7 +1021,7 @@ class Parser {
     if (!expect(Op::Colon, "expected ':'")) return nullptr;
     Expr* body = expression();
     if (!body) return nullptr;
-    Lambda* n = node<Lambda>(ExprKind::Lambda, s, body->end);
+    Lambda* n = node<Lambda>(ExprKind::Lambda, s, prev_end());
     n->args = args;
     n->body = body;
     return done(n);
