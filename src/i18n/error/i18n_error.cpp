@@ -1,0 +1,118 @@
+#include "i18n/error/i18n_error.h"
+
+#include <algorithm>
+
+#include "json/writer.h"
+
+namespace velto::i18n {
+
+I18nError I18nError::make(std::string_view code, std::string message) {
+  I18nError error;
+  error.code.assign(code);
+  error.message = std::move(message);
+  return error;
+}
+
+I18nError& I18nError::with_location(std::string_view new_path, std::string_view text, std::uint64_t new_start,
+                                    std::uint64_t new_end) & {
+  const LineColumn place = line_column_at(text, new_start);
+  path.emplace(new_path);
+  start = new_start;
+  end = new_end;
+  line = place.line;
+  column = place.column;
+  return *this;
+}
+
+I18nError& I18nError::with_message_id(std::string_view id) & {
+  message_id.emplace(id);
+  return *this;
+}
+
+I18nError& I18nError::with_related(RelatedNote note) & {
+  related.push_back(std::move(note));
+  return *this;
+}
+
+LineColumn line_column_at(std::string_view text, std::uint64_t offset) {
+  const std::size_t p = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
+  const std::string_view before = text.substr(0, p);
+  LineColumn out;
+  out.line = 1 + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  std::uint64_t chars = 0;
+  for (std::size_t i = line_start; i < p; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+  }
+  out.column = 1 + chars;
+  return out;
+}
+
+namespace {
+
+void optional_string(json::Writer& w, const std::optional<std::string>& value) {
+  if (value) {
+    w.string(*value);
+  } else {
+    w.null();
+  }
+}
+
+void optional_u64(json::Writer& w, const std::optional<std::uint64_t>& value) {
+  if (value) {
+    w.u64(*value);
+  } else {
+    w.null();
+  }
+}
+
+}  // namespace
+
+void write_i18n_error(json::Writer& w, const I18nError& error) {
+  w.begin_object();
+  w.key("code");
+  w.string(error.code);
+  w.key("message");
+  w.string(error.message);
+  w.key("path");
+  optional_string(w, error.path);
+  w.key("start");
+  optional_u64(w, error.start);
+  w.key("end");
+  optional_u64(w, error.end);
+  w.key("line");
+  optional_u64(w, error.line);
+  w.key("column");
+  optional_u64(w, error.column);
+  w.key("message_id");
+  optional_string(w, error.message_id);
+  w.key("related");
+  w.begin_array();
+  for (const RelatedNote& note : error.related) {
+    w.begin_object();
+    w.key("message");
+    w.string(note.message);
+    w.key("path");
+    w.string(note.path);
+    w.key("start");
+    w.u64(note.start);
+    w.key("end");
+    w.u64(note.end);
+    w.key("line");
+    w.u64(note.line);
+    w.key("column");
+    w.u64(note.column);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+std::string i18n_error_json(const I18nError& error) {
+  json::Writer w;
+  write_i18n_error(w, error);
+  return w.take();
+}
+
+}  // namespace velto::i18n

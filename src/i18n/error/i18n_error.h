@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velto::json {
+class Writer;
+}
+
+namespace velto::i18n {
+
+// A further location attached to an error; all six members always set.
+struct RelatedNote {
+  std::string message;
+  std::string path;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+
+  bool operator==(const RelatedNote&) const = default;
+};
+
+// The one error record of the localization side. start/end/line/column and
+// path are only ever set together, by with_location.
+struct I18nError {
+  std::string code;  // "I18N_…"
+  std::string message;
+  std::optional<std::string> path;
+  std::optional<std::uint64_t> start;
+  std::optional<std::uint64_t> end;
+  std::optional<std::uint64_t> line;
+  std::optional<std::uint64_t> column;
+  std::optional<std::string> message_id;
+  std::vector<RelatedNote> related;
+
+  // A record with only a code and a message.
+  static I18nError make(std::string_view code, std::string message);
+
+  // Sets path, start and end, and line/column of `start` counted in `text`
+  // (the complete catalog text the offsets index). Replaces earlier values.
+  I18nError& with_location(std::string_view path, std::string_view text, std::uint64_t start, std::uint64_t end) &;
+  I18nError&& with_location(std::string_view path, std::string_view text, std::uint64_t start,
+                            std::uint64_t end) && {
+    return std::move(with_location(path, text, start, end));
+  }
+  I18nError& with_message_id(std::string_view id) &;
+  I18nError&& with_message_id(std::string_view id) && { return std::move(with_message_id(id)); }
+  I18nError& with_related(RelatedNote note) &;
+  I18nError&& with_related(RelatedNote note) && { return std::move(with_related(std::move(note))); }
+
+  bool operator==(const I18nError&) const = default;
+};
+
+// A value or the error that stopped the operation producing it.
+template <class T>
+class I18nResult {
+ public:
+  I18nResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  I18nResult(I18nError error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(v_); }
+  const T& value() const { return std::get<0>(v_); }
+  I18nError& error() { return std::get<1>(v_); }
+  const I18nError& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, I18nError> v_;
+};
+
+struct LineColumn {
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+  bool operator==(const LineColumn&) const = default;
+};
+
+// 1-based line and column of a byte offset: lines end only at U+000A,
+// columns count characters (bytes that are not UTF-8 continuation bytes).
+// An offset past the end stands for the end of the text.
+LineColumn line_column_at(std::string_view text, std::uint64_t offset);
+
+// The record as compact JSON: nine members in field order, absent ones as
+// null, `related` as an array of six-member objects.
+void write_i18n_error(json::Writer& out, const I18nError& error);
+std::string i18n_error_json(const I18nError& error);
+
+}  // namespace velto::i18n

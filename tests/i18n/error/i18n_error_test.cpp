@@ -1,0 +1,108 @@
+// The error record: locations, chaining, message location and its JSON.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "i18n/error/i18n_error.h"
+#include "i18n/error/locate_message.h"
+
+namespace velto::i18n {
+namespace {
+
+TEST(I18nErrorRecord, LineColumnCountsLineFeedsAndCharacters) {
+  struct Case {
+    std::string text;
+    std::uint64_t offset;
+    LineColumn want;
+  };
+  const Case cases[] = {
+      {"", 0, {1, 1}},
+      {"", 5, {1, 1}},
+      {"anything", 0, {1, 1}},
+      {"ab\ncd", 2, {1, 3}},
+      {"ab\ncd", 3, {2, 1}},
+      {"ab\ncd", 5, {2, 3}},
+      {"ab\ncd", 99, {2, 3}},
+      {"\xc3\xa9 x", 3, {1, 3}},
+      {"a\r\nb", 3, {2, 1}},
+      {"a\rb", 2, {1, 3}},
+      {"a\fb\xc2\x85\xe2\x80\xa8z", 8, {1, 6}},
+      {"\n\n\xf0\x9f\x98\x80x", 6, {3, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line_column_at(c.text, c.offset), c.want) << c.text << " @" << c.offset;
+  }
+}
+
+TEST(I18nErrorRecord, LocationAndIdReplaceEarlierValuesAndNotesAppend) {
+  I18nError e = I18nError::make("I18N_X", "m");
+  EXPECT_FALSE(e.path || e.start || e.end || e.line || e.column || e.message_id);
+  e.with_location("first.ftl", "aaaa\nbbbb", 6, 7).with_message_id("one");
+  e.with_location("second.ftl", "x\ny\nz", 4, 5).with_message_id("-term");
+  EXPECT_EQ(*e.path, "second.ftl");
+  EXPECT_EQ(*e.start, 4u);
+  EXPECT_EQ(*e.end, 5u);
+  EXPECT_EQ(*e.line, 3u);
+  EXPECT_EQ(*e.column, 1u);
+  EXPECT_EQ(*e.message_id, "-term");
+  e.with_related({"a", "p", 1, 2, 1, 2}).with_related({"b", "q", 3, 4, 1, 4});
+  ASSERT_EQ(e.related.size(), 2u);
+  EXPECT_EQ(e.related[1].message, "b");
+
+  const I18nError moved = I18nError::make("I18N_Y", "n").with_location("p", "abc", 1, 2).with_message_id("id");
+  EXPECT_EQ(*moved.column, 2u);
+  EXPECT_EQ(*moved.message_id, "id");
+}
+
+TEST(I18nErrorRecord, DiagnosticJsonWritesAllNineMembers) {
+  EXPECT_EQ(i18n_error_json(I18nError::make("I18N_COMPILER_POISONED", "i18n compiler state mutex is poisoned")),
+            "{\"code\":\"I18N_COMPILER_POISONED\",\"message\":\"i18n compiler state mutex is poisoned\",\"path\":null,"
+            "\"start\":null,\"end\":null,\"line\":null,\"column\":null,\"message_id\":null,\"related\":[]}");
+  const I18nError located = I18nError::make("I18N_X", "say \"hi\"\n\xc3\xa9\x01")
+                                .with_location("app/en.ftl", "a\nbc", 3, 4)
+                                .with_message_id("hello")
+                                .with_related({"first here", "app/de.ftl", 0, 5, 1, 1});
+  EXPECT_EQ(i18n_error_json(located),
+            "{\"code\":\"I18N_X\",\"message\":\"say \\\"hi\\\"\\n\xc3\xa9\\u0001\",\"path\":\"app/en.ftl\",\"start\":3,"
+            "\"end\":4,\"line\":2,\"column\":2,\"message_id\":\"hello\",\"related\":[{\"message\":\"first here\","
+            "\"path\":\"app/de.ftl\",\"start\":0,\"end\":5,\"line\":1,\"column\":1}]}");
+}
+
+TEST(I18nErrorRecord, MessageDiagnosticsFindTheDefinition) {
+  CatalogSpec catalog;
+  catalog.path = "app/en.ftl";
+  catalog.source = "# c\nhello-world = x\nhello   = Hi\nhello\n";
+  struct Case {
+    std::string id;
+    std::uint64_t start, end, line, column;
+  };
+  const Case cases[] = {
+      {"hello", 20, 25, 3, 1},
+      {"hello-world", 4, 15, 2, 1},
+      {"missing", 0, 7, 1, 1},
+      {"hel", 0, 3, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const I18nError e = locate_message_diagnostic("I18N_PARAM_MISSING", "msg", catalog, c.id);
+    EXPECT_EQ(e.code, "I18N_PARAM_MISSING");
+    EXPECT_EQ(e.message, "msg");
+    EXPECT_EQ(*e.path, "app/en.ftl");
+    EXPECT_EQ(*e.message_id, c.id);
+    EXPECT_EQ(*e.start, c.start) << c.id;
+    EXPECT_EQ(*e.end, c.end) << c.id;
+    EXPECT_EQ(*e.line, c.line) << c.id;
+    EXPECT_EQ(*e.column, c.column) << c.id;
+  }
+  // A tab before "=" matches; the last line needs no line feed.
+  catalog.source = "a = 1\nlast\t= 2";
+  EXPECT_EQ(*locate_message_diagnostic("C", "m", catalog, "last").start, 6u);
+  // Known ranges win over the text scan.
+  catalog.definition_ranges["last"] = ByteRange{2, 3};
+  const I18nError known = locate_message_diagnostic("C", "m", catalog, "last");
+  EXPECT_EQ(*known.start, 2u);
+  EXPECT_EQ(*known.end, 3u);
+  EXPECT_EQ(*known.column, 3u);
+}
+
+}  // namespace
+}  // namespace velto::i18n
