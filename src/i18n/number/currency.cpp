@@ -1,0 +1,104 @@
+#include "i18n/number/currency.h"
+
+#include <unicode/currunit.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/numberformatter.h>
+#include <unicode/ucurr.h>
+
+#include <cmath>
+#include <memory>
+
+#include "i18n/number/icu_support.h"
+
+namespace velto::i18n::number {
+
+namespace {
+
+std::u16string to_utf16_ascii(std::string_view code) { return std::u16string(code.begin(), code.end()); }
+
+std::string symbol_text(const icu::DecimalFormatSymbols& dfs, icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
+  const auto& text = dfs.getConstSymbol(which);
+  return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+}
+
+std::uint8_t clamp_group(int32_t size) {
+  if (size <= 0) return 0;
+  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
+}
+
+std::optional<AffixPair> probe(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
+                               UErrorCode& status) {
+  auto formatted = formatter.formatInt(value, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  auto span = number_span(formatted, status);
+  if (!span) return std::nullopt;
+  return AffixPair{std::move(span->prefix), std::move(span->suffix)};
+}
+
+}  // namespace
+
+CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale, std::string_view code) {
+  auto number = load_decimal_format(locale);
+  if (!number.data) return {std::nullopt, std::move(number.error)};
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale loc(number.data->icu_locale.c_str());
+  const std::u16string code16 = to_utf16_ascii(code);
+  icu::CurrencyUnit unit(icu::ConstChar16Ptr(code16.c_str()), status);
+  if (U_FAILURE(status)) return {std::nullopt, u_errorName(status)};
+
+  auto formatter = icu::number::NumberFormatter::withLocale(loc)
+                       .unit(unit)
+                       .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                       .grouping(UNUM_GROUPING_OFF);
+  auto negative = probe(formatter, -1, status);
+  auto positive = probe(formatter, 1, status);
+  if (U_FAILURE(status) || !negative || !positive) {
+    return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR)};
+  }
+
+  // Monetary separators and the currency pattern's grouping.
+  icu::DecimalFormatSymbols dfs(loc, status);
+  std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(loc, UNUM_CURRENCY, status));
+  if (U_FAILURE(status)) return {std::nullopt, u_errorName(status)};
+  const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
+  if (df == nullptr) return {std::nullopt, u_errorName(U_UNSUPPORTED_ERROR)};
+
+  CurrencyFormatter out{std::move(*number.data), std::move(*negative), std::move(*positive)};
+  DecimalRenderer& r = out.number.renderer;
+  r.decimal = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetarySeparatorSymbol);
+  r.grouping = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol);
+  r.primary_group = df->isGroupingUsed() ? clamp_group(df->getGroupingSize()) : 0;
+  const auto secondary = clamp_group(df->getSecondaryGroupingSize());
+  r.secondary_group = secondary == 0 ? r.primary_group : secondary;
+  return {std::move(out), {}};
+}
+
+std::string render_currency_text(const CurrencyFormatter& formatter, const decimal::Decimal& value) {
+  const auto& symbols = formatter.number.symbols;
+  const AffixPair& affixes = value.is_negative() ? formatter.negative : formatter.positive;
+  std::string out = affixes.prefix;
+  const bool typed_plus = value.sign() == decimal::Sign::plus;
+  if (typed_plus) out += symbols.plus_prefix;
+  formatter.number.renderer.append_unsigned(out, value);
+  if (typed_plus) out += symbols.plus_suffix;
+  out += affixes.suffix;
+  return out;
+}
+
+CurrencyFraction currency_fraction(std::string_view code) {
+  const std::u16string code16 = to_utf16_ascii(code);
+  UErrorCode status = U_ZERO_ERROR;
+  CurrencyFraction out;
+  const int32_t digits = ucurr_getDefaultFractionDigitsForUsage(code16.c_str(), UCURR_USAGE_STANDARD, &status);
+  if (U_SUCCESS(status) && digits >= 0) out.digits = digits;
+  status = U_ZERO_ERROR;
+  const double increment = ucurr_getRoundingIncrementForUsage(code16.c_str(), UCURR_USAGE_STANDARD, &status);
+  if (U_SUCCESS(status) && increment > 0) {
+    // The data gives the increment in units of the last fraction digit.
+    out.rounding = static_cast<std::uint32_t>(std::lround(increment * std::pow(10.0, out.digits)));
+  }
+  return out;
+}
+
+}  // namespace velto::i18n::number

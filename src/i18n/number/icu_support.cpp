@@ -1,0 +1,90 @@
+#include "i18n/number/icu_support.h"
+
+
+namespace velto::i18n::number {
+
+std::string to_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
+  icu::Locale loc = icu::Locale::forLanguageTag(locale::write_locale_id(locale), status);
+  if (U_SUCCESS(status) && loc.isBogus()) status = U_ILLEGAL_ARGUMENT_ERROR;
+  return loc;
+}
+
+std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const char* path) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::ResourceBundle bundle(nullptr, icu::Locale(locale_name), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::ResourceBundle found = bundle.getWithFallback(path, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return found;
+}
+
+bool resource_exists(const char* locale_name, const char* path) {
+  return find_resource(locale_name, path).has_value();
+}
+
+std::uint8_t minimum_grouping_digits(const icu::Locale& locale) {
+  auto value = find_resource(locale.getBaseName(), "NumberElements/minimumGroupingDigits");
+  if (!value) return 1;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = value->getString(status);
+  if (U_FAILURE(status) || text.length() < 1 || text[0] < u'1' || text[0] > u'9') return 1;
+  return static_cast<std::uint8_t>(text[0] - u'0');
+}
+
+std::optional<NumberSpan> number_span(const icu::FormattedValue& formatted, UErrorCode& status) {
+  icu::UnicodeString text = formatted.toTempString(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::ConstrainedFieldPosition cfp;
+  cfp.constrainCategory(UFIELD_CATEGORY_NUMBER);
+  int32_t start = -1;
+  int32_t end = -1;
+  while (formatted.nextPosition(cfp, status)) {
+    switch (cfp.getField()) {
+      case UNUM_INTEGER_FIELD:
+      case UNUM_FRACTION_FIELD:
+      case UNUM_DECIMAL_SEPARATOR_FIELD:
+      case UNUM_GROUPING_SEPARATOR_FIELD:
+        if (start < 0 || cfp.getStart() < start) start = cfp.getStart();
+        if (cfp.getLimit() > end) end = cfp.getLimit();
+        break;
+      default:
+        break;
+    }
+  }
+  if (U_FAILURE(status) || start < 0) return std::nullopt;
+  const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
+  return NumberSpan{to_utf8(all.substr(0, static_cast<std::size_t>(start))),
+                    to_utf8(all.substr(static_cast<std::size_t>(end)))};
+}
+
+}  // namespace velto::i18n::number

@@ -1,0 +1,43 @@
+#pragma once
+// Small bridges to the locale library used by the number formatting cores.
+
+#include <unicode/formattedvalue.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/resbund.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "i18n/locale/locale_id.h"
+
+namespace velto::i18n::number {
+
+std::string to_utf8(std::u16string_view text);
+
+// The library's locale for a parsed identifier (written in canonical
+// spelling, keywords included).
+icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status);
+
+// A resource at a "/"-separated path of the locale data, with parent
+// fallback.
+std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const char* path);
+
+// Whether the locale data (with parent fallback) has a resource at the
+// "/"-separated path.
+bool resource_exists(const char* locale_name, const char* path);
+
+// CLDR minimum grouping digits of the locale (1 when the data gives none).
+std::uint8_t minimum_grouping_digits(const icu::Locale& locale);
+
+// A formatted number split around its digits: text before the first and
+// after the last digit, sign, separator or exponent field.
+struct NumberSpan {
+  std::string prefix;
+  std::string suffix;
+};
+std::optional<NumberSpan> number_span(const icu::FormattedValue& formatted, UErrorCode& status);
+
+}  // namespace velto::i18n::number

@@ -1,0 +1,43 @@
+#include "i18n/locale/check_canonical.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velto::i18n::locale {
+namespace {
+
+TEST(CheckCanonicalLocale, AcceptsOnlyTheCanonicalText) {
+  for (const char* ok : {"en-US", "he", "und", "sr-Latn", "de-1901-fonipa", "en-u-ca-gregory-nu-latn"}) {
+    EXPECT_EQ(check_canonical_locale(ok, "active_locales"), std::nullopt) << ok;
+  }
+}
+
+TEST(CheckCanonicalLocale, ReportsInvalidAndNoncanonicalLocales) {
+  struct Case {
+    std::string text;
+    std::string code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"en-us", "I18N_LOCALE_NONCANONICAL", "active_locales must use canonical locale \"en-US\", got \"en-us\""},
+      {"iw", "I18N_LOCALE_NONCANONICAL", "active_locales must use canonical locale \"he\", got \"iw\""},
+      {"en-u-nu-latn-ca-gregory", "I18N_LOCALE_NONCANONICAL",
+       "active_locales must use canonical locale \"en-u-ca-gregory-nu-latn\", got \"en-u-nu-latn-ca-gregory\""},
+      {"", "I18N_LOCALE_INVALID",
+       "active_locales contains invalid locale \"\": The given language subtag is invalid"},
+      {"en_US", "I18N_LOCALE_INVALID",
+       "active_locales contains invalid locale \"en_US\": The given language subtag is invalid"},
+      {"en-u-ca-x", "I18N_LOCALE_INVALID", "active_locales contains invalid locale \"en-u-ca-x\": Invalid extension"},
+  };
+  for (const auto& c : cases) {
+    const auto error = check_canonical_locale(c.text, "active_locales");
+    ASSERT_TRUE(error.has_value()) << c.text;
+    EXPECT_EQ(error->code, c.code) << c.text;
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(*error, I18nError::make(c.code, c.message)) << "only code and message are set";
+  }
+}
+
+}  // namespace
+}  // namespace velto::i18n::locale
