@@ -1,0 +1,139 @@
+#include "i18n/catalog/catalog_check.h"
+
+#include "crypto/sha256.h"
+#include "fluent/bidi.h"
+#include "fluent/parser.h"
+#include "i18n/catalog/expression_span.h"
+#include "i18n/catalog/literal_bidi.h"
+#include "i18n/catalog/pattern_walk.h"
+#include "json/quoted_form.h"
+
+namespace velto::i18n {
+
+namespace {
+
+std::size_t utf8_length_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  return lead < 0xE0 ? 2 : 3;  // the controls are U+061C (2 bytes) or U+20xx (3 bytes)
+}
+
+I18nError duplicate_error(std::string_view code, std::string message, std::string_view path, std::string_view source,
+                          const fluent::SourceSpanText& first, const fluent::SourceSpanText& second,
+                          std::string_view id) {
+  const LineColumn at = line_column_at(source, first.start());
+  return I18nError::make(code, std::move(message))
+      .with_location(path, source, second.start(), second.end())
+      .with_message_id(id)
+      .with_related(RelatedNote{"previous definition is here", std::string(path), first.start(), first.end(), at.line,
+                                at.column});
+}
+
+template <class Node>
+std::optional<I18nError> check_node_literals(const Node& node, std::string_view path, std::string_view source,
+                                             std::string_view id) {
+  if constexpr (std::is_same_v<Node, fluent::Message>) {
+    if (node.value) {
+      if (auto error = check_decoded_bidi(*node.value, path, source, id)) return error;
+    }
+  } else {
+    if (auto error = check_decoded_bidi(node.value, path, source, id)) return error;
+  }
+  for (const fluent::Attribute& attribute : node.attributes) {
+    if (auto error = check_decoded_bidi(attribute.value, path, source, id)) return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std::string_view path,
+                                            std::string_view source, std::string_view id) {
+  const fluent::InlineExpression* found = nullptr;
+  walk_inline_expressions(pattern, [&](const fluent::InlineExpression& expression) {
+    const auto* literal = std::get_if<fluent::StringLiteral>(&expression.value);
+    if (literal && literal_has_bidi_control(literal->value.text())) {
+      found = &expression;
+      return false;
+    }
+    return true;
+  });
+  if (!found) return std::nullopt;
+  auto span = find_expression_span(*found, source);
+  if (!span) return std::move(span.error());
+  return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character")
+      .with_location(path, source, span.value().start, span.value().end)
+      .with_message_id(id);
+}
+
+std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, const CatalogSpec& catalog,
+                                            std::string_view id) {
+  return check_decoded_bidi(pattern, catalog.path, catalog.source, id);
+}
+
+I18nResult<ParsedCatalog> check_catalog_source(const CatalogSpec& catalog) {
+  return check_catalog_source(catalog.path, catalog.source);
+}
+
+void fill_definition_ranges(const ParsedCatalog& parsed, CatalogSpec& catalog) {
+  for (const auto& [id, message] : parsed.messages) {
+    catalog.definition_ranges.insert_or_assign(id, ByteRange{message.id.name.start(), message.id.name.end()});
+  }
+}
+
+I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source) {
+  if (const auto at = fluent::find_bidi_control(source)) {
+    return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "authored catalog contains a prohibited bidi-control character")
+        .with_location(path, source, *at, *at + utf8_length_at(source, *at));
+  }
+
+  const fluent::SourceSpanText shared = fluent::new_shared_source(source);
+  fluent::ParseResult parsed = fluent::parse_ftl_source(shared);
+  // Every later range indexes the shared copy, the same bytes as `source`.
+  const std::string_view text = shared.text();
+  if (!parsed.errors.empty()) {
+    const fluent::FtlSyntaxError& first = parsed.errors.front();
+    return I18nError::make("I18N_FTL_SYNTAX", first.message())
+        .with_location(path, text, first.range.start, first.range.end);
+  }
+
+  ParsedCatalog catalog;
+  for (fluent::Entry& entry : parsed.resource.body) {
+    if (std::holds_alternative<fluent::Junk>(entry)) {
+      std::string message = "catalog ";
+      json::append_quoted_form(message, path);
+      message += " contains an unparsed Junk entry";
+      return I18nError::make("I18N_FTL_JUNK", std::move(message));
+    }
+    if (auto* message = std::get_if<fluent::Message>(&entry)) {
+      const std::string_view id = message->id.name.text();
+      if (auto error = check_node_literals(*message, path, text, id)) return std::move(*error);
+      if (const auto previous = catalog.messages.find(id); previous != catalog.messages.end()) {
+        std::string text_of_error = "message ";
+        json::append_quoted_form(text_of_error, id);
+        text_of_error += " is defined twice";
+        return duplicate_error("I18N_DUPLICATE_MESSAGE", std::move(text_of_error), path, text,
+                               previous->second.id.name, message->id.name, id);
+      }
+      std::string key(id);
+      catalog.messages.emplace(std::move(key), std::move(*message));
+    } else if (auto* term = std::get_if<fluent::Term>(&entry)) {
+      const std::string_view id = term->id.name.text();
+      std::string label = "-";
+      label += id;
+      if (auto error = check_node_literals(*term, path, text, label)) return std::move(*error);
+      if (const auto previous = catalog.terms.find(id); previous != catalog.terms.end()) {
+        std::string text_of_error = "term ";
+        text_of_error += label;
+        text_of_error += " is defined twice";
+        return duplicate_error("I18N_DUPLICATE_TERM", std::move(text_of_error), path, text,
+                               previous->second.id.name, term->id.name, label);
+      }
+      std::string key(id);
+      catalog.terms.emplace(std::move(key), std::move(*term));
+    }
+  }
+  catalog.digest = crypto::sha256_hex(source);
+  return catalog;
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,39 @@
+// The per-catalog check: bidi controls, Fluent syntax, Junk and duplicate
+// ids, the first problem ending the check as a located I18nError.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fluent/ast.h"
+#include "i18n/error/i18n_error.h"
+#include "i18n/request/compile_request.h"
+
+namespace velto::i18n {
+
+struct ParsedCatalog {
+  std::string digest;  // SHA-256 of the source, 64 lowercase hex digits
+  std::map<std::string, fluent::Message, std::less<>> messages;
+  std::map<std::string, fluent::Term, std::less<>> terms;  // keyed without the hyphen
+};
+
+// Reads the catalog's `path` (a label in findings) and `source`.
+I18nResult<ParsedCatalog> check_catalog_source(const CatalogSpec& catalog);
+I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source);
+
+// Records the identifier range of every parsed message in the catalog's
+// definition_ranges, for locating later message-level findings.
+void fill_definition_ranges(const ParsedCatalog& parsed, CatalogSpec& catalog);
+
+// The first string literal of the pattern whose decoded value holds a bidi
+// control, located with its quotes in `source`; `id` is the message id, or
+// "-" and the term id.
+std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, const CatalogSpec& catalog,
+                                            std::string_view id);
+std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std::string_view path,
+                                            std::string_view source, std::string_view id);
+
+}  // namespace velto::i18n

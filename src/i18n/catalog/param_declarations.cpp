@@ -1,0 +1,180 @@
+#include "i18n/catalog/param_declarations.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "i18n/catalog/pattern_variables.h"
+#include "i18n/error/locate_message.h"
+#include "json/quoted_form.h"
+
+namespace velto::i18n {
+
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the character at text[i] (valid UTF-8) and its byte length.
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  auto cont = [&](std::size_t k) -> char32_t {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) & 0x3F : 0;
+  };
+  if (b0 < 0x80) {
+    length = 1;
+    return b0;
+  }
+  if (b0 < 0xE0) {
+    length = 2;
+    return ((b0 & 0x1F) << 6) | cont(1);
+  }
+  if (b0 < 0xF0) {
+    length = 3;
+    return ((b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+  }
+  length = 4;
+  return ((b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// Byte length of the white space that starts text.
+std::size_t leading_space(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    if (!is_white_space(decode_at(text, i, length))) break;
+    i += length;
+  }
+  return i;
+}
+
+std::string_view trim(std::string_view text) {
+  text.remove_prefix(leading_space(text));
+  // Walk forward to find the end of the last non-space character.
+  std::size_t i = 0, last_end = 0;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    const char32_t c = decode_at(text, i, length);
+    i += length;
+    if (!is_white_space(c)) last_end = i;
+  }
+  return text.substr(0, last_end);
+}
+
+// Byte offset of the first white space character, or the length.
+std::size_t first_space(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = 1;
+    if (is_white_space(decode_at(text, i, length))) return i;
+    i += length;
+  }
+  return text.size();
+}
+
+bool is_variable_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+std::string quoted_after(std::string_view before, std::string_view value, std::string_view after = {}) {
+  std::string out(before);
+  json::append_quoted_form(out, value);
+  out += after;
+  return out;
+}
+
+}  // namespace
+
+bool is_param_type(std::string_view type_name) {
+  return type_name == "str" || type_name == "int" || type_name == "Decimal" || type_name == "datetime" ||
+         type_name == "Slot";
+}
+
+I18nError param_diagnostic(std::string_view code, std::string text, const CatalogSpec& catalog,
+                           const fluent::Message& message, std::uint64_t start, std::uint64_t end) {
+  return I18nError::make(code, std::move(text))
+      .with_location(catalog.path, catalog.source, start, end)
+      .with_message_id(message.id.name.text());
+}
+
+I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& message, const CatalogSpec& catalog) {
+  ParamDeclarations out;
+  if (!message.comment) return out;
+  for (const fluent::SourceSpanText& line : message.comment->content) {
+    auto fail = [&](std::string_view code, std::string text) {
+      return param_diagnostic(code, std::move(text), catalog, message, line.start(), line.end());
+    };
+    const std::string_view t = trim(line.text());
+    if (!t.starts_with("@param")) continue;
+    const auto syntax = [&] { return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param declaration ", t)); };
+
+    const std::string_view rest = trim(t.substr(6));
+    if (rest.empty() || rest.front() != '{') return syntax();
+    const std::size_t close = rest.find('}');
+    if (close == std::string_view::npos) return syntax();
+    const std::string_view type_name = rest.substr(1, close - 1);
+    if (!is_param_type(type_name)) {
+      return fail("I18N_PARAM_TYPE_UNSUPPORTED", quoted_after("unsupported @param type ", type_name));
+    }
+
+    const std::string_view after_type = trim(rest.substr(close + 1));
+    const std::string_view word = after_type.substr(0, first_space(after_type));
+    if (after_type.empty() || !word.starts_with('$')) return syntax();
+    const std::string_view name = word.substr(1);
+    if (!is_variable_name(name)) return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param variable ", word));
+
+    std::optional<std::string> description;
+    const std::string_view tail = trim(after_type.substr(word.size()));
+    if (!tail.empty()) {
+      if (tail.front() != '-') {
+        return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param description in ", t,
+                                                      "; expected '-' before the description"));
+      }
+      const std::string_view text = trim(tail.substr(1));
+      if (!text.empty()) description = std::string(text);
+    }
+
+    if (out.contains(std::string(name))) {
+      std::string text = "duplicate @param for $";
+      text += name;
+      return fail("I18N_PARAM_DUPLICATE", std::move(text));
+    }
+    out.emplace(std::string(name), ParamDeclaration{std::string(type_name), std::move(description), line.start(),
+                                                    line.end()});
+  }
+  return out;
+}
+
+I18nResult<std::map<std::string, std::string>> collect_param_declarations(const fluent::Message& message,
+                                                                         const CatalogSpec& catalog) {
+  auto declarations = parse_param_declarations(message, catalog);
+  if (!declarations) return std::move(declarations.error());
+  std::map<std::string, std::string> out;
+  for (auto& [name, declaration] : declarations.value()) out.emplace(name, std::move(declaration.type_name));
+  return out;
+}
+
+std::optional<I18nError> check_unused_params(const fluent::Message& message,
+                                             const std::map<std::string, std::string>& declared,
+                                             const CatalogSpec& catalog) {
+  std::set<std::string, std::less<>> used;
+  auto add = [&](const fluent::Pattern& pattern) {
+    for (std::string& name : pattern_variables(pattern)) used.insert(std::move(name));
+  };
+  if (message.value) add(*message.value);
+  for (const fluent::Attribute& attribute : message.attributes) add(attribute.value);
+  for (const auto& [name, type_name] : declared) {
+    if (used.contains(name)) continue;
+    const std::string_view id = message.id.name.text();
+    std::string text = quoted_after("source message ", id, " declares unused $");
+    text += name;
+    return locate_message_diagnostic("I18N_PARAM_UNUSED", std::move(text), catalog, id);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velto::i18n
