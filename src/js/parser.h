@@ -1,0 +1,33 @@
+#pragma once
+// Parses JavaScript with the module goal (strict code, import/export and
+// top-level await) into a syntax tree, checking the grammar's early errors
+// that need no scope information. Scope analysis (scope.h) does the rest.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "js/arena.h"
+#include "js/ast.h"
+
+namespace velto::js {
+
+struct SyntaxError {
+  std::string message;
+  std::uint32_t position = 0;
+};
+
+// Nesting of statements and expressions past this depth is refused.
+constexpr int kMaxNestingDepth = 1000;
+
+struct Tree {
+  std::string_view source;
+  Arena arena;
+  Node* program = nullptr;  // null when parsing failed
+  bool failed = false;
+  SyntaxError error;
+};
+
+std::unique_ptr<Tree> parse_module(std::string_view source);
+
+}  // namespace velto::js
