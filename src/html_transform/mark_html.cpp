@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "html_transform/mark_layout.h"
 #include "markup/html_names.h"
 
 namespace velto::html_transform {
@@ -78,7 +79,7 @@ struct StartTag {
   bool self_closing = false;
   bool closed_by_gt = false;
   bool has_placeholder_attr = false;
-  std::string_view placeholder_value;
+  std::string_view placeholder_value;  // a view into the input, also when empty
 };
 
 StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view placeholder_attr) {
@@ -111,7 +112,7 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
     i = skip_until(html, i, kSpace | kSlash | kEq | kGt);
     std::string_view name = html.substr(name_begin, i - name_begin);
     std::size_t attr_end = i;
-    std::string_view value;
+    std::string_view value = html.substr(i, 0);  // empty, but placed: callers take offsets
     std::size_t j = skip_spaces(html, i);
     if (j < n && html[j] == '=') {
       j = skip_spaces(html, j + 1);
@@ -175,27 +176,11 @@ std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_vi
 
 }  // namespace
 
-MarkResult mark_html(std::string_view html, std::span<const std::string_view> root_attributes,
-                     std::string_view placeholder_attr) {
-  std::string root_text;
-  for (std::string_view name : root_attributes) {
-    root_text.push_back(' ');
-    root_text.append(name).append("=\"\"");
-  }
-
-  MarkResult result;
-  std::string segment;
-  segment.reserve(html.size() + root_text.size());
+MarkLayout mark_layout(std::string_view html, std::string_view placeholder_attr) {
+  MarkLayout layout;
   std::int32_t depth = 0;
   const std::size_t n = html.size();
   std::size_t pos = 0;
-  // Bytes before `copied` are in the output; the rest is copied in one run
-  // when a splice or a cut needs it.
-  std::size_t copied = 0;
-  auto flush = [&](std::size_t to) {
-    segment.append(html.data() + copied, to - copied);
-    copied = to;
-  };
 
   while (pos < n) {
     // Text between tags is mostly short: look a few bytes ahead before
@@ -224,30 +209,16 @@ MarkResult mark_html(std::string_view html, std::span<const std::string_view> ro
       if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
     } else if (is_ascii_letter(next)) {
       StartTag tag = read_start_tag(html, lt, placeholder_attr);
-      std::string_view splice_text = depth == 0 ? std::string_view(root_text) : std::string_view();
+      if (depth == 0) layout.splices.push_back(tag.splice);
       if (tag.closed_by_gt && tag.has_placeholder_attr && ascii_iequals(tag.name, "template")) {
         std::size_t ph_end = placeholder_end(html, tag.end);
         if (ph_end != npos) {
-          flush(lt);
-          MarkedPlaceholder placeholder;
-          placeholder.id.assign(tag.placeholder_value);
-          placeholder.placeholder_html.reserve(ph_end - lt + splice_text.size());
-          placeholder.placeholder_html.append(html.substr(lt, tag.splice - lt))
-              .append(splice_text)
-              .append(html.substr(tag.splice, ph_end - tag.splice));
-          if (depth == 0) {
-            placeholder.added_attributes.assign(root_attributes.begin(), root_attributes.end());
-          }
-          result.segments.push_back(std::move(segment));
-          segment = std::string();
-          result.placeholders.push_back(std::move(placeholder));
-          pos = copied = ph_end;
+          std::size_t id_begin = static_cast<std::size_t>(tag.placeholder_value.data() - html.data());
+          layout.placeholders.push_back(PlaceholderSpan{
+              lt, ph_end, id_begin, id_begin + tag.placeholder_value.size(), depth == 0});
+          pos = ph_end;
           continue;
         }
-      }
-      if (!splice_text.empty()) {
-        flush(tag.splice);
-        segment.append(splice_text);
       }
       pos = tag.end;
       if (tag.self_closing) continue;
@@ -264,8 +235,42 @@ MarkResult mark_html(std::string_view html, std::span<const std::string_view> ro
       pos = lt + 1;  // a lone `<` is text
     }
   }
-  flush(n);
-  result.segments.push_back(std::move(segment));
+  return layout;
+}
+
+MarkResult mark_html(std::string_view html, std::span<const std::string_view> root_attributes,
+                     std::string_view placeholder_attr) {
+  std::string root_text;
+  for (std::string_view name : root_attributes) {
+    root_text.push_back(' ');
+    root_text.append(name).append("=\"\"");
+  }
+  MarkLayout layout = mark_layout(html, placeholder_attr);
+
+  MarkResult result;
+  std::size_t next_splice = 0;
+  auto assemble = [&](std::size_t begin, std::size_t end, std::string& out) {
+    for_each_piece(
+        layout, next_splice, begin, end,
+        [&](std::size_t from, std::size_t to) { out.append(html.data() + from, to - from); },
+        [&] { out.append(root_text); });
+  };
+  std::size_t segment_begin = 0;
+  for (const PlaceholderSpan& span : layout.placeholders) {
+    std::string segment;
+    assemble(segment_begin, span.begin, segment);
+    result.segments.push_back(std::move(segment));
+    MarkedPlaceholder placeholder;
+    placeholder.id.assign(html.substr(span.id_begin, span.id_end - span.id_begin));
+    assemble(span.begin, span.end, placeholder.placeholder_html);
+    if (span.at_root) placeholder.added_attributes.assign(root_attributes.begin(), root_attributes.end());
+    result.placeholders.push_back(std::move(placeholder));
+    segment_begin = span.end;
+  }
+  std::string last;
+  last.reserve(html.size() - segment_begin + root_text.size());
+  assemble(segment_begin, html.size(), last);
+  result.segments.push_back(std::move(last));
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "html_transform/mark_html.h"
+#include "html_transform/mark_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,28 @@ TEST(MarkHtml, CutsAroundPlaceholders) {
       {"<template c-render-id=\"c1\"></templat", plain("<template c-render-id=\"c1\" x=\"\"></templat")},
   };
   for (const auto& c : cases) EXPECT_EQ(mark(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(MarkLayout, ReportsOffsetsIntoTheInput) {
+  //                 0         1         2         3         4
+  //                 0123456789012345678901234567890123456789012345
+  std::string html = "<p><template c-render-id></template><i k=v>";
+  MarkLayout layout = mark_layout(html, "c-render-id");
+  EXPECT_EQ(layout.splices, (std::vector<std::size_t>{2}));  // <i> is inside <p>
+  ASSERT_EQ(layout.placeholders.size(), 1u);
+  const PlaceholderSpan& span = layout.placeholders[0];
+  EXPECT_EQ(span.begin, 3u);
+  EXPECT_EQ(span.end, 36u);
+  EXPECT_EQ(span.id_begin, 24u);  // empty, right after the attribute name
+  EXPECT_EQ(span.id_end, 24u);
+  EXPECT_FALSE(span.at_root);
+
+  layout = mark_layout("<template c-render-id='ab' x></template>", "c-render-id");
+  ASSERT_EQ(layout.placeholders.size(), 1u);
+  EXPECT_EQ(layout.placeholders[0].id_begin, 23u);
+  EXPECT_EQ(layout.placeholders[0].id_end, 25u);
+  EXPECT_TRUE(layout.placeholders[0].at_root);
+  EXPECT_EQ(layout.splices, (std::vector<std::size_t>{28}));
 }
 
 // Joining the result with the placeholders' HTML and taking every splice out

@@ -127,6 +127,25 @@ CASES = [
     ),
     ("<p>caf\u00e9 \u20ac \U0001f600</p><b>", ["x"], plain('<p x="">caf\u00e9 \u20ac \U0001f600</p><b x="">')),
     ("<p>", ["a", "b", "a"], plain('<p a="" b="" a="">')),
+    (
+        '\u00e9<b title="\u20ac"><template c-render-id="\U0001f600\u00e9"></template>\u00e9</b><i>',
+        ["x"],
+        marked(
+            ['\u00e9<b title="\u20ac" x="">', "\u00e9</b><i x=\"\">"],
+            [("\U0001f600\u00e9", '<template c-render-id="\U0001f600\u00e9"></template>', [])],
+        ),
+    ),
+    (
+        '<template c-render-id="\u00e9"></template>\u20ac<template c-render-id=\u00e0>\n</template>',
+        [],
+        marked(
+            ["", "\u20ac", ""],
+            [
+                ("\u00e9", '<template c-render-id="\u00e9"></template>', []),
+                ("\u00e0", "<template c-render-id=\u00e0>\n</template>", []),
+            ],
+        ),
+    ),
 ]
 
 
@@ -188,7 +207,8 @@ FRAGMENTS = [
     "\f", "\v", "=", '"', "'", "class", "c-render-id", 'c-render-id="k"', "x", "<!--", "-->",
     "<![CDATA[", "]]>", "<?", "?>", "<!", "<script>", "</script>", "<style", "</style", "a<b",
     "&amp;", "\u00e9", "\u20ac", '<template c-render-id="p"></template>',
-    "<TEMPLATE c-render-id=q> </TEMPLATE>", "<", "<title>", "</TITLE>",
+    "<TEMPLATE c-render-id=q> </TEMPLATE>", "<", "<title>", "</TITLE>", "\U0001f600",
+    '<template c-render-id="\u00e9\U0001f600"></template>', "c-render-id='\u20ac'",
 ]
 
 
@@ -208,3 +228,4 @@ def test_random_markup_never_raises_and_only_gains_the_splices():
             assert added in ([], roots)
             assert (splice in placeholder_html) == (added == roots)
             assert placeholder_html.lower().startswith("<template")
+            assert ident in placeholder_html

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "html_transform/mark_html.h"
+#include "html_transform/mark_layout.h"
 #include "html_transform/transform_html.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
@@ -89,10 +89,87 @@ std::vector<std::string_view> views_of(const std::vector<std::string>& names) {
   return std::vector<std::string_view>(names.begin(), names.end());
 }
 
+// Maps UTF-8 byte offsets of a str's UTF-8 form to offsets in the str, so
+// that results can be sliced from the caller's str instead of decoding
+// copies. Each step costs the distance from the previous offset.
+class CodePointOffsets {
+ public:
+  CodePointOffsets(std::string_view utf8, bool ascii) : utf8_(utf8), ascii_(ascii) {}
+
+  Py_ssize_t operator()(std::size_t byte) {
+    if (ascii_) return static_cast<Py_ssize_t>(byte);
+    if (byte >= byte_) {
+      chars_ += lead_bytes(byte_, byte);
+    } else {
+      chars_ -= lead_bytes(byte, byte_);
+    }
+    byte_ = byte;
+    return static_cast<Py_ssize_t>(chars_);
+  }
+
+ private:
+  std::size_t lead_bytes(std::size_t from, std::size_t to) const {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i) count += (static_cast<unsigned char>(utf8_[i]) & 0xC0) != 0x80;
+    return count;
+  }
+
+  std::string_view utf8_;
+  bool ascii_;
+  std::size_t byte_ = 0;
+  std::size_t chars_ = 0;
+};
+
+// Builds the str for one range of the marked HTML: slices of `input` with
+// `root_text` at the splice points.
+class MarkAssembler {
+ public:
+  MarkAssembler(PyObject* input, std::string_view utf8, const html_transform::MarkLayout& layout,
+                PyObject* root_text)
+      : input_(input), offsets_(utf8, PyUnicode_IS_ASCII(input)), layout_(layout), root_text_(root_text) {}
+
+  Ref range(std::size_t begin, std::size_t end) {
+    if (next_splice_ >= layout_.splices.size() || layout_.splices[next_splice_] > end) {
+      return slice(begin, end);
+    }
+    Ref parts = Ref::steal(PyList_New(0));
+    if (!parts) return parts;
+    bool failed = false;
+    auto add = [&](const Ref& part) {
+      failed = failed || !part || PyList_Append(parts.get(), part.get()) < 0;
+    };
+    html_transform::for_each_piece(
+        layout_, next_splice_, begin, end,
+        [&](std::size_t from, std::size_t to) {
+          if (from < to) add(slice(from, to));
+        },
+        [&] { add(Ref::borrow(root_text_)); });
+    if (failed) return Ref();
+    Ref empty = Ref::steal(PyUnicode_New(0, 0));
+    if (!empty) return empty;
+    return Ref::steal(PyUnicode_Join(empty.get(), parts.get()));
+  }
+
+  Ref slice(std::size_t begin, std::size_t end) {
+    Py_ssize_t from = offsets_(begin);
+    return Ref::steal(PyUnicode_Substring(input_, from, offsets_(end)));
+  }
+
+ private:
+  PyObject* input_;
+  CodePointOffsets offsets_;
+  const html_transform::MarkLayout& layout_;
+  PyObject* root_text_;
+  std::size_t next_splice_ = 0;
+};
+
 // One placeholder as (id, placeholder_html, added_attributes).
-Ref placeholder_into_py(const html_transform::MarkedPlaceholder& placeholder) {
-  return tuple_of(str_of(placeholder.id), str_of(placeholder.placeholder_html),
-                  string_list_of(placeholder.added_attributes));
+Ref placeholder_into_py(MarkAssembler& assembler, const html_transform::PlaceholderSpan& span,
+                        const std::vector<std::string>& root_attributes) {
+  Ref id = assembler.slice(span.id_begin, span.id_end);
+  Ref html = assembler.range(span.begin, span.end);
+  static const std::vector<std::string> kNone;
+  return tuple_of(std::move(id), std::move(html), string_list_of(span.at_root ? root_attributes : kNone));
 }
 
 constexpr ParamList<3> kMarkParams{{"html", "root_attributes", "placeholder_attr"}};
@@ -110,10 +187,34 @@ PyObject* mark_html(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t n
         if (!convert_arg("placeholder_attr", [&] { return to_str_view(a[2], placeholder_attr); })) {
           return nullptr;
         }
-        std::vector<std::string_view> root_views = views_of(roots);
-        html_transform::MarkResult result = html_transform::mark_html(html, root_views, placeholder_attr);
-        return tuple_of(string_list_of(result.segments), list_of(result.placeholders, placeholder_into_py))
-            .release();
+        std::string root_text;
+        for (const std::string& name : roots) root_text.append(" ").append(name).append("=\"\"");
+        Ref root_str = str_of(root_text);
+        if (!root_str) return nullptr;
+
+        html_transform::MarkLayout layout = html_transform::mark_layout(html, placeholder_attr);
+        if (root_text.empty()) layout.splices.clear();  // nothing to insert: keep ranges whole
+        MarkAssembler assembler(a[0], html, layout, root_str.get());
+
+        Ref segments = Ref::steal(PyList_New(static_cast<Py_ssize_t>(layout.placeholders.size() + 1)));
+        Ref placeholders = Ref::steal(PyList_New(static_cast<Py_ssize_t>(layout.placeholders.size())));
+        if (!segments || !placeholders) return nullptr;
+        std::size_t segment_begin = 0;
+        Py_ssize_t index = 0;
+        for (const html_transform::PlaceholderSpan& span : layout.placeholders) {
+          Ref segment = assembler.range(segment_begin, span.begin);
+          if (!segment) return nullptr;
+          PyList_SET_ITEM(segments.get(), index, segment.release());
+          Ref placeholder = placeholder_into_py(assembler, span, roots);
+          if (!placeholder) return nullptr;
+          PyList_SET_ITEM(placeholders.get(), index, placeholder.release());
+          segment_begin = span.end;
+          ++index;
+        }
+        Ref last = assembler.range(segment_begin, html.size());
+        if (!last) return nullptr;
+        PyList_SET_ITEM(segments.get(), index, last.release());
+        return tuple_of(std::move(segments), std::move(placeholders)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
