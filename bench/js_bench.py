@@ -1,0 +1,91 @@
+"""Speed of the JavaScript front end: parse + scope analysis of ~1 MB.
+
+The JavaScript text is built from the parser conformance suite's pass files
+(each wrapped in a function of its own, kept only when it is valid module
+code), repeated to about 1 MB. Side by side, CPython's `ast.parse` (a C
+parser) reads about 1 MB of the standard library's Python source. The ratio
+compares bytes per second.
+"""
+
+import ast
+import os
+import pathlib
+import sysconfig
+import time
+
+from velto_core import template_parser
+
+TARGET_BYTES = 1_000_000
+RUNS = 5
+HERE = pathlib.Path(__file__).resolve().parent
+SUITE = HERE.parent.parent / "shared" / "testdata" / "test262-parser-tests" / "pass"
+
+
+def javascript_corpus():
+    suite = pathlib.Path(os.environ.get("VELTO_TESTDATA", SUITE.parent.parent)) / "test262-parser-tests" / "pass"
+    chunks = []
+    for path in sorted(suite.glob("*.js")):
+        if path.name.endswith(".module.js"):
+            continue
+        body = path.read_text(encoding="utf-8", errors="replace")
+        chunk = f"function bench_{len(chunks)}() {{\n{body}\n}}\n"
+        if template_parser.analyze_component_source(chunk)[0]:
+            chunks.append(chunk)
+    if not chunks:
+        raise SystemExit("no suite files found: set VELTO_TESTDATA")
+    text, round_no = [], 0
+    size = 0
+    while size < TARGET_BYTES:
+        for i, chunk in enumerate(chunks):
+            renamed = chunk.replace(f"function bench_{i}()", f"function bench_{round_no}_{i}()", 1)
+            text.append(renamed)
+            size += len(renamed.encode("utf-8"))
+            if size >= TARGET_BYTES:
+                break
+        round_no += 1
+    return "".join(text)
+
+
+def python_corpus():
+    files = sorted(pathlib.Path(sysconfig.get_paths()["stdlib"]).glob("*.py"), key=lambda p: p.name)
+    sources, size = [], 0
+    for path in files:
+        src = path.read_text(encoding="utf-8", errors="replace")
+        try:
+            ast.parse(src)
+        except SyntaxError:
+            continue
+        sources.append(src)
+        size += len(src.encode("utf-8"))
+        if size >= TARGET_BYTES:
+            break
+    return sources
+
+
+def best_of(fn):
+    best = float("inf")
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def main():
+    js = javascript_corpus()
+    py = python_corpus()
+    js_bytes = len(js.encode("utf-8"))
+    py_bytes = sum(len(s.encode("utf-8")) for s in py)
+    ok = template_parser.analyze_component_source(js)[0]
+    assert ok, "the benchmark text must be valid module code"
+    js_time = best_of(lambda: template_parser.analyze_component_source(js))
+    py_time = best_of(lambda: [ast.parse(s) for s in py])
+    js_rate = js_bytes / js_time / 1e6
+    py_rate = py_bytes / py_time / 1e6
+    print(f"analyze_component_source: {js_bytes / 1e6:.2f} MB in {js_time * 1000:.1f} ms ({js_rate:.1f} MB/s)")
+    print(f"ast.parse (reference):    {py_bytes / 1e6:.2f} MB in {py_time * 1000:.1f} ms ({py_rate:.1f} MB/s)")
+    print(f"ratio (ours / reference, bytes per second): {js_rate / py_rate:.2f}x")
+
+
+if __name__ == "__main__":
+    main()
