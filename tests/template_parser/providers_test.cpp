@@ -1,0 +1,165 @@
+// Language names, the providers, loop-clause extraction and the rendering
+// of host values into Python source.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "template_parser/lang/host_value.h"
+#include "template_parser/lang/lang.h"
+
+namespace velto::template_parser::lang {
+namespace {
+
+TEST(Languages, NamesCompareExactly) {
+  const std::pair<const char*, std::optional<Lang>> cases[] = {
+      {"python", Lang::Python}, {"php", Lang::Php}, {"js", Lang::JavaScript}, {"javascript", Lang::JavaScript},
+      {"go", Lang::Go},         {"rust", Lang::Rust}, {"Python", std::nullopt}, {" python", std::nullopt},
+      {"JS", std::nullopt},     {"", std::nullopt},
+  };
+  for (const auto& [name, lang] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(parse_lang(std::string_view(name)), lang);
+  }
+  EXPECT_EQ(parse_lang(std::nullopt), Lang::Python);
+  EXPECT_EQ(unknown_language_message("JS"), "Unknown language: 'JS'. Supported: python, js, php, go, rust");
+}
+
+TEST(Languages, RefusingProvidersAnswerWithTheirMessages) {
+  struct Case {
+    Lang lang;
+    const char* expr;
+    const char* loop;
+    const char* code;
+  };
+  const Case cases[] = {
+      {Lang::Php, "PHP expression parsing is not yet implemented",
+       "PHP foreach loop variable extraction is not yet implemented", "PHP code generation is not yet implemented"},
+      {Lang::JavaScript, "JavaScript/TypeScript expression parsing is not yet implemented",
+       "JavaScript for-loop variable extraction is not yet implemented",
+       "JavaScript code generation is not yet implemented"},
+      {Lang::Go,
+       "Go expression parsing is not yet implemented. Expressions use Expr or CEL-Go syntax, not raw Go code.",
+       "Go for-loop variable extraction is not yet implemented. Expressions use Expr or CEL-Go syntax, not raw Go "
+       "code.",
+       "Go code generation is not yet implemented"},
+      {Lang::Rust,
+       "Rust expression parsing is not yet implemented. Expressions use CEL-Rust, fasteval, or evalexpr syntax, not "
+       "raw Rust code.",
+       "Rust for-loop variable extraction is not yet implemented. Expressions use CEL-Rust, fasteval, or evalexpr "
+       "syntax, not raw Rust code.",
+       "Rust code generation is not yet implemented"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    ProviderHandle p = language_provider_for(c.lang);
+    EXPECT_EQ(std::get<ProviderMessage>(p->parse_expression("")).text, c.expr);
+    EXPECT_EQ(std::get<ProviderMessage>(p->extract_loop_variables("x in xs")).text, c.loop);
+    EXPECT_EQ(std::get<ProviderMessage>(p->generate_code({})).text, c.code);
+  }
+  ProviderHandle python = language_provider_for(Lang::NotGiven);
+  EXPECT_EQ(std::get<std::string>(python->generate_code({HostValue::integer(1)})),
+            "def generate_template():\n    body = [1,]\n    return body\n");
+  auto parsed = std::get<ParsedExpression>(python->parse_expression("a + b # c"));
+  ASSERT_EQ(parsed.used_variables.size(), 2u);
+  EXPECT_EQ(parsed.used_variables[1].start_index, 4u);
+  ASSERT_EQ(parsed.comments.size(), 1u);
+}
+
+struct TokenFact {
+  std::string content;
+  std::uint64_t start;
+  std::uint64_t end;
+  std::uint64_t line;
+  std::uint64_t column;
+};
+
+void expect_tokens(const std::vector<Token>& tokens, const std::vector<TokenFact>& facts) {
+  ASSERT_EQ(tokens.size(), facts.size());
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    EXPECT_EQ(tokens[i].content, facts[i].content);
+    EXPECT_EQ(tokens[i].start_index, facts[i].start);
+    EXPECT_EQ(tokens[i].end_index, facts[i].end);
+    EXPECT_EQ(tokens[i].line_col, (LineCol{facts[i].line, facts[i].column}));
+  }
+}
+
+TEST(PythonLoopClauses, TargetsAndReads) {
+  struct Case {
+    const char* each;
+    std::vector<TokenFact> variables;
+    std::vector<TokenFact> reads;
+  };
+  const Case cases[] = {
+      {"x in xs", {{"x", 0, 1, 1, 1}}, {{"xs", 5, 7, 1, 6}}},
+      {"x in xs for y in x if y > limit",
+       {{"x", 0, 1, 1, 1}, {"y", 12, 13, 1, 13}},
+       {{"xs", 5, 7, 1, 6}, {"limit", 26, 31, 1, 27}}},
+      {"(a, *b) in pairs", {{"a", 1, 2, 1, 2}, {"b", 5, 6, 1, 6}}, {{"pairs", 11, 16, 1, 12}}},
+      {"x in\nxs", {{"x", 0, 1, 1, 1}}, {{"xs", 5, 7, 2, 1}}},
+      {"é in items if é", {{"\xC3\xA9", 0, 2, 1, 1}}, {{"items", 6, 11, 1, 6}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.each);
+    auto result = python_extract_loop_variables(c.each);
+    ASSERT_TRUE(std::holds_alternative<LoopVariables>(result)) << std::get<ProviderMessage>(result).text;
+    const auto& loop = std::get<LoopVariables>(result);
+    expect_tokens(loop.variables, c.variables);
+    expect_tokens(loop.used_variables, c.reads);
+  }
+}
+
+TEST(PythonLoopClauses, Refusals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[a, b] in pairs",
+       "Invalid expression type in loop variable: expected variable name, tuple, or starred expression, but found: "
+       "Discriminant(24)"},
+      {"a.b in pairs",
+       "Invalid expression type in loop variable: expected variable name, tuple, or starred expression, but found: "
+       "Discriminant(20)"},
+      {"() in xs", "Tag '<c-for>' 'each' attribute: each 'for ... in ...' clause must have at least one loop variable."},
+      {"x in xs) + (1",
+       "Tag '<c-for>' 'each' attribute must be a comprehension expression (e.g., 'target in iterable' or 'x in "
+       "range(3) for y in range(2) if x > y')."},
+  };
+  for (const auto& [each, message] : cases) {
+    SCOPED_TRACE(each);
+    auto result = python_extract_loop_variables(each);
+    ASSERT_TRUE(std::holds_alternative<ProviderMessage>(result));
+    EXPECT_EQ(std::get<ProviderMessage>(result).text, message);
+  }
+  EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("x in")));
+  EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("")));
+}
+
+TEST(PythonLoopClauses, LineColumnOfAnOffset) {
+  EXPECT_EQ(line_col_at("ab\ncd", 4), (LineCol{2, 2}));
+  EXPECT_EQ(line_col_at("a\rb", 2), (LineCol{1, 3}));
+  EXPECT_EQ(line_col_at("\xC3\xA9x", 2), (LineCol{1, 2}));
+  EXPECT_EQ(line_col_at("\xC3\xA9x", 1), (LineCol{1, 1}));  // inside a character
+  EXPECT_EQ(line_col_at("ab", 99), (LineCol{1, 3}));         // clamped
+}
+
+TEST(HostValues, RenderingIsExact) {
+  using H = HostValue;
+  const std::pair<std::vector<H>, const char*> cases[] = {
+      {{H::call("f", {H::text_value("a\\b")}), H::integer(7), H::tuple({H::boolean(true)})},
+       "[f(\"\"\"a\\\\b\"\"\"), 7, (True,),]"},
+      {{}, "[]"},
+      {{H::tuple({}), H::list({}), H::raw(""), H::text_value("")}, "[(), [], , \"\"\"\"\"\",]"},
+      {{H::text_value("\\\"")}, "[\"\"\"\\\\\\\"\"\"\",]"},
+      {{H::text_value("\r\n\t")}, "[\"\"\"\\r\n\t\"\"\",]"},
+      {{H::integer(std::numeric_limits<std::uint64_t>::max()), H::integer(0)}, "[18446744073709551615, 0,]"},
+      {{H::quoted("a\"b"), H::boolean(false)}, "[\"a\"b\", False,]"},
+      {{H::list({H::tuple({H::call("g", {}), H::integer(1)})})}, "[[(g(), 1,),],]"},
+      {{H::call("h", {H::integer(1), H::integer(2)})}, "[h(1, 2),]"},
+  };
+  for (const auto& [items, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(render_host_list(items), text);
+  }
+  EXPECT_EQ(render_host_value({H::raw("x"), H::integer(2)}), (std::vector<std::string>{"x", "2"}));
+}
+
+}  // namespace
+}  // namespace velto::template_parser::lang
