@@ -9,8 +9,13 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
-bool AttributeReader::seen_before(std::string_view name) const {
-  return std::find(seen_.begin(), seen_.end(), name) != seen_.end();
+bool AttributeReader::repeated(std::string_view name) {
+  constexpr std::size_t kListLimit = 16;
+  if (!seen_set_.empty()) return !seen_set_.insert(name).second;
+  if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return true;
+  seen_.push_back(name);
+  if (seen_.size() > kListLimit) seen_set_.insert(seen_.begin(), seen_.end());
+  return false;
 }
 
 bool AttributeReader::next(Attribute& out) {
@@ -46,9 +51,8 @@ bool AttributeReader::next(Attribute& out) {
     }
     // Without `=` the next attribute starts right after the name.
 
-    bool repeated = seen_before(name);
-    seen_.push_back(name);
-    if (well_formed && !repeated && !name.empty()) {
+    bool is_repeat = repeated(name);
+    if (well_formed && !is_repeat && !name.empty()) {
       out = Attribute{name, value};
       return true;
     }

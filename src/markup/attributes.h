@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace velto::markup {
@@ -26,11 +27,15 @@ class AttributeReader {
   bool next(Attribute& out);
 
  private:
-  bool seen_before(std::string_view name) const;
+  // Records `name`; true when an earlier attribute had the same name.
+  bool repeated(std::string_view name);
 
   std::string_view text_;
   std::size_t pos_;
+  // Names met so far: a short list for ordinary tags, a hash set once a tag
+  // has so many attributes that scanning the list would be quadratic.
   std::vector<std::string_view> seen_;
+  std::unordered_set<std::string_view> seen_set_;
 };
 
 }  // namespace velto::markup

@@ -42,3 +42,28 @@ TEST(AttributeReader, KeepsOnlyWellFormedFirstOccurrences) {
 
 }  // namespace
 }  // namespace velto::markup
+
+namespace velto::markup {
+namespace {
+
+// Past a handful of names the reader switches to a hash set: the results
+// must not change, and a tag with very many attributes stays linear.
+TEST(AttributeReader, ManyAttributesKeepFirstOccurrencesOnly) {
+  std::string tag = "p";
+  for (int i = 0; i < 40; ++i) {
+    tag.append(" n").append(std::to_string(i % 25)).append("=\"").append(std::to_string(i)).append("\"");
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < 25; ++i) {
+    expected.push_back(std::string("n").append(std::to_string(i)).append("=").append(std::to_string(i)));
+  }
+  EXPECT_EQ(read_all(tag, 1), expected);
+
+  std::string huge = "p";
+  for (int i = 0; i < 200000; ++i) huge += " a=\"\"";
+  huge += " last=\"x\"";
+  EXPECT_EQ(read_all(huge, 1), (std::vector<std::string>{"a=", "last=x"}));
+}
+
+}  // namespace
+}  // namespace velto::markup
