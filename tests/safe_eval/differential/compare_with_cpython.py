@@ -18,7 +18,7 @@ import sys
 import sysconfig
 import warnings
 
-warnings.simplefilter("ignore")
+warnings.simplefilter("ignore")  # CPython warns about some corpus texts
 
 EDGE_CASES = [
     "x", "x.y.z", "f(a)(b)[c]", "a if b else c if d else e", "not not x", "-x ** -y", "(-x) ** y",

@@ -1,0 +1,152 @@
+"""safe_eval through the Python API: worked examples, the docstring, bad
+input, and agreement with CPython's own parser over the standard library."""
+
+import ast
+import os
+import sys
+
+import pytest
+
+from velto_core import safe_eval as safe_eval_module
+from velto_core.safe_eval import safe_eval
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "differential"))
+import compare_with_cpython as oracle  # noqa: E402
+
+
+WORKED_EXAMPLES = [
+    ("my_var + 1", "variable(context, source, (0, 6), 'my_var') + 1"),
+    ("obj.attr", "attribute(context, source, (0, 8), variable(context, source, (0, 3), 'obj'), 'attr')"),
+    ("f(x, k=y)", "call(context, source, (0, 9), variable(context, source, (0, 1), 'f'), "
+                  "variable(context, source, (2, 3), 'x'), k=variable(context, source, (7, 8), 'y'))"),
+    ("a[1:2]", "subscript(context, source, (0, 6), variable(context, source, (0, 1), 'a'), "
+               "slice(context, source, (2, 5), 1, 2, None))"),
+    ("(x := 1)", "assign(context, source, (1, 7), 'x', 1)"),
+    ("lambda x: x + y", "lambda x: x + variable(context, source, (14, 15), 'y')"),
+    ("[x for x in items]", "[x for x in variable(context, source, (12, 17), 'items')]"),
+    ("f'Hello {price!r:.2f}'", "format(context, source, (0, 22), 'Hello {}', "
+                               "(variable(context, source, (9, 14), 'price'), 'r', '.2f'))"),
+    ("t'Hello {name!r:>10}'", "template(context, source, (0, 21), 'Hello ', interpolation(context, source, "
+                              "(8, 20), variable(context, source, (9, 13), 'name'), '', 'r', '>10'))"),
+    ("f'{x:{y}}'", "format(context, source, (0, 10), '{}', (variable(context, source, (3, 4), 'x'), None, "
+                   "('{}', variable(context, source, (6, 7), 'y'))))"),
+    ("(1, 2)", "1, 2"),
+    ("", "()"),
+    ("# just a comment", "()"),
+    ("1 + 2", "1 + 2"),
+    ("x # c", "variable(context, source, (0, 1), 'x')"),
+]
+
+
+@pytest.mark.parametrize("source,expected", WORKED_EXAMPLES)
+def test_worked_examples_byte_for_byte(source, expected):
+    assert safe_eval(source) == expected
+    assert safe_eval(source=source) == expected
+
+
+def test_docstring_and_signature():
+    assert safe_eval.__text_signature__ == "(source)"
+    doc = safe_eval.__doc__
+    lines = doc.split("\n")
+    assert len(lines) == 44
+    assert lines[0] == "Transform a Python expression string to make it safe for evaluation."
+    assert lines[20] == '    >>> safe_eval("my_var + 1")'
+    assert lines[39] == "   - Because slice syntax is valid only inside square brackets."
+    assert lines[42] == ("8. **T-strings** - `t\"Hello {name!r:>10}\"` \u2192 `template(\"Hello \", "
+                         "interpolation(variable(\"name\"), \"expr\", \"r\", \">10\"))`")
+    assert not doc.endswith("\n")
+    assert "safe_eval" in safe_eval_module.__all__
+
+
+@pytest.mark.parametrize("source,message", [
+    ("x +", "Parse error: invalid syntax at byte range 4..5"),
+    ("a b", "Parse error: invalid syntax. Perhaps you forgot a comma? at byte range 2..3: 'b'"),
+    ("[x := 1 for x in xs]", "SyntaxError: assignment expression cannot rebind comprehension iteration variable 'x'"),
+    ("lambda a: (a := 1)", "SyntaxError: assignment expression cannot rebind lambda parameter 'a'"),
+    ("[x async for x in y]", "Validation Error: Async comprehensions are not allowed for security reasons"),
+])
+def test_refusals_raise_syntax_error_with_the_message_only(source, message):
+    with pytest.raises(SyntaxError) as info:
+        safe_eval(source)
+    assert info.value.args == (message,)
+
+
+def test_argument_must_be_str():
+    with pytest.raises(TypeError, match="source"):
+        safe_eval(b"x")
+    with pytest.raises(TypeError):
+        safe_eval()
+
+
+@pytest.mark.parametrize("source", [
+    "1 + " * 250_000 + "1",             # a 1 MB expression, too deep to rewrite safely
+    "(" * 10_000 + "x" + ")" * 10_000,  # nesting past the parser's bracket limit
+    "-" * 100_000 + "x",
+    "not " * 5_000 + "x",
+    "lambda: " * 5_000 + "x",
+    "x" + "[0]" * 5_000,
+    "f'{" * 2_000 + "x" + "}'" * 2_000,
+    "a\x00b",
+    "'a\x00b'",
+    "# \x00",
+])
+def test_bad_input_gives_a_clean_syntax_error(source):
+    with pytest.raises(SyntaxError):
+        safe_eval(source)
+
+
+def test_wide_but_shallow_input_is_fine():
+    source = "[" + ", ".join(["x"] * 350_000) + "]"
+    out = safe_eval(source)
+    assert out.count("variable(") == 350_000
+    assert len(source) > 1_000_000
+
+
+def test_lone_surrogates_are_refused_by_the_conversion():
+    with pytest.raises(UnicodeEncodeError):
+        safe_eval("'\ud800'")
+    # A surrogate written as an escape is a valid literal and comes back escaped.
+    assert safe_eval("'\\ud800'") == "'\\ud800'"
+
+
+def _agreement(corpus):
+    checks = {"accepted": [0, 0], "rewrite": [0, 0]}
+    failures = []
+    for text in corpus:
+        wrapped = "(\n" + text + "\n)"
+        tree = oracle.cpython_parse(wrapped)
+        try:
+            ours = safe_eval(text)
+        except SyntaxError as e:
+            ours, error = None, e
+        expected = None
+        if tree is not None:
+            rewriter = oracle.SandboxOracle(wrapped.encode(), oracle.line_starts(wrapped.encode()))
+            try:
+                expected = rewriter.v(tree.body, frozenset())
+            except oracle.Refused:
+                expected = None
+        checks["accepted"][0] += 1
+        if (expected is not None) == (ours is not None):
+            checks["accepted"][1] += 1
+        else:
+            failures.append((text, ours if ours is not None else error))
+            continue
+        if expected is not None:
+            checks["rewrite"][0] += 1
+            back = oracle.cpython_parse(ours)
+            if back is not None and ast.dump(back.body) == ast.dump(expected):
+                checks["rewrite"][1] += 1
+            else:
+                failures.append((text, ours))
+    return checks, failures
+
+
+@pytest.mark.filterwarnings("ignore::SyntaxWarning")
+def test_agrees_with_cpython_on_the_standard_library():
+    corpus = [t for t in oracle.EDGE_CASES if not t.startswith("t'")] + oracle.stdlib_corpus(15_000)
+    checks, failures = _agreement(corpus)
+    for kind, (total, agree) in checks.items():
+        print(f"{kind}: {agree}/{total} agree ({100.0 * agree / max(total, 1):.2f}%)")
+    assert failures == []
+    assert checks["accepted"][0] == len(corpus)
