@@ -229,3 +229,15 @@ def test_random_markup_never_raises_and_only_gains_the_splices():
             assert (splice in placeholder_html) == (added == roots)
             assert placeholder_html.lower().startswith("<template")
             assert ident in placeholder_html
+
+
+def test_str_subclasses_give_plain_str_results():
+    class Text(str):
+        pass
+
+    segments, placeholders = mark_html(Text('\u20ac<template c-render-id="\u00e9"></template>x'), [Text("r")], Text(R))
+    assert segments == ["\u20ac", "x"]
+    assert placeholders == [("\u00e9", '<template c-render-id="\u00e9" r=""></template>', ["r"])]
+    assert all(type(s) is str for s in segments + [placeholders[0][0], placeholders[0][1]])
+    (whole,), _ = mark_html(Text("abc"), [], R)
+    assert type(whole) is str and whole == "abc"
