@@ -141,7 +141,8 @@ class Parser {
   const char* s_;
   std::size_t n_;
   std::size_t pos_ = 0;
-  int depth_ = 0;
+  int placeable_depth_ = 0;
+  int call_depth_ = 0;
   FtlSyntaxError error_;
   // Scratch shared by nested patterns: each pattern works above the marks it
   // found and truncates back to them.
@@ -157,7 +158,8 @@ ParseResult Parser::run() {
   skip_blank_block();
   while (pos_ < n_) {
     const std::size_t entry_start = pos_;
-    depth_ = 0;
+    placeable_depth_ = 0;
+    call_depth_ = 0;
     Entry entry;
     bool ok;
     if (s_[pos_] == '#') {
@@ -452,14 +454,14 @@ bool Parser::parse_pattern(std::optional<Pattern>& out) {
 }
 
 bool Parser::parse_placeable(Placeable& out) {
-  if (depth_ >= kMaxNestingDepth) return fail(FtlErrorKind::nesting_too_deep, pos_);
-  ++depth_;
+  if (placeable_depth_ >= kMaxNestingDepth) return fail(FtlErrorKind::nesting_too_deep, pos_, "placeables");
+  ++placeable_depth_;
   ++pos_;  // {
   skip_blank();
   if (!parse_expression(*out.expression)) return false;
   skip_blank();
   if (!expect('}')) return false;
-  --depth_;
+  --placeable_depth_;
   return true;
 }
 
@@ -680,8 +682,8 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
     pos_ = before;
     return true;
   }
-  if (depth_ >= kMaxNestingDepth) return fail(FtlErrorKind::nesting_too_deep, pos_);
-  ++depth_;
+  if (call_depth_ >= kMaxNestingDepth) return fail(FtlErrorKind::nesting_too_deep, pos_, "call arguments");
+  ++call_depth_;
   ++pos_;  // (
   CallArguments arguments;
   skip_blank();
@@ -715,7 +717,7 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
     skip_blank();
   }
   if (!expect(')')) return false;
-  --depth_;
+  --call_depth_;
   out = std::move(arguments);
   return true;
 }

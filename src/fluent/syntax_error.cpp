@@ -60,7 +60,7 @@ std::string FtlSyntaxError::message() const {
     case FtlErrorKind::expected_simple_selector: return "Expected a simple expression as selector";
     case FtlErrorKind::expected_literal: return "Expected a string or number literal";
     case FtlErrorKind::nesting_too_deep:
-      return "Placeables and call arguments are nested deeper than " + std::to_string(kMaxNestingDepth) + " levels";
+      return quoted("Nesting of ", " exceeds " + std::to_string(kMaxNestingDepth) + " levels");
   }
   return "Unknown error";
 }

@@ -31,12 +31,15 @@ enum class FtlErrorKind {
   expected_inline_expression,
   expected_simple_selector,
   expected_literal,
-  // Ours: placeables and call arguments nested past kMaxNestingDepth.
+  // Ours: placeables, or call argument lists, nested past kMaxNestingDepth;
+  // the argument says which ("placeables" or "call arguments").
   nesting_too_deep,
 };
 
-// Placeables and call argument lists may nest this deep; one more level is
-// refused with nesting_too_deep, so no walk over a parsed tree runs deeper.
+// Placeables may nest this deep, and so may call argument lists (counted
+// apart, so that lowering a variable into a call never pushes a checked
+// catalog over the limit). One more level is refused with nesting_too_deep,
+// so no walk over a parsed tree runs deeper.
 inline constexpr int kMaxNestingDepth = 100;
 
 struct ByteRange {

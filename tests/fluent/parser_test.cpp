@@ -221,31 +221,42 @@ TEST(ParseFtlSource, NestingPastTheLimitIsACleanError) {
     const char* close;
     const char* prefix;  // whatever encloses the nesting
     const char* suffix;
-    int outer_levels;    // levels the prefix opens itself
+    const char* what;
   };
   const Shape shapes[] = {
-      {"{", "}", "k = ", "", 0},
-      {"F(", ")", "k = { ", " }", 1},
-      {"{ $x ->\n*[a] ", "\n}", "k = ", "", 0},
-      {"-t(", ")", "k = { ", " }", 1},
+      {"{", "}", "k = ", "", "placeables"},
+      {"{ $x ->\n*[a] ", "\n}", "k = ", "", "placeables"},
+      {"F(", ")", "k = { ", " }", "call arguments"},
+      {"-t(", ")", "k = { ", " }", "call arguments"},
+      {"F(a: G(", "))", "k = { ", " }", "call arguments"},
   };
   for (const Shape& shape : shapes) {
     auto nested = [&](int levels) {
       std::string text = shape.prefix;
-      for (int i = shape.outer_levels; i < levels; ++i) text += shape.open;
+      for (int i = 0; i < levels; ++i) text += shape.open;
       text += "1";
-      for (int i = shape.outer_levels; i < levels; ++i) text += shape.close;
+      for (int i = 0; i < levels; ++i) text += shape.close;
       return text + shape.suffix;
     };
-    EXPECT_TRUE(parse(nested(kMaxNestingDepth)).errors.empty()) << shape.open;
-    for (int levels : {kMaxNestingDepth + 1, 100000}) {
+    const bool pairs = std::string_view(shape.open) == "F(a: G(";  // two levels per step
+    const int allowed = pairs ? kMaxNestingDepth / 2 : kMaxNestingDepth;
+    EXPECT_TRUE(parse(nested(allowed)).errors.empty()) << shape.open;
+    for (int levels : {allowed + 1, 100000}) {
       const ParseResult result = parse(nested(levels));
       ASSERT_EQ(result.errors.size(), 1u) << shape.open << levels;
       EXPECT_EQ(result.errors[0].kind, FtlErrorKind::nesting_too_deep);
       EXPECT_EQ(result.errors[0].message(),
-                "Placeables and call arguments are nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+                std::string("Nesting of ") + shape.what + " exceeds " + std::to_string(kMaxNestingDepth) + " levels");
     }
   }
+  // Placeables and calls are counted apart: each may use the whole budget.
+  std::string both = "k = ";
+  for (int i = 0; i < kMaxNestingDepth; ++i) both += "{";
+  for (int i = 0; i < kMaxNestingDepth; ++i) both += "F(";
+  both += "$x";
+  for (int i = 0; i < kMaxNestingDepth; ++i) both += ")";
+  for (int i = 0; i < kMaxNestingDepth; ++i) both += "}";
+  EXPECT_TRUE(parse(both).errors.empty());
 }
 
 TEST(ParseFtlSource, EveryLeafIsItsOwnSourceBytes) {
