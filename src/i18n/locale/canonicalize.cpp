@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/locale/alias_index.h"
 #include "json/quoted_form.h"
 
 namespace velto::i18n::locale {
@@ -27,6 +28,7 @@ constexpr std::size_t kMaxAliasedVariants = 8;
 // Runs one language id through the locale library's alias data. The library
 // would also rewrite extensions, so it only ever sees the language id.
 void canonicalize_language_id(LanguageId& id) {
+  if (!may_have_alias(id)) return;
   std::vector<std::string> kept_variants;
   if (id.variants.size() > kMaxAliasedVariants) kept_variants = std::move(id.variants);
   std::string tag;

@@ -1,0 +1,14 @@
+#pragma once
+// Which subtags the CLDR alias data can replace, read once from the locale
+// data. Most identifiers contain none of them and are already canonical, so
+// they skip the locale library's (much slower) canonicalization.
+
+#include "i18n/locale/locale_id.h"
+
+namespace velto::i18n::locale {
+
+// False when no subtag of the id appears in any alias rule: the alias
+// canonicalization would return it unchanged.
+bool may_have_alias(const LanguageId& id);
+
+}  // namespace velto::i18n::locale
