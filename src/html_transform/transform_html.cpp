@@ -77,7 +77,8 @@ TransformResult transform_html(std::string_view html, const TransformSettings& s
   markup::Reader reader(html, options);
 
   TransformResult result;
-  result.html.reserve(html.size() + html.size() / 8);
+  // Room for the added attributes of a tag-dense page, so the buffer rarely moves.
+  result.html.reserve(html.size() + html.size() / 4 + 64);
   markup::Writer writer(result.html);
   std::vector<CapturedTag> captured;
   std::int32_t depth = 0;
