@@ -2,9 +2,11 @@
 PY := .venv/bin/python
 BUILD_DIR := build/py312
 JOBS ?= $(shell nproc)
+# Clones in other folders share ccache entries.
+export CCACHE_BASEDIR := $(CURDIR)
 BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
 
-.PHONY: setup build demo test pytest cpptest bench clean asan
+.PHONY: setup build demo test pytest cpptest bench asan clean
 
 setup:
 	@scripts/setup.sh
@@ -23,6 +25,9 @@ pytest: build
 	$(PY) -m pytest tests
 
 test: cpptest pytest
+
+asan: setup
+	scripts/asan.sh
 
 bench: build
 	@for b in bench/*.py; do echo "== $$b"; $(PY) $$b || exit 1; done

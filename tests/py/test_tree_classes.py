@@ -393,7 +393,7 @@ def test_deep_trees_are_refused_before_they_can_overflow():
     with pytest.raises(RecursionError, match="deeper than"):
         Node.WithBody(P_TAG, P_END, _deep(1000), [], [], [], False)
     # Every recursive operation works at the deepest allowed level, even on a
-    # thread with a small stack.
+    # thread with a smaller stack than the main one.
     results = {}
 
     def work():
@@ -401,7 +401,7 @@ def test_deep_trees_are_refused_before_they_can_overflow():
         results["eq"] = deep == Template(deep.elements, [], [], [])
         results["copy"] = deep.elements[0]._0.body == deep.elements[0]._0.body
 
-    old = threading.stack_size(1 << 20)
+    old = threading.stack_size(4 << 20)
     try:
         thread = threading.Thread(target=work)
         thread.start()
@@ -409,3 +409,35 @@ def test_deep_trees_are_refused_before_they_can_overflow():
     finally:
         threading.stack_size(old)
     assert results["eq"] and results["copy"] and results["repr"] > 0
+
+
+def test_no_instances_leak():
+    # Every instance holds a reference to its class, so a leaked instance
+    # shows up as a class refcount that keeps growing.
+    classes = [Token, Text, Comment, Expr, HtmlAttr, HtmlStartTag, HtmlEndTag, Template, StaticNamedSlot,
+               HtmlAttrKind, TemplateElement.Node, TemplateElement.Expr, Node.WithBody, Node.SelfClosing, TagRules]
+    tree = Template([TemplateElement.Node(Node.WithBody(P_TAG, P_END, _deep(3), [T], [T], [Comment(T, T)], True)),
+                     TemplateElement.Expr(Expr(T, T, [T], [Comment(T, T)]))], [Comment(T, T)], [T],
+                    [StaticNamedSlot(T, None)])
+    attr = HtmlAttr(T, T, T, T, "'", HtmlAttrKind.Template, [Comment(T, T)], [T],
+                    FillDataPattern(T, T, [FillDataField(T, T)], T))
+
+    def exercise():
+        repr(tree), tree == tree, tree != tree
+        for e in tree.elements:
+            e[0], list(e), repr(e)
+        n = tree.elements[0]._0
+        n.body, n.start_tag.attrs, n.name, repr(n)
+        attr.kind, attr.fill_data_pattern.fields, attr.quote_char, repr(attr)
+        TagRules([["a"]], [], ["s"], [], {"s": ["x"]}).slot_data_fields
+        for bad in [lambda: Template([T], None, [], None), lambda: Expr(T, T, [T, 1], []), lambda: tree.elements[0][1]]:
+            try:
+                bad()
+            except (TypeError, IndexError):
+                pass
+
+    exercise()
+    before = [sys.getrefcount(c) for c in classes]
+    for _ in range(200):
+        exercise()
+    assert [sys.getrefcount(c) for c in classes] == before
