@@ -1,4 +1,5 @@
 #include "js/parser_impl.h"
+#include "js/regexp.h"
 
 namespace velto::js {
 
@@ -521,6 +522,10 @@ Node* Parser::parse_primary() {
       tok_ = lex_.rescan_regexp(tok_);
       if (lex_.failed()) {
         error(lex_.error().c_str(), lex_.error_pos());
+        return invalid();
+      }
+      if (const char* why = check_regexp(tok_.value, tok_.raw)) {
+        error(why, start);
         return invalid();
       }
       Node* n = make(Kind::RegExpLiteral, start);

@@ -118,6 +118,25 @@ TEST(Parser, RefusesSyntaxAndEarlyErrors) {
   for (const char* p : programs) EXPECT_FALSE(accepts(p)) << "accepted: " << p;
 }
 
+TEST(Parser, RegularExpressionPatterns) {
+  const char* valid[] = {
+      "/a{1,2}?b*?(?:c|d)+/", "/[a-z\\d-]/", "/{/", "/a{/", "/}/", "/]/", "/\\1(a)/", "/(?=a)*/",
+      "/(?<year>\\d{4})-\\k<year>/u", "/\\u{1F600}/u", "/\\p{Script=Greek}/u", "/[\\u{1F600}-\\u{1F64F}]/u",
+      "/\\c/", "/[\\c_]/", "/\\8/", "/(?<a>x)|(?<b>y)/", "/[[a-z]--[aeiou]]/v", "/[\\q{abc|d}]/v", "/\\k/",
+      "/(?<\\u0061>.)/", "/[😀]/u", "/\\//",
+  };
+  for (const char* p : valid) {
+    std::string why;
+    EXPECT_TRUE(accepts(p, &why)) << p << " -> " << why;
+  }
+  const char* invalid[] = {
+      "/a**/", "/+a/", "/a{2,1}/", "/(/", "/)/", "/[b-a]/", "/{1}/", "/a|*/", "/(?<a>x)(?<a>y)/",
+      "/\\k<nope>(?<a>x)/", "/\\1/u", "/{/u", "/]/u", "/\\-/u", "/\\c1/u", "/\\u{110000}/u", "/[\\d-z]/u",
+      "/(?=a)*/u", "/(?<=a)+/", "/\\p/u", "/\\p{}/u", "/(?x)/", "/[😀-😁]/", "/(?<1a>x)/", "/[(]/v", "/a/uv",
+  };
+  for (const char* p : invalid) EXPECT_FALSE(accepts(p)) << "accepted: " << p;
+}
+
 TEST(Parser, SpansAreUtf8ByteOffsets) {
   std::string src = "\xC3\xA9t\xC3\xA9 = (a + `x${b}`);";
   auto tree = parse_module(src);

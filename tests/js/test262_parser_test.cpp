@@ -108,12 +108,6 @@ const std::map<std::string, std::string> kRefusalExclusions = {
     {"fail/975d02f132c05a98.js", "re-export of a reserved word: refused only in scripts"},
     {"fail/98204d734f8c72b3.js", "class field: valid since class fields joined the language"},
     {"fail/ef81b93cf9bdb4ec.js", "class field: valid since class fields joined the language"},
-    // Regular-expression pattern syntax is not checked yet.
-    {"fail/66e383bfd18e66ab.js", "regular-expression pattern not checked"},
-    {"fail/78c215fabdf13bae.js", "regular-expression pattern not checked"},
-    {"fail/bf49ec8d96884562.js", "regular-expression pattern not checked"},
-    {"fail/e4a43066905a597b.js", "regular-expression pattern not checked"},
-    {"early/4de83a7417cd30dd.js", "regular-expression pattern not checked"},
 };
 
 // Explicit twins that are not the same program as their pass/ file.
