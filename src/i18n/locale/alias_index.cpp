@@ -3,11 +3,11 @@
 #include <unicode/ures.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace velto::i18n::locale {
@@ -19,15 +19,47 @@ struct BundleCloser {
 };
 using Bundle = std::unique_ptr<UResourceBundle, BundleCloser>;
 
+// A subtag of at most eight ASCII characters packed into one integer, so
+// that the sets below are sorted integer arrays searched without hashing.
+// Longer texts never name an alias and pack to 0.
+std::uint64_t pack(std::string_view subtag) {
+  if (subtag.empty() || subtag.size() > 8) return 0;
+  std::uint64_t key = 0;
+  for (char c : subtag) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    key = (key << 8) | static_cast<unsigned char>(c);
+  }
+  return key;
+}
+
+class SubtagSet {
+ public:
+  void insert(std::string_view subtag) {
+    if (const auto key = pack(subtag)) keys_.push_back(key);
+  }
+  void seal() {
+    std::sort(keys_.begin(), keys_.end());
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+  }
+  bool contains(std::string_view subtag) const {
+    const auto key = pack(subtag);
+    return key != 0 && std::binary_search(keys_.begin(), keys_.end(), key);
+  }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+};
+
 struct AliasIndex {
   bool loaded = false;
-  std::unordered_set<std::string> languages;  // language rules of one subtag
+  SubtagSet languages;  // language rules of one subtag
+  SubtagSet compound_languages;  // first subtag of the rules below
   // Language rules of several subtags: the language, then every other
   // subtag (lower case) that the id must also carry for the rule to apply.
   std::unordered_map<std::string, std::vector<std::vector<std::string>>> compound;
-  std::unordered_set<std::string> scripts;
-  std::unordered_set<std::string> regions;
-  std::unordered_set<std::string> variants;  // variants of variant rules and of "und_…" language rules
+  SubtagSet scripts;
+  SubtagSet regions;  // compared case-insensitively: region codes never clash otherwise
+  SubtagSet variants;  // variants of variant rules and of "und_…" language rules
 };
 
 std::string lowered(std::string_view s) {
@@ -72,19 +104,23 @@ AliasIndex load_index() {
       start = end + 1;
     }
     if (parts.size() == 1) {
-      index.languages.insert(std::move(parts[0]));
+      index.languages.insert(parts[0]);
     } else if (parts[0] == "und") {
       // "und_<variant>…" rules apply to any language carrying the variants.
-      for (std::size_t i = 1; i < parts.size(); ++i) index.variants.insert(std::move(parts[i]));
+      for (std::size_t i = 1; i < parts.size(); ++i) index.variants.insert(parts[i]);
     } else {
       std::string language = std::move(parts[0]);
       parts.erase(parts.begin());
+      index.compound_languages.insert(language);
       index.compound[language].push_back(std::move(parts));
     }
   });
-  ok = ok && for_each_key(aliases.get(), "script", [&](std::string_view key) { index.scripts.emplace(key); });
-  ok = ok && for_each_key(aliases.get(), "territory", [&](std::string_view key) { index.regions.emplace(key); });
-  ok = ok && for_each_key(aliases.get(), "variant", [&](std::string_view key) { index.variants.insert(lowered(key)); });
+  ok = ok && for_each_key(aliases.get(), "script", [&](std::string_view key) { index.scripts.insert(key); });
+  ok = ok && for_each_key(aliases.get(), "territory", [&](std::string_view key) { index.regions.insert(key); });
+  ok = ok && for_each_key(aliases.get(), "variant", [&](std::string_view key) { index.variants.insert(key); });
+  for (auto* set : {&index.languages, &index.compound_languages, &index.scripts, &index.regions, &index.variants}) {
+    set->seal();
+  }
   index.loaded = ok;
   return index;
 }
@@ -105,18 +141,18 @@ const AliasIndex& alias_index() {
 bool may_have_alias(const LanguageId& id) {
   const AliasIndex& index = alias_index();
   if (!index.loaded) return true;  // without the index every id takes the full path
-  if (index.languages.count(id.language) != 0) return true;
-  if (auto it = index.compound.find(id.language); it != index.compound.end()) {
-    for (const auto& rule : it->second) {
+  if (index.languages.contains(id.language)) return true;
+  if (index.compound_languages.contains(id.language)) {
+    const auto& rules = index.compound.at(id.language);
+    for (const auto& rule : rules) {
       if (std::all_of(rule.begin(), rule.end(), [&](const std::string& part) { return carries(id, part); })) {
         return true;
       }
     }
   }
-  if (!id.script.empty() && index.scripts.count(id.script) != 0) return true;
-  if (!id.region.empty() && index.regions.count(id.region) != 0) return true;
+  if (index.scripts.contains(id.script) || index.regions.contains(id.region)) return true;
   for (const auto& v : id.variants) {
-    if (index.variants.count(v) != 0) return true;
+    if (index.variants.contains(v)) return true;
   }
   return false;
 }
