@@ -39,6 +39,7 @@ class TemplateGrammar : public Engine {
   using Engine::Engine;
 
   GrammarResult run(Rule entry) {
+    pairs_.reserve(in_.size() / 2 + 16);
     bool ok = entry == Rule::fill_data_pattern ? fill_data_pattern() : template_();
     if (ok && !stopped_) return std::move(tree_);
     GrammarError error;
@@ -78,6 +79,10 @@ class TemplateGrammar : public Engine {
 
   bool template_element() {
     return rule(Rule::template_element, Kind::Normal, [&] {
+      // Every alternative before `text` starts with '<' or '{'; elsewhere
+      // only `text` can match, and it always does.
+      const unsigned char b = peek();
+      if (!at_end() && b != '<' && b != '{') return text();
       return html_comment() || html_directive() || html_processing_instruction() || html_raw() ||
              html_text_container() || html_tag() || template_expression() || template_comment() ||
              text();
@@ -173,6 +178,9 @@ class TemplateGrammar : public Engine {
 
   bool html_text_container() {
     return rule(Rule::html_text_container, Kind::Normal, [&] {
+      // All four start with "<" and an s or a t in either case.
+      const unsigned char b = peek(1);
+      if (b != 's' && b != 'S' && b != 't' && b != 'T') return false;
       return container(kScript) || container(kStyle) || container(kTextarea) || container(kTitle);
     });
   }
@@ -377,6 +385,12 @@ class TemplateGrammar : public Engine {
   bool python_expr() {
     return rule(Rule::python_expr, Kind::CompoundAtomic, [&] {
       while (!stopped_) {
+        // An ordinary character can only be taken by the last alternative.
+        const unsigned char b = peek();
+        if (!at_end() && b != '#' && b != '"' && b != '\'' && b != '{' && b != '}') {
+          python_other_char();
+          continue;
+        }
         if (!(python_comment() || python_str_triple_double() || python_str_triple_single() ||
               python_str_double() || python_str_single() || python_nested_curly() ||
               python_other_char()))

@@ -202,7 +202,7 @@ class Walk {
     auto built = build_start_tag(ctx_, run_, pair);
     if (!built.ok()) return std::move(built.error());
     BuiltStartTag& b = built.value();
-    if (is_void_element(b.tag.name.content)) {
+    if (is_html_void_element(b.tag.name.content)) {
       NodeSelfClosing n;
       std::vector<Token> used;
       for (const auto& a : b.tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());

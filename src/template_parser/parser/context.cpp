@@ -222,7 +222,7 @@ PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from) {
   return grammar::kNoPair;
 }
 
-bool is_void_element(std::string_view name) {
+bool is_html_void_element(std::string_view name) {
   static constexpr std::string_view kVoid[] = {"area", "base", "br",    "col",    "embed", "hr",    "img",
                                                "input", "link", "meta", "param", "source", "track", "wbr"};
   if (name.size() >= 16) return false;
@@ -239,6 +239,6 @@ bool is_void_element(std::string_view name) {
   return false;
 }
 
-bool is_void_element_pair(const GrammarRun& run, PairId pair) { return is_void_element(run.text_of(pair)); }
+bool is_void_element_pair(const GrammarRun& run, PairId pair) { return is_html_void_element(run.text_of(pair)); }
 
 }  // namespace velto::template_parser

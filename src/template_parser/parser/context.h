@@ -120,7 +120,8 @@ std::size_t leading_white_space_bytes(std::string_view text);
 Result<Template> parse_nested_template(const Token& nested, const ParserContext& parent);
 
 PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from);
-bool is_void_element(std::string_view name);
+// One of the 14 HTML void element names, ASCII letters in any case.
+bool is_html_void_element(std::string_view name);
 bool is_void_element_pair(const GrammarRun& run, PairId pair);
 
 }  // namespace velto::template_parser
