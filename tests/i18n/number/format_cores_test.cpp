@@ -63,8 +63,13 @@ TEST(DecimalFormatting, WritesLocaleSymbolsAndGrouping) {
 }
 
 TEST(DecimalFormatting, KeepsEveryDigitOfVeryLongValues) {
-  const std::string integer = "1" + std::string(1999, '0');
-  const std::string text = format("en", "-" + integer + "." + std::string(2000, '5') + "0");
+  std::string value(1 + 2000 + 1 + 2001, '5');  // -1000…000.555…5550
+  value[0] = '-';
+  value[1] = '1';
+  std::fill(value.begin() + 2, value.begin() + 2001, '0');
+  value[2001] = '.';
+  value.back() = '0';
+  const std::string text = format("en", value);
   ASSERT_GT(text.size(), 4000u);
   EXPECT_EQ(text.substr(0, 7), "-10,000");
   EXPECT_EQ(text.substr(text.size() - 4), "5550");
