@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   int junk = 0;
   const bool ran = pipe && std::fscanf(pipe, "%lf %d", &theirs, &junk) == 2;
   if (pipe) pclose(pipe);
-  std::remove(path.c_str());
+  if (!std::getenv("VELTO_BENCH_KEEP")) std::remove(path.c_str());
   if (!ran) {
     std::printf("fluent.syntax: not available through %s (pass a python with fluent.syntax installed)\n",
                 python.c_str());

@@ -12,16 +12,18 @@
 
 namespace velto::fluent {
 
-// A heap slot with value semantics, for the recursive nodes.
+// A heap slot with value semantics, for the recursive nodes. A default
+// one is empty until assigned (the parser always fills it), so default
+// nodes cost no allocation.
 template <class T>
 class Box {
  public:
-  Box() : p_(std::make_unique<T>()) {}
+  Box() = default;
   Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(std::make_unique<T>(*other.p_)) {}
+  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    if (this != &other) p_ = std::make_unique<T>(*other.p_);
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;

@@ -458,7 +458,9 @@ bool Parser::parse_placeable(Placeable& out) {
   ++placeable_depth_;
   ++pos_;  // {
   skip_blank();
-  if (!parse_expression(*out.expression)) return false;
+  Expression expression;
+  if (!parse_expression(expression)) return false;
+  out.expression = Box<Expression>(std::move(expression));
   skip_blank();
   if (!expect('}')) return false;
   --placeable_depth_;

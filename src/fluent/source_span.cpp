@@ -6,18 +6,13 @@ namespace velto::fluent {
 
 namespace {
 
-const std::shared_ptr<const std::string>& empty_buffer() {
-  static const auto buffer = std::make_shared<const std::string>();
-  return buffer;
-}
-
 bool is_boundary(std::string_view s, std::size_t i) {
   return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
 }  // namespace
 
-SourceSpanText::SourceSpanText() : buffer_(empty_buffer()) {}
+SourceSpanText::SourceSpanText() = default;
 
 SourceSpanText::SourceSpanText(std::shared_ptr<const std::string> buffer, std::uint64_t start, std::uint64_t end,
                                std::uint64_t source_offset)
@@ -32,7 +27,7 @@ SourceSpanText new_shared_source(std::string_view text) {
 }
 
 std::string_view SourceSpanText::text() const {
-  const std::string_view all = *buffer_;
+  const std::string_view all = buffer();
   // Spans are only made by the parse and the checked reader, so a broken
   // range is a bug in this module: report it on the internal-failure path.
   if (source_offset_ > start_ || start_ > end_ || end_ - source_offset_ > all.size() ||
@@ -47,7 +42,7 @@ SourceSpanText SourceSpanText::subspan(std::size_t a, std::size_t b) const {
 }
 
 void SourceSpanText::trim_trailing_blank() {
-  const std::string_view all = *buffer_;
+  const std::string_view all = buffer();
   while (end_ > start_) {
     const char c = all[end_ - 1 - source_offset_];
     if (c != ' ' && c != '\r' && c != '\n') break;

@@ -11,7 +11,7 @@ namespace velto::fluent {
 
 class SourceSpanText {
  public:
-  // An empty span over an empty buffer.
+  // An empty span; it holds no buffer, so making one costs nothing.
   SourceSpanText();
 
   // A leaf that owns its text alone, as read back from the [text, start, end]
@@ -32,7 +32,7 @@ class SourceSpanText {
   void trim_trailing_blank();
 
   // The whole buffer, for callers that need the text the offsets index.
-  std::string_view buffer() const { return *buffer_; }
+  std::string_view buffer() const { return buffer_ ? std::string_view(*buffer_) : std::string_view(); }
 
   friend bool operator==(const SourceSpanText& a, const SourceSpanText& b) { return a.text() == b.text(); }
 
