@@ -72,7 +72,10 @@ std::vector<CapturedAttributes> build_map(const TransformSettings& settings,
 TransformResult transform_html(std::string_view html, const TransformSettings& settings) {
   markup::ReaderOptions options;
   options.check_end_names = settings.check_end_names;
-  options.html_void_elements = true;
+  // The end-name check must not wait for void elements to close. Without the
+  // check, void start tags keep their place on the reader's stack, so the
+  // documents that passed before still pass.
+  options.html_void_elements = settings.check_end_names;
   options.html_raw_text_elements = true;
   markup::Reader reader(html, options);
 

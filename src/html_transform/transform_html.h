@@ -35,7 +35,8 @@ struct TransformResult {
 
 // Re-serializes `html` through the markup reader and writer, adding the
 // attributes as ` name=""`. Void elements are written self-closing and their
-// end tags dropped; script, style, textarea and title bodies pass as text.
+// end tags dropped (with check_end_names they are never expected to close);
+// script, style, textarea and title bodies pass as text.
 TransformResult transform_html(std::string_view html, const TransformSettings& settings);
 
 }  // namespace velto::html_transform

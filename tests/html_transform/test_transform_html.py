@@ -47,6 +47,8 @@ CASES = [
         '<ul r="" a=""><li a=""><img src=x a=""/></li></ul>',
         {},
     ),
+    # Without the check a void start tag still takes an end tag off the reader's stack.
+    ("<p><br></p></p>", {}, '<p r="" a=""><br a=""/></p></p>', {}),
     # Tracking.
     (
         '<div data-id="123"><p>Hello</p></div>',

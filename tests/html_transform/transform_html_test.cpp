@@ -116,6 +116,10 @@ TEST(TransformHtml, AddsAttributesAndNormalizes) {
       {"<ul><li><img src=x></li></ul>", checked(),
        ok("<ul r=\"\" a=\"\"><li a=\"\"><img src=x a=\"\"/></li></ul>")},
       {"<div></br></div>", checked(), ok("<div r=\"\" a=\"\"></div>")},
+      // Without the check a void start tag still takes an end tag off the
+      // reader's stack, as it always did.
+      {"<p><br></p></p>", {}, ok("<p r=\"\" a=\"\"><br a=\"\"/></p></p>")},
+      {"<div></br></div>", {}, fails("ill-formed document: close tag `</div>` does not match any open tag")},
   };
   for (const auto& c : cases) EXPECT_EQ(transform(c.input, c.args), c.expected) << "input: " << c.input;
 }
@@ -174,7 +178,7 @@ TEST(TransformHtml, TracksAddedAttributes) {
 // did not add, so that an input and its output can be compared.
 std::vector<std::string> comparable_events(std::string_view html, bool normalize_voids) {
   markup::ReaderOptions options;
-  options.html_void_elements = true;
+  options.html_void_elements = true;  // compare void tags by name, not by stack
   options.html_raw_text_elements = true;
   markup::Reader reader(html, options);
   std::vector<std::string> out;
@@ -224,10 +228,14 @@ TEST(TransformHtml, OutputRereadsToTheSameEvents) {
     }
     ++accepted;
     ASSERT_EQ(comparable_events(r.html, false), comparable_events(input, true)) << input;
-    // Re-transforming the output with nothing to add is the identity.
-    TransformResult again = transform_html(r.html, TransformSettings{{}, {}, std::nullopt, args.check});
-    ASSERT_FALSE(again.error) << r.html;
-    ASSERT_EQ(again.html, r.html);
+    // With the end-name check, re-transforming the output with nothing to
+    // add is the identity. (Without it a void start tag may have taken a
+    // stray end tag off the stack, and the output no longer has that tag.)
+    if (args.check) {
+      TransformResult again = transform_html(r.html, TransformSettings{{}, {}, std::nullopt, true});
+      ASSERT_FALSE(again.error) << r.html;
+      ASSERT_EQ(again.html, r.html);
+    }
   }
   EXPECT_GT(accepted, 500);
 }
