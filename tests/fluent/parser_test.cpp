@@ -193,6 +193,14 @@ TEST(ParseFtlSource, EveryErrorKindWithMessageAndRange) {
   }
 }
 
+TEST(ParseFtlSource, ErrorListTextNamesEveryError) {
+  const ParseResult result = parse("a = { \"\\u12G4\" }\nb = {\n");
+  ASSERT_EQ(result.errors.size(), 2u);
+  EXPECT_EQ(describe_errors(result.errors),
+            "invalid_unicode_escape \"12G\" at 11..12 in entry 0..17\n"
+            "expected_inline_expression at 23..24 in entry 17..23");
+}
+
 TEST(ParseFtlSource, RecoveryResumesAtTheNextEntryStart) {
   const TreeCase cases[] = {
       {"attribute without value becomes its own junk", "a = x\n  .title =\nb = y",

@@ -10,9 +10,15 @@
 namespace velto::i18n {
 
 I18nResult<std::string> analyze_catalog_source(std::string_view path, std::string_view source) {
+  // The editor's catalog record: only path and source matter to the checks.
   CatalogSpec catalog;
   catalog.path = std::string(path);
+  catalog.package = "velto-editor";
+  catalog.layer = "velto-editor";
+  catalog.locale = "en-US";
   catalog.source = std::string(source);
+  catalog.precedence = 0;
+  catalog.missing_param_type = MissingParamPolicy::Warning;
   auto checked = check_catalog_source(catalog);
   if (!checked) return std::move(checked.error());
   const ParsedCatalog& parsed = checked.value();
