@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velto::i18n::locale {
@@ -53,10 +53,10 @@ class SubtagSet {
 struct AliasIndex {
   bool loaded = false;
   SubtagSet languages;  // language rules of one subtag
-  SubtagSet compound_languages;  // first subtag of the rules below
   // Language rules of several subtags: the language, then every other
   // subtag (lower case) that the id must also carry for the rule to apply.
-  std::unordered_map<std::string, std::vector<std::vector<std::string>>> compound;
+  // Sorted by the packed language.
+  std::vector<std::pair<std::uint64_t, std::vector<std::string>>> compound;
   SubtagSet scripts;
   SubtagSet regions;  // compared case-insensitively: region codes never clash otherwise
   SubtagSet variants;  // variants of variant rules and of "und_…" language rules
@@ -109,25 +109,34 @@ AliasIndex load_index() {
       // "und_<variant>…" rules apply to any language carrying the variants.
       for (std::size_t i = 1; i < parts.size(); ++i) index.variants.insert(parts[i]);
     } else {
-      std::string language = std::move(parts[0]);
+      const auto language = pack(parts[0]);
       parts.erase(parts.begin());
-      index.compound_languages.insert(language);
-      index.compound[language].push_back(std::move(parts));
+      if (language != 0) index.compound.emplace_back(language, std::move(parts));
     }
   });
   ok = ok && for_each_key(aliases.get(), "script", [&](std::string_view key) { index.scripts.insert(key); });
   ok = ok && for_each_key(aliases.get(), "territory", [&](std::string_view key) { index.regions.insert(key); });
   ok = ok && for_each_key(aliases.get(), "variant", [&](std::string_view key) { index.variants.insert(key); });
-  for (auto* set : {&index.languages, &index.compound_languages, &index.scripts, &index.regions, &index.variants}) {
-    set->seal();
-  }
+  for (auto* set : {&index.languages, &index.scripts, &index.regions, &index.variants}) set->seal();
+  std::stable_sort(index.compound.begin(), index.compound.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   index.loaded = ok;
   return index;
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 // Whether the id has a script, region or variant equal to `part` (lower case).
 bool carries(const LanguageId& id, const std::string& part) {
-  if (lowered(id.script) == part || lowered(id.region) == part) return true;
+  if (equals_ignoring_case(id.script, part) || equals_ignoring_case(id.region, part)) return true;
   return std::find(id.variants.begin(), id.variants.end(), part) != id.variants.end();
 }
 
@@ -142,12 +151,13 @@ bool may_have_alias(const LanguageId& id) {
   const AliasIndex& index = alias_index();
   if (!index.loaded) return true;  // without the index every id takes the full path
   if (index.languages.contains(id.language)) return true;
-  if (index.compound_languages.contains(id.language)) {
-    const auto& rules = index.compound.at(id.language);
-    for (const auto& rule : rules) {
-      if (std::all_of(rule.begin(), rule.end(), [&](const std::string& part) { return carries(id, part); })) {
-        return true;
-      }
+  const auto language = pack(id.language);
+  auto rule = std::lower_bound(index.compound.begin(), index.compound.end(), language,
+                               [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+  for (; rule != index.compound.end() && rule->first == language; ++rule) {
+    const auto& parts = rule->second;
+    if (std::all_of(parts.begin(), parts.end(), [&](const std::string& part) { return carries(id, part); })) {
+      return true;
     }
   }
   if (index.scripts.contains(id.script) || index.regions.contains(id.region)) return true;
