@@ -30,7 +30,10 @@ void splice_tag_attributes(const TransformSettings& settings, markup::Writer& wr
   }
   for (std::string_view name : settings.all_attributes) writer.append_empty_attribute(name);
   if (!settings.tracked_attribute) return;
-  markup::AttributeReader attributes(writer.open_tag_text(), name_len);
+  std::string_view text = writer.open_tag_text();
+  // Most tags do not carry the tracked attribute: skip reading them.
+  if (text.find(*settings.tracked_attribute, name_len) == std::string_view::npos) return;
+  markup::AttributeReader attributes(text, name_len);
   markup::Attribute attribute;
   while (attributes.next(attribute)) {
     if (attribute.name == *settings.tracked_attribute) {

@@ -10,11 +10,15 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 }  // namespace
 
 bool AttributeReader::repeated(std::string_view name) {
-  constexpr std::size_t kListLimit = 16;
   if (!seen_set_.empty()) return !seen_set_.insert(name).second;
-  if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return true;
-  seen_.push_back(name);
-  if (seen_.size() > kListLimit) seen_set_.insert(seen_.begin(), seen_.end());
+  auto seen_end = seen_.begin() + static_cast<std::ptrdiff_t>(seen_count_);
+  if (std::find(seen_.begin(), seen_end, name) != seen_end) return true;
+  if (seen_count_ < kListLimit) {
+    seen_[seen_count_++] = name;
+  } else {
+    seen_set_.insert(seen_.begin(), seen_.end());
+    seen_set_.insert(name);
+  }
   return false;
 }
 

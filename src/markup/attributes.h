@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 namespace velto::markup {
 
@@ -32,9 +32,12 @@ class AttributeReader {
 
   std::string_view text_;
   std::size_t pos_;
-  // Names met so far: a short list for ordinary tags, a hash set once a tag
-  // has so many attributes that scanning the list would be quadratic.
-  std::vector<std::string_view> seen_;
+  // Names met so far: a short inline list for ordinary tags (no allocation),
+  // a hash set once a tag has so many attributes that scanning the list
+  // would be quadratic.
+  static constexpr std::size_t kListLimit = 16;
+  std::array<std::string_view, kListLimit> seen_;
+  std::size_t seen_count_ = 0;
   std::unordered_set<std::string_view> seen_set_;
 };
 
