@@ -1,0 +1,146 @@
+// Component tags, slots and fills become single runtime calls; c-element
+// and c-component are resolved to the element or component they name first.
+#include "template_parser/compiler/element_compiler.h"
+#include "template_parser/compiler/names.h"
+#include "template_parser/compiler/safe_values.h"
+
+namespace velto::template_parser::compiler {
+
+namespace {
+
+// None when a c-bind attribute is present; otherwise the first non-empty
+// static `is` value.
+std::optional<std::string_view> static_is_value(const NodeView& node) {
+  const auto& attrs = node.tag->attrs;
+  for (const auto& attr : attrs)
+    if (attr.key.content == "c-bind") return std::nullopt;
+  for (const auto& attr : attrs)
+    if (is_static_is_attribute(node.name(), attr.key.content) && attr.inner_value && !attr.inner_value->content.empty())
+      return std::string_view(attr.inner_value->content);
+  return std::nullopt;
+}
+
+bool has_static_and_dynamic_is(const NodeView& node) {
+  bool has_static = false, has_dynamic = false;
+  for (const auto& attr : node.tag->attrs) {
+    has_static |= is_static_is_attribute(node.name(), attr.key.content);
+    has_dynamic |= is_dynamic_is_attribute(node.name(), attr.key.content);
+  }
+  return has_static && has_dynamic;
+}
+
+bool has_non_blank_content(const std::vector<TemplateElement>& body) {
+  for (const auto& element : body) {
+    const auto* text = std::get_if<Text>(&element.v);
+    if (text == nullptr || !is_blank(text->token.content)) return true;
+  }
+  return false;
+}
+
+// A copy of the start tag under another name, without the attributes that
+// `drop` selects.
+template <class Drop>
+HtmlStartTag renamed_tag(const HtmlStartTag& tag, std::string name, Drop drop) {
+  HtmlStartTag out;
+  out.token = tag.token;
+  out.name = tag.name;
+  out.name.content = std::move(name);
+  out.is_self_closing = tag.is_self_closing;
+  for (const auto& attr : tag.attrs)
+    if (!drop(attr)) out.attrs.push_back(attr);
+  return out;
+}
+
+}  // namespace
+
+bool ElementCompiler::compile_slot_fill(const NodeView& node, std::string_view constructor, Items& out) {
+  std::vector<HostValue> attrs;
+  if (!compile_ordinary_attributes(*node.tag, attrs)) return false;
+  HostValue used = quoted_names(normalized_unique_names(*node.used));
+  HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
+  HostValue body;
+  if (!compile_body_list(node, body)) return false;
+  emit(out, HostValue::call(std::string(constructor),
+                            {source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                             std::move(body), std::move(used), std::move(introduced)}));
+  return true;
+}
+
+bool ElementCompiler::compile_component(const NodeView& node, std::string_view metadata_kind, Items& out) {
+  const std::string& name = node.name();
+  if (!name.starts_with("c-"))
+    return fail(CompileErrorKind::Value, "Component node must start with 'c-' prefix: " + name);
+  std::string component = ascii_lower(std::string_view(name).substr(2));
+
+  std::vector<HostValue> attrs;
+  for (const auto& attr : node.tag->attrs)
+    if (attr.kind != HtmlAttrKind::Meta) attrs.push_back(compile_attribute(attr, constructor_for(attr.kind)));
+  HostValue used = quoted_names(normalized_unique_names(*node.used));
+  HostValue body;
+  if (!compile_body_list(node, body)) return false;
+
+  std::vector<HostValue> args{source_value(),   span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                              std::move(body),  std::move(used),                  safe_text(std::move(component)),
+                              HostValue::boolean(node.contains_fills)};
+
+  const HtmlAttr* key = nullptr;
+  bool ignore = false, any_meta = false;
+  for (const auto& attr : node.tag->attrs) {
+    if (attr.kind != HtmlAttrKind::Meta) continue;
+    any_meta = true;
+    const std::string& meta = attr.key.content;
+    if (meta == "#c-key" ? key != nullptr : meta == "#c-ignore" ? ignore : false)
+      return fail(CompileErrorKind::Value, "Internal error: duplicate '" + meta + "' metadata on component tag");
+    if (meta == "#c-key") {
+      key = &attr;
+    } else if (meta == "#c-ignore") {
+      ignore = true;
+    } else {
+      return fail(CompileErrorKind::Value, "Internal error: unexpected '#c-*' attribute '" + meta + "' on component tag");
+    }
+  }
+  if (any_meta) {
+    std::vector<HostValue> metadata{HostValue::quoted(std::string(metadata_kind))};
+    if (key != nullptr)
+      metadata.push_back(HostValue::tuple({HostValue::quoted("key"), compile_attribute(*key, "ExprHtmlAttr")}));
+    if (ignore) metadata.push_back(HostValue::tuple({HostValue::quoted("morph"), HostValue::quoted("ignore")}));
+    args.push_back(HostValue::tuple(std::move(metadata)));
+  }
+  emit(out, HostValue::call("ComponentNode", std::move(args)));
+  return true;
+}
+
+bool ElementCompiler::compile_c_element(const NodeView& node, Items& out) {
+  if (has_static_and_dynamic_is(node))
+    return fail(CompileErrorKind::Syntax, "<" + node.name() + "> accepts either 'is' or 'c-is', not both");
+  if (node.contains_fills) return compile_component(node, "element", out);
+  const auto value = static_is_value(node);
+  if (!value) return compile_component(node, "element", out);
+  if (!is_valid_html_tag_name(*value))
+    return fail(CompileErrorKind::Syntax, "<c-element>: " + std::string(*value) + " is not a valid HTML tag name");
+
+  NodeView element = node;
+  element.tag = &new_tag(
+      renamed_tag(*node.tag, std::string(*value), [](const HtmlAttr& a) { return equals_ascii_ci(a.key.content, "is"); }));
+  if (is_void_element_name(*value) && !node.self_closing()) {
+    // A wrapper never reaches here: its name is a control-flow tag.
+    if (node.body != nullptr && has_non_blank_content(*node.body))
+      return fail(CompileErrorKind::Syntax, "<c-element>: void element '" + std::string(*value) + "' cannot have children");
+    element.body = nullptr;
+    element.inner = nullptr;
+  }
+  return compile_html_element(element, out);
+}
+
+bool ElementCompiler::compile_c_component(const NodeView& node, Items& out) {
+  if (has_static_and_dynamic_is(node))
+    return fail(CompileErrorKind::Syntax, "<" + node.name() + "> accepts either 'is' or 'c-is', not both");
+  const auto value = static_is_value(node);
+  if (!value) return compile_component(node, "range", out);
+  NodeView component = node;
+  component.tag =
+      &new_tag(renamed_tag(*node.tag, "c-" + std::string(*value), [](const HtmlAttr& a) { return a.key.content == "is"; }));
+  return compile_component(component, "range", out);
+}
+
+}  // namespace velto::template_parser::compiler

@@ -1,0 +1,89 @@
+// The compiler's walk over a template (internal to the compiler). Nodes are
+// read through NodeView, so control-flow lowering and the c-element and
+// c-component resolutions change a node without copying its body: changed
+// start tags and name lists live in the compiler's own storage for the call.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "template_parser/ast.h"
+#include "template_parser/compiler/compile.h"
+#include "template_parser/lang/host_value.h"
+
+namespace velto::template_parser::compiler {
+
+using lang::HostValue;
+using Items = std::vector<HostValue>;
+
+struct NodeView {
+  const HtmlStartTag* tag = nullptr;
+  // The body: a list of the tree, or (for a control-flow wrapper made by
+  // lowering) the one changed element `inner`; neither for a self-closing node.
+  const std::vector<TemplateElement>* body = nullptr;
+  const NodeView* inner = nullptr;
+  std::uint64_t start = 0;  // node span
+  std::uint64_t end = 0;
+  const std::vector<Token>* used = nullptr;
+  const std::vector<Token>* introduced = nullptr;
+  bool contains_fills = false;
+
+  const std::string& name() const { return tag->name.content; }
+  bool self_closing() const { return body == nullptr && inner == nullptr; }
+};
+
+NodeView view_of(const Node& node);
+
+class ElementCompiler {
+ public:
+  // The items of one element list, merged; false with error() set on failure.
+  bool compile_list(const std::vector<TemplateElement>& elements, Items& out);
+  const CompileError& error() const { return *error_; }
+
+  // Element list compilation and control flow.
+  bool compile_body_into(const NodeView& node, Items& out);
+  bool compile_body_list(const NodeView& node, HostValue& list);
+  bool lower(const NodeView& in, NodeView& out);
+  bool dispatch(const NodeView& node, Items& out);
+  bool compile_group(const std::vector<NodeView>& group, std::string_view constructor, std::string_view first_tag,
+                     Items& out);
+
+  // HTML elements and attributes.
+  bool compile_html_element(const NodeView& node, Items& out);
+  HostValue compile_attribute(const HtmlAttr& attr, std::string_view constructor);
+  bool compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls);
+
+  // Components, slots and fills.
+  bool compile_slot_fill(const NodeView& node, std::string_view constructor, Items& out);
+  bool compile_component(const NodeView& node, std::string_view metadata_kind, Items& out);
+  bool compile_c_element(const NodeView& node, Items& out);
+  bool compile_c_component(const NodeView& node, Items& out);
+
+  bool fail(CompileErrorKind kind, std::string message);
+
+  // Storage for changed nodes; deques keep addresses stable.
+  HtmlStartTag& new_tag(HtmlStartTag tag) { return tags_.emplace_back(std::move(tag)); }
+  std::vector<Token>& new_tokens(std::vector<Token> tokens) { return token_lists_.emplace_back(std::move(tokens)); }
+  NodeView& new_view(NodeView view) { return views_.emplace_back(view); }
+
+ private:
+  std::optional<CompileError> error_;
+  std::size_t depth_ = 0;
+  std::deque<HtmlStartTag> tags_;
+  std::deque<std::vector<Token>> token_lists_;
+  std::deque<NodeView> views_;
+};
+
+// Appends to an element list, merging adjacent `Text` items.
+void emit_text(Items& out, std::string_view text);
+void emit(Items& out, HostValue value);
+
+HostValue source_value();
+HostValue span_value(std::uint64_t start, std::uint64_t end);
+std::string_view constructor_for(HtmlAttrKind kind);
+
+}  // namespace velto::template_parser::compiler

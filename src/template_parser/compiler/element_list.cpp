@@ -1,0 +1,298 @@
+// Element lists: control-flow lowering, the walk with its group collection,
+// and merging of adjacent markup (done while appending).
+#include <algorithm>
+
+#include "template_parser/compiler/element_compiler.h"
+#include "template_parser/compiler/names.h"
+#include "template_parser/compiler/safe_values.h"
+#include "template_parser/tag_names.h"
+
+namespace velto::template_parser::compiler {
+
+namespace {
+
+const std::vector<Token> kNoTokens;
+
+bool is_continuation(std::string_view opener, std::string_view name) {
+  if (opener == "c-if") return name == "c-elif" || name == "c-else";
+  return name == "c-empty";
+}
+
+// The attribute that lowering moves out: the first c-if, c-elif or c-else;
+// only without one, the first c-for or c-empty.
+std::optional<std::size_t> attribute_to_lower(const std::vector<HtmlAttr>& attrs) {
+  for (std::size_t i = 0; i < attrs.size(); ++i) {
+    const auto& key = attrs[i].key.content;
+    if (key == "c-if" || key == "c-elif" || key == "c-else") return i;
+  }
+  for (std::size_t i = 0; i < attrs.size(); ++i) {
+    const auto& key = attrs[i].key.content;
+    if (key == "c-for" || key == "c-empty") return i;
+  }
+  return std::nullopt;
+}
+
+const StructuralTagAttributes* control_flow_rule(std::string_view tag) {
+  for (const auto& rule : kStructuralTagAttributeNames)
+    if (rule.tag == tag) return &rule;
+  return nullptr;
+}
+
+const Text* blank_text(const TemplateElement& element) {
+  const auto* text = std::get_if<Text>(&element.v);
+  return text != nullptr && is_blank(text->token.content) ? text : nullptr;
+}
+
+}  // namespace
+
+NodeView view_of(const Node& node) {
+  NodeView v;
+  v.tag = &node.start_tag();
+  v.used = &node.used_variables();
+  v.introduced = &node.introduced_variables();
+  v.contains_fills = node.contains_fills();
+  v.start = v.tag->token.start_index;
+  if (const auto* wb = std::get_if<NodeWithBody>(&node.v)) {
+    v.body = &wb->body.elements;
+    v.end = wb->end_tag.token.end_index;
+  } else {
+    v.end = v.tag->token.end_index;
+  }
+  return v;
+}
+
+bool ElementCompiler::fail(CompileErrorKind kind, std::string message) {
+  if (!error_) error_ = CompileError{kind, std::move(message)};
+  return false;
+}
+
+bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
+  out = in;
+  if (is_control_flow_name(in.name())) return true;
+  const auto index = attribute_to_lower(in.tag->attrs);
+  if (!index) return true;
+  const HtmlAttr& attr = in.tag->attrs[*index];
+  const std::string& key = attr.key.content;
+
+  const StructuralTagAttributes* rule = control_flow_rule(key);
+  if (rule == nullptr)
+    return fail(CompileErrorKind::Value, "Unexpected TagRules for control flow tag '" + key + "': not found in rules");
+  if (rule->count > 1)
+    return fail(CompileErrorKind::Value, "Unexpected TagRules for control flow tag '" + key +
+                                             "': tag allows multiple attributes, expected at most one");
+  const bool keeps_attribute = rule->count == 1;
+  const bool is_for = key == "c-for";
+
+  // The element without the attribute and without the attribute's reads.
+  HtmlStartTag changed;
+  changed.token = in.tag->token;
+  changed.name = in.tag->name;
+  changed.is_self_closing = in.tag->is_self_closing;
+  changed.attrs.reserve(in.tag->attrs.size() - 1);
+  for (std::size_t i = 0; i < in.tag->attrs.size(); ++i)
+    if (i != *index) changed.attrs.push_back(in.tag->attrs[i]);
+  std::vector<Token> remaining;
+  remaining.reserve(in.used->size());
+  for (const auto& t : *in.used)
+    if (std::find(attr.used_variables.begin(), attr.used_variables.end(), t) == attr.used_variables.end())
+      remaining.push_back(t);
+
+  NodeView element = in;
+  element.tag = &new_tag(std::move(changed));
+  element.used = &new_tokens(remaining);
+  if (is_for) element.introduced = &kNoTokens;
+
+  // The wrapper spans exactly the element.
+  HtmlStartTag wrapper_tag;
+  wrapper_tag.token = in.tag->token;
+  wrapper_tag.name = in.tag->name;
+  wrapper_tag.name.content = key;
+  if (keeps_attribute) {
+    HtmlAttr renamed = attr;
+    renamed.key.content = std::string(rule->names[0]);
+    wrapper_tag.attrs.push_back(std::move(renamed));
+    remaining.insert(remaining.end(), attr.used_variables.begin(), attr.used_variables.end());
+  }
+  NodeView wrapper;
+  wrapper.tag = &new_tag(std::move(wrapper_tag));
+  wrapper.inner = &new_view(element);
+  wrapper.start = in.start;
+  wrapper.end = in.end;
+  wrapper.used = &new_tokens(std::move(remaining));
+  wrapper.introduced = is_for ? in.introduced : &kNoTokens;
+  out = wrapper;
+  return true;
+}
+
+bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements, Items& out) {
+  std::optional<NodeView> ahead;  // the lowered view of elements[i], when already read
+  std::size_t i = 0;
+  while (i < elements.size()) {
+    const TemplateElement& element = elements[i];
+    if (const auto* expr = std::get_if<Expr>(&element.v)) {
+      std::vector<HostValue> used;
+      used.reserve(expr->used_variables.size());
+      for (const auto& t : expr->used_variables) used.push_back(safe_quoted(t.content));
+      emit(out, HostValue::call("ExprNode", {source_value(), span_value(expr->token.start_index, expr->token.end_index),
+                                             safe_text(expr->value.content), HostValue::tuple(std::move(used))}));
+      ++i;
+      continue;
+    }
+    if (const auto* text = std::get_if<Text>(&element.v)) {
+      emit_text(out, text->token.content);
+      ++i;
+      continue;
+    }
+    NodeView node;
+    if (ahead) {
+      node = *ahead;
+      ahead.reset();
+    } else if (!lower(view_of(std::get<Node>(element.v)), node)) {
+      return false;
+    }
+    ++i;
+    const std::string& name = node.name();
+    if (name != "c-if" && name != "c-for") {
+      if (!dispatch(node, out)) return false;
+      continue;
+    }
+
+    // A group: continuations may follow, separated by blank texts only.
+    std::vector<NodeView> group{node};
+    std::vector<const Text*> pending;
+    while (true) {
+      pending.clear();
+      std::size_t j = i;
+      while (j < elements.size()) {
+        const Text* blank = blank_text(elements[j]);
+        if (blank == nullptr) break;
+        pending.push_back(blank);
+        ++j;
+      }
+      i = j;
+      if (j == elements.size()) break;
+      const auto* next = std::get_if<Node>(&elements[j].v);
+      if (next == nullptr) break;
+      NodeView next_view;
+      if (!lower(view_of(*next), next_view)) return false;
+      if (!is_continuation(name, next_view.name())) {
+        ahead = next_view;
+        break;
+      }
+      group.push_back(next_view);
+      i = j + 1;
+    }
+    if (!compile_group(group, name == "c-if" ? "IfNode" : "ForNode", name, out)) return false;
+    for (const Text* blank : pending) emit_text(out, blank->token.content);
+  }
+  return true;
+}
+
+bool ElementCompiler::compile_body_into(const NodeView& node, Items& out) {
+  if (node.self_closing()) return true;
+  if (depth_ >= kMaxCompileDepth)
+    return fail(CompileErrorKind::Value,
+                "Internal error: the template nests deeper than " + std::to_string(kMaxCompileDepth) + " levels");
+  ++depth_;
+  bool ok;
+  if (node.inner != nullptr) {
+    NodeView inner;
+    ok = lower(*node.inner, inner);
+    if (ok) {
+      if (inner.name() == "c-if" || inner.name() == "c-for")
+        ok = compile_group({inner}, inner.name() == "c-if" ? "IfNode" : "ForNode", inner.name(), out);
+      else
+        ok = dispatch(inner, out);
+    }
+  } else {
+    ok = compile_list(*node.body, out);
+  }
+  --depth_;
+  return ok;
+}
+
+bool ElementCompiler::compile_body_list(const NodeView& node, HostValue& list) {
+  Items items;
+  if (!compile_body_into(node, items)) return false;
+  make_texts_safe(items);
+  list = HostValue::list(std::move(items));
+  return true;
+}
+
+bool ElementCompiler::dispatch(const NodeView& node, Items& out) {
+  const std::string& name = node.name();
+  if (name == "c-slot") return compile_slot_fill(node, "SlotNode", out);
+  if (name == "c-fill") return compile_slot_fill(node, "FillNode", out);
+  if (name == "c-for") return compile_group({node}, "ForNode", "c-for", out);
+  if (name == "c-raw") {
+    if (node.body != nullptr)
+      for (const auto& element : *node.body)
+        if (const auto* text = std::get_if<Text>(&element.v)) emit_text(out, text->token.content);
+    return true;
+  }
+  if (name == "c-if") return compile_group({node}, "IfNode", "c-if", out);
+  if (name.starts_with("c-")) {
+    if (name.size() == 11 && is_c_component_name(name)) return compile_c_component(node, out);
+    if (name.size() == 9 && is_c_element_name(name)) return compile_c_element(node, out);
+    return compile_component(node, "range", out);
+  }
+  return compile_html_element(node, out);
+}
+
+bool ElementCompiler::compile_group(const std::vector<NodeView>& group, std::string_view constructor,
+                                    std::string_view first_tag, Items& out) {
+  if (group.empty())
+    return fail(CompileErrorKind::Value, std::string(constructor) + " requires at least one node (" +
+                                             std::string(first_tag) + ")");
+  if (group.front().name() != first_tag)
+    return fail(CompileErrorKind::Value,
+                "First node in " + std::string(constructor) + " group must be " + std::string(first_tag));
+  UniqueNames used;
+  std::vector<HostValue> branches;
+  branches.reserve(group.size());
+  for (const NodeView& node : group) {
+    std::vector<HostValue> attrs;
+    if (!compile_ordinary_attributes(*node.tag, attrs)) return false;
+    for (const auto& t : *node.used) used.add(t.content);
+    HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
+    HostValue body;
+    if (!compile_body_list(node, body)) return false;
+    branches.push_back(HostValue::tuple({span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                                         std::move(body), std::move(introduced)}));
+  }
+  emit(out, HostValue::call(std::string(constructor),
+                            {source_value(), HostValue::tuple(std::move(branches)), quoted_names(used.take())}));
+  return true;
+}
+
+void emit_text(Items& out, std::string_view text) {
+  if (!out.empty() && out.back().kind == HostValue::Kind::Text) {
+    out.back().text += text;
+    return;
+  }
+  out.push_back(HostValue::text_value(std::string(text)));
+}
+
+void emit(Items& out, HostValue value) {
+  if (value.kind == HostValue::Kind::Text) {
+    emit_text(out, value.text);
+    return;
+  }
+  out.push_back(std::move(value));
+}
+
+HostValue source_value() { return HostValue::raw("source"); }
+
+HostValue span_value(std::uint64_t start, std::uint64_t end) {
+  return HostValue::tuple({HostValue::integer(start), HostValue::integer(end)});
+}
+
+std::string_view constructor_for(HtmlAttrKind kind) {
+  switch (kind) {
+    case HtmlAttrKind::Expression: return "ExprHtmlAttr";
+    case HtmlAttrKind::Template: return "TemplateHtmlAttr";
+    default: return "StaticHtmlAttr";
+  }
+}
+
+}  // namespace velto::template_parser::compiler

@@ -1,0 +1,120 @@
+#include "template_parser/compiler/names.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include "template_parser/parser/context.h"
+#include "template_parser/tag_names.h"
+
+namespace velto::template_parser::compiler {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Below this many names a linear scan beats hashing.
+constexpr std::size_t kLinearUniqueLimit = 16;
+
+}  // namespace
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+bool is_void_element_name(std::string_view name) {
+  if (name.size() >= 16) return false;
+  for (auto v : kHtmlVoidElements)
+    if (equals_ascii_ci(name, v)) return true;
+  return false;
+}
+
+bool has_dynamic_attribute_prefix(std::string_view key) {
+  return key.starts_with("@c-") || key.starts_with(":c-") || key.starts_with("$c-") ||
+         starts_with_ascii_ci(key, "data-cev-");
+}
+
+bool is_control_flow_name(std::string_view name) {
+  return name == "c-if" || name == "c-elif" || name == "c-else" || name == "c-for" || name == "c-empty";
+}
+
+bool is_c_element_name(std::string_view name) {
+  return name.starts_with("c-") && equals_ascii_ci(name.substr(2), "element");
+}
+
+bool is_c_component_name(std::string_view name) {
+  return name.starts_with("c-") && equals_ascii_ci(name.substr(2), "component");
+}
+
+bool is_static_is_attribute(std::string_view tag, std::string_view key) {
+  if (is_c_element_name(tag)) return equals_ascii_ci(key, "is");
+  if (is_c_component_name(tag)) return key == "is";
+  return false;
+}
+
+bool is_dynamic_is_attribute(std::string_view tag, std::string_view key) {
+  if (is_c_element_name(tag)) return key.starts_with("c-") && equals_ascii_ci(key.substr(2), "is");
+  if (is_c_component_name(tag)) return key == "c-is";
+  return false;
+}
+
+bool is_valid_html_tag_name(std::string_view name) {
+  if (name.empty() || !is_ascii_letter(name[0])) return false;
+  for (char c : name.substr(1))
+    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-' && c != '.' && c != '_') return false;
+  return true;
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+std::string nfc(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii &= c < 0x80;
+  if (ascii) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || normalizer == nullptr) return std::string(text);
+  icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(text);
+  status = U_ZERO_ERROR;
+  icu::UnicodeString normalized = normalizer->normalize(source, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  normalized.toUTF8String(out);
+  return out;
+}
+
+void UniqueNames::add(std::string name) {
+  if (names_.size() < kLinearUniqueLimit) {
+    for (const auto& n : names_)
+      if (n == name) return;
+    names_.push_back(std::move(name));
+    if (names_.size() == kLinearUniqueLimit) seen_.insert(names_.begin(), names_.end());
+    return;
+  }
+  if (!seen_.insert(name).second) return;
+  names_.push_back(std::move(name));
+}
+
+std::vector<std::string> normalized_unique_names(const std::vector<Token>& tokens) {
+  UniqueNames names;
+  for (const auto& t : tokens) names.add(nfc(t.content));
+  return names.take();
+}
+
+}  // namespace velto::template_parser::compiler
