@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/float_text.h"
 #include "json/quoted_form.h"
 #include "json/utf8.h"
@@ -26,17 +30,24 @@ struct StringClass {
 };
 constexpr StringClass kStringClass;
 
-// True when none of the eight bytes needs a look: no control, quote,
-// backslash or non-ASCII byte. False positives only cost the slow path.
-bool plain_block(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  const auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x & high; };
-  const std::uint64_t suspicious = (v & high) | has_zero(v ^ (ones * '"')) | has_zero(v ^ (ones * '\\')) |
-                                   ((v - ones * 0x20) & ~v & high);
-  return suspicious == 0;
+// Offset of the first byte in [p, p + 16) that a string scan must look at
+// (quote, backslash, control or non-ASCII), or 16 when there is none.
+inline unsigned first_special_of_16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  const __m128i low = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control))) |
+                        static_cast<unsigned>(_mm_movemask_epi8(v));
+  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
+#else
+  for (unsigned k = 0; k < 16; ++k) {
+    if (kStringClass.table[static_cast<unsigned char>(p[k])] != 0) return k;
+  }
+  return 16u;
+#endif
 }
 
 void append_utf8(std::string& out, std::uint32_t c) {
@@ -87,10 +98,10 @@ Reader Reader::replay(const RawValue& value) const {
 
 // ---------------------------------------------------------------- failures
 
-bool Reader::fail_at(std::size_t pos, std::string message) {
+bool Reader::fail_at(std::size_t pos, std::string_view message) {
   if (failed_) return false;
   failed_ = true;
-  error_.message = std::move(message);
+  error_.message.assign(message);
   error_.has_position = true;
   const std::string_view before = doc_.substr(0, pos);
   const std::size_t last_lf = before.rfind('\n');
@@ -106,19 +117,17 @@ bool Reader::fail_at(std::size_t pos, std::string message) {
   return false;
 }
 
-bool Reader::fail(std::string message) { return fail_at(pos_, std::move(message)); }
+bool Reader::fail(std::string_view message) { return fail_at(pos_, message); }
 
-bool Reader::fail_at_next(std::string message) {
-  return fail_at(pos_ < end_ ? pos_ + 1 : end_, std::move(message));
-}
+bool Reader::fail_at_next(std::string_view message) { return fail_at(pos_ < end_ ? pos_ + 1 : end_, message); }
 
-bool Reader::fail_after_close(char close, std::string message) {
+bool Reader::fail_after_close(char close, std::string_view message) {
   skip_ws();
   if (pos_ < end_ && doc_[pos_] == close) {
     ++pos_;
     ++depth_;
   }
-  return fail(std::move(message));
+  return fail(message);
 }
 
 bool Reader::fail_invalid_type(std::string_view expected) {
@@ -165,7 +174,7 @@ bool Reader::fail_invalid_type(std::string_view expected) {
   message += found;
   message += ", expected ";
   message += expected;
-  return fail(std::move(message));
+  return fail(message);
 }
 
 bool Reader::fail_invalid_value(const Number& found, std::string_view expected) {
@@ -173,13 +182,17 @@ bool Reader::fail_invalid_value(const Number& found, std::string_view expected) 
   message += found.describe();
   message += ", expected ";
   message += expected;
-  return fail(std::move(message));
+  return fail(message);
 }
 
 // ------------------------------------------------------------- white space
 
 void Reader::skip_ws() {
-  while (pos_ < end_ && is_ws(doc_[pos_])) ++pos_;
+  while (pos_ < end_) {
+    const char c = doc_[pos_];
+    if (static_cast<unsigned char>(c) > ' ' || !is_ws(c)) return;
+    ++pos_;
+  }
 }
 
 int Reader::peek() {
@@ -197,8 +210,30 @@ bool Reader::finish_document() {
 // ----------------------------------------------------------------- strings
 
 // Cursor at the opening quote. Leaves `out` pointing into the document or
-// into `scratch`.
+// into `scratch`. Most strings are plain ASCII without escapes: find the
+// closing quote directly and leave everything else to the full scan.
 bool Reader::parse_string(std::string_view& out, std::string& scratch) {
+  const char* const data = doc_.data();
+  std::size_t p = pos_ + 1;
+  for (;;) {
+    if (p + 16 <= end_) {
+      const unsigned k = first_special_of_16(data + p);
+      p += k;
+      if (k < 16) break;
+      continue;
+    }
+    while (p < end_ && kStringClass.table[static_cast<unsigned char>(data[p])] == 0) ++p;
+    break;
+  }
+  if (p < end_ && data[p] == '"') {
+    out = std::string_view(data + pos_ + 1, p - pos_ - 1);
+    pos_ = p + 1;
+    return true;
+  }
+  return parse_string_slow(out, scratch);
+}
+
+bool Reader::parse_string_slow(std::string_view& out, std::string& scratch) {
   ++pos_;
   const char* const data = doc_.data();
   std::size_t run = pos_;  // start of the bytes not yet copied to scratch
@@ -206,8 +241,16 @@ bool Reader::parse_string(std::string_view& out, std::string& scratch) {
   bool bad_utf8 = false;
   const std::string_view limited = doc_.substr(0, end_);
   for (;;) {
-    while (pos_ + 8 <= end_ && plain_block(data + pos_)) pos_ += 8;
-    while (pos_ < end_ && kStringClass.table[static_cast<unsigned char>(data[pos_])] == 0) ++pos_;
+    for (;;) {
+      if (pos_ + 16 <= end_) {
+        const unsigned k = first_special_of_16(data + pos_);
+        pos_ += k;
+        if (k < 16) break;
+        continue;
+      }
+      while (pos_ < end_ && kStringClass.table[static_cast<unsigned char>(data[pos_])] == 0) ++pos_;
+      break;
+    }
     if (pos_ >= end_) {
       pos_ = end_;
       return fail_at(end_, "EOF while parsing a string");
@@ -508,7 +551,7 @@ bool Reader::integer_from(const Number& n, std::int64_t lo, std::uint64_t hi, st
       message += n.describe();
       message += ", expected ";
       message += expected;
-      return fail(std::move(message));
+      return fail(message);
     }
     case Number::Type::Unsigned:
       if (n.u > hi) return fail_invalid_value(n, expected);

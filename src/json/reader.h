@@ -95,21 +95,22 @@ class Reader {
 
   // Failures. fail() places the error at the cursor (just past what was
   // read); fail_at_next() just past the next byte, as syntax errors are.
-  bool fail(std::string message);
-  bool fail_at_next(std::string message);
+  bool fail(std::string_view message);
+  bool fail_at_next(std::string_view message);
   // "invalid type: {found}, expected {expected}": a scalar is read to its
   // end to be named, an array or object is named at its bracket.
   bool fail_invalid_type(std::string_view expected);
   bool fail_invalid_value(const Number& found, std::string_view expected);
   // For errors found after a container's contents (a missing field): skips
   // white space and, when `close` follows, consumes it, then fails there.
-  bool fail_after_close(char close, std::string message);
+  bool fail_after_close(char close, std::string_view message);
 
  private:
   Reader(std::string_view doc, std::size_t pos, std::size_t end, int depth);
-  bool fail_at(std::size_t pos, std::string message);
+  [[gnu::cold, gnu::noinline]] bool fail_at(std::size_t pos, std::string_view message);
   void skip_ws();
   bool parse_string(std::string_view& out, std::string& scratch);
+  bool parse_string_slow(std::string_view& out, std::string& scratch);
   bool parse_escape(std::string& scratch);
   bool parse_hex4(std::uint16_t& out);
   bool parse_ident(std::string_view rest);

@@ -1,6 +1,65 @@
 #include "json/records.h"
 
+#include <cstring>
+
 namespace velto::json {
+namespace {
+
+// Field and variant names are short: a byte loop beats a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Error texts are built out of line, so the hot paths stay small.
+[[gnu::cold, gnu::noinline]] bool fail_unknown_field(Reader& r, std::string_view key, std::span<const Field> fields) {
+  std::string message = "unknown field `";
+  message += key;
+  if (fields.empty()) {
+    message += "`, there are no fields";
+  } else {
+    std::vector<std::string_view> names;
+    names.reserve(fields.size());
+    for (const Field& f : fields) names.push_back(f.name);
+    message += "`, expected ";
+    message += expected_names(names);
+  }
+  return r.fail_after_close('}', message);
+}
+
+[[gnu::cold, gnu::noinline]] bool fail_duplicate_field(Reader& r, std::string_view key) {
+  std::string message = "duplicate field `";
+  message += key;
+  message += '`';
+  return r.fail_after_close('}', message);
+}
+
+[[gnu::cold, gnu::noinline]] bool fail_unknown_variant(Reader& r, std::string_view name,
+                                                       std::span<const std::string_view> names) {
+  std::string message = "unknown variant `";
+  message += name;
+  if (names.empty()) {
+    message += "`, there are no variants";
+  } else {
+    message += "`, expected ";
+    message += expected_names(names);
+  }
+  return r.fail(message);
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ RecordReader
 
@@ -45,31 +104,15 @@ bool RecordReader::next(std::size_t& field) {
     std::string_view key;
     if (!r_.read_key(key, scratch_)) return false;
     std::size_t index = 0;
-    while (index < fields_.size() && fields_[index].name != key) ++index;
+    while (index < fields_.size() && !same_name(fields_[index].name, key)) ++index;
     if (index == fields_.size()) {
       if (unknown_ == UnknownFields::Skip) {
         if (!r_.read_colon() || !r_.skip_value()) return false;
         continue;
       }
-      std::string message = "unknown field `";
-      message += key;
-      if (fields_.empty()) {
-        message += "`, there are no fields";
-      } else {
-        std::vector<std::string_view> names;
-        names.reserve(fields_.size());
-        for (const Field& f : fields_) names.push_back(f.name);
-        message += "`, expected ";
-        message += expected_names(names);
-      }
-      return r_.fail_after_close('}', std::move(message));
+      return fail_unknown_field(r_, key, fields_);
     }
-    if (seen(index)) {
-      std::string message = "duplicate field `";
-      message += key;
-      message += '`';
-      return r_.fail_after_close('}', std::move(message));
-    }
+    if (seen(index)) return fail_duplicate_field(r_, key);
     if (!r_.read_colon()) return false;
     seen_ |= std::uint64_t{1} << index;
     field = index;
@@ -86,7 +129,7 @@ bool RecordReader::finish() {
       std::string message = "invalid length " + std::to_string(i) + ", expected struct ";
       message += name_;
       message += " with " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " element" : " elements");
-      return r_.fail(std::move(message));
+      return r_.fail(message);
     }
     return true;
   }
@@ -96,7 +139,7 @@ bool RecordReader::finish() {
       std::string message = "missing field `";
       message += fields_[i].name;
       message += '`';
-      return r_.fail(std::move(message));
+      return r_.fail(message);
     }
   }
   return true;
@@ -147,20 +190,12 @@ namespace {
 bool match_variant(Reader& r, std::string_view name, std::span<const std::string_view> names,
                    std::size_t& index) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) {
+    if (same_name(names[i], name)) {
       index = i;
       return true;
     }
   }
-  std::string message = "unknown variant `";
-  message += name;
-  if (names.empty()) {
-    message += "`, there are no variants";
-  } else {
-    message += "`, expected ";
-    message += expected_names(names);
-  }
-  return r.fail(std::move(message));
+  return fail_unknown_variant(r, name, names);
 }
 
 }  // namespace

@@ -149,7 +149,12 @@ bool read_profile_map(Reader& r, ProfileMap<Profile>& out) {
   for (std::string name; map.next(name);) {
     Profile profile;
     if (!read_profile(r, profile)) return false;
-    out.insert_or_assign(std::move(name), std::move(profile));
+    // Written registries come in name order: append at the end cheaply.
+    if (out.empty() || out.rbegin()->first < name) {
+      out.emplace_hint(out.end(), std::move(name), std::move(profile));
+    } else {
+      out.insert_or_assign(std::move(name), std::move(profile));
+    }
   }
   return map.finish();
 }

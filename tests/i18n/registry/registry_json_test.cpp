@@ -23,9 +23,12 @@ std::string rewrite(std::string_view doc) {
 
 // The registry text with one kind's map replaced.
 std::string with_kind(std::string_view kind, std::string_view map) {
+  std::string key(1, '"');
+  key.append(kind).append("\":");
   std::string text = kEmptyText;
-  const std::string key = "\"" + std::string(kind) + "\":{}";
-  text.replace(text.find(key), key.size(), "\"" + std::string(kind) + "\":" + std::string(map));
+  const std::size_t at = text.find(key) + key.size();
+  text.erase(at, 2);  // the empty map
+  text.insert(at, map);
   return text;
 }
 
