@@ -360,7 +360,7 @@ class Generator {
         out_ += e->kind == ExprKind::Yield ? "yield" : "yield from";
         if (as<Unary>(e)->value) {
           out_ += ' ';
-          expr(as<Unary>(e)->value, kTuple);
+          expr(as<Unary>(e)->value, e->kind == ExprKind::Yield ? kTuple : kTest);
         }
         out_ += ')';
         return;

@@ -19,6 +19,7 @@ class Parser {
   Parser(std::string_view src, std::vector<Token>& all, Arena& arena) : src_(src), a_(arena) {
     toks_.reserve(all.size());
     for (const Token& t : all) {
+      if (t.kind == TokenKind::Comment) comments_.push_back(t);
       if (t.kind != TokenKind::Comment && t.kind != TokenKind::NL) toks_.push_back(t);
     }
   }
@@ -59,6 +60,7 @@ class Parser {
   std::string_view src_;
   Arena& a_;
   std::vector<Token> toks_;
+  std::vector<Token> comments_;
   std::size_t p_ = 0;
   bool failed_ = false;
   SyntaxError err_;
@@ -581,9 +583,14 @@ class Parser {
         if (seen_double_star) {
           return fail_here("iterable argument unpacking follows keyword argument unpacking");
         }
-        Expr* v = star_expression();
+        // In a call the star takes a whole expression: f(*a or b).
+        ++p_;
+        Expr* v = expression();
         if (!v) return nullptr;
-        scratch_.push_back(v);
+        Unary* star = node<Unary>(ExprKind::Starred, t.start, prev_end());
+        star->value = v;
+        if (!done(star)) return nullptr;
+        scratch_.push_back(star);
       } else if (t.kind == TokenKind::Name && is_op_at(1, Op::Equal)) {
         std::string_view name = text(t);
         if (is_python_keyword(name)) {
@@ -1245,6 +1252,20 @@ class Parser {
     }
   }
 
+  std::string_view without_comments(std::uint32_t from, std::uint32_t to) {
+    auto it = std::lower_bound(comments_.begin(), comments_.end(), from,
+                               [](const Token& t, std::uint32_t v) { return t.start < v; });
+    if (it == comments_.end() || it->start >= to) return src_.substr(from, to - from);
+    std::string text;
+    std::uint32_t at = from;
+    for (; it != comments_.end() && it->start < to; ++it) {
+      text.append(src_.substr(at, it->start - at));
+      at = it->end;
+    }
+    text.append(src_.substr(at, to - at));
+    return a_.copy(text);
+  }
+
   // A replacement field: '{' expression ['='] ['!' NAME] [':' spec] '}'.
   Expr* field(bool is_t, bool raw) {
     DepthGuard g(*this);
@@ -1259,8 +1280,9 @@ class Parser {
     std::string_view debug;
     if (is_op(Op::Equal)) {
       ++p_;
-      // The debug text runs from after '{' through '=' and the blanks after it.
-      debug = src_.substr(open + 1, cur().start - open - 1);
+      // The debug text runs from after '{' through '=' and the blanks after
+      // it, without the comments in between.
+      debug = without_comments(open + 1, cur().start);
     }
     int conversion = -1;
     if (is_op(Op::Exclamation)) {
