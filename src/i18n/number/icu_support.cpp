@@ -3,6 +3,14 @@
 
 namespace velto::i18n::number {
 
+namespace {
+
+// Locale data is keyed by at most a variant or two (ca-ES-valencia); a
+// longer list names no data of its own.
+constexpr std::size_t kMaxLibraryVariants = 8;
+
+}  // namespace
+
 std::string to_utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -34,7 +42,17 @@ std::string to_utf8(std::u16string_view text) {
 }
 
 icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
-  icu::Locale loc = icu::Locale::forLanguageTag(locale::write_locale_id(locale), status);
+  // Only what selects number data goes to the library: its tag parser is
+  // slow on very long identifiers, and other extensions change nothing here.
+  locale::LanguageId id = locale.id;
+  if (id.variants.size() > kMaxLibraryVariants) id.variants.clear();
+  std::string tag;
+  locale::append_language_id(tag, id);
+  if (const auto nu = locale.keyword("nu"); nu && !nu->empty() && nu->find('-') == std::string_view::npos) {
+    tag += "-u-nu-";
+    tag += *nu;
+  }
+  icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
   if (U_SUCCESS(status) && loc.isBogus()) status = U_ILLEGAL_ARGUMENT_ERROR;
   return loc;
 }

@@ -17,8 +17,9 @@ namespace velto::i18n::number {
 
 std::string to_utf8(std::u16string_view text);
 
-// The library's locale for a parsed identifier (written in canonical
-// spelling, keywords included).
+// The library's locale for a parsed identifier: language, script, region,
+// variants (unless there are too many to name any data) and the -u-nu-
+// keyword; other extensions do not select number data.
 icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status);
 
 // A resource at a "/"-separated path of the locale data, with parent

@@ -78,6 +78,18 @@ TEST(FormatNumberWithProfile, ChecksProfileThenLocaleThenValue) {
   EXPECT_TRUE(long_value.error().message.ends_with(": Magnitude or number of digits exceeded"));
 }
 
+TEST(FormatNumberWithProfile, HandlesMegabyteLocalesInLinearTime) {
+  // Well formed: distinct variants and a long -u- type; only -u-nu- selects data.
+  std::string huge = "en";
+  for (int i = 0; i < 100000; ++i) huge += "-v" + std::to_string(1000000 + i).substr(1);
+  huge += "-u-ca";
+  for (int i = 0; i < 20000; ++i) huge += "-abcdefgh";
+  huge += "-nu-arab";
+  const auto result = format_number_with_profile(profiles(), huge, "plain", "12");
+  ASSERT_TRUE(result.ok()) << result.error().message.substr(0, 80);
+  EXPECT_EQ(result.value(), "\u0661\u0662");
+}
+
 TEST(BuildNumberFormatter, ReturnsTheSymbolsOfTheParsedLocale) {
   auto parsed = locale::parse_locale_id("ar-EG");
   ASSERT_TRUE(parsed.locale);
