@@ -1,5 +1,7 @@
 #include "i18n/locale/check_canonical.h"
 
+#include "i18n/locale/canonicalize.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +38,26 @@ TEST(CheckCanonicalLocale, ReportsInvalidAndNoncanonicalLocales) {
     EXPECT_EQ(error->code, c.code) << c.text;
     EXPECT_EQ(error->message, c.message);
     EXPECT_EQ(*error, I18nError::make(c.code, c.message)) << "only code and message are set";
+  }
+}
+
+}  // namespace
+}  // namespace velto::i18n::locale
+
+namespace velto::i18n::locale {
+namespace {
+
+// Whatever canonicalize_locale returns passes the canonical check unchanged.
+TEST(CheckCanonicalLocale, CanonicalFormIsAFixedPoint) {
+  const char* tags[] = {"EN-latn-us",       "iw-IL",          "sh-BA",          "cmn-Hant-TW",   "und-SU",
+                        "und-Qaai",         "sv-aaland",      "hy-arevela",     "en-GB-fonipa",  "art-lojban",
+                        "ja-Latn-heploc",   "de-FONIPA-1901", "en-u-KN-true",   "en-t-iw-m0-ungegn",
+                        "en-Z-zz-a-aa-x-Q", "sgn-GR",         "zh-guoyu",       "no-bokmal",     "und-Latn-DD"};
+  for (const char* tag : tags) {
+    const auto once = canonicalize_locale(tag);
+    ASSERT_TRUE(once.text.has_value()) << tag << ": " << once.error;
+    EXPECT_EQ(canonicalize_locale(*once.text).text, once.text) << tag;
+    EXPECT_EQ(check_canonical_locale(*once.text, "locales"), std::nullopt) << tag << " -> " << *once.text;
   }
 }
 
