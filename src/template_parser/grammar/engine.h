@@ -41,7 +41,7 @@ class Engine {
       neg_mark = neg_attempts_.size();
       prev_attempts = pos_mark + neg_mark;
     }
-    if (record) pairs_.push_back(Pair{r, start, start, 0});
+    if (record) pairs_.push_back(Pair{r, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start), 0});
     const Atomicity saved = atom_;
     if (kind == Kind::Atomic || kind == Kind::SilentAtomic) atom_ = Atomicity::Atomic;
     if (kind == Kind::CompoundAtomic) atom_ = Atomicity::CompoundAtomic;
@@ -53,8 +53,8 @@ class Engine {
     }
     if (ok) {
       if (record) {
-        pairs_[mark].end = pos_;
-        pairs_[mark].extent = pairs_.size() - mark;
+        pairs_[mark].end = static_cast<std::uint32_t>(pos_);
+        pairs_[mark].extent = static_cast<std::uint32_t>(pairs_.size() - mark);
       }
     } else {
       pos_ = start;

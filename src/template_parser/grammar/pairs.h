@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,11 +12,12 @@
 
 namespace velto::template_parser::grammar {
 
+// 16 bytes: grammar inputs are below 4 GiB (run_grammar refuses larger).
 struct Pair {
   Rule rule;
-  std::size_t start;    // byte offsets into the grammar input, half-open
-  std::size_t end;
-  std::size_t extent;   // pairs in this subtree, itself included
+  std::uint32_t start;   // byte offsets into the grammar input, half-open
+  std::uint32_t end;
+  std::uint32_t extent;  // pairs in this subtree, itself included
 };
 
 using PairId = std::size_t;

@@ -18,6 +18,9 @@ namespace velto::template_parser::grammar {
 // scan can never exhaust the stack.
 inline constexpr std::size_t kMaxBraceDepth = 256;
 
+// Pairs hold 32-bit offsets; longer texts are refused.
+inline constexpr std::size_t kMaxGrammarInput = 0xFFFFFFFFu;
+
 struct GrammarError {
   std::size_t position = 0;       // farthest position of a failed attempt
   std::vector<Rule> expected;     // ascending, no repeats

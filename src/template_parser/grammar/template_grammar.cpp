@@ -39,7 +39,7 @@ class TemplateGrammar : public Engine {
   using Engine::Engine;
 
   GrammarResult run(Rule entry) {
-    pairs_.reserve(in_.size() / 2 + 16);
+    pairs_.reserve(in_.size() / 4 + 16);
     bool ok = entry == Rule::fill_data_pattern ? fill_data_pattern() : template_();
     if (ok && !stopped_) return std::move(tree_);
     GrammarError error;
@@ -579,6 +579,11 @@ class TemplateGrammar : public Engine {
 }  // namespace
 
 GrammarResult run_grammar(Rule entry, std::string_view text) {
+  if (text.size() >= kMaxGrammarInput) {
+    GrammarError error;
+    error.custom = "the text is too large to parse (4 GiB or more)";
+    return error;
+  }
   TemplateGrammar grammar(text);
   return grammar.run(entry);
 }
