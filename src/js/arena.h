@@ -18,7 +18,9 @@ class Arena {
   void* allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
     std::size_t p = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || p + size > cap_) {
-      std::size_t cap = size > kBlock / 4 ? size : kBlock;
+      // Blocks grow with the tree, so big inputs need few allocations.
+      std::size_t block = kBlock << (blocks_.size() < 5 ? blocks_.size() : 5);
+      std::size_t cap = size > block / 4 ? size : block;
       blocks_.emplace_back(new std::byte[cap]);
       cap_ = cap;
       p = 0;

@@ -82,6 +82,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 struct Node {
   Kind kind = Kind::Invalid;
   Tok op = Tok::Eof;
+  std::uint16_t height = 1;  // longest path down to a leaf, counting this node
   std::uint32_t flags = 0;
   std::uint32_t start = 0;
   std::uint32_t end = 0;

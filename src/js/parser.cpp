@@ -124,11 +124,24 @@ void Parser::set_kids(Node* n, std::size_t mark) {
   n->count = static_cast<std::uint32_t>(count);
   n->kids = tree_.arena.copy_array(stack_.data() + mark, count);
   stack_.resize(mark);
+  update_height(n);
 }
 
 void Parser::set_kids(Node* n, std::initializer_list<Node*> kids) {
   n->count = static_cast<std::uint32_t>(kids.size());
   n->kids = tree_.arena.copy_array(kids.begin(), kids.size());
+  update_height(n);
+}
+
+void Parser::update_height(Node* n) {
+  int h = 0;
+  for (std::uint32_t i = 0; i < n->count; ++i)
+    if (n->kids[i] && n->kids[i]->height > h) h = n->kids[i]->height;
+  if (h + 1 > kMaxTreeHeight) {
+    error("expression nested too deeply", n->start);
+    h = 0;
+  }
+  n->height = static_cast<std::uint16_t>(h + 1);
 }
 
 Node* Parser::invalid() {

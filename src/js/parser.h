@@ -19,6 +19,9 @@ struct SyntaxError {
 
 // Nesting of statements and expressions past this depth is refused.
 constexpr int kMaxNestingDepth = 1000;
+// So is a tree taller than this (long left-leaning chains such as
+// a + b + ... or a.b().c()...), so that walks over it stay shallow.
+constexpr int kMaxTreeHeight = 2500;
 
 struct Tree {
   std::string_view source;

@@ -338,6 +338,7 @@ Node* Parser::parse_new() {
   if (at(Tok::LParen)) {
     parse_arguments(n);
     n->kids[0] = callee;
+    update_height(n);
   } else {
     set_kids(n, {callee});
   }
@@ -392,6 +393,7 @@ Node* Parser::parse_subscripts(Node* base, std::uint32_t start, bool allow_call)
           call->flags |= kOptional;
           parse_arguments(call);
           call->kids[0] = base;
+          update_height(call);
           base = finish(call);
         } else {
           next();
@@ -456,6 +458,7 @@ Node* Parser::parse_subscripts(Node* base, std::uint32_t start, bool allow_call)
       std::uint32_t inner_yield = last_yield_or_await_;
       last_yield_or_await_ = inner_yield != kNone ? inner_yield : saved_yield;
       call->kids[0] = base;
+      update_height(call);
       finish(call);
       if (maybe_async_arrow && at(Tok::Arrow) && !tok_.newline_before) {
         // async (params) => body

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "js/parser_impl.h"
 
@@ -116,12 +117,13 @@ void Parser::check_parameters(Node* params, bool strict_body, bool) {
   std::vector<const Node*> names;
   collect_bound_names(params, names);
   if (names.size() < 2) return;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    for (std::size_t j = i + 1; j < names.size(); ++j)
-      if (names[i]->str == names[j]->str) {
-        error("duplicate parameter name", names[j]->start);
-        return;
-      }
+  std::unordered_set<std::string_view> seen;
+  for (const Node* name : names) {
+    if (!seen.insert(name->str).second) {
+      error("duplicate parameter name", name->start);
+      return;
+    }
+  }
 }
 
 Node* Parser::parse_arrow_function(Node* cover, std::uint32_t start) {
@@ -170,8 +172,10 @@ Node* Parser::parse_arrow_function(Node* cover, std::uint32_t start) {
 
 void Parser::declare_private(std::string_view name, int kind, bool is_static, std::uint32_t position) {
   auto& declared = classes_.back().declared;
-  for (auto& d : declared) {
-    if (d.name != name) continue;
+  auto& index = classes_.back().index;
+  auto found = index.find(name);
+  if (found != index.end()) {
+    auto& d = declared[found->second];
     // A getter and a setter of the same staticness may share a name.
     if (((d.kind == 1 && kind == 2) || (d.kind == 2 && kind == 1)) && d.is_static == is_static) {
       d.kind = 3;
@@ -180,6 +184,7 @@ void Parser::declare_private(std::string_view name, int kind, bool is_static, st
     error("duplicate private name", position);
     return;
   }
+  index.emplace(name, declared.size());
   declared.push_back({name, kind, is_static});
 }
 
@@ -223,10 +228,10 @@ Node* Parser::parse_class(bool declaration, std::uint32_t start, bool default_ex
   // Private names used but not declared here belong to an enclosing class.
   ClassPrivateNames names = std::move(classes_.back());
   classes_.pop_back();
+  std::unordered_set<std::string_view> declared;
+  for (const auto& d : names.declared) declared.insert(d.name);
   for (const PrivateNameUse& use : names.used) {
-    bool found = std::any_of(names.declared.begin(), names.declared.end(),
-                             [&](const ClassPrivateNames::Declared& d) { return d.name == use.name; });
-    if (found) continue;
+    if (declared.count(use.name)) continue;
     if (classes_.empty()) error("undeclared private name", use.position);
     else classes_.back().used.push_back(use);
   }

@@ -4,6 +4,8 @@
 // of input and every loop unwinds on its own.
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "js/lexer.h"
@@ -44,6 +46,7 @@ struct ClassPrivateNames {
     bool is_static;
   };
   std::vector<Declared> declared;
+  std::unordered_map<std::string_view, std::size_t> index;  // name -> position in `declared`
   std::vector<PrivateNameUse> used;
 };
 
@@ -78,6 +81,7 @@ class Parser {
   }
   void set_kids(Node* n, std::size_t mark);
   void set_kids(Node* n, std::initializer_list<Node*> kids);
+  void update_height(Node* n);
   Node* invalid();
 
   // identifiers
@@ -170,7 +174,7 @@ class Parser {
   std::vector<Node*> stack_;
   std::vector<std::uint32_t> cover_inits_;  // positions of `{ a = 1 }` awaiting a pattern
   std::vector<ClassPrivateNames> classes_;
-  std::vector<std::pair<std::string_view, std::uint32_t>> exported_names_;
+  std::unordered_set<std::string_view> exported_names_;
   std::uint32_t last_yield_or_await_ = kNone;  // start of the latest yield/await expression
   Node invalid_node_;
 };

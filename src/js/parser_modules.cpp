@@ -31,12 +31,7 @@ Node* Parser::parse_module_export_name(bool allow_string) {
 }
 
 void Parser::add_export_name(std::string_view name, std::uint32_t position) {
-  for (const auto& e : exported_names_)
-    if (e.first == name) {
-      error("duplicate export name", position);
-      return;
-    }
-  exported_names_.emplace_back(name, position);
+  if (!exported_names_.insert(name).second) error("duplicate export name", position);
 }
 
 Node* Parser::parse_import_declaration() {
@@ -182,7 +177,6 @@ Node* Parser::parse_export_declaration() {
         Node* ref = make(Kind::IdentifierReference, local->start);
         ref->str = local->str;
         ref->end = local->end;
-        if (spec->kids[1] == local) spec->kids[1] = local;  // exported name stays an IdentifierName
         spec->kids[0] = ref;
       }
     }

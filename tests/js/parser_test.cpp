@@ -221,9 +221,16 @@ TEST(Parser, HostileInputFailsCleanly) {
   auto tree = parse_module(flat);
   ASSERT_FALSE(tree->failed);
   EXPECT_EQ(tree->program->count, 50000u);
-  std::string chain = "a";
-  for (int i = 0; i < 20000; ++i) chain += " + a";
-  EXPECT_FALSE(parse_module(chain)->failed);
+  // Long left-leaning chains: fine up to the height limit, refused past it.
+  for (const char* link : {" + a", ".b(c)", "[i]", "?.x"}) {
+    std::string chain = "a";
+    for (int i = 0; i < 1000; ++i) chain += link;
+    auto ok = parse_module(chain);
+    ASSERT_FALSE(ok->failed) << link;
+    EXPECT_FALSE(analyze_scopes(*ok).error);
+    for (int i = 0; i < 20000; ++i) chain += link;
+    EXPECT_TRUE(parse_module(chain)->failed) << link;
+  }
   // Bytes that are not UTF-8 and lone surrogates in UTF-8 form.
   EXPECT_TRUE(parse_module("a\xFF")->failed);
   EXPECT_TRUE(parse_module("'\xED\xA0\x80'")->failed);
