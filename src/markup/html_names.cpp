@@ -29,22 +29,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace detail {
-
-bool is_void_element_packed(std::string_view name) {
-  switch (pack(name)) {
-    case pack("area"): case pack("base"): case pack("br"): case pack("col"):
-    case pack("embed"): case pack("hr"): case pack("img"): case pack("input"):
-    case pack("link"): case pack("meta"): case pack("param"): case pack("source"):
-    case pack("track"): case pack("wbr"):
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace detail
-
 bool is_raw_text_element(std::string_view name) {
   if (name.size() < 5 || name.size() > 8) return false;
   switch (pack(name)) {
