@@ -180,4 +180,6 @@ std::string Decimal::plain_text() const {
   return out;
 }
 
+std::string decimal_text(const Decimal& value) { return value.plain_text(); }
+
 }  // namespace velto::decimal

@@ -57,8 +57,9 @@ class Decimal {
   void set_sign(Sign sign) { sign_ = sign; }
 
   // Multiplies by 10^places, keeping every visible digit; the units place
-  // stays visible. Returns false (and leaves the value unchanged) when a
-  // visible position would leave the allowed range.
+  // stays visible (dividing by 100 turns 50 into 0.50 and 12.5 into 0.125).
+  // Returns false (and leaves the value unchanged) when a visible position
+  // would leave the allowed range.
   bool shift(int places);
 
   // Drops visible leading zeros above the first significant digit (keeping
@@ -84,6 +85,10 @@ class Decimal {
   int lower_ = 0;       // position of the last character of digits_
   Sign sign_ = Sign::none;
 };
+
+// The plain decimal text of a value (same as Decimal::plain_text): the
+// form the localized parsers return.
+std::string decimal_text(const Decimal& value);
 
 struct ParseResult {
   std::optional<Decimal> value;

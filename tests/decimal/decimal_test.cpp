@@ -155,6 +155,7 @@ TEST(DecimalRounding, RoundsHalfAwayFromZeroAndPads) {
 TEST(DecimalPlainText, KeepsTwoThousandDigitsExactly) {
   const std::string text = "-" + std::string(1000, '8') + "." + std::string(999, '1') + "0";
   EXPECT_EQ(parsed(text).plain_text(), text);
+  EXPECT_EQ(decimal_text(parsed(text)), text);
 }
 
 }  // namespace

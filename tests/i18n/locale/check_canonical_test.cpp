@@ -1,10 +1,10 @@
 #include "i18n/locale/check_canonical.h"
 
-#include "i18n/locale/canonicalize.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "i18n/locale/canonicalize.h"
 
 namespace velto::i18n::locale {
 namespace {
