@@ -1,6 +1,7 @@
 #include "py/core/args.h"
 
 #include <string>
+#include <vector>
 
 namespace velto::py {
 
@@ -54,15 +55,17 @@ bool place_keyword(const Params& p, PyObject* key, PyObject* value, PyObject** o
 }
 
 bool check_required(const Params& p, PyObject** out) {
-  std::string missing_pos[64];
-  std::size_t n_pos = 0;
+  std::size_t n_missing = 0;
+  for (std::size_t i = 0; i < p.required && i < p.count; ++i) n_missing += out[i] == nullptr;
+  if (n_missing == 0) return true;
+  std::vector<std::string> missing;
   for (std::size_t i = 0; i < p.required && i < p.count; ++i) {
-    if (!out[i] && n_pos < 64) missing_pos[n_pos++] = p.names[i];
+    if (!out[i]) missing.emplace_back(p.names[i]);
   }
-  if (n_pos == 0) return true;
   bool keyword_only = p.required > p.positional;  // the missing ones may include keyword-only parameters
-  PyErr_Format(PyExc_TypeError, "%s missing %zu required %sargument%s: %s", p.display_name, n_pos,
-               keyword_only ? "" : "positional ", n_pos == 1 ? "" : "s", quoted_list(missing_pos, n_pos).c_str());
+  PyErr_Format(PyExc_TypeError, "%s missing %zu required %sargument%s: %s", p.display_name, n_missing,
+               keyword_only ? "" : "positional ", n_missing == 1 ? "" : "s",
+               quoted_list(missing.data(), missing.size()).c_str());
   return false;
 }
 
