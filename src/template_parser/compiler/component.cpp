@@ -60,9 +60,9 @@ bool ElementCompiler::compile_slot_fill(const NodeView& node, std::string_view c
   HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
   HostValue body;
   if (!compile_body_list(node, body)) return false;
-  emit(out, HostValue::call(std::string(constructor),
-                            {source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                             std::move(body), std::move(used), std::move(introduced)}));
+  emit(out, call_of(std::string(constructor),
+                            source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                             std::move(body), std::move(used), std::move(introduced)));
   return true;
 }
 
@@ -79,9 +79,9 @@ bool ElementCompiler::compile_component(const NodeView& node, std::string_view m
   HostValue body;
   if (!compile_body_list(node, body)) return false;
 
-  std::vector<HostValue> args{source_value(),   span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                              std::move(body),  std::move(used),                  safe_text(std::move(component)),
-                              HostValue::boolean(node.contains_fills)};
+  Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                      std::move(body), std::move(used), safe_text(std::move(component)),
+                      HostValue::boolean(node.contains_fills));
 
   const HtmlAttr* key = nullptr;
   bool ignore = false, any_meta = false;
@@ -100,10 +100,10 @@ bool ElementCompiler::compile_component(const NodeView& node, std::string_view m
     }
   }
   if (any_meta) {
-    std::vector<HostValue> metadata{HostValue::quoted(std::string(metadata_kind))};
+    Items metadata = values(HostValue::quoted(std::string(metadata_kind)));
     if (key != nullptr)
-      metadata.push_back(HostValue::tuple({HostValue::quoted("key"), compile_attribute(*key, "ExprHtmlAttr")}));
-    if (ignore) metadata.push_back(HostValue::tuple({HostValue::quoted("morph"), HostValue::quoted("ignore")}));
+      metadata.push_back(tuple_of(HostValue::quoted("key"), compile_attribute(*key, "ExprHtmlAttr")));
+    if (ignore) metadata.push_back(tuple_of(HostValue::quoted("morph"), HostValue::quoted("ignore")));
     args.push_back(HostValue::tuple(std::move(metadata)));
   }
   emit(out, HostValue::call("ComponentNode", std::move(args)));

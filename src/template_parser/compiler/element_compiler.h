@@ -78,6 +78,23 @@ class ElementCompiler {
   std::deque<NodeView> views_;
 };
 
+// A list of values moved in (an initializer list would copy whole subtrees).
+template <class... V>
+Items values(V&&... v) {
+  Items out;
+  out.reserve(sizeof...(v));
+  (out.push_back(std::forward<V>(v)), ...);
+  return out;
+}
+template <class... V>
+HostValue tuple_of(V&&... v) {
+  return HostValue::tuple(values(std::forward<V>(v)...));
+}
+template <class... V>
+HostValue call_of(std::string name, V&&... v) {
+  return HostValue::call(std::move(name), values(std::forward<V>(v)...));
+}
+
 // Appends to an element list, merging adjacent `Text` items.
 void emit_text(Items& out, std::string_view text);
 void emit(Items& out, HostValue value);

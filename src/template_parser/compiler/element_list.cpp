@@ -133,8 +133,8 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
       std::vector<HostValue> used;
       used.reserve(expr->used_variables.size());
       for (const auto& t : expr->used_variables) used.push_back(safe_quoted(t.content));
-      emit(out, HostValue::call("ExprNode", {source_value(), span_value(expr->token.start_index, expr->token.end_index),
-                                             safe_text(expr->value.content), HostValue::tuple(std::move(used))}));
+      emit(out, call_of("ExprNode", source_value(), span_value(expr->token.start_index, expr->token.end_index),
+                                             safe_text(expr->value.content), HostValue::tuple(std::move(used))));
       ++i;
       continue;
     }
@@ -257,11 +257,11 @@ bool ElementCompiler::compile_group(const std::vector<NodeView>& group, std::str
     HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
     HostValue body;
     if (!compile_body_list(node, body)) return false;
-    branches.push_back(HostValue::tuple({span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                                         std::move(body), std::move(introduced)}));
+    branches.push_back(tuple_of(span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                                         std::move(body), std::move(introduced)));
   }
-  emit(out, HostValue::call(std::string(constructor),
-                            {source_value(), HostValue::tuple(std::move(branches)), quoted_names(used.take())}));
+  emit(out, call_of(std::string(constructor),
+                            source_value(), HostValue::tuple(std::move(branches)), quoted_names(used.take())));
   return true;
 }
 
@@ -284,7 +284,7 @@ void emit(Items& out, HostValue value) {
 HostValue source_value() { return HostValue::raw("source"); }
 
 HostValue span_value(std::uint64_t start, std::uint64_t end) {
-  return HostValue::tuple({HostValue::integer(start), HostValue::integer(end)});
+  return tuple_of(HostValue::integer(start), HostValue::integer(end));
 }
 
 std::string_view constructor_for(HtmlAttrKind kind) {

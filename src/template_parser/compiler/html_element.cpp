@@ -21,9 +21,9 @@ HostValue fill_data_binding(const FillDataPattern& pattern) {
   std::vector<HostValue> fields;
   fields.reserve(pattern.fields.size());
   for (const auto& f : pattern.fields)
-    fields.push_back(HostValue::tuple({safe_quoted(f.source.content), safe_quoted(nfc(f.target.content))}));
-  return HostValue::call("FillDataBinding", {HostValue::tuple(std::move(fields)),
-                                             safe_quoted(pattern.rest ? nfc(pattern.rest->content) : std::string())});
+    fields.push_back(tuple_of(safe_quoted(f.source.content), safe_quoted(nfc(f.target.content))));
+  return call_of("FillDataBinding", HostValue::tuple(std::move(fields)),
+                                             safe_quoted(pattern.rest ? nfc(pattern.rest->content) : std::string()));
 }
 
 HostValue attribute_value(const HtmlAttr& attr) {
@@ -63,9 +63,9 @@ HostValue ElementCompiler::compile_attribute(const HtmlAttr& attr, std::string_v
   std::vector<HostValue> used;
   used.reserve(attr.used_variables.size());
   for (const auto& t : attr.used_variables) used.push_back(safe_quoted(t.content));
-  return HostValue::call(std::string(constructor),
-                         {source_value(), span_value(attr.token.start_index, attr.token.end_index),
-                          safe_text(attr.key.content), attribute_value(attr), HostValue::tuple(std::move(used))});
+  return call_of(std::string(constructor),
+                         source_value(), span_value(attr.token.start_index, attr.token.end_index),
+                          safe_text(attr.key.content), attribute_value(attr), HostValue::tuple(std::move(used)));
 }
 
 bool ElementCompiler::compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls) {
@@ -97,9 +97,9 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
       calls.push_back(compile_attribute(attr, constructor_for(attr.kind)));
       for (const auto& t : attr.used_variables) used.add(nfc(t.content));
     }
-    emit(out, HostValue::call("ElementAttrsNode",
-                              {source_value(), span_value(tag.token.start_index, tag.token.end_index),
-                               HostValue::tuple(std::move(calls)), quoted_names(used.take())}));
+    emit(out, call_of("ElementAttrsNode",
+                              source_value(), span_value(tag.token.start_index, tag.token.end_index),
+                               HostValue::tuple(std::move(calls)), quoted_names(used.take())));
   } else {
     for (const auto& attr : tag.attrs)
       if (attr.kind != HtmlAttrKind::Meta) emit_static_attribute(out, attr);
@@ -114,7 +114,7 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
       if (!attr.inner_value || is_blank(attr.inner_value->content))
         return fail(CompileErrorKind::Value,
                     "Internal error: '#c-key' reached the compiler without its expression value");
-      emit(out, HostValue::call("ElementKeyNode", {compile_attribute(attr, "ExprHtmlAttr")}));
+      emit(out, call_of("ElementKeyNode", compile_attribute(attr, "ExprHtmlAttr")));
     } else {
       return fail(CompileErrorKind::Value, "Internal error: unexpected '#c-*' attribute '" + key +
                                                "' reached the compiler (the parser accepts only '#c-key' and "

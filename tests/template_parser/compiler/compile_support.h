@@ -1,0 +1,45 @@
+// Helpers of the compiler tests: parse a template, compile it, and show the
+// emitted items in their Python rendering.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "template_parser/compiler/compile.h"
+#include "template_parser/lang/host_value.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_parser::compiler::test {
+
+inline Template parsed(std::string_view text) {
+  auto result = parse_template(text);
+  EXPECT_TRUE(result.ok()) << "does not parse: " << text;
+  return result.ok() ? std::move(result.value()) : Template{};
+}
+
+// The rendered item list, or "error <kind>: <message>".
+inline std::string describe(const CompileResult<std::vector<lang::HostValue>>& result) {
+  if (const auto* e = std::get_if<CompileError>(&result))
+    return "error " + std::to_string(static_cast<int>(e->kind)) + ": " + e->message;
+  return lang::render_host_list(std::get<std::vector<lang::HostValue>>(result));
+}
+
+inline std::string compiled(const Template& t) { return describe(compile_elements(t.elements)); }
+inline std::string compiled(std::string_view text) { return compiled(parsed(text)); }
+
+inline Node& first_node(Template& t) {
+  for (auto& e : t.elements)
+    if (auto* n = std::get_if<Node>(&e.v)) return *n;
+  ADD_FAILURE() << "no node";
+  static Node none;
+  return none;
+}
+
+inline HtmlStartTag& start_tag_of(Node& n) {
+  if (auto* wb = std::get_if<NodeWithBody>(&n.v)) return wb->start_tag;
+  return std::get<NodeSelfClosing>(n.v).start_tag;
+}
+
+}  // namespace velto::template_parser::compiler::test

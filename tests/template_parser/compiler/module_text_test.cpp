@@ -1,0 +1,90 @@
+// The compile entry: the Python module text, the refusing providers, and
+// template text that must stay inside its literal.
+#include "compile_support.h"
+
+namespace velto::template_parser::compiler::test {
+namespace {
+
+std::string module_or_error(const Template& t, lang::Lang language) {
+  auto result = compile_template(t, *lang::language_provider_for(language));
+  if (const auto* e = std::get_if<CompileError>(&result))
+    return "error " + std::to_string(static_cast<int>(e->kind)) + ": " + e->message;
+  return std::get<std::string>(result);
+}
+
+TEST(ModuleText, EmptyTemplate) {
+  EXPECT_EQ(module_or_error(Template{}, lang::Lang::NotGiven), "def generate_template():\n    body = []\n    return body\n");
+}
+
+TEST(ModuleText, StaticMarkupIsOneItem) {
+  EXPECT_EQ(module_or_error(parsed("<p class=\"a\">x</p>\n<br/>"), lang::Lang::Python),
+            "def generate_template():\n    body = [\"\"\"<p class=\\\"a\\\">x</p>\n<br/>\"\"\",]\n    return body\n");
+}
+
+TEST(ModuleText, RefusingProviders) {
+  const std::pair<lang::Lang, const char*> cases[] = {
+      {lang::Lang::Go, "Go code generation is not yet implemented"},
+      {lang::Lang::JavaScript, "JavaScript code generation is not yet implemented"},
+      {lang::Lang::Php, "PHP code generation is not yet implemented"},
+      {lang::Lang::Rust, "Rust code generation is not yet implemented"},
+  };
+  Template ok = parsed("<p>x</p>");
+  Template bad = parsed("<c-element is=\"1\"></c-element>");
+  for (const auto& [language, message] : cases) {
+    EXPECT_EQ(module_or_error(ok, language), std::string("error 0: ") + message);
+    // A compile error is reported before the provider is asked.
+    EXPECT_EQ(module_or_error(bad, language), "error 1: <c-element>: 1 is not a valid HTML tag name");
+  }
+}
+
+TEST(ModuleText, CompilingTwiceGivesTheSameTextAndLeavesTheTreeAlone) {
+  Template t = parsed("<div c-if=\"a\" c-for=\"x in xs\"><c-element is=\"br\"> </c-element>{{ x }}</div><p c-else>n</p>");
+  Template copy = t;
+  const std::string first = module_or_error(t, lang::Lang::Python);
+  EXPECT_EQ(module_or_error(t, lang::Lang::Python), first);
+  EXPECT_TRUE(t == copy);
+}
+
+TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
+  // Each case: what a token holds, and how the item reads in the module.
+  struct Case {
+    std::string text;
+    std::string rendered;
+  };
+  const Case texts[] = {
+      {std::string("a\0b", 3), R"("a\x00b")"},
+      {"q\"\"\"\\\r\n", R"("""q\"\"\"\\\r
+""")"},
+  };
+  for (const auto& c : texts) {
+    Template t;
+    t.elements.push_back(TemplateElement{Text{Token{c.text, 0, c.text.size(), {1, 1}}}});
+    EXPECT_EQ(compiled(t), "[" + c.rendered + ",]");
+  }
+  // Names are written between plain double quotes: anything that could end
+  // that literal makes a fully escaped one.
+  const Case names[] = {
+      {"ok", R"("ok")"},
+      {"a\"b", R"("a\"b")"},
+      {"a\\", R"("a\\")"},
+      {"a\nb\r", R"("a\nb\r")"},
+      {std::string("\0", 1), R"("\x00")"},
+  };
+  for (const auto& c : names) {
+    Template t = parsed("{{ x }}");
+    std::get<Expr>(t.elements[0].v).used_variables = {Token{c.text, 3, 4, {1, 4}}};
+    EXPECT_EQ(compiled(t), R"([ExprNode(source, (0, 7,), """x """, ()" + c.rendered + ",)),]");
+  }
+}
+
+TEST(SafeValues, NulInsideABodyAndInAttributeValues) {
+  Template t = parsed("<c-card title=\"t\">x</c-card>");
+  auto& card = std::get<NodeWithBody>(first_node(t).v);
+  std::get<Text>(card.body.elements[0].v).token.content = std::string("x\0", 2);
+  card.start_tag.attrs[0].inner_value->content = std::string("\0", 1);
+  EXPECT_EQ(compiled(t),
+            R"([ComponentNode(source, (0, 28,), (StaticHtmlAttr(source, (8, 17,), """title""", "\x00", ()),), ["x\x00",], (), """card""", False),])");
+}
+
+}  // namespace
+}  // namespace velto::template_parser::compiler::test
