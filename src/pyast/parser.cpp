@@ -69,6 +69,7 @@ class Parser {
   std::vector<Keyword*> kw_scratch_;
   std::vector<Arg*> arg_scratch_;
   std::vector<Comprehension*> comp_scratch_;
+  std::vector<CmpOpKind> op_scratch_;
   std::string text_buf_;
 
   // ---- token helpers ----
@@ -361,19 +362,20 @@ class Parser {
     CmpOpKind op;
     int len;
     if (!compare_op(op, len)) return left;
-    std::vector<CmpOpKind> ops;
     std::size_t base = scratch_.size();
+    std::size_t obase = op_scratch_.size();
     while (compare_op(op, len)) {
       p_ += len;
       Expr* r = bitwise_or();
       if (!r) return nullptr;
-      ops.push_back(op);
+      op_scratch_.push_back(op);
       scratch_.push_back(r);
     }
     Compare* n = node<Compare>(ExprKind::Compare, s, prev_end());
     n->left = left;
-    n->ops = a_.array<CmpOpKind>(ops.size());
-    std::copy(ops.begin(), ops.end(), n->ops);
+    n->ops = a_.array<CmpOpKind>(op_scratch_.size() - obase);
+    std::copy(op_scratch_.begin() + obase, op_scratch_.end(), n->ops);
+    op_scratch_.resize(obase);
     n->comparators = take(base);
     return done(n);
   }
@@ -825,8 +827,8 @@ class Parser {
 
   // A dict display or comprehension; `key` is the first key when already read.
   Expr* dict_rest(std::uint32_t open, Expr* key) {
+    // Keys and values alternate on the scratch stack until the end.
     std::size_t kbase = scratch_.size();
-    std::vector<Expr*> values;
     while (true) {
       if (key) {
         Expr* k = key;
@@ -842,13 +844,13 @@ class Parser {
           return c;
         }
         scratch_.push_back(k);
-        values.push_back(v);
+        scratch_.push_back(v);
       } else if (is_op(Op::DoubleStar)) {
         ++p_;
         Expr* v = bitwise_or();
         if (!v) return nullptr;
         scratch_.push_back(nullptr);
-        values.push_back(v);
+        scratch_.push_back(v);
       } else {
         Expr* k = expression();
         if (!k) return nullptr;
@@ -856,7 +858,7 @@ class Parser {
         Expr* v = expression();
         if (!v) return nullptr;
         scratch_.push_back(k);
-        values.push_back(v);
+        scratch_.push_back(v);
       }
       if (is_op(Op::Comma)) {
         ++p_;
@@ -868,10 +870,14 @@ class Parser {
     }
     ++p_;
     Dict* d = node<Dict>(ExprKind::Dict, open, prev_end());
-    d->keys = take(kbase);
-    d->values.size = static_cast<std::uint32_t>(values.size());
-    d->values.data = a_.array<Expr*>(values.size());
-    std::copy(values.begin(), values.end(), d->values.data);
+    std::uint32_t items = static_cast<std::uint32_t>((scratch_.size() - kbase) / 2);
+    d->keys = ExprList{a_.array<Expr*>(items), items};
+    d->values = ExprList{a_.array<Expr*>(items), items};
+    for (std::uint32_t i = 0; i < items; ++i) {
+      d->keys.data[i] = scratch_[kbase + 2 * i];
+      d->values.data[i] = scratch_[kbase + 2 * i + 1];
+    }
+    scratch_.resize(kbase);
     return done(d);
   }
 

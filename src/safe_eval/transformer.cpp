@@ -20,7 +20,7 @@ T* fresh(Arena& a, ExprKind k, const Expr* origin) {
   return n;
 }
 
-ExprList to_list(Arena& a, const std::vector<Expr*>& v) {
+ExprList to_list(Arena& a, std::span<Expr* const> v) {
   ExprList l;
   l.size = static_cast<std::uint32_t>(v.size());
   l.data = a.array<Expr*>(v.size());
@@ -76,7 +76,7 @@ Expr* SafeEvalTransformer::integer(std::uint32_t value, const Expr* origin) {
   return c;
 }
 
-Expr* SafeEvalTransformer::tuple(const std::vector<Expr*>& elts, const Expr* origin) {
+Expr* SafeEvalTransformer::tuple(std::span<Expr* const> elts, const Expr* origin) {
   Sequence* t = fresh<Sequence>(arena_, ExprKind::Tuple, origin);
   t->elts = to_list(arena_, elts);
   t->parenthesized = true;
@@ -92,18 +92,19 @@ Expr* SafeEvalTransformer::conversion(int conv, const Expr* origin) {
   }
 }
 
-Expr* SafeEvalTransformer::build_sandbox_call(std::string_view function, const std::vector<Expr*>& extra,
-                                              List<Keyword> keywords, const Expr* origin) {
+Call* SafeEvalTransformer::build_sandbox_call(std::string_view function, std::span<Expr* const> extra,
+                                              List<Keyword> keywords, const Expr* origin, std::size_t reserve_extra) {
   std::uint32_t start = origin->start > offset_ ? origin->start - offset_ : 0;
   std::uint32_t end = origin->end > offset_ ? origin->end - offset_ : 0;
   Call* c = fresh<Call>(arena_, ExprKind::Call, origin);
   c->func = name(function, origin);
   ExprList args;
-  args.size = static_cast<std::uint32_t>(3 + extra.size());
+  args.size = static_cast<std::uint32_t>(3 + extra.size() + reserve_extra);
   args.data = arena_.array<Expr*>(args.size);
   args.data[0] = name("context", origin);
   args.data[1] = name("source", origin);
-  args.data[2] = tuple({integer(start, origin), integer(end, origin)}, origin);
+  Expr* position[2] = {integer(start, origin), integer(end, origin)};
+  args.data[2] = tuple(position, origin);
   std::copy(extra.begin(), extra.end(), args.data + 3);
   c->args = args;
   c->keywords = keywords;
@@ -112,7 +113,7 @@ Expr* SafeEvalTransformer::build_sandbox_call(std::string_view function, const s
 
 Expr* SafeEvalTransformer::build_sandbox_call(std::string_view function, std::initializer_list<Expr*> extra,
                                               const Expr* origin) {
-  return build_sandbox_call(function, std::vector<Expr*>(extra), List<Keyword>{}, origin);
+  return build_sandbox_call(function, std::span<Expr* const>(extra.begin(), extra.size()), List<Keyword>{}, origin);
 }
 
 void SafeEvalTransformer::visit_expr(Expr*& slot) {
@@ -137,10 +138,8 @@ void SafeEvalTransformer::visit_expr(Expr*& slot) {
       if (s->lower) visit_expr(s->lower);
       if (s->upper) visit_expr(s->upper);
       if (s->step) visit_expr(s->step);
-      slot = build_sandbox_call("slice",
-                                {s->lower ? s->lower : none(e), s->upper ? s->upper : none(e),
-                                 s->step ? s->step : none(e)},
-                                e);
+      slot = build_sandbox_call(
+          "slice", {s->lower ? s->lower : none(e), s->upper ? s->upper : none(e), s->step ? s->step : none(e)}, e);
       return;
     }
     case ExprKind::Call: {
@@ -148,11 +147,9 @@ void SafeEvalTransformer::visit_expr(Expr*& slot) {
       visit_expr(c->func);
       for (Expr*& a : c->args) visit_expr(a);
       for (Keyword* k : c->keywords) visit_expr(k->value);
-      std::vector<Expr*> extra;
-      extra.reserve(c->args.size + 1);
-      extra.push_back(c->func);
-      for (Expr* a : c->args) extra.push_back(a);
-      slot = build_sandbox_call("call", extra, c->keywords, e);
+      Call* out = build_sandbox_call("call", std::span<Expr* const>(&c->func, 1), c->keywords, e, c->args.size);
+      std::copy(c->args.begin(), c->args.end(), out->args.data + 4);
+      slot = out;
       return;
     }
     case ExprKind::NamedExpr: visit_named_expr(slot); return;
@@ -276,38 +273,46 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
 // the values of its nested fields (a tuple, or for t-strings a direct
 // str.format call).
 Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
-  std::string text;
-  std::vector<Expr*> values;
-  for (Expr*& part : spec->values) {
+  std::uint32_t fields = 0;
+  for (Expr* part : spec->values) fields += part->kind != ExprKind::Constant;
+  // values[0] is the spec template, then one value per nested field.
+  Expr** values = arena_.array<Expr*>(fields + 1);
+  std::uint32_t n = 1;
+  std::string text;  // fields may hold f-strings of their own: no shared buffer
+  for (Expr* part : spec->values) {
     if (part->kind == ExprKind::Constant) {
       text += as<Constant>(part)->text;
     } else {
       FormattedValue* f = as<FormattedValue>(part);
       visit_expr(f->value);
       text += "{}";
-      values.push_back(f->value);
+      values[n++] = f->value;
     }
   }
   Expr* literal = str(arena_.copy(text), spec);
-  if (values.empty()) return literal;
+  if (fields == 0) return literal;
   if (method_call) {
     Attribute* attr = fresh<Attribute>(arena_, ExprKind::Attribute, spec);
     attr->value = literal;
     attr->attr = "format";
     Call* call = fresh<Call>(arena_, ExprKind::Call, spec);
     call->func = attr;
-    call->args = to_list(arena_, values);
+    call->args = ExprList{values + 1, fields};
     return call;
   }
-  values.insert(values.begin(), literal);
-  return tuple(values, spec);
+  values[0] = literal;
+  return tuple(std::span<Expr* const>(values, fields + 1), spec);
 }
 
 void SafeEvalTransformer::visit_fstring(Expr*& slot) {
   JoinedStr* j = as<JoinedStr>(slot);
+  std::uint32_t fields = 0;
+  for (Expr* part : j->values) fields += part->kind != ExprKind::Constant;
+  Call* out = build_sandbox_call("format", {}, List<Keyword>{}, j, 1 + fields);
+  // Fields nest (an f-string inside a field), so the template text is
+  // collected apart from the shared buffer.
   std::string tmpl;
-  std::vector<Expr*> extra;
-  extra.push_back(nullptr);  // the template, filled in below
+  Expr** next = out->args.data + 4;
   for (Expr* part : j->values) {
     if (part->kind == ExprKind::Constant) {
       append_template_text(tmpl, as<Constant>(part)->text);
@@ -319,27 +324,35 @@ void SafeEvalTransformer::visit_fstring(Expr*& slot) {
     append_template_text(tmpl, f->debug_text);
     tmpl += "{}";
     Expr* spec = f->format_spec ? format_spec(f->format_spec, false) : str("", f);
-    extra.push_back(tuple({f->value, conversion(f->conversion, f), spec}, f));
+    Expr* items[3] = {f->value, conversion(f->conversion, f), spec};
+    *next++ = tuple(items, f);
   }
-  extra[0] = str(arena_.copy(tmpl), j);
-  slot = build_sandbox_call("format", extra, List<Keyword>{}, j);
+  out->args.data[3] = str(arena_.copy(tmpl), j);
+  slot = out;
 }
 
 void SafeEvalTransformer::visit_tstring(Expr*& slot) {
   JoinedStr* j = as<JoinedStr>(slot);
-  std::vector<Expr*> extra;
+  std::uint32_t count = 0;
+  for (Expr* part : j->values) {
+    count += 1;
+    if (part->kind != ExprKind::Constant && !as<FormattedValue>(part)->debug_text.empty()) count += 1;
+  }
+  Call* out = build_sandbox_call("template", {}, List<Keyword>{}, j, count);
+  Expr** next = out->args.data + 3;
   for (Expr* part : j->values) {
     if (part->kind == ExprKind::Constant) {
-      extra.push_back(str(as<Constant>(part)->text, part));
+      *next++ = str(as<Constant>(part)->text, part);
       continue;
     }
     FormattedValue* f = as<FormattedValue>(part);
     visit_expr(f->value);
-    if (!f->debug_text.empty()) extra.push_back(str(f->debug_text, f));
+    // The text of a self-documenting field ("x=") stays, as a literal part.
+    if (!f->debug_text.empty()) *next++ = str(f->debug_text, f);
     Expr* spec = f->format_spec ? format_spec(f->format_spec, true) : str("", f);
-    extra.push_back(build_sandbox_call("interpolation", {f->value, str("", f), conversion(f->conversion, f), spec}, f));
+    *next++ = build_sandbox_call("interpolation", {f->value, str("", f), conversion(f->conversion, f), spec}, f);
   }
-  slot = build_sandbox_call("template", extra, List<Keyword>{}, j);
+  slot = out;
 }
 
 }  // namespace velto::safe_eval

@@ -1,6 +1,8 @@
 #pragma once
 // The sandbox rewrite over a parsed expression tree.
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,15 +55,19 @@ class SafeEvalTransformer {
   bool comprehension_target_names(pyast::Expr* target, std::vector<std::string_view>& out);
 
   // Node builders.
-  pyast::Expr* build_sandbox_call(std::string_view function, std::initializer_list<pyast::Expr*> args,
+  // The call `function(context, source, (start, end), extra...)`. With
+  // `reserve_extra` the added arguments are left for the caller to fill in
+  // (through the returned call's args, from index 3).
+  pyast::Call* build_sandbox_call(std::string_view function, std::span<pyast::Expr* const> extra,
+                                  pyast::List<pyast::Keyword> keywords, const pyast::Expr* origin,
+                                  std::size_t reserve_extra = 0);
+  pyast::Expr* build_sandbox_call(std::string_view function, std::initializer_list<pyast::Expr*> extra,
                                   const pyast::Expr* origin);
-  pyast::Expr* build_sandbox_call(std::string_view function, const std::vector<pyast::Expr*>& args,
-                                  pyast::List<pyast::Keyword> keywords, const pyast::Expr* origin);
   pyast::Expr* name(std::string_view id, const pyast::Expr* origin);
   pyast::Expr* str(std::string_view value, const pyast::Expr* origin);
   pyast::Expr* none(const pyast::Expr* origin);
   pyast::Expr* integer(std::uint32_t value, const pyast::Expr* origin);
-  pyast::Expr* tuple(const std::vector<pyast::Expr*>& elts, const pyast::Expr* origin);
+  pyast::Expr* tuple(std::span<pyast::Expr* const> elts, const pyast::Expr* origin);
   pyast::Expr* conversion(int conv, const pyast::Expr* origin);
 };
 

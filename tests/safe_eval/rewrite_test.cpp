@@ -108,6 +108,15 @@ TEST(SafeEvalRewrite, FormatTemplatesKeepAllLiteralText) {
       {"t'{x:{y}>3}'",
        "template(context, source, (0, 12), interpolation(context, source, (2, 11), variable(context, source, (3, 4), "
        "'x'), '', None, '{}>3'.format(variable(context, source, (6, 7), 'y'))))"},
+      // A field's spec may hold an f-string with a spec of its own.
+      {"f'{x:{f\"{y:{z}}\"}}'",
+       "format(context, source, (0, 19), '{}', (variable(context, source, (3, 4), 'x'), None, ('{}', "
+       "format(context, source, (6, 16), '{}', (variable(context, source, (9, 10), 'y'), None, ('{}', "
+       "variable(context, source, (12, 13), 'z')))))))"},
+      {"t'{a:{b}{c}}'",
+       "template(context, source, (0, 13), interpolation(context, source, (2, 12), variable(context, source, (3, 4), "
+       "'a'), '', None, '{}{}'.format(variable(context, source, (6, 7), 'b'), variable(context, source, (9, 10), "
+       "'c'))))"},
       {"f\"it's {x}\"", "format(context, source, (0, 11), \"it's {}\", (variable(context, source, (8, 9), 'x'), None, ''))"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.source), c.generated) << c.source;
