@@ -181,9 +181,16 @@ TEST(Test262Parser, AcceptsEveryPassModule) {
   for (const auto& p : pass) {
     if (!is_module_file(p)) continue;
     ++total;
-    std::unique_ptr<Tree> tree;
-    if (accepted(read_file(p), &tree)) ++ok;
-    else refused.push_back(p.filename().string() + ": " + tree->error.message);
+    std::string src = read_file(p);
+    std::unique_ptr<Tree> tree, twin;
+    if (!accepted(src, &tree)) {
+      refused.push_back(p.filename().string() + ": " + tree->error.message);
+      continue;
+    }
+    ++ok;
+    std::string twin_src = read_file(suite_dir() / "pass-explicit" / p.filename());
+    if (!accepted(twin_src, &twin) || !same_tree(tree->program, twin->program))
+      refused.push_back(p.filename().string() + ": differs from its explicit twin");
   }
   std::printf("pass modules accepted: %d of %d\n", ok, total);
   for (const auto& n : refused) std::printf("  refused: %s\n", n.c_str());
