@@ -17,8 +17,17 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Decodes the character at text[i] (valid UTF-8) and its byte length.
+char32_t decode_sequence(std::string_view text, std::size_t i, std::size_t& length);
+
+// Decodes the character at text[i] and its byte length, which never runs
+// past the text even if the text ends inside a sequence.
 char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
+  const char32_t c = decode_sequence(text, i, length);
+  length = std::min(length, text.size() - i);
+  return c;
+}
+
+char32_t decode_sequence(std::string_view text, std::size_t i, std::size_t& length) {
   const auto b0 = static_cast<unsigned char>(text[i]);
   auto cont = [&](std::size_t k) -> char32_t {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) & 0x3F : 0;
