@@ -183,6 +183,15 @@ bool Lexer::skip_space_and_comments(bool& newline) {
   return true;
 }
 
+bool Lexer::arrow_follows() {
+  std::size_t save = pos_;
+  bool newline = false;
+  bool ok = skip_space_and_comments(newline);
+  bool arrow = ok && !newline && pos_ + 1 < src_.size() && src_[pos_] == '=' && src_[pos_ + 1] == '>';
+  pos_ = save;
+  return arrow;
+}
+
 Token Lexer::next() {
   Token t;
   if (failed_) return t;

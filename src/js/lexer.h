@@ -19,6 +19,9 @@ class Lexer {
   Token rescan_regexp(const Token& slash);
   Token rescan_template_continuation(const Token& rbrace);
 
+  // Whether "=>" comes next on the same line, without scanning a token.
+  bool arrow_follows();
+
   std::uint32_t position() const { return static_cast<std::uint32_t>(pos_); }
   void reset_to(std::uint32_t pos) { pos_ = pos; }
 

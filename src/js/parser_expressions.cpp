@@ -606,8 +606,7 @@ Node* Parser::parse_primary() {
       default: break;
     }
   }
-  Token n = peek();
-  if (n.type == Tok::Arrow && !n.newline_before) {
+  if (!failed_ && lex_.arrow_follows()) {
     Node* param = parse_binding_identifier();
     Node* cover = make(Kind::FormalParameters, start);
     set_kids(cover, {param});
