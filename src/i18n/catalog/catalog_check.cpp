@@ -48,20 +48,21 @@ std::optional<I18nError> check_node_literals(const Node& node, std::string_view 
 
 std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std::string_view path,
                                             std::string_view source, std::string_view id) {
-  const fluent::InlineExpression* found = nullptr;
+  // The first offending literal that can be located in `source`. Parsed
+  // from that same text, every literal can; a tree rebuilt from a link unit
+  // is located against its diagnostic layout, where one may not be.
+  std::optional<ExpressionSpan> found;
   walk_inline_expressions(pattern, [&](const fluent::InlineExpression& expression) {
     const auto* literal = std::get_if<fluent::StringLiteral>(&expression.value);
-    if (literal && literal_has_bidi_control(literal->value.text())) {
-      found = &expression;
-      return false;
-    }
-    return true;
+    if (!literal || !literal_has_bidi_control(literal->value.text())) return true;
+    auto span = find_expression_span(expression, source);
+    if (!span) return true;
+    found = span.value();
+    return false;
   });
   if (!found) return std::nullopt;
-  auto span = find_expression_span(*found, source);
-  if (!span) return std::move(span.error());
   return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character")
-      .with_location(path, source, span.value().start, span.value().end)
+      .with_location(path, source, found->start, found->end)
       .with_message_id(id);
 }
 

@@ -33,8 +33,9 @@ inline void build_identifier_index(const ParsedCatalog& parsed, CatalogSpec& cat
 }
 
 // The first string literal of the pattern whose decoded value holds a bidi
-// control, located with its quotes in `source`; `id` is the message id, or
-// "-" and the term id.
+// control, located with its quotes in `source` (a literal that cannot be
+// located there is passed over); `id` is the message id, or "-" and the
+// term id.
 std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, const CatalogSpec& catalog,
                                             std::string_view id);
 std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std::string_view path,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fluent/parser.h"
 #include "i18n/catalog/catalog_check.h"
 
 namespace velto::i18n {
@@ -105,6 +106,28 @@ TEST(CheckCatalogSource, DuplicatesPointBackAtTheFirstDefinition) {
 TEST(CheckCatalogSource, EscapedBackslashIsNotABidiEscape) {
   EXPECT_TRUE(check_catalog_source("a.ftl", "a = { \"\\\\u200E\" }\n").ok());
   EXPECT_TRUE(check_catalog_source("a.ftl", "a = { \"\\u202F\" }\n").ok());
+}
+
+TEST(CheckDecodedBidi, PassesOverLiteralsOutsideTheGivenText) {
+  // A tree read back from a link unit is located against another text.
+  auto parsed = check_catalog_source("a.ftl", "m = { \"\\u200E\" } { \"\\u200F\" }");
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().start, 6u);
+
+  const std::string source = "m = { \"x\" } { \"\\u200F\" }";
+  const auto tree = fluent::parse_ftl_source(fluent::new_shared_source(source));
+  ASSERT_TRUE(tree.errors.empty());
+  fluent::Pattern pattern = *std::get<fluent::Message>(tree.resource.body.at(0)).value;
+  // Replace the first literal by one whose quotes fall outside a short layout.
+  std::get<fluent::StringLiteral>(std::get<fluent::InlineExpression>(
+                                      std::get<fluent::Placeable>(pattern.elements[0]).expression->value)
+                                      .value)
+      .value = fluent::SourceSpanText::detached("\\u200E", 100, 106);
+  const auto error = check_decoded_bidi(pattern, "a.ftl", source, "m");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->start, 14u);
+  EXPECT_EQ(error->end, 22u);
+  EXPECT_EQ(error->message_id, "m");
 }
 
 TEST(FillDefinitionRanges, RecordsMessageIdRanges) {
