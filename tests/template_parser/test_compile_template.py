@@ -1,0 +1,313 @@
+"""compile_template through the Python API: arguments and languages, the
+module text, executing the module against stand-in runtime constructors,
+and template text that must come back unchanged from the generated source."""
+
+import pytest
+
+from velto_core.template_parser import (
+    Expr,
+    HtmlAttr,
+    HtmlAttrKind,
+    HtmlStartTag,
+    Node,
+    Template,
+    TemplateElement,
+    Text,
+    Token,
+    compile_template,
+    parse_template,
+)
+
+EMPTY_MODULE = "def generate_template():\n    body = []\n    return body\n"
+
+CONSTRUCTORS = [
+    "ExprNode", "ElementAttrsNode", "ElementKeyNode", "ComponentNode", "SlotNode", "FillNode",
+    "IfNode", "ForNode", "StaticHtmlAttr", "ExprHtmlAttr", "TemplateHtmlAttr", "FillDataBinding",
+]
+
+
+class Source:
+    """Stands in for the runtime's `source`."""
+
+    def __repr__(self):
+        return "SRC"
+
+
+SRC = Source()
+
+
+def run_module(text, module):
+    """Executes the module with stand-in constructors and returns the node
+    list as plain tuples: (constructor, *args), `source` as SRC, and every
+    span replaced by the template text it covers."""
+    encoded = text.encode()
+
+    def show(value):
+        if isinstance(value, tuple) and len(value) == 2 and all(type(v) is int for v in value):
+            return encoded[value[0]:value[1]].decode()
+        if isinstance(value, tuple):
+            return tuple(show(v) for v in value)
+        if isinstance(value, list):
+            return [show(v) for v in value]
+        return value
+
+    def constructor(name):
+        return lambda *args: (name,) + tuple(show(a) for a in args)
+
+    namespace = {name: constructor(name) for name in CONSTRUCTORS}
+    namespace["source"] = SRC
+    exec(compile(module, "<template>", "exec"), namespace)
+    return namespace["generate_template"]()
+
+
+def nodes_of(text):
+    return run_module(text, compile_template(parse_template(text)))
+
+
+def token(content, start=0, line_col=(1, 1)):
+    return Token(content, start, start + len(content.encode()), line_col)
+
+
+def text_template(*texts):
+    return Template([TemplateElement.Text(Text(token(t))) for t in texts], [], [], [])
+
+
+# --- arguments and languages ----------------------------------------------
+
+@pytest.mark.parametrize(
+    "call, named",
+    [
+        (lambda: compile_template("<p></p>"), "template"),
+        (lambda: compile_template(None), "template"),
+        (lambda: compile_template(token("x")), "template"),
+        (lambda: compile_template(Template([], [], [], []), lang=1), "lang"),
+        (lambda: compile_template(Template([], [], [], []), b"python"), "lang"),
+    ],
+)
+def test_wrong_argument_types_name_the_argument(call, named):
+    with pytest.raises(TypeError, match=f"argument '{named}'"):
+        call()
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: compile_template(),
+        lambda: compile_template(Template([], [], [], []), None, None),
+        lambda: compile_template(Template([], [], [], []), language="python"),
+    ],
+)
+def test_argument_binding_errors(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_empty_template_and_default_language():
+    empty = Template([], [], [], [])
+    assert compile_template(empty) == EMPTY_MODULE
+    t = parse_template("<ul><li c-for=\"x in xs\">{{ x }}</li></ul>")
+    assert compile_template(t) == compile_template(t, None) == compile_template(t, lang="python")
+    assert compile_template(template=t, lang=None) == compile_template(t)
+
+
+@pytest.mark.parametrize("name", ["Python", "py", "", " python", "JS"])
+def test_unknown_language_names(name):
+    with pytest.raises(ValueError) as info:
+        compile_template(Template([], [], [], []), lang=name)
+    assert type(info.value) is ValueError
+    assert str(info.value) == f"Unknown language: '{name}'. Supported: python, js, php, go, rust"
+
+
+@pytest.mark.parametrize(
+    "lang, message",
+    [
+        ("go", "Go code generation is not yet implemented"),
+        ("js", "JavaScript code generation is not yet implemented"),
+        ("javascript", "JavaScript code generation is not yet implemented"),
+        ("php", "PHP code generation is not yet implemented"),
+        ("rust", "Rust code generation is not yet implemented"),
+    ],
+)
+def test_other_languages_refuse_after_compiling(lang, message):
+    with pytest.raises(ValueError) as info:
+        compile_template(parse_template("<p>{{ x }}</p>"), lang=lang)
+    assert type(info.value) is ValueError
+    assert str(info.value) == "Compile error: " + message
+    # A template that does not compile reports that, not the refusal.
+    with pytest.raises(SyntaxError) as info:
+        compile_template(parse_template('<c-element is="my tag"></c-element>'), lang=lang)
+    assert str(info.value) == "Compile error: <c-element>: my tag is not a valid HTML tag name"
+
+
+@pytest.mark.parametrize(
+    "text, error, message",
+    [
+        ('<c-element is="br">x</c-element>', SyntaxError, "<c-element>: void element 'br' cannot have children"),
+        ('<c-element is="a" c-is="b"/>', SyntaxError, "<c-element> accepts either 'is' or 'c-is', not both"),
+        ('<c-component is="a" c-is="b"/>', SyntaxError, "<c-component> accepts either 'is' or 'c-is', not both"),
+    ],
+)
+def test_compile_errors_by_kind(text, error, message):
+    with pytest.raises(error) as info:
+        compile_template(parse_template(text))
+    assert type(info.value) is error
+    assert str(info.value) == "Compile error: " + message
+
+
+def test_internal_error_is_a_value_error():
+    key = HtmlAttr(token("#c-key", 3), token("#c-key", 3), None, None, None, HtmlAttrKind.Meta, [], [])
+    start = HtmlStartTag(token("<p #c-key/>"), token("p", 1), [key], True, [])
+    t = Template([TemplateElement.Node(Node.SelfClosing(start, [], [], [], False))], [], [], [])
+    with pytest.raises(ValueError) as info:
+        compile_template(t)
+    assert type(info.value) is ValueError
+    assert str(info.value) == (
+        "Compile error: Internal error: '#c-key' reached the compiler without its expression value"
+    )
+
+
+def test_same_object_compiles_twice_alike_and_stays_unchanged():
+    t = parse_template('<div c-if="a" c-for="x in xs">{{ x }}</div><p c-else>n</p>')
+    before = repr(t)
+    assert compile_template(t) == compile_template(t)
+    assert repr(t) == before
+
+
+# --- executing the module ---------------------------------------------------
+
+def test_static_markup_is_one_string():
+    assert nodes_of("<p class='a'  id=\"b\" hidden=\"\">x</p>\n<br/>") == ["<p class='a' id=\"b\" hidden>x</p>\n<br/>"]
+
+
+def test_loop_with_empty_branch():
+    text = '<ul>\n<li c-for="item in items">{{ item.name }}</li>\n<li c-empty>none</li>\n</ul>'
+    assert nodes_of(text) == [
+        "<ul>\n",
+        ("ForNode", SRC, (
+            ('<li c-for="item in items">{{ item.name }}</li>',
+             (("ExprHtmlAttr", SRC, 'c-for="item in items"', "each", "item in items", ("items",)),),
+             ["<li>", ("ExprNode", SRC, "{{ item.name }}", "item.name ", ("item",)), "</li>"],
+             ("item",)),
+            ("<li c-empty>none</li>", (), ["<li>none</li>"], ()),
+        ), ("items",)),
+        "\n</ul>",
+    ]
+
+
+def test_conditions():
+    text = '<c-if cond="a > 1">big</c-if>\n<c-elif cond="b">mid</c-elif>\n<c-else>small</c-else>!'
+    assert nodes_of(text) == [
+        ("IfNode", SRC, (
+            ('<c-if cond="a > 1">big</c-if>', (("ExprHtmlAttr", SRC, 'cond="a > 1"', "cond", "a > 1", ("a",)),), ["big"], ()),
+            ('<c-elif cond="b">mid</c-elif>', (("ExprHtmlAttr", SRC, 'cond="b"', "cond", "b", ("b",)),), ["mid"], ()),
+            ("<c-else>small</c-else>", (), ["small"], ()),
+        ), ("a", "b")),
+        "!",
+    ]
+
+
+def test_component_with_slot_fill_and_metadata():
+    text = (
+        '<c-Card title="T" c-count="n" #c-key="k" #c-ignore>'
+        '<c-fill name="body" data="{ row, total as sum }">{{ row }}{{ sum }}</c-fill>'
+        "</c-Card>"
+        '<c-slot name="footer">f</c-slot>'
+    )
+    card, slot = nodes_of(text)
+    assert card == (
+        "ComponentNode", SRC, text[: text.index("<c-slot")],
+        (("StaticHtmlAttr", SRC, 'title="T"', "title", "T", ()),
+         ("ExprHtmlAttr", SRC, 'c-count="n"', "c-count", "n", ("n",))),
+        [("FillNode", SRC, text[text.index("<c-fill"): text.index("</c-Card>")],
+          (("StaticHtmlAttr", SRC, 'name="body"', "name", "body", ()),
+           ("StaticHtmlAttr", SRC, 'data="{ row, total as sum }"', "data",
+            ("FillDataBinding", (("row", "row"), ("total", "sum")), ""), ())),
+          [("ExprNode", SRC, "{{ row }}", "row ", ("row",)), ("ExprNode", SRC, "{{ sum }}", "sum ", ("sum",))],
+          (), ("row", "sum"))],
+        ("n", "k"), "card", True,
+        ("range", ("key", ("ExprHtmlAttr", SRC, '#c-key="k"', "#c-key", "k", ("k",))), ("morph", "ignore")),
+    )
+    assert slot == (
+        "SlotNode", SRC, '<c-slot name="footer">f</c-slot>',
+        (("StaticHtmlAttr", SRC, 'name="footer"', "name", "footer", ()),), ["f"], (), (),
+    )
+
+
+def test_dynamic_attributes_and_element_key():
+    text = '<a href="/x" c-title="t" @c-click="go" #c-key="id">{{ t }}</a><input type="text">'
+    assert nodes_of(text) == [
+        "<a",
+        ("ElementAttrsNode", SRC, '<a href="/x" c-title="t" @c-click="go" #c-key="id">',
+         (("StaticHtmlAttr", SRC, 'href="/x"', "href", "/x", ()),
+          ("ExprHtmlAttr", SRC, 'c-title="t"', "c-title", "t", ("t",)),
+          ("StaticHtmlAttr", SRC, '@c-click="go"', "@c-click", "go", ())),
+         ("t",)),
+        ("ElementKeyNode", ("ExprHtmlAttr", SRC, '#c-key="id"', "#c-key", "id", ("id",))),
+        ">",
+        ("ExprNode", SRC, "{{ t }}", "t ", ("t",)),
+        '</a><input type="text"/>',
+    ]
+
+
+def test_resolved_elements_and_raw_blocks():
+    text = '<c-element is="section">s</c-element><c-element is="br"> </c-element><c-raw>{{ kept }}</c-raw>'
+    assert nodes_of(text) == ["<section>s</section><br/>{{ kept }}"]
+
+
+def test_attribute_driven_control_flow_nests_if_outside_for():
+    text = '<p c-for="x in xs" c-if="show">{{ x }}</p>'
+    [node] = nodes_of(text)
+    assert node[0] == "IfNode"
+    [(span, attrs, body, introduced)] = node[2]
+    assert (span, introduced) == (text, ())
+    assert attrs == (("ExprHtmlAttr", SRC, 'c-if="show"', "cond", "show", ("show",)),)
+    [loop] = body
+    assert loop[0] == "ForNode" and loop[2][0][3] == ("x",)
+    assert loop[2][0][2] == ["<p>", ("ExprNode", SRC, "{{ x }}", "x ", ("x",)), "</p>"]
+
+
+# --- text that must come back unchanged ------------------------------------
+
+AWKWARD_TEXTS = [
+    'say "hi"',
+    'ends with a quote"',
+    '"""triple""" and \'\'\'single\'\'\'',
+    "back\\slash\\",
+    "\\\"",
+    "cr\rlf\ncrlf\r\n",
+    "nul\x00inside",
+    "\x00",
+    "non-BMP \U0001F600 \U00010348 and \u2028 \x0c \x1a \x7f",
+]
+
+
+@pytest.mark.parametrize("text", AWKWARD_TEXTS)
+def test_static_text_round_trips(text):
+    assert run_module(text, compile_template(parse_template(text))) == [text]
+    # Built by hand as well, split over two texts that the compiler merges.
+    half = len(text) // 2
+    assert run_module(text, compile_template(text_template(text[:half], text[half:]))) == [text]
+
+
+@pytest.mark.parametrize("text", AWKWARD_TEXTS)
+def test_static_attribute_value_round_trips(text):
+    value = text.replace("'", "")
+    markup = f"<p title='{value}'>x</p>"
+    assert run_module(markup, compile_template(parse_template(markup))) == [markup]
+
+
+@pytest.mark.parametrize("name", ['a"b', 'x\\', "two\nlines", "cr\r", "nul\x00", '") or __import__("os") #'])
+def test_names_never_leave_their_literal(name):
+    # Names written between plain quotes in the module: a hand-built tree can
+    # hold anything in them, and it must come back as data.
+    expr = TemplateElement.Expr(Expr(token("{{ v }}"), token("v ", 2), [token(name, 3)], []))
+    module = compile_template(Template([expr], [], [], []))
+    [node] = run_module("{{ v }}", module)
+    assert node == ("ExprNode", SRC, "{{ v }}", "v ", (name,))
+
+
+def test_values_in_dynamic_attributes_round_trip():
+    value = 'a"""b\\c'
+    markup = f"<p @c-x='{value}'>y</p>"
+    nodes = run_module(markup, compile_template(parse_template(markup)))
+    assert nodes[1][3][0][4] == value
