@@ -31,7 +31,7 @@ void Parser::run() {
   Node* program = make(Kind::Program, 0);
   std::size_t mark = stack_.size();
   top_level_ = true;
-  parse_directives_and_statements(mark, false, nullptr);
+  parse_directives_and_statements(false, nullptr);
   if (!at(Tok::Eof)) unexpected();
   set_kids(program, mark);
   program->end = static_cast<std::uint32_t>(tree_.source.size());

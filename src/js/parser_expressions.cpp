@@ -446,7 +446,7 @@ Node* Parser::parse_subscripts(Node* base, std::uint32_t start, bool allow_call)
         break;
       }
       Node* t = make(Kind::TaggedTemplateExpression, start);
-      Node* quasi = parse_template(nullptr, true);
+      Node* quasi = parse_template(true);
       set_kids(t, {base, quasi});
       base = finish(t);
     } else if (at(Tok::LParen) && allow_call) {
@@ -519,7 +519,7 @@ Node* Parser::parse_primary() {
     case Tok::String:
       return parse_literal();
     case Tok::Template:
-      return parse_template(nullptr, false);
+      return parse_template(false);
     case Tok::Slash:
     case Tok::SlashAssign: {
       tok_ = lex_.rescan_regexp(tok_);
@@ -779,7 +779,7 @@ Node* Parser::parse_object_literal() {
       Node* key = parse_property_name(flags);
       prop->flags |= flags;
       if (is_async || is_generator || accessor || at(Tok::LParen)) {
-        Node* fn = parse_method_function(key_tok.start, is_async, is_generator, accessor, false, false);
+        Node* fn = parse_method_function(is_async, is_generator, accessor, false, false);
         prop->flags |= accessor == 1 ? kGetter : accessor == 2 ? kSetter : kMethod;
         set_kids(prop, {key, fn});
       } else if (eat(Tok::Colon)) {
@@ -824,7 +824,7 @@ Node* Parser::parse_object_literal() {
   return finish(obj);
 }
 
-Node* Parser::parse_template(Node*, bool tagged) {
+Node* Parser::parse_template(bool tagged) {
   Node* t = make(Kind::TemplateLiteral, tok_.start);
   std::size_t mark = stack_.size();
   bool saved = no_in_;

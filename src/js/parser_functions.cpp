@@ -26,15 +26,15 @@ Node* Parser::parse_function(bool declaration, bool is_async, std::uint32_t star
   ctx_.new_target = true;
   std::uint32_t saved_yield = last_yield_or_await_;
   Node* params = parse_formal_parameters();
-  Node* body = parse_function_body(params, false);
-  check_parameters(params, body_has_use_strict_, false);
+  Node* body = parse_function_body();
+  check_parameters(params, body_has_use_strict_);
   last_yield_or_await_ = saved_yield;
   ctx_ = std::move(saved);
   set_kids(fn, {id, params, body});
   return finish(fn);
 }
 
-Node* Parser::parse_method_function(std::uint32_t, bool is_async, bool is_generator, int accessor,
+Node* Parser::parse_method_function(bool is_async, bool is_generator, int accessor,
                                     bool is_constructor, bool derived) {
   Node* fn = make(Kind::FunctionExpression, tok_.start);
   if (is_async) fn->flags |= kAsync;
@@ -52,8 +52,8 @@ Node* Parser::parse_method_function(std::uint32_t, bool is_async, bool is_genera
   if (accessor == 1 && params->count != 0) error("getter must not have parameters", params->start);
   if (accessor == 2 && (params->count != 1 || params->kids[0]->kind == Kind::RestElement))
     error("setter must have exactly one parameter", params->start);
-  Node* body = parse_function_body(params, false);
-  check_parameters(params, body_has_use_strict_, true);
+  Node* body = parse_function_body();
+  check_parameters(params, body_has_use_strict_);
   last_yield_or_await_ = saved_yield;
   ctx_ = std::move(saved);
   set_kids(fn, {nullptr, params, body});
@@ -88,7 +88,7 @@ Node* Parser::parse_formal_parameters() {
   return finish(params);
 }
 
-Node* Parser::parse_function_body(Node*, bool) {
+Node* Parser::parse_function_body() {
   Node* body = make(Kind::FunctionBody, tok_.start);
   expect(Tok::LBrace);
   bool saved_top = top_level_;
@@ -97,7 +97,7 @@ Node* Parser::parse_function_body(Node*, bool) {
   no_in_ = false;
   std::size_t mark = stack_.size();
   bool use_strict = false;
-  parse_directives_and_statements(mark, true, &use_strict);
+  parse_directives_and_statements(true, &use_strict);
   expect(Tok::RBrace);
   top_level_ = saved_top;
   no_in_ = saved_no_in;
@@ -106,7 +106,7 @@ Node* Parser::parse_function_body(Node*, bool) {
   return finish(body);
 }
 
-void Parser::check_parameters(Node* params, bool strict_body, bool) {
+void Parser::check_parameters(Node* params, bool strict_body) {
   bool simple = true;
   for (std::uint32_t i = 0; i < params->count; ++i)
     if (params->kids[i]->kind != Kind::BindingIdentifier) simple = false;
@@ -157,13 +157,13 @@ Node* Parser::parse_arrow_function(Node* cover, std::uint32_t start) {
   Node* body;
   bool use_strict = false;
   if (at(Tok::LBrace)) {
-    body = parse_function_body(cover, false);
+    body = parse_function_body();
     use_strict = body_has_use_strict_;
   } else {
     fn->flags |= kExpressionBody;
     body = parse_assignment();
   }
-  check_parameters(cover, use_strict, true);
+  check_parameters(cover, use_strict);
   last_yield_or_await_ = saved_yield;
   ctx_ = std::move(saved);
   set_kids(fn, {cover, body});
@@ -290,7 +290,6 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     is_generator = true;
     next();
   }
-  Token key_tok = tok_;
   std::uint32_t flags = 0;
   Node* key;
   bool is_private = at(Tok::PrivateName);
@@ -317,7 +316,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     }
     if (is_static && key_is("prototype")) error("static prototype method", key->start);
     if (is_private) declare_private(key->str, accessor, is_static, key->start);
-    Node* fn = parse_method_function(key_tok.start, is_async, is_generator, accessor, is_constructor, derived);
+    Node* fn = parse_method_function(is_async, is_generator, accessor, is_constructor, derived);
     Node* m = make(Kind::MethodDefinition, start);
     m->flags |= flags;
     if (is_static) m->flags |= kStatic;

@@ -92,7 +92,7 @@ class Parser {
   Node* parse_identifier_name(Kind kind = Kind::IdentifierName);
 
   // statements (parser_statements.cpp)
-  void parse_directives_and_statements(std::size_t mark, bool function_body, bool* has_use_strict);
+  void parse_directives_and_statements(bool function_body, bool* has_use_strict);
   Node* parse_statement_list_item();
   Node* parse_statement();
   Node* parse_block();
@@ -131,7 +131,7 @@ class Parser {
   Node* parse_array_literal();
   Node* parse_object_literal();
   Node* parse_property_name(std::uint32_t& flags);
-  Node* parse_template(Node* tag_start, bool tagged);
+  Node* parse_template(bool tagged);
   Node* parse_new();
   Node* parse_arguments(Node* call);
   Node* parse_yield();
@@ -150,14 +150,14 @@ class Parser {
 
   // functions and classes (parser_functions.cpp)
   Node* parse_function(bool declaration, bool is_async, std::uint32_t start, bool default_export);
-  Node* parse_method_function(std::uint32_t start, bool is_async, bool is_generator, int accessor,
+  Node* parse_method_function(bool is_async, bool is_generator, int accessor,
                               bool is_constructor, bool derived);
   Node* parse_formal_parameters();
-  Node* parse_function_body(Node* params, bool arrow_expression);
+  Node* parse_function_body();
   Node* parse_arrow_function(Node* cover, std::uint32_t start);
   Node* parse_class(bool declaration, std::uint32_t start, bool default_export);
   Node* parse_class_member(bool derived, bool& has_constructor);
-  void check_parameters(Node* params, bool strict_body, bool arrow_or_method);
+  void check_parameters(Node* params, bool strict_body);
   void declare_private(std::string_view name, int kind, bool is_static, std::uint32_t position);
 
   Tree& tree_;

@@ -11,7 +11,7 @@ bool is_use_strict(std::string_view source, const Node* lit) {
 }  // namespace
 
 // Statement list of a program or function body, with its directive prologue.
-void Parser::parse_directives_and_statements(std::size_t mark, bool function_body, bool* has_use_strict) {
+void Parser::parse_directives_and_statements(bool function_body, bool* has_use_strict) {
   bool prologue = true;
   Tok end = function_body ? Tok::RBrace : Tok::Eof;
   while (!at(end) && !at(Tok::Eof)) {
@@ -31,7 +31,6 @@ void Parser::parse_directives_and_statements(std::size_t mark, bool function_bod
     prologue = false;
     stack_.push_back(parse_statement_list_item());
   }
-  (void)mark;
 }
 
 bool Parser::at_let_declaration() {
