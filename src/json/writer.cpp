@@ -1,6 +1,11 @@
 #include "json/writer.h"
 
 #include <charconv>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velto::json {
 namespace {
@@ -21,76 +26,142 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
+// Offset of the first byte in [p, p + 16) that needs an escape (quote,
+// backslash or control), or 16 when there is none.
+inline unsigned first_escape_of_16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  const __m128i low = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
+  const unsigned mask =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
+#else
+  for (unsigned k = 0; k < 16; ++k) {
+    if (kEscape.table[static_cast<unsigned char>(p[k])] != 0) return k;
+  }
+  return 16u;
+#endif
+}
+
+// Writes `text` as a JSON string at `dst`, which has room for 2 + 6 * size
+// bytes; returns the end.
+char* write_json_string(char* dst, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *dst++ = '"';
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const std::size_t n = text.size();
+  if (n >= 3 && n < 16) {
+    // Short strings: one padded block decides; the room left (1 + 6n) takes
+    // a 16-byte store.
+    char block[16] = {};
+    std::memcpy(block, p, n);
+    if (first_escape_of_16(block) >= n) {
+      std::memcpy(dst, block, 16);
+      dst += n;
+      *dst++ = '"';
+      return dst;
+    }
+  }
+  for (;;) {
+    const char* run = p;
+    while (p + 16 <= end) {
+      const unsigned k = first_escape_of_16(p);
+      p += k;
+      if (k < 16) break;
+    }
+    if (p + 16 > end) {
+      while (p < end && kEscape.table[static_cast<unsigned char>(*p)] == 0) ++p;
+    }
+    std::memcpy(dst, run, static_cast<std::size_t>(p - run));
+    dst += p - run;
+    if (p == end) break;
+    const auto b = static_cast<unsigned char>(*p++);
+    const char esc = kEscape.table[b];
+    *dst++ = '\\';
+    if (esc == 'u') {
+      *dst++ = 'u';
+      *dst++ = '0';
+      *dst++ = '0';
+      *dst++ = kHex[b >> 4];
+      *dst++ = kHex[b & 0xF];
+    } else {
+      *dst++ = esc;
+    }
+  }
+  *dst++ = '"';
+  return dst;
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* run = p;
-  for (; p != end; ++p) {
-    const char esc = kEscape.table[static_cast<unsigned char>(*p)];
-    if (esc == 0) continue;
-    out.append(run, static_cast<std::size_t>(p - run));
-    run = p + 1;
-    if (esc == 'u') {
-      const auto b = static_cast<unsigned char>(*p);
-      const char seq[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
-      out.append(seq, 6);
-    } else {
-      const char seq[2] = {'\\', esc};
-      out.append(seq, 2);
-    }
-  }
-  out.append(run, static_cast<std::size_t>(end - run));
-  out += '"';
+  const std::size_t old = out.size();
+  out.resize(old + 2 + 6 * text.size());
+  char* const end = write_json_string(out.data() + old, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-Writer::Writer(std::size_t capacity) { out_.reserve(capacity); }
+Writer::Writer(std::size_t capacity) { buf_.resize(capacity); }
 
-Writer::Writer(std::string&& text) : out_(std::move(text)) {}
+Writer::Writer(std::string&& text) : buf_(std::move(text)), len_(buf_.size()) {}
+
+void Writer::grow(std::size_t n) {
+  std::size_t size = buf_.size() < 64 ? 128 : buf_.size() * 2;
+  while (size - len_ < n) size *= 2;
+  buf_.resize(size);
+}
+
+void Writer::append(std::string_view bytes) {
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  len_ += bytes.size();
+}
+
+void Writer::put_string(std::string_view text) {
+  char* const start = room(2 + 6 * text.size());
+  len_ += static_cast<std::size_t>(write_json_string(start, text) - start);
+}
 
 void Writer::key(std::string_view name) {
   separate();
-  append_json_string(out_, name);
-  out_ += ':';
+  put_string(name);
+  put(':');
   comma_ = false;
 }
 
 void Writer::string(std::string_view text) {
   separate();
-  append_json_string(out_, text);
+  put_string(text);
 }
 
 void Writer::u64(std::uint64_t value) {
   separate();
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, static_cast<std::size_t>(res.ptr - buf));
+  char* const start = room(20);
+  len_ += static_cast<std::size_t>(std::to_chars(start, start + 20, value).ptr - start);
 }
 
 void Writer::i64(std::int64_t value) {
   separate();
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, static_cast<std::size_t>(res.ptr - buf));
+  char* const start = room(20);
+  len_ += static_cast<std::size_t>(std::to_chars(start, start + 20, value).ptr - start);
 }
 
 void Writer::boolean(bool value) {
   separate();
-  out_ += value ? "true" : "false";
+  append(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::null() {
   separate();
-  out_ += "null";
+  append("null");
 }
 
 void Writer::raw(std::string_view json) {
   separate();
-  out_ += json;
+  append(json);
 }
 
 }  // namespace velto::json

@@ -36,25 +36,47 @@ class Writer {
   // A value that is already compact JSON text.
   void raw(std::string_view json);
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  const std::string& text() const {
+    buf_.resize(len_);
+    return buf_;
+  }
+  std::string take() {
+    buf_.resize(len_);
+    len_ = 0;
+    comma_ = false;
+    return std::move(buf_);
+  }
 
  private:
+  // The buffer runs ahead of the text (len_ bytes) so that bytes can be
+  // stored without a capacity check each.
+  char* room(std::size_t n) {
+    if (buf_.size() - len_ < n) grow(n);
+    return buf_.data() + len_;
+  }
+  void grow(std::size_t n);
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void append(std::string_view bytes);
+  void put_string(std::string_view text);
   void separate() {
-    if (comma_) out_ += ',';
+    if (comma_) put(',');
     comma_ = true;
   }
   void open(char c) {
     separate();
-    out_ += c;
+    put(c);
     comma_ = false;
   }
   void close(char c) {
-    out_ += c;
+    put(c);
     comma_ = true;
   }
 
-  std::string out_;
+  mutable std::string buf_;
+  std::size_t len_ = 0;
   bool comma_ = false;
 };
 

@@ -103,8 +103,8 @@ TEST(JsonScalars, FloatTextIsShortestPlainDecimal) {
       {1e-7, "0.0000001"},
       {-2.5e-3, "-0.0025"},
       {18446744073709551616.0, "18446744073709552000.0"},
-      {5e-324, "0." + std::string(323, '0') + "5"},
-      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0') + ".0"},
+      {5e-324, std::string("0.").append(323, '0').append(1, '5')},
+      {1.7976931348623157e308, std::string("17976931348623157").append(292, '0').append(".0")},
   };
   for (const Case& c : cases) EXPECT_EQ(float_text(c.value), c.want);
 }

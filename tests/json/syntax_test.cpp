@@ -8,6 +8,12 @@
 namespace velto::json {
 namespace {
 
+std::string in_quotes(std::string_view head, std::string_view middle, std::string_view tail) {
+  std::string doc(1, '"');
+  doc.append(head).append(middle).append(tail).push_back('"');
+  return doc;
+}
+
 std::string skip_document(std::string_view text) {
   Reader r(text);
   if (r.skip_value() && r.finish_document()) return "ok";
@@ -106,10 +112,10 @@ TEST(JsonSyntax, HugeAndHostileInputFailsCleanly) {
   // A million open brackets stop at the budget, without deep recursion.
   EXPECT_EQ(skip_document(std::string(1000000, '[')), "recursion limit exceeded at line 1 column 128");
   // An integer of a million digits overflows a double.
-  EXPECT_EQ(skip_document("1" + std::string(1000000, '0')), "number out of range at line 1 column 1000001");
-  EXPECT_EQ(skip_document("0." + std::string(1000000, '0') + "1"), "ok");
+  EXPECT_EQ(skip_document(std::string(1, '1').append(1000000, '0')), "number out of range at line 1 column 1000001");
+  EXPECT_EQ(skip_document(std::string("0.").append(1000000, '0').append(1, '1')), "ok");
   // A 32 MB string without escapes is read in one pass.
-  std::string big = "\"" + std::string(32u << 20, 'x') + "\"";
+  std::string big = in_quotes(std::string(32u << 20, 'x'), "", "");
   EXPECT_EQ(skip_document(big), "ok");
   big.pop_back();
   EXPECT_EQ(skip_document(big), "EOF while parsing a string at line 1 column " + std::to_string(big.size()));
@@ -158,6 +164,50 @@ TEST(JsonSyntax, StringViewBorrowsWhenThereAreNoEscapes) {
   EXPECT_EQ(r.next_element(first), Reader::Step::End);
   EXPECT_TRUE(r.leave_array());
   EXPECT_TRUE(r.finish_document());
+}
+
+}  // namespace
+}  // namespace velto::json
+
+namespace velto::json {
+namespace {
+
+TEST(JsonSyntax, StringScanHandlesSpecialsAtEveryOffset) {
+  // Escapes, non-ASCII and faults placed at each offset of strings around
+  // the 16-byte scan blocks.
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      const std::string head(at, 'a');
+      const std::string tail(len - at - 1, 'b');
+      {
+        const std::string doc = in_quotes(head, "\\n", tail);
+        Reader r(doc);
+        std::string out;
+        ASSERT_TRUE(r.read_string(out));
+        ASSERT_EQ(out, head + "\n" + tail);
+      }
+      {
+        const std::string doc = in_quotes(head, "\xc3\xa9", tail);
+        Reader r(doc);
+        std::string out;
+        ASSERT_TRUE(r.read_string(out));
+        ASSERT_EQ(out, head + "\xc3\xa9" + tail);
+      }
+      {
+        const std::string doc = in_quotes(head, "\x01", tail);
+        EXPECT_EQ(skip_document(doc), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                                          std::to_string(at + 2));
+      }
+      {
+        const std::string doc = in_quotes(head, "\xff", tail);
+        EXPECT_EQ(skip_document(doc), "invalid unicode code point at line 1 column " + std::to_string(doc.size()));
+      }
+    }
+    const std::string plain = in_quotes(std::string(len, 'z'), "", "");
+    EXPECT_EQ(skip_document(plain), "ok");
+    EXPECT_EQ(skip_document(plain.substr(0, plain.size() - 1)),
+              "EOF while parsing a string at line 1 column " + std::to_string(len + 1));
+  }
 }
 
 }  // namespace

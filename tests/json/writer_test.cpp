@@ -73,3 +73,55 @@ TEST(JsonWriter, ContinuesAnExistingText) {
 
 }  // namespace
 }  // namespace velto::json
+
+namespace velto::json {
+namespace {
+
+// Byte-by-byte reference of the escaping rule.
+std::string reference_escape(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (b < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[b >> 4];
+          out += kHex[b & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonWriter, BlockScanFindsEscapesAtEveryOffset) {
+  // Lengths around the 16-byte blocks, one special byte at each place.
+  const char specials[] = {'"', '\\', '\n', '\x01', '\x1f', '\x7f', '\xc3'};
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (const char special : specials) {
+        std::string text(len, 'a');
+        if (at < len) text[at] = special;
+        Writer w;
+        w.string(text);
+        ASSERT_EQ(w.text(), reference_escape(text)) << "len " << len << " at " << at;
+        std::string appended = "x";
+        append_json_string(appended, text);
+        ASSERT_EQ(appended, std::string("x").append(reference_escape(text)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velto::json
