@@ -8,6 +8,7 @@ from velto_core.template_parser import (
     Expr,
     HtmlAttr,
     HtmlAttrKind,
+    HtmlEndTag,
     HtmlStartTag,
     Node,
     Template,
@@ -311,3 +312,28 @@ def test_values_in_dynamic_attributes_round_trip():
     markup = f"<p @c-x='{value}'>y</p>"
     nodes = run_module(markup, compile_template(parse_template(markup)))
     assert nodes[1][3][0][4] == value
+
+
+def test_deep_nesting_compiles_without_crashing():
+    depth = 999
+    text = '<c-card c-if="a" c-for="x in xs">' * depth + "{{ x }}" + "</c-card>" * depth
+    module = compile_template(parse_template(text))
+    assert module.startswith("def generate_template():\n    body = [IfNode(source, ")
+    assert module.count("ComponentNode(") == depth
+
+
+def test_nesting_past_the_limit_is_a_clear_error():
+    # Built by hand: an element with many c-else attributes is wrapped once
+    # per attribute, so a modest tree nests past the compiler's limit.
+    def element(body):
+        attrs = [HtmlAttr(token("c-else"), token("c-else"), None, None, None, HtmlAttrKind.Static, [], [])] * 40
+        start = HtmlStartTag(token("<div>"), token("div", 1), attrs, False, [])
+        end = HtmlEndTag(token("</div>"), token("div", 2), [])
+        return TemplateElement.Node(Node.WithBody(start, end, Template(body, [], [], []), [], [], [], False))
+
+    body = []
+    for _ in range(100):
+        body = [element(body)]
+    with pytest.raises(ValueError) as info:
+        compile_template(Template(body, [], [], []))
+    assert str(info.value) == "Compile error: Internal error: the template nests deeper than 3000 levels"
