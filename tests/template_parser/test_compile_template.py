@@ -144,8 +144,6 @@ def test_other_languages_refuse_after_compiling(lang, message):
     "text, error, message",
     [
         ('<c-element is="br">x</c-element>', SyntaxError, "<c-element>: void element 'br' cannot have children"),
-        ('<c-element is="a" c-is="b"/>', SyntaxError, "<c-element> accepts either 'is' or 'c-is', not both"),
-        ('<c-component is="a" c-is="b"/>', SyntaxError, "<c-component> accepts either 'is' or 'c-is', not both"),
     ],
 )
 def test_compile_errors_by_kind(text, error, message):
@@ -153,6 +151,24 @@ def test_compile_errors_by_kind(text, error, message):
         compile_template(parse_template(text))
     assert type(info.value) is error
     assert str(info.value) == "Compile error: " + message
+
+
+def self_closing(name, *attrs):
+    start = HtmlStartTag(token(f"<{name}/>"), token(name, 1), list(attrs), True, [])
+    return Template([TemplateElement.Node(Node.SelfClosing(start, [], [], [], False))], [], [], [])
+
+
+def static_attr(key, value):
+    return HtmlAttr(token(f'{key}="{value}"'), token(key), token(f'"{value}"'), token(value), '"',
+                    HtmlAttrKind.Static, [], [])
+
+
+@pytest.mark.parametrize("name", ["c-element", "c-Component"])
+def test_static_and_dynamic_is_together_is_a_syntax_error(name):
+    # The parser refuses this pair itself; a tree built by hand reaches the compiler.
+    with pytest.raises(SyntaxError) as info:
+        compile_template(self_closing(name, static_attr("is", "p"), static_attr("c-is", "q")))
+    assert str(info.value) == f"Compile error: <{name}> accepts either 'is' or 'c-is', not both"
 
 
 def test_internal_error_is_a_value_error():
@@ -316,7 +332,7 @@ def test_values_in_dynamic_attributes_round_trip():
 
 def test_deep_nesting_compiles_without_crashing():
     depth = 999
-    text = '<c-card c-if="a" c-for="x in xs">' * depth + "{{ x }}" + "</c-card>" * depth
+    text = "".join(f'<c-card c-if="a" c-for="x{i} in xs">' for i in range(depth)) + "{{ x1 }}" + "</c-card>" * depth
     module = compile_template(parse_template(text))
     assert module.startswith("def generate_template():\n    body = [IfNode(source, ")
     assert module.count("ComponentNode(") == depth

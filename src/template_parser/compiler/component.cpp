@@ -37,52 +37,43 @@ bool has_non_blank_content(const std::vector<TemplateElement>& body) {
   return false;
 }
 
-// A copy of the start tag under another name, without the attributes that
-// `drop` selects.
-template <class Drop>
-HtmlStartTag renamed_tag(const HtmlStartTag& tag, std::string name, Drop drop) {
-  HtmlStartTag out;
-  out.token = tag.token;
-  out.name = tag.name;
-  out.name.content = std::move(name);
-  out.is_self_closing = tag.is_self_closing;
-  for (const auto& attr : tag.attrs)
-    if (!drop(attr)) out.attrs.push_back(attr);
-  return out;
-}
-
 }  // namespace
 
 bool ElementCompiler::compile_slot_fill(const NodeView& node, std::string_view constructor, Items& out) {
-  std::vector<HostValue> attrs;
+  Items attrs;
   if (!compile_ordinary_attributes(*node.tag, attrs)) return false;
-  HostValue used = quoted_names(normalized_unique_names(*node.used));
-  HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
   HostValue body;
   if (!compile_body_list(node, body)) return false;
-  emit(out, call_of(std::string(constructor),
-                            source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                             std::move(body), std::move(used), std::move(introduced)));
+  emit_slot_fill_call(out, constructor, node, std::move(attrs), std::move(body));
   return true;
 }
 
 bool ElementCompiler::compile_component(const NodeView& node, std::string_view metadata_kind, Items& out) {
-  const std::string& name = node.name();
-  if (!name.starts_with("c-"))
-    return fail(CompileErrorKind::Value, "Component node must start with 'c-' prefix: " + name);
-  std::string component = ascii_lower(std::string_view(name).substr(2));
-
-  std::vector<HostValue> attrs;
-  for (const auto& attr : node.tag->attrs)
-    if (attr.kind != HtmlAttrKind::Meta) attrs.push_back(compile_attribute(attr, constructor_for(attr.kind)));
-  HostValue used = quoted_names(normalized_unique_names(*node.used));
+  if (!node.name().starts_with("c-"))
+    return fail(CompileErrorKind::Value, {"Component node must start with 'c-' prefix: ", node.name()});
+  Items attrs = component_attributes(node);
   HostValue body;
   if (!compile_body_list(node, body)) return false;
+  return emit_component_call(out, node, metadata_kind, std::move(attrs), std::move(body));
+}
 
-  Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                      std::move(body), std::move(used), safe_text(std::move(component)),
-                      HostValue::boolean(node.contains_fills));
+Items ElementCompiler::component_attributes(const NodeView& node) {
+  Items attrs;
+  for (const auto& attr : node.tag->attrs)
+    if (attr.kind != HtmlAttrKind::Meta) attrs.push_back(compile_attribute(attr, constructor_for(attr.kind)));
+  return attrs;
+}
 
+void ElementCompiler::emit_slot_fill_call(Items& out, std::string_view constructor, const NodeView& node, Items attrs,
+                                          HostValue body) {
+  out.push_back(call_of(std::string(constructor), source_value(), span_value(node.start, node.end),
+                        HostValue::tuple(std::move(attrs)), std::move(body),
+                        quoted_names(normalized_unique_names(*node.used)),
+                        quoted_names(normalized_unique_names(*node.introduced))));
+}
+
+bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std::string_view metadata_kind,
+                                          Items attrs, HostValue body) {
   const HtmlAttr* key = nullptr;
   bool ignore = false, any_meta = false;
   for (const auto& attr : node.tag->attrs) {
@@ -90,15 +81,19 @@ bool ElementCompiler::compile_component(const NodeView& node, std::string_view m
     any_meta = true;
     const std::string& meta = attr.key.content;
     if (meta == "#c-key" ? key != nullptr : meta == "#c-ignore" ? ignore : false)
-      return fail(CompileErrorKind::Value, "Internal error: duplicate '" + meta + "' metadata on component tag");
+      return fail(CompileErrorKind::Value, {"Internal error: duplicate '", meta, "' metadata on component tag"});
     if (meta == "#c-key") {
       key = &attr;
     } else if (meta == "#c-ignore") {
       ignore = true;
     } else {
-      return fail(CompileErrorKind::Value, "Internal error: unexpected '#c-*' attribute '" + meta + "' on component tag");
+      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", meta, "' on component tag"});
     }
   }
+  Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
+                      std::move(body), quoted_names(normalized_unique_names(*node.used)),
+                      safe_text(ascii_lower(std::string_view(node.name()).substr(2))),
+                      HostValue::boolean(node.contains_fills));
   if (any_meta) {
     Items metadata = values(HostValue::quoted(std::string(metadata_kind)));
     if (key != nullptr)
@@ -106,26 +101,25 @@ bool ElementCompiler::compile_component(const NodeView& node, std::string_view m
     if (ignore) metadata.push_back(tuple_of(HostValue::quoted("morph"), HostValue::quoted("ignore")));
     args.push_back(HostValue::tuple(std::move(metadata)));
   }
-  emit(out, HostValue::call("ComponentNode", std::move(args)));
+  out.push_back(HostValue::call("ComponentNode", std::move(args)));
   return true;
 }
 
 bool ElementCompiler::compile_c_element(const NodeView& node, Items& out) {
   if (has_static_and_dynamic_is(node))
-    return fail(CompileErrorKind::Syntax, "<" + node.name() + "> accepts either 'is' or 'c-is', not both");
+    return fail(CompileErrorKind::Syntax, {"<", node.name(), "> accepts either 'is' or 'c-is', not both"});
   if (node.contains_fills) return compile_component(node, "element", out);
   const auto value = static_is_value(node);
   if (!value) return compile_component(node, "element", out);
   if (!is_valid_html_tag_name(*value))
-    return fail(CompileErrorKind::Syntax, "<c-element>: " + std::string(*value) + " is not a valid HTML tag name");
+    return fail(CompileErrorKind::Syntax, {"<c-element>: ", *value, " is not a valid HTML tag name"});
 
   NodeView element = node;
-  element.tag = &new_tag(
-      renamed_tag(*node.tag, std::string(*value), [](const HtmlAttr& a) { return equals_ascii_ci(a.key.content, "is"); }));
+  element.tag = renamed_tag(*node.tag, *value, RemovedIs::AnyCase);
   if (is_void_element_name(*value) && !node.self_closing()) {
     // A wrapper never reaches here: its name is a control-flow tag.
     if (node.body != nullptr && has_non_blank_content(*node.body))
-      return fail(CompileErrorKind::Syntax, "<c-element>: void element '" + std::string(*value) + "' cannot have children");
+      return fail(CompileErrorKind::Syntax, {"<c-element>: void element '", *value, "' cannot have children"});
     element.body = nullptr;
     element.inner = nullptr;
   }
@@ -134,13 +128,25 @@ bool ElementCompiler::compile_c_element(const NodeView& node, Items& out) {
 
 bool ElementCompiler::compile_c_component(const NodeView& node, Items& out) {
   if (has_static_and_dynamic_is(node))
-    return fail(CompileErrorKind::Syntax, "<" + node.name() + "> accepts either 'is' or 'c-is', not both");
+    return fail(CompileErrorKind::Syntax, {"<", node.name(), "> accepts either 'is' or 'c-is', not both"});
   const auto value = static_is_value(node);
   if (!value) return compile_component(node, "range", out);
   NodeView component = node;
-  component.tag =
-      &new_tag(renamed_tag(*node.tag, "c-" + std::string(*value), [](const HtmlAttr& a) { return a.key.content == "is"; }));
+  component.tag = renamed_tag(*node.tag, *value, RemovedIs::Exact);
   return compile_component(component, "range", out);
+}
+
+const HtmlStartTag* ElementCompiler::renamed_tag(const HtmlStartTag& tag, std::string_view value, RemovedIs removed) {
+  HtmlStartTag& out = new_tag({});
+  out.token = tag.token;
+  out.name = tag.name;
+  out.name.content = removed == RemovedIs::Exact ? "c-" + std::string(value) : std::string(value);
+  out.is_self_closing = tag.is_self_closing;
+  for (const auto& attr : tag.attrs) {
+    const bool drop = removed == RemovedIs::Exact ? attr.key.content == "is" : equals_ascii_ci(attr.key.content, "is");
+    if (!drop) out.attrs.push_back(attr);
+  }
+  return &out;
 }
 
 }  // namespace velto::template_parser::compiler

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,14 +49,17 @@ class ElementCompiler {
   bool compile_body_into(const NodeView& node, Items& out);
   bool compile_body_list(const NodeView& node, HostValue& list);
   bool lower(const NodeView& in, NodeView& out);
+  [[gnu::noinline]] bool collect_group(const std::vector<TemplateElement>& elements, std::size_t& i,
+                                       std::optional<NodeView>& ahead, std::vector<NodeView>& group,
+                                       std::vector<const Text*>& pending);
   bool dispatch(const NodeView& node, Items& out);
   bool compile_group(const std::vector<NodeView>& group, std::string_view constructor, std::string_view first_tag,
                      Items& out);
 
   // HTML elements and attributes.
   bool compile_html_element(const NodeView& node, Items& out);
-  HostValue compile_attribute(const HtmlAttr& attr, std::string_view constructor);
-  bool compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls);
+  [[gnu::noinline]] HostValue compile_attribute(const HtmlAttr& attr, std::string_view constructor);
+  [[gnu::noinline]] bool compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls);
 
   // Components, slots and fills.
   bool compile_slot_fill(const NodeView& node, std::string_view constructor, Items& out);
@@ -63,7 +67,25 @@ class ElementCompiler {
   bool compile_c_element(const NodeView& node, Items& out);
   bool compile_c_component(const NodeView& node, Items& out);
 
-  bool fail(CompileErrorKind kind, std::string message);
+  // The non-recursive parts of the node compilers, out of line so that the
+  // frames on the recursion stay small (the parser allows 1000 levels).
+  [[gnu::noinline]] bool emit_start_tag(const NodeView& node, Items& out);
+  [[gnu::noinline]] void emit_end_tag(const NodeView& node, Items& out);
+  [[gnu::noinline]] Items component_attributes(const NodeView& node);
+  [[gnu::noinline]] void emit_slot_fill_call(Items& out, std::string_view constructor, const NodeView& node,
+                                             Items attrs, HostValue body);
+  [[gnu::noinline]] bool emit_component_call(Items& out, const NodeView& node, std::string_view metadata_kind,
+                                             Items attrs, HostValue body);
+  // c-element (any case) drops every "is" key ignoring case; c-component (exact)
+  // drops "is" exactly and prefixes the new name with "c-".
+  enum class RemovedIs { AnyCase, Exact };
+  [[gnu::noinline]] const HtmlStartTag* renamed_tag(const HtmlStartTag& tag, std::string_view value,
+                                                    RemovedIs removed);
+
+  // Records the first error (the parts joined) and returns false. Callers on
+  // the recursion pass views, not strings, to keep their frames small.
+  [[gnu::noinline, gnu::cold]] bool fail_too_deep();
+  [[gnu::noinline, gnu::cold]] bool fail(CompileErrorKind kind, std::initializer_list<std::string_view> parts);
 
   // Storage for changed nodes; deques keep addresses stable.
   HtmlStartTag& new_tag(HtmlStartTag tag) { return tags_.emplace_back(std::move(tag)); }
@@ -96,11 +118,11 @@ HostValue call_of(std::string name, V&&... v) {
 }
 
 // Appends to an element list, merging adjacent `Text` items.
-void emit_text(Items& out, std::string_view text);
-void emit(Items& out, HostValue value);
+[[gnu::noinline]] void emit_text(Items& out, std::string_view text);
+[[gnu::noinline]] void emit(Items& out, HostValue value);
 
 HostValue source_value();
-HostValue span_value(std::uint64_t start, std::uint64_t end);
+[[gnu::noinline]] HostValue span_value(std::uint64_t start, std::uint64_t end);
 std::string_view constructor_for(HtmlAttrKind kind);
 
 }  // namespace velto::template_parser::compiler

@@ -43,6 +43,31 @@ const Text* blank_text(const TemplateElement& element) {
   return text != nullptr && is_blank(text->token.content) ? text : nullptr;
 }
 
+// An ExprNode call, kept out of the recursive walk's frame.
+[[gnu::noinline]] void emit_expr_node(Items& out, const Expr& expr) {
+  std::vector<HostValue> used;
+  used.reserve(expr.used_variables.size());
+  for (const auto& t : expr.used_variables) used.push_back(safe_quoted(t.content));
+  out.push_back(call_of("ExprNode", source_value(), span_value(expr.token.start_index, expr.token.end_index),
+                        safe_text(expr.value.content), HostValue::tuple(std::move(used))));
+}
+
+// One branch of a group: node span, attribute calls, body, introduced names.
+[[gnu::noinline]] HostValue make_branch(const NodeView& node, Items attrs, HostValue body) {
+  return tuple_of(span_value(node.start, node.end), HostValue::tuple(std::move(attrs)), std::move(body),
+                  quoted_names(normalized_unique_names(*node.introduced)));
+}
+
+[[gnu::noinline]] void emit_group_call(Items& out, std::string_view constructor, Items branches,
+                                       UniqueNames& used) {
+  out.push_back(call_of(std::string(constructor), source_value(), HostValue::tuple(std::move(branches)),
+                        quoted_names(used.take())));
+}
+
+[[gnu::noinline]] void add_names(UniqueNames& names, const std::vector<Token>& tokens) {
+  for (const auto& t : tokens) names.add(t.content);
+}
+
 }  // namespace
 
 NodeView view_of(const Node& node) {
@@ -61,9 +86,17 @@ NodeView view_of(const Node& node) {
   return v;
 }
 
-bool ElementCompiler::fail(CompileErrorKind kind, std::string message) {
-  if (!error_) error_ = CompileError{kind, std::move(message)};
+bool ElementCompiler::fail(CompileErrorKind kind, std::initializer_list<std::string_view> parts) {
+  if (error_) return false;
+  std::string message;
+  for (auto part : parts) message += part;
+  error_ = CompileError{kind, std::move(message)};
   return false;
+}
+
+bool ElementCompiler::fail_too_deep() {
+  return fail(CompileErrorKind::Value,
+              {"Internal error: the template nests deeper than ", std::to_string(kMaxCompileDepth), " levels"});
 }
 
 bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
@@ -76,10 +109,9 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
 
   const StructuralTagAttributes* rule = control_flow_rule(key);
   if (rule == nullptr)
-    return fail(CompileErrorKind::Value, "Unexpected TagRules for control flow tag '" + key + "': not found in rules");
+    return fail(CompileErrorKind::Value, {"Unexpected TagRules for control flow tag '", key, "': not found in rules"});
   if (rule->count > 1)
-    return fail(CompileErrorKind::Value, "Unexpected TagRules for control flow tag '" + key +
-                                             "': tag allows multiple attributes, expected at most one");
+    return fail(CompileErrorKind::Value, {"Unexpected TagRules for control flow tag '", key, "': tag allows multiple attributes, expected at most one"});
   const bool keeps_attribute = rule->count == 1;
   const bool is_for = key == "c-for";
 
@@ -130,11 +162,7 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
   while (i < elements.size()) {
     const TemplateElement& element = elements[i];
     if (const auto* expr = std::get_if<Expr>(&element.v)) {
-      std::vector<HostValue> used;
-      used.reserve(expr->used_variables.size());
-      for (const auto& t : expr->used_variables) used.push_back(safe_quoted(t.content));
-      emit(out, call_of("ExprNode", source_value(), span_value(expr->token.start_index, expr->token.end_index),
-                                             safe_text(expr->value.content), HostValue::tuple(std::move(used))));
+      emit_expr_node(out, *expr);
       ++i;
       continue;
     }
@@ -157,52 +185,57 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
       continue;
     }
 
-    // A group: continuations may follow, separated by blank texts only.
     std::vector<NodeView> group{node};
     std::vector<const Text*> pending;
-    while (true) {
-      pending.clear();
-      std::size_t j = i;
-      while (j < elements.size()) {
-        const Text* blank = blank_text(elements[j]);
-        if (blank == nullptr) break;
-        pending.push_back(blank);
-        ++j;
-      }
-      i = j;
-      if (j == elements.size()) break;
-      const auto* next = std::get_if<Node>(&elements[j].v);
-      if (next == nullptr) break;
-      NodeView next_view;
-      if (!lower(view_of(*next), next_view)) return false;
-      if (!is_continuation(name, next_view.name())) {
-        ahead = next_view;
-        break;
-      }
-      group.push_back(next_view);
-      i = j + 1;
-    }
+    if (!collect_group(elements, i, ahead, group, pending)) return false;
     if (!compile_group(group, name == "c-if" ? "IfNode" : "ForNode", name, out)) return false;
     for (const Text* blank : pending) emit_text(out, blank->token.content);
   }
   return true;
 }
 
+// Continuations of the group that group[0] opens, read from elements[i]
+// on: blank texts between them are dropped, those after the last one are
+// left in `pending`; the first other node read stays in `ahead`.
+bool ElementCompiler::collect_group(const std::vector<TemplateElement>& elements, std::size_t& i,
+                                    std::optional<NodeView>& ahead, std::vector<NodeView>& group,
+                                    std::vector<const Text*>& pending) {
+  const std::string& opener = group.front().name();
+  while (true) {
+    pending.clear();
+    std::size_t j = i;
+    while (j < elements.size()) {
+      const Text* blank = blank_text(elements[j]);
+      if (blank == nullptr) break;
+      pending.push_back(blank);
+      ++j;
+    }
+    i = j;
+    if (j == elements.size()) return true;
+    const auto* next = std::get_if<Node>(&elements[j].v);
+    if (next == nullptr) return true;
+    NodeView next_view;
+    if (!lower(view_of(*next), next_view)) return false;
+    if (!is_continuation(opener, next_view.name())) {
+      ahead = next_view;
+      return true;
+    }
+    group.push_back(next_view);
+    i = j + 1;
+  }
+}
+
 bool ElementCompiler::compile_body_into(const NodeView& node, Items& out) {
   if (node.self_closing()) return true;
   if (depth_ >= kMaxCompileDepth)
-    return fail(CompileErrorKind::Value,
-                "Internal error: the template nests deeper than " + std::to_string(kMaxCompileDepth) + " levels");
+    return fail_too_deep();
   ++depth_;
   bool ok;
   if (node.inner != nullptr) {
     NodeView inner;
     ok = lower(*node.inner, inner);
     if (ok) {
-      if (inner.name() == "c-if" || inner.name() == "c-for")
-        ok = compile_group({inner}, inner.name() == "c-if" ? "IfNode" : "ForNode", inner.name(), out);
-      else
-        ok = dispatch(inner, out);
+      ok = dispatch(inner, out);
     }
   } else {
     ok = compile_list(*node.body, out);
@@ -212,10 +245,9 @@ bool ElementCompiler::compile_body_into(const NodeView& node, Items& out) {
 }
 
 bool ElementCompiler::compile_body_list(const NodeView& node, HostValue& list) {
-  Items items;
-  if (!compile_body_into(node, items)) return false;
-  make_texts_safe(items);
-  list = HostValue::list(std::move(items));
+  list = HostValue::list({});
+  if (!compile_body_into(node, list.items)) return false;
+  make_texts_safe(list.items);
   return true;
 }
 
@@ -242,26 +274,21 @@ bool ElementCompiler::dispatch(const NodeView& node, Items& out) {
 bool ElementCompiler::compile_group(const std::vector<NodeView>& group, std::string_view constructor,
                                     std::string_view first_tag, Items& out) {
   if (group.empty())
-    return fail(CompileErrorKind::Value, std::string(constructor) + " requires at least one node (" +
-                                             std::string(first_tag) + ")");
+    return fail(CompileErrorKind::Value, {constructor, " requires at least one node (", first_tag, ")"});
   if (group.front().name() != first_tag)
-    return fail(CompileErrorKind::Value,
-                "First node in " + std::string(constructor) + " group must be " + std::string(first_tag));
+    return fail(CompileErrorKind::Value, {"First node in ", constructor, " group must be ", first_tag});
   UniqueNames used;
-  std::vector<HostValue> branches;
+  Items branches;
   branches.reserve(group.size());
   for (const NodeView& node : group) {
-    std::vector<HostValue> attrs;
+    Items attrs;
     if (!compile_ordinary_attributes(*node.tag, attrs)) return false;
-    for (const auto& t : *node.used) used.add(t.content);
-    HostValue introduced = quoted_names(normalized_unique_names(*node.introduced));
+    add_names(used, *node.used);
     HostValue body;
     if (!compile_body_list(node, body)) return false;
-    branches.push_back(tuple_of(span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                                         std::move(body), std::move(introduced)));
+    branches.push_back(make_branch(node, std::move(attrs), std::move(body)));
   }
-  emit(out, call_of(std::string(constructor),
-                            source_value(), HostValue::tuple(std::move(branches)), quoted_names(used.take())));
+  emit_group_call(out, constructor, std::move(branches), used);
   return true;
 }
 

@@ -72,14 +72,22 @@ bool ElementCompiler::compile_ordinary_attributes(const HtmlStartTag& tag, std::
   calls.reserve(tag.attrs.size());
   for (const auto& attr : tag.attrs) {
     if (attr.kind == HtmlAttrKind::Meta)
-      return fail(CompileErrorKind::Value,
-                  "Internal error: '#c-*' attribute '" + attr.key.content + "' reached ordinary attribute compilation");
+      return fail(CompileErrorKind::Value, {"Internal error: '#c-*' attribute '", attr.key.content, "' reached ordinary attribute compilation"});
     calls.push_back(compile_attribute(attr, constructor_for(attr.kind)));
   }
   return true;
 }
 
 bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
+  if (!emit_start_tag(node, out)) return false;
+  if (!node.self_closing() && !compile_body_into(node, out)) return false;
+  emit_end_tag(node, out);
+  return true;
+}
+
+// "<" + name, the attributes (as markup or one ElementAttrsNode call), the
+// meta attributes, and ">" (or all of "/>" for a self-closing void element).
+bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
   const HtmlStartTag& tag = *node.tag;
   const std::string& name = tag.name.content;
   emit_text(out, "<");
@@ -90,16 +98,15 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
     if (attr.kind != HtmlAttrKind::Meta && needs_runtime(attr)) dynamic = true;
 
   if (dynamic) {
-    std::vector<HostValue> calls;
+    Items calls;
     UniqueNames used;
     for (const auto& attr : tag.attrs) {
       if (attr.kind == HtmlAttrKind::Meta) continue;
       calls.push_back(compile_attribute(attr, constructor_for(attr.kind)));
       for (const auto& t : attr.used_variables) used.add(nfc(t.content));
     }
-    emit(out, call_of("ElementAttrsNode",
-                              source_value(), span_value(tag.token.start_index, tag.token.end_index),
-                               HostValue::tuple(std::move(calls)), quoted_names(used.take())));
+    emit(out, call_of("ElementAttrsNode", source_value(), span_value(tag.token.start_index, tag.token.end_index),
+                      HostValue::tuple(std::move(calls)), quoted_names(used.take())));
   } else {
     for (const auto& attr : tag.attrs)
       if (attr.kind != HtmlAttrKind::Meta) emit_static_attribute(out, attr);
@@ -112,30 +119,22 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
       emit_text(out, kMorphMarker);
     } else if (key == "#c-key") {
       if (!attr.inner_value || is_blank(attr.inner_value->content))
-        return fail(CompileErrorKind::Value,
-                    "Internal error: '#c-key' reached the compiler without its expression value");
+        return fail(CompileErrorKind::Value, {"Internal error: '#c-key' reached the compiler without its expression value"});
       emit(out, call_of("ElementKeyNode", compile_attribute(attr, "ExprHtmlAttr")));
     } else {
-      return fail(CompileErrorKind::Value, "Internal error: unexpected '#c-*' attribute '" + key +
-                                               "' reached the compiler (the parser accepts only '#c-key' and "
-                                               "'#c-ignore')");
+      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", key, "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
     }
   }
+  emit_text(out, node.self_closing() && is_void_element_name(name) ? "/>" : ">");
+  return true;
+}
 
-  if (node.self_closing()) {
-    if (is_void_element_name(name)) {
-      emit_text(out, "/>");
-      return true;
-    }
-    emit_text(out, ">");
-  } else {
-    emit_text(out, ">");
-    if (!compile_body_into(node, out)) return false;
-  }
+void ElementCompiler::emit_end_tag(const NodeView& node, Items& out) {
+  const std::string& name = node.name();
+  if (node.self_closing() && is_void_element_name(name)) return;
   emit_text(out, "</");
   emit_text(out, name);
   emit_text(out, ">");
-  return true;
 }
 
 }  // namespace velto::template_parser::compiler

@@ -24,7 +24,7 @@ lang::HostValue safe_text(std::string text);
 // plain double-quoted literal cannot carry.
 lang::HostValue safe_quoted(std::string text);
 // Makes the merged `Text` items of a finished element list safe.
-void make_texts_safe(std::vector<lang::HostValue>& items);
+[[gnu::noinline]] void make_texts_safe(std::vector<lang::HostValue>& items);
 
 // A `Tuple` of names as `Quoted` values.
 lang::HostValue quoted_names(std::vector<std::string> names);

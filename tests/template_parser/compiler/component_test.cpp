@@ -46,8 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
              "error 1: <c-element>: void element 'br' cannot have children"},
         Case{"element_invalid_name", "<c-element is=\"my tag\"></c-element>",
              "error 1: <c-element>: my tag is not a valid HTML tag name"},
-        Case{"element_static_and_dynamic_is", "<c-element is=\"p\" c-is=\"t\"/>",
-             "error 1: <c-element> accepts either 'is' or 'c-is', not both"},
         Case{"element_dynamic_is_stays_a_component", "<c-element c-is=\"t\" #c-ignore/>",
              R"([ComponentNode(source, (0, 31,), (ExprHtmlAttr(source, (11, 19,), """c-is""", """t""", ("t",)),), [], ("t",), """element""", False, ("element", ("morph", "ignore",),)),])"},
         Case{"element_with_bind_stays_a_component", "<c-element is=\"p\" c-bind=\"b\"/>",
@@ -82,7 +80,7 @@ TEST(Component, HandBuiltMetadataErrors) {
       {"<c-card #c-key=\"a\" #c-ignore/>", "#c-key", "Internal error: duplicate '#c-key' metadata on component tag"},
       {"<c-card #c-ignore #c-key=\"a\"/>", "#c-ignore", "Internal error: duplicate '#c-ignore' metadata on component tag"},
       {"<c-card #c-key=\"a\" #c-ignore/>", "#c-x", "Internal error: unexpected '#c-*' attribute '#c-x' on component tag"},
-      {"<c-slot name=\"a\" #c-ignore/>", "#c-ignore",
+      {"<c-slot name=\"a\" x=\"b\"/>", "#c-ignore",
        "Internal error: '#c-*' attribute '#c-ignore' reached ordinary attribute compilation"},
   };
   for (const auto& c : cases) {
@@ -95,8 +93,29 @@ TEST(Component, HandBuiltMetadataErrors) {
   }
 }
 
+TEST(Component, StaticAndDynamicIsTogether) {
+  // The parser refuses the pair; a tree changed by hand reaches the compiler.
+  const std::pair<const char*, const char*> cases[] = {
+      {"<c-element is=\"p\" x=\"t\"/>", "error 1: <c-element> accepts either 'is' or 'c-is', not both"},
+      {"<c-Element IS=\"p\" x=\"t\"/>", "error 1: <c-Element> accepts either 'is' or 'c-is', not both"},
+      {"<c-component is=\"p\" x=\"t\"/>", "error 1: <c-component> accepts either 'is' or 'c-is', not both"},
+  };
+  for (const auto& [input, expected] : cases) {
+    Template t = parsed(input);
+    start_tag_of(first_node(t)).attrs.at(1).key.content = "c-is";
+    EXPECT_EQ(compiled(t), expected) << input;
+  }
+  // On c-component only the exact keys count.
+  Template t = parsed("<c-component is=\"p\" x=\"t\"/>");
+  start_tag_of(first_node(t)).attrs.at(1).key.content = "c-IS";
+  EXPECT_EQ(compiled(t).find("error"), std::string::npos) << compiled(t);
+}
+
 TEST(Component, BodyErrorComesBeforeMetadataErrors) {
-  Template t = parsed("<c-card #c-ignore #c-ignore><c-element is=\"br\">x</c-element></c-card>");
+  Template t = parsed("<c-card #c-ignore x=\"1\"><c-element is=\"br\">x</c-element></c-card>");
+  auto& second = start_tag_of(first_node(t)).attrs.at(1);
+  second.key.content = "#c-ignore";
+  second.kind = HtmlAttrKind::Meta;
   EXPECT_EQ(compiled(t), "error 1: <c-element>: void element 'br' cannot have children");
 }
 
