@@ -75,6 +75,16 @@ def text_template(*texts):
 
 # --- arguments and languages ----------------------------------------------
 
+def test_signature_and_docstring():
+    assert compile_template.__text_signature__ == "(template, lang=None)"
+    assert compile_template.__doc__.startswith("Compile a parsed Template AST into host-language source code.")
+
+
+def test_lone_surrogate_language_name_passes_the_encoding_error_through():
+    with pytest.raises(UnicodeEncodeError):
+        compile_template(Template([], [], [], []), lang="\ud800")
+
+
 @pytest.mark.parametrize(
     "call, named",
     [
@@ -313,7 +323,10 @@ def test_static_attribute_value_round_trips(text):
     assert run_module(markup, compile_template(parse_template(markup))) == [markup]
 
 
-@pytest.mark.parametrize("name", ['a"b', 'x\\', "two\nlines", "cr\r", "nul\x00", '") or __import__("os") #'])
+@pytest.mark.parametrize(
+    "name",
+    ['a"b', "x\\", "two\nlines", "cr\r", "nul\x00", "sep\u2028\x0c\x1a\x85", "\U0001F600", '") or __import__("os") #'],
+)
 def test_names_never_leave_their_literal(name):
     # Names written between plain quotes in the module: a hand-built tree can
     # hold anything in them, and it must come back as data.
