@@ -58,15 +58,20 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
 
 LineCol LineIndex::at(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  const bool same_line_ahead = offset >= memo_offset_ &&
-                               (memo_line_ + 1 >= starts_.size() || offset < starts_[memo_line_ + 1]);
-  if (!same_line_ahead) {
+  const std::size_t line_start = starts_[memo_line_];
+  const bool same_line = offset >= line_start &&
+                         (memo_line_ + 1 >= starts_.size() || offset < starts_[memo_line_ + 1]);
+  if (!same_line) {
     auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
     memo_line_ = static_cast<std::size_t>(it - starts_.begin()) - 1;
     memo_offset_ = starts_[memo_line_];
     memo_column_ = 1;
   }
-  memo_column_ += utf8::count_chars(text_.substr(memo_offset_, offset - memo_offset_));
+  // Counting from the last answer keeps long lines linear in both directions.
+  if (offset >= memo_offset_)
+    memo_column_ += utf8::count_chars(text_.substr(memo_offset_, offset - memo_offset_));
+  else
+    memo_column_ -= utf8::count_chars(text_.substr(offset, memo_offset_ - offset));
   memo_offset_ = offset;
   return LineCol{memo_line_ + 1, memo_column_};
 }
