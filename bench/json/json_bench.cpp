@@ -1,6 +1,7 @@
 // Reads and writes a ~10 MB format-registry document and prints MB/s for
 // the registry reader, the bare syntax pass and the writer.
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
@@ -47,14 +48,21 @@ std::string make_document(std::size_t target_bytes) {
   return doc;
 }
 
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Best of `runs`, by the CPU time of this thread: on a shared machine the
+// wall clock also counts the time spent waiting for a core.
 template <class Fn>
 double best_seconds(int runs, Fn&& fn) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_cpu_seconds();
     fn();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    best = std::min(best, thread_cpu_seconds() - t0);
   }
   return best;
 }
@@ -62,6 +70,7 @@ double best_seconds(int runs, Fn&& fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("throughput by thread CPU time, best of several runs\n");
   // An optional argument picks one phase ("read", "skip", "write") for profiling.
   const std::string only = argc > 1 ? argv[1] : "";
   const int runs = only.empty() ? 5 : 20;

@@ -187,7 +187,7 @@ bool Reader::fail_invalid_value(const Number& found, std::string_view expected) 
 
 // ------------------------------------------------------------- white space
 
-void Reader::skip_ws() {
+void Reader::skip_ws_slow() {
   while (pos_ < end_) {
     const char c = doc_[pos_];
     if (static_cast<unsigned char>(c) > ' ' || !is_ws(c)) return;
@@ -195,10 +195,6 @@ void Reader::skip_ws() {
   }
 }
 
-int Reader::peek() {
-  skip_ws();
-  return pos_ < end_ ? static_cast<unsigned char>(doc_[pos_]) : -1;
-}
 
 bool Reader::finish_document() {
   if (failed_) return false;
@@ -621,16 +617,15 @@ bool Reader::read_i32(std::int32_t& out, std::string_view expected) {
 
 // -------------------------------------------------------------- containers
 
-bool Reader::enter_object() {
+bool Reader::enter_slow() {
   if (failed_) return false;
   if (--depth_ == 0) return fail_at_next("recursion limit exceeded");
   ++pos_;
   return true;
 }
 
-bool Reader::enter_array() { return enter_object(); }
 
-Reader::Step Reader::next_member(bool& first) {
+Reader::Step Reader::next_member_slow(bool& first) {
   if (failed_) return Step::Failed;
   skip_ws();
   if (pos_ >= end_) return fail_at_next("EOF while parsing an object"), Step::Failed;
@@ -651,7 +646,7 @@ Reader::Step Reader::next_member(bool& first) {
   return fail_at_next("key must be a string"), Step::Failed;
 }
 
-Reader::Step Reader::next_element(bool& first) {
+Reader::Step Reader::next_element_slow(bool& first) {
   if (failed_) return Step::Failed;
   skip_ws();
   if (pos_ >= end_) return fail_at_next("EOF while parsing a list"), Step::Failed;
@@ -669,12 +664,20 @@ Reader::Step Reader::next_element(bool& first) {
   return Step::Item;
 }
 
-bool Reader::read_key(std::string_view& key, std::string& scratch) {
-  if (failed_) return false;
-  return parse_string(key, scratch);
+
+Reader::Step Reader::next_key(bool& first, std::string_view& key, std::string& scratch) {
+  const Step step = next_member(first);
+  if (step != Step::Item) return step;
+  if (!parse_string(key, scratch)) return Step::Failed;
+  // The colon usually follows at once.
+  if (pos_ < end_ && doc_[pos_] == ':') {
+    ++pos_;
+    return Step::Item;
+  }
+  return read_colon() ? Step::Item : Step::Failed;
 }
 
-bool Reader::read_colon() {
+bool Reader::read_colon_slow() {
   if (failed_) return false;
   skip_ws();
   if (pos_ >= end_) return fail_at_next("EOF while parsing an object");
@@ -683,7 +686,7 @@ bool Reader::read_colon() {
   return true;
 }
 
-bool Reader::leave_object() {
+bool Reader::leave_object_slow() {
   if (failed_) return false;
   skip_ws();
   if (pos_ >= end_) return fail_at_next("EOF while parsing an object");
@@ -697,7 +700,7 @@ bool Reader::leave_object() {
   return fail_at_next("trailing characters");
 }
 
-bool Reader::leave_array() {
+bool Reader::leave_array_slow() {
   if (failed_) return false;
   skip_ws();
   if (pos_ >= end_) return fail_at_next("EOF while parsing a list");

@@ -55,7 +55,10 @@ class Reader {
   bool finish_document();
 
   // Skips white space and returns the next byte, or -1 at the end.
-  int peek();
+  int peek() {
+    skip_ws();
+    return pos_ < end_ ? static_cast<unsigned char>(doc_[pos_]) : -1;
+  }
 
   // Scalars. `expected` is the text of an "invalid type" message.
   bool read_string(std::string& out, std::string_view expected = "a string");
@@ -80,18 +83,80 @@ class Reader {
   // Containers, for the record helpers (records.h) and hand-written readers.
   // enter_* expect the cursor at '{' or '[' (after peek()).
   enum class Step : std::uint8_t { Item, End, Failed };
-  bool enter_object();
-  bool enter_array();
+  bool enter_object() {
+    if (!failed_ && depth_ > 1) {
+      --depth_;
+      ++pos_;
+      return true;
+    }
+    return enter_slow();
+  }
+  bool enter_array() { return enter_object(); }
   // `first` starts true for each container. Item: a key (cursor at its
   // quote) or an element follows. End: the closing bracket is next.
-  Step next_member(bool& first);
-  Step next_element(bool& first);
-  bool read_key(std::string_view& key, std::string& scratch);
-  bool read_colon();
+  Step next_member(bool& first) {
+    if (!failed_ && pos_ < end_) {
+      const char c = doc_[pos_];
+      if (c == '}') return Step::End;
+      if (first) {
+        if (c == '"') {
+          first = false;
+          return Step::Item;
+        }
+      } else if (c == ',' && pos_ + 1 < end_ && doc_[pos_ + 1] == '"') {
+        ++pos_;
+        return Step::Item;
+      }
+    }
+    return next_member_slow(first);
+  }
+  Step next_element(bool& first) {
+    if (!failed_ && pos_ < end_) {
+      const char c = doc_[pos_];
+      if (c == ']') return Step::End;
+      if (first) {
+        if (static_cast<unsigned char>(c) > ' ') {
+          first = false;
+          return Step::Item;
+        }
+      } else if (c == ',' && pos_ + 1 < end_ && static_cast<unsigned char>(doc_[pos_ + 1]) > ' ' &&
+                 doc_[pos_ + 1] != ']') {
+        ++pos_;
+        return Step::Item;
+      }
+    }
+    return next_element_slow(first);
+  }
+  bool read_key(std::string_view& key, std::string& scratch) { return !failed_ && parse_string(key, scratch); }
+  // next_member, then on Item the key and the colon: the reader is left at
+  // the member's value. A key is not checked by the caller until it is read,
+  // so a caller that must refuse a key before its colon uses the three steps.
+  Step next_key(bool& first, std::string_view& key, std::string& scratch);
+  bool read_colon() {
+    if (!failed_ && pos_ < end_ && doc_[pos_] == ':') {
+      ++pos_;
+      return true;
+    }
+    return read_colon_slow();
+  }
   // Consume the closing bracket; a comma or another value there fails with
   // "trailing comma" or "trailing characters".
-  bool leave_object();
-  bool leave_array();
+  bool leave_object() {
+    if (!failed_ && pos_ < end_ && doc_[pos_] == '}') {
+      ++pos_;
+      ++depth_;
+      return true;
+    }
+    return leave_object_slow();
+  }
+  bool leave_array() {
+    if (!failed_ && pos_ < end_ && doc_[pos_] == ']') {
+      ++pos_;
+      ++depth_;
+      return true;
+    }
+    return leave_array_slow();
+  }
 
   // Failures. fail() places the error at the cursor (just past what was
   // read); fail_at_next() just past the next byte, as syntax errors are.
@@ -108,7 +173,17 @@ class Reader {
  private:
   Reader(std::string_view doc, std::size_t pos, std::size_t end, int depth);
   [[gnu::cold, gnu::noinline]] bool fail_at(std::size_t pos, std::string_view message);
-  void skip_ws();
+  void skip_ws() {
+    if (pos_ < end_ && static_cast<unsigned char>(doc_[pos_]) > ' ') return;
+    skip_ws_slow();
+  }
+  void skip_ws_slow();
+  bool enter_slow();
+  Step next_member_slow(bool& first);
+  Step next_element_slow(bool& first);
+  bool read_colon_slow();
+  bool leave_object_slow();
+  bool leave_array_slow();
   bool parse_string(std::string_view& out, std::string& scratch);
   bool parse_string_slow(std::string_view& out, std::string& scratch);
   bool parse_escape(std::string& scratch);

@@ -158,11 +158,10 @@ bool MapReader::begin() {
 }
 
 bool MapReader::next(std::string& key) {
-  if (r_.next_member(first_) != Reader::Step::Item) return false;
   std::string_view view;
-  if (!r_.read_key(view, scratch_)) return false;
+  if (r_.next_key(first_, view, scratch_) != Reader::Step::Item) return false;
   key.assign(view);
-  return r_.read_colon();
+  return true;
 }
 
 bool MapReader::finish() { return !r_.failed() && r_.leave_object(); }
