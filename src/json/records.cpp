@@ -1,5 +1,6 @@
 #include "json/records.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace velto::json {
@@ -65,7 +66,9 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 RecordReader::RecordReader(Reader& reader, std::string_view name, std::span<const Field> fields,
                            UnknownFields unknown)
-    : r_(reader), name_(name), fields_(fields), unknown_(unknown) {}
+    : r_(reader), name_(name), fields_(fields), unknown_(unknown) {
+  assert(fields.size() <= 64 && "records track their fields in 64 bits");
+}
 
 std::string RecordReader::expected() const {
   std::string out = "struct ";

@@ -68,7 +68,17 @@ TEST(JsonWriter, ContinuesAnExistingText) {
   w.u64(0);
   w.u64(1);
   w.end_array();
-  EXPECT_EQ(w.take(), "prefix:[0,1]");
+  EXPECT_EQ(w.text(), "prefix:[0,1]");
+  // Looking at the text midway does not disturb further writing.
+  w.begin_object();
+  EXPECT_EQ(w.text(), "prefix:[0,1],{");
+  w.key(std::string(300, 'k'));
+  w.null();
+  w.end_object();
+  EXPECT_EQ(w.take(), "prefix:[0,1],{\"" + std::string(300, 'k') + "\":null}");
+  // A taken writer starts afresh.
+  w.u64(7);
+  EXPECT_EQ(w.take(), "7");
 }
 
 }  // namespace
