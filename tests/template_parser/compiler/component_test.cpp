@@ -1,5 +1,7 @@
 // Component tags, slots and fills, and the c-element / c-component
 // resolutions.
+#include <functional>
+
 #include "compile_support.h"
 
 namespace velto::template_parser::compiler::test {
@@ -22,7 +24,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"name_in_lower_case_self_closing_empty_body", "<c-Card a=\"1\"/>",
              R"([ComponentNode(source, (0, 15,), (StaticHtmlAttr(source, (8, 13,), """a""", """1""", ()),), [], (), """card""", False),])"},
-        Case{"upper_case_C_is_an_html_element", "<C-card/>", R"(["""<C-card></C-card>""",])"},
         Case{"metadata_order_is_fixed", "<c-card #c-ignore #c-key=\"k\">x</c-card>",
              R"([ComponentNode(source, (0, 39,), (), ["""x""",], ("k",), """card""", False, ("range", )"
              R"(("key", ExprHtmlAttr(source, (18, 28,), """#c-key""", """k""", ("k",)),), ("morph", "ignore",),)),])"},
@@ -50,16 +51,44 @@ INSTANTIATE_TEST_SUITE_P(
              R"([ComponentNode(source, (0, 31,), (ExprHtmlAttr(source, (11, 19,), """c-is""", """t""", ("t",)),), [], ("t",), """element""", False, ("element", ("morph", "ignore",),)),])"},
         Case{"element_with_bind_stays_a_component", "<c-element is=\"p\" c-bind=\"b\"/>",
              R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()), ExprHtmlAttr(source, (18, 28,), """c-bind""", """b""", ("b",)),), [], ("b",), """element""", False),])"},
-        Case{"element_with_empty_is_stays_a_component", "<c-element is=\"\"/>",
-             R"([ComponentNode(source, (0, 18,), (StaticHtmlAttr(source, (11, 16,), """is""", True, ()),), [], (), """element""", False),])"},
-        Case{"element_with_fills_stays_a_component", "<c-element is=\"p\"><c-fill name=\"a\">x</c-fill></c-element>",
-             R"([ComponentNode(source, (0, 57,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()),), [FillNode(source, (18, 45,), )"
-             R"((StaticHtmlAttr(source, (26, 34,), """name""", """a""", ()),), ["""x""",], (), ()),], (), """element""", True),])"},
         Case{"component_is_names_the_component", "<c-component is=\"Card\" x=\"1\"/>",
-             R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (23, 28,), """x""", """1""", ()),), [], (), """card""", False),])"},
-        Case{"component_IS_is_an_ordinary_attribute", "<c-component IS=\"Card\"/>",
-             R"([ComponentNode(source, (0, 24,), (StaticHtmlAttr(source, (13, 22,), """IS""", """Card""", ()),), [], (), """component""", False),])"}),
+             R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (23, 28,), """x""", """1""", ()),), [], (), """card""", False),])"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Trees the parser no longer builds itself: an accepted template, changed.
+TEST(Component, ChangedTrees) {
+  struct EditCase {
+    const char* input;
+    std::function<void(Template&)> edit;
+    const char* expected;
+  };
+  const EditCase cases[] = {
+      {"<x-card/>", [](Template& t) { start_tag_of(first_node(t)).name.content = "C-card"; },
+       R"(["""<C-card></C-card>""",])"},
+      {"<c-element is=\"p\"/>",
+       [](Template& t) {
+         auto& is = start_tag_of(first_node(t)).attrs.at(0);
+         is.value->content = "\"\"";
+         is.inner_value->content = "";
+       },
+       R"([ComponentNode(source, (0, 19,), (StaticHtmlAttr(source, (11, 17,), """is""", True, ()),), [], (), """element""", False),])"},
+      {"<c-element is=\"p\">x</c-element>",
+       [](Template& t) { std::get<NodeWithBody>(first_node(t).v).contains_fills = true; },
+       R"([ComponentNode(source, (0, 31,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()),), ["""x""",], (), """element""", True),])"},
+      {"<c-card x=\"Card\"/>",
+       [](Template& t) {
+         auto& tag = start_tag_of(first_node(t));
+         tag.name.content = "c-component";
+         tag.attrs.at(0).key.content = "IS";
+       },
+       R"([ComponentNode(source, (0, 18,), (StaticHtmlAttr(source, (8, 16,), """IS""", """Card""", ()),), [], (), """component""", False),])"},
+  };
+  for (const auto& c : cases) {
+    Template t = parsed(c.input);
+    c.edit(t);
+    EXPECT_EQ(compiled(t), c.expected) << c.input;
+  }
+}
 
 TEST(Component, WholeDataBindingIsNormalized) {
   Template t = parsed("<c-card><c-fill name=\"a\" data=\"d\">x</c-fill></c-card>");

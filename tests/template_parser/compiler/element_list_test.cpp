@@ -30,9 +30,6 @@ INSTANTIATE_TEST_SUITE_P(
              R"(((26, 53,), (ExprHtmlAttr(source, (34, 42,), """cond""", """b""", ("b",)),), ["""B""",], (),), )"
              R"(((54, 72,), (), ["""C""",], (),),), ("a", "b",)), """ 
 """,])"},
-        Case{"text_ends_a_group", "<c-if cond=\"a\">A</c-if>x<c-else>C</c-else>",
-             R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),),), ("a",)), """x""", )"
-             R"(ComponentNode(source, (24, 42,), (), ["""C""",], (), """else""", False),])"},
         Case{"for_then_empty", "<c-for each=\"i in xs\">{{ i }}</c-for><c-empty>none</c-empty>",
              R"([ForNode(source, (((0, 37,), (ExprHtmlAttr(source, (7, 21,), """each""", """i in xs""", ("xs",)),), )"
              R"([ExprNode(source, (22, 29,), """i """, ("i",)),], ("i",),), ((37, 60,), (), ["""none""",], (),),), ("xs",)),])"},
@@ -57,6 +54,18 @@ TEST(ElementList, BlankTextsAfterTheLastBranchFollowTheCall) {
   EXPECT_EQ(out.substr(out.find("),), (\"xs\",)),")),
             R"(),), ("xs",)), """
 <p>x</p>""",])");
+}
+
+TEST(ElementList, TextEndsAGroup) {
+  // The parser refuses a stray c-else; rename a second c-if into one.
+  Template t = parsed("<c-if cond=\"a\">A</c-if>x<c-if cond=\"b\">C</c-if>");
+  auto& second = std::get<Node>(t.elements.at(2).v);
+  start_tag_of(second).name.content = "c-else";
+  start_tag_of(second).attrs.clear();
+  std::get<NodeWithBody>(second.v).used_variables.clear();
+  EXPECT_EQ(compiled(t),
+            R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),),), ("a",)), """x""", )"
+            R"(ComponentNode(source, (24, 47,), (), ["""C""",], (), """else""", False),])");
 }
 
 TEST(ElementList, UnclaimedContinuationIsACallOfItsOwn) {
