@@ -303,6 +303,7 @@ AWKWARD_TEXTS = [
     "\\\"",
     "cr\rlf\ncrlf\r\n",
     "nul\x00inside",
+    "nul before digits \x0012 and \x00x41",
     "\x00",
     "non-BMP \U0001F600 \U00010348 and \u2028 \x0c \x1a \x7f",
 ]
