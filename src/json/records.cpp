@@ -208,9 +208,7 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
   if (c == -1) return r.fail_at_next("EOF while parsing a value");
   std::string scratch;
   std::string_view name;
-  if (c == '"') {
-    return r.read_string_view(name, scratch, "variant identifier") && match_variant(r, name, names, index);
-  }
+  if (c == '"') return r.read_key(name, scratch) && match_variant(r, name, names, index);
   if (c != '{') return r.fail_at_next("expected value");
   if (!r.enter_object()) return false;
   if (!r.read_string_view(name, scratch, "variant identifier") || !match_variant(r, name, names, index) ||

@@ -76,6 +76,8 @@ TEST(FormatRegistryJson, ProfilesAreWrittenWithEveryFieldAndDefaults) {
       {"{\"unit\":{\"u\":{\"width\":{\"long\":null}}}}", "unit", "{\"u\":{\"width\":\"long\"}}"},
       {"{\"unit\":{\"a\":{\"width\":\"short\"},\"a\":{\"width\":\"narrow\"}}}", "unit",
        "{\"a\":{\"width\":\"narrow\"}}"},
+      {"{\"unit\":{\"b\":[\"long\"],\"c\":[\"long\"],\"a\":[\"long\"],\"c\":[\"narrow\"],\"b\":[\"short\"]}}", "unit",
+       "{\"a\":{\"width\":\"long\"},\"b\":{\"width\":\"short\"},\"c\":{\"width\":\"narrow\"}}"},
       {"{\"unit\":{\"a\":{\"width\":\"short\"},\"_x\":{\"width\":\"short\"},\"B\":{\"width\":\"short\"},\"1\":{"
        "\"width\":\"short\"},\"-1\":{\"width\":\"short\"}}}",
        "unit",
