@@ -87,7 +87,8 @@ bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std:
     } else if (meta == "#c-ignore") {
       ignore = true;
     } else {
-      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", meta, "' on component tag"});
+      return fail(CompileErrorKind::Value,
+                  {"Internal error: unexpected '#c-*' attribute '", meta, "' on component tag"});
     }
   }
   Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),

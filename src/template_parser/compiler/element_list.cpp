@@ -111,7 +111,8 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   if (rule == nullptr)
     return fail(CompileErrorKind::Value, {"Unexpected TagRules for control flow tag '", key, "': not found in rules"});
   if (rule->count > 1)
-    return fail(CompileErrorKind::Value, {"Unexpected TagRules for control flow tag '", key, "': tag allows multiple attributes, expected at most one"});
+    return fail(CompileErrorKind::Value, {"Unexpected TagRules for control flow tag '", key,
+                                          "': tag allows multiple attributes, expected at most one"});
   const bool keeps_attribute = rule->count == 1;
   const bool is_for = key == "c-for";
 

@@ -23,7 +23,7 @@ HostValue fill_data_binding(const FillDataPattern& pattern) {
   for (const auto& f : pattern.fields)
     fields.push_back(tuple_of(safe_quoted(f.source.content), safe_quoted(nfc(f.target.content))));
   return call_of("FillDataBinding", HostValue::tuple(std::move(fields)),
-                                             safe_quoted(pattern.rest ? nfc(pattern.rest->content) : std::string()));
+                 safe_quoted(pattern.rest ? nfc(pattern.rest->content) : std::string()));
 }
 
 HostValue attribute_value(const HtmlAttr& attr) {
@@ -63,16 +63,16 @@ HostValue ElementCompiler::compile_attribute(const HtmlAttr& attr, std::string_v
   std::vector<HostValue> used;
   used.reserve(attr.used_variables.size());
   for (const auto& t : attr.used_variables) used.push_back(safe_quoted(t.content));
-  return call_of(std::string(constructor),
-                         source_value(), span_value(attr.token.start_index, attr.token.end_index),
-                          safe_text(attr.key.content), attribute_value(attr), HostValue::tuple(std::move(used)));
+  return call_of(std::string(constructor), source_value(), span_value(attr.token.start_index, attr.token.end_index),
+                 safe_text(attr.key.content), attribute_value(attr), HostValue::tuple(std::move(used)));
 }
 
 bool ElementCompiler::compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls) {
   calls.reserve(tag.attrs.size());
   for (const auto& attr : tag.attrs) {
     if (attr.kind == HtmlAttrKind::Meta)
-      return fail(CompileErrorKind::Value, {"Internal error: '#c-*' attribute '", attr.key.content, "' reached ordinary attribute compilation"});
+      return fail(CompileErrorKind::Value,
+                  {"Internal error: '#c-*' attribute '", attr.key.content, "' reached ordinary attribute compilation"});
     calls.push_back(compile_attribute(attr, constructor_for(attr.kind)));
   }
   return true;
@@ -119,10 +119,12 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
       emit_text(out, kMorphMarker);
     } else if (key == "#c-key") {
       if (!attr.inner_value || is_blank(attr.inner_value->content))
-        return fail(CompileErrorKind::Value, {"Internal error: '#c-key' reached the compiler without its expression value"});
+        return fail(CompileErrorKind::Value,
+                    {"Internal error: '#c-key' reached the compiler without its expression value"});
       emit(out, call_of("ElementKeyNode", compile_attribute(attr, "ExprHtmlAttr")));
     } else {
-      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", key, "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
+      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", key,
+                                            "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
     }
   }
   emit_text(out, node.self_closing() && is_void_element_name(name) ? "/>" : ">");
