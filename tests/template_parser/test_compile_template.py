@@ -2,6 +2,8 @@
 module text, executing the module against stand-in runtime constructors,
 and template text that must come back unchanged from the generated source."""
 
+import random
+
 import pytest
 
 from velto_core.template_parser import (
@@ -367,3 +369,40 @@ def test_nesting_past_the_limit_is_a_clear_error():
     with pytest.raises(ValueError) as info:
         compile_template(Template(body, [], [], []))
     assert str(info.value) == "Compile error: Internal error: the template nests deeper than 3000 levels"
+
+
+def test_random_markup_and_expressions_rebuild_the_source():
+    # Elements without attributes, awkward texts and expressions: the static
+    # strings and the expressions' source text, in order, rebuild the input,
+    # and no two strings stand next to each other.
+    rng = random.Random(6)
+    alphabet = ['"', "'", "\\", "\r", "\n", "\x00", "\U0001F600", "a", " ", "é", '"""', "\t"]
+
+    def text():
+        return "".join(rng.choice(alphabet) for _ in range(rng.randrange(0, 6)))
+
+    def content(depth):
+        parts = []
+        for _ in range(rng.randrange(0, 4)):
+            roll = rng.random()
+            if roll < 0.3:
+                parts.append(text())
+            elif roll < 0.5:
+                parts.append("{{ v%d }}" % rng.randrange(3))
+            elif depth < 4:
+                tag = rng.choice(["div", "span", "p", "section"])
+                parts.append(f"<{tag}>{content(depth + 1)}</{tag}>")
+        return "".join(parts)
+
+    for _ in range(200):
+        source = content(0)
+        nodes = run_module(source, compile_template(parse_template(source)))
+        rebuilt = []
+        for previous, node in zip([None] + nodes, nodes):
+            if isinstance(node, str):
+                assert not isinstance(previous, str), source
+                rebuilt.append(node)
+            else:
+                assert node[0] == "ExprNode", source
+                rebuilt.append(node[2])
+        assert "".join(rebuilt) == source
