@@ -1,0 +1,92 @@
+#include "template_parser/checks/attach_node.h"
+
+#include <iterator>
+
+#include "template_parser/checks/tag_tables.h"
+
+namespace velto::template_parser::validation {
+
+std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& elements) {
+  std::vector<CollectedFill> out;
+  // An explicit stack instead of recursion: control flow may nest as deep as
+  // the tree does.
+  struct Frame {
+    const std::vector<TemplateElement>* elements;
+    std::size_t next;
+    bool in_loop;
+    bool nested;
+  };
+  std::vector<Frame> stack{{&elements, 0, false, false}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.elements->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto* node = std::get_if<Node>(&(*f.elements)[f.next++].v);
+    if (!node) continue;
+    const std::string& name = node->name();
+    if (name == "c-fill") {
+      out.push_back({node, f.in_loop, f.nested});
+    } else if (is_control_flow_tag(name)) {
+      if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) {
+        const bool in_loop = f.in_loop || name == "c-for";
+        stack.push_back({&wb->body.elements, 0, in_loop, true});
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<StaticNamedSlot> slot_record(const HtmlStartTag& tag) {
+  StaticNamedSlot slot;
+  bool named = false;
+  for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend() && !named; ++it) {
+    const std::string& key = it->key.content;
+    if (key == "c-name" || key == "c-bind") return std::nullopt;
+    if (key == "name") {
+      if (it->inner_value) slot.token = *it->inner_value;
+      named = true;
+    }
+  }
+  if (!named) {
+    slot.token = tag.token;
+    slot.token.content = "default";
+  }
+  slot.required = false;
+  for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend(); ++it) {
+    const std::string& key = it->key.content;
+    if (key == "c-bind" || key == "c-required") {
+      slot.required = std::nullopt;
+      break;
+    }
+    if (key == "required") {
+      slot.required = true;
+      break;
+    }
+  }
+  return slot;
+}
+
+}  // namespace
+
+void attach_node(Node node, const std::vector<CollectedFill>& fills, std::vector<StaticNamedSlot> attribute_slots,
+                 Template& enclosing) {
+  auto* wb = std::get_if<NodeWithBody>(&node.v);
+  if (wb) wb->contains_fills = !fills.empty();
+  const HtmlStartTag& tag = node.start_tag();
+  if (tag.name.content == "c-slot")
+    if (auto slot = slot_record(tag)) enclosing.slots.push_back(std::move(*slot));
+  enclosing.slots.insert(enclosing.slots.end(), std::make_move_iterator(attribute_slots.begin()),
+                         std::make_move_iterator(attribute_slots.end()));
+  if (wb) enclosing.slots.insert(enclosing.slots.end(), wb->body.slots.begin(), wb->body.slots.end());
+  const auto& comments = node.comments();
+  enclosing.comments.insert(enclosing.comments.end(), comments.begin(), comments.end());
+  const auto& used = node.used_variables();
+  enclosing.used_variables.insert(enclosing.used_variables.end(), used.begin(), used.end());
+  enclosing.elements.push_back(TemplateElement{std::move(node)});
+}
+
+}  // namespace velto::template_parser::validation

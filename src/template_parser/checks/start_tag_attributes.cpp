@@ -1,0 +1,170 @@
+#include "template_parser/checks/start_tag_attributes.h"
+
+#include <optional>
+#include <string>
+
+#include "template_parser/checks/locate.h"
+#include "template_parser/checks/name_index.h"
+#include "template_parser/checks/tag_classes.h"
+#include "template_parser/checks/tag_tables.h"
+#include "template_parser/parser/context.h"
+
+namespace velto::template_parser::validation {
+
+namespace {
+
+struct GroupRecord {
+  const HtmlAttr* attr = nullptr;
+};
+
+bool is_blank(const HtmlAttr& attr) { return !attr.inner_value || trim_white_space(attr.inner_value->content).empty(); }
+
+// Index of the control-flow group holding `key` (0 conditional, 1 loop).
+std::optional<std::size_t> control_flow_group(std::string_view key) {
+  for (std::size_t g = 0; g < kControlFlowGroups.size(); ++g)
+    for (std::string_view name : kControlFlowGroups[g])
+      if (name == key) return g;
+  return std::nullopt;
+}
+
+std::string template_value_message(std::string_view key, std::string_view tag) {
+  std::string m = "'";
+  m += key;
+  m += "' on '<";
+  m += tag;
+  m += ">' must be an expression; template values are not allowed.";
+  return m;
+}
+
+class AttributePasses {
+ public:
+  AttributePasses(const HtmlStartTag& tag, std::string_view source)
+      : tag_(tag),
+        name_(tag.name.content),
+        source_(source),
+        folded_(has_case_insensitive_attribute_names(name_)),
+        component_(is_component_tag(name_)) {}
+
+  Status run() {
+    for (const auto& attr : tag_.attrs)
+      if (Status st = first_pass(attr)) return st;
+    if (groups_[0].attr && groups_[1].attr && groups_[1].attr->key.content != "c-for") {
+      const std::string& c = groups_[0].attr->key.content;
+      const std::string& r = groups_[1].attr->key.content;
+      return fail(*groups_[1].attr, "Cannot have '" + c + "' together with '" + r + "'. '" + c +
+                                        "' has higher priority and will wrap the content before '" + r + "'.");
+    }
+    for (const auto& attr : tag_.attrs)
+      if (Status st = second_pass(attr)) return st;
+    return std::nullopt;
+  }
+
+ private:
+  TemplateParseError fail(const HtmlAttr& attr, std::string message) const {
+    return error_at(source_, attr.token, std::move(message));
+  }
+
+  // Records `text` (lowercased on folding tags) in `index`; false when it was
+  // there already, with the earlier value in `earlier`.
+  template <class V>
+  bool record(NameIndex<V>& index, std::string_view text, V value, const V** earlier) {
+    std::string lowered;
+    std::string_view probe = text;
+    if (folded_ && has_ascii_upper(text)) {
+      lowered = ascii_lower(text);
+      probe = lowered;
+    }
+    if (const V* found = index.find(probe)) {
+      *earlier = found;
+      return false;
+    }
+    if (lowered.empty()) {
+      index.add(text, std::move(value));
+    } else {
+      index.add_owned(std::move(lowered), std::move(value));
+    }
+    return true;
+  }
+
+  Status first_pass(const HtmlAttr& attr) {
+    const std::string& key = attr.key.content;
+    if (key == "c-bind") return std::nullopt;
+    const bool* seen = nullptr;
+    if (!record(seen_keys_, key, true, &seen)) {
+      std::string shown = folded_ ? ascii_lower(key) : key;
+      return fail(attr, "Duplicate attribute '" + shown +
+                            "' found. Each attribute name can only appear once (except 'c-bind').");
+    }
+    const auto group = control_flow_group(key);
+    if (!group && attr.kind != HtmlAttrKind::Meta) {
+      std::string_view logical = key;
+      if (starts_with_c_dash(logical)) logical.remove_prefix(2);
+      const bool skip = folded_ && (equals_folded(logical, "class") || equals_folded(logical, "style"));
+      const std::string* const* earlier = nullptr;
+      if (!skip && !record(logical_names_, logical, &key, &earlier)) {
+        const std::string& e = **earlier;
+        const bool both_directives = component_ && is_client_directive_key(e) && is_client_directive_key(key);
+        if (e != key && !both_directives) {
+          std::string l = folded_ ? ascii_lower(logical) : std::string(logical);
+          return fail(attr, "Attributes '" + e + "' and '" + key + "' provide the same logical attribute '" + l +
+                                "'. Choose one explicit spelling; use 'c-bind' for values supplied dynamically.");
+        }
+      }
+    }
+    if (group) {
+      GroupRecord& rec = groups_[*group];
+      if (rec.attr) {
+        std::string m = "Cannot have both '" + rec.attr->key.content + "' and '" + key +
+                        "' attributes on the same tag. Only one control flow attribute from the group [";
+        join_into(m, kControlFlowGroups[*group], ", ");
+        m += "] is allowed.";
+        return fail(attr, std::move(m));
+      }
+      rec.attr = &attr;
+    }
+    return std::nullopt;
+  }
+
+  Status second_pass(const HtmlAttr& attr) const {
+    const std::string& key = attr.key.content;
+    if (is_static_is_attribute(name_, key) && is_blank(attr))
+      return fail(attr, "Tag '<" + name_ + ">' static 'is' must have a non-empty value.");
+    if ((name_ == "c-slot" || name_ == "c-fill") && key == "name" && is_blank(attr))
+      return fail(attr, "Tag '<" + name_ + ">' static 'name' must have a non-empty value.");
+    switch (attr.kind) {
+      case HtmlAttrKind::Static:
+      case HtmlAttrKind::Meta: return std::nullopt;
+      case HtmlAttrKind::Template:
+        if (key == "c-bind")
+          return fail(attr, "'c-bind' must be an expression that resolves to a mapping; template values are not allowed.");
+        if (is_dynamic_is_attribute(name_, key) || (name_ == "c-slot" && (key == "c-name" || key == "c-required")) ||
+            (name_ == "c-fill" && key == "c-name"))
+          return fail(attr, template_value_message(key, name_));
+        break;
+      case HtmlAttrKind::Expression: break;
+    }
+    if (key == "c-else" || key == "c-empty" || !is_blank(attr)) return std::nullopt;
+    if (key == "c-bind" || is_control_flow_tag(key))
+      return fail(attr, "'" + key + "' attribute must have a non-empty value.");
+    const std::string bare = key.size() >= 2 ? key.substr(2) : std::string();
+    return fail(attr, "Dynamic attribute '" + key + "' must have a non-empty value. Write '" + bare +
+                          "' for a static boolean attribute, or give it an expression: " + key + "=\"...\".");
+  }
+
+  const HtmlStartTag& tag_;
+  const std::string& name_;
+  std::string_view source_;
+  const bool folded_;
+  const bool component_;
+  NameIndex<bool> seen_keys_;
+  NameIndex<const std::string*> logical_names_;
+  GroupRecord groups_[2];
+};
+
+}  // namespace
+
+Status check_start_tag_attributes(const Node& node, std::string_view source) {
+  return AttributePasses(node.start_tag(), source).run();
+}
+
+}  // namespace velto::template_parser::validation
