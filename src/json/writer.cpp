@@ -132,6 +132,26 @@ void Writer::key(std::string_view name) {
   comma_ = false;
 }
 
+void Writer::plain_key(std::string_view name) {
+  separate();
+  char* dst = room(name.size() + 3);
+  *dst++ = '"';
+  std::memcpy(dst, name.data(), name.size());
+  dst[name.size()] = '"';
+  dst[name.size() + 1] = ':';
+  len_ += name.size() + 3;
+  comma_ = false;
+}
+
+void Writer::plain_string(std::string_view text) {
+  separate();
+  char* dst = room(text.size() + 2);
+  *dst++ = '"';
+  std::memcpy(dst, text.data(), text.size());
+  dst[text.size()] = '"';
+  len_ += text.size() + 2;
+}
+
 void Writer::string(std::string_view text) {
   separate();
   put_string(text);

@@ -27,6 +27,10 @@ class Writer {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view name);
+  // For fixed names that need no escape (field names, enumeration names):
+  // copied between quotes without the escape scan.
+  void plain_key(std::string_view name);
+  void plain_string(std::string_view text);
 
   void string(std::string_view text);
   void u64(std::uint64_t value);

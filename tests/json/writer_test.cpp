@@ -54,10 +54,12 @@ TEST(JsonWriter, PlacesCommasAndWritesNoWhiteSpace) {
   w.end_array();
   w.key("s");
   w.string("x");
+  w.plain_key("p");
+  w.plain_string("decimal_or_scientific");
   w.end_object();
   EXPECT_EQ(w.text(),
             "{\"n\":18446744073709551615,\"i\":-9223372036854775808,\"list\":[{},[],null,true,false,{\"r\":1}],"
-            "\"s\":\"x\"}");
+            "\"s\":\"x\",\"p\":\"decimal_or_scientific\"}");
   Reader r(w.text());
   EXPECT_TRUE(r.skip_value() && r.finish_document());
 }

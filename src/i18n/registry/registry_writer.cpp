@@ -6,7 +6,7 @@ namespace {
 using json::Writer;
 
 void write_year_start(Writer& w, const std::optional<std::int32_t>& value) {
-  w.key("two_digit_year_start");
+  w.plain_key("two_digit_year_start");
   if (value) {
     w.i64(*value);
   } else {
@@ -16,7 +16,7 @@ void write_year_start(Writer& w, const std::optional<std::int32_t>& value) {
 
 void write_profile(Writer& w, const NumberProfile& p) {
   w.begin_object();
-  w.key("input");
+  w.plain_key("input");
   w.begin_object();
   serialize_notation_field(w, p.input.notation);
   w.end_object();
@@ -25,7 +25,7 @@ void write_profile(Writer& w, const NumberProfile& p) {
 
 void write_profile(Writer& w, const PercentProfile& p) {
   w.begin_object();
-  w.key("input");
+  w.plain_key("input");
   w.begin_object();
   serialize_affix_field(w, p.input.affix);
   w.end_object();
@@ -39,13 +39,13 @@ void write_profile(Writer& w, const EmptyProfile&) {
 
 void write_profile(Writer& w, const DateProfile& p) {
   w.begin_object();
-  w.key("length");
-  w.string(json_name(p.length));
-  w.key("input");
+  w.plain_key("length");
+  w.plain_string(json_name(p.length));
+  w.plain_key("input");
   if (p.input) {
     w.begin_object();
-    w.key("mode");
-    w.string(json_name(p.input->mode));
+    w.plain_key("mode");
+    w.plain_string(json_name(p.input->mode));
     write_year_start(w, p.input->two_digit_year_start);
     w.end_object();
   } else {
@@ -56,13 +56,13 @@ void write_profile(Writer& w, const DateProfile& p) {
 
 void write_profile(Writer& w, const TimeProfile& p) {
   w.begin_object();
-  w.key("length");
-  w.string(json_name(p.length));
-  w.key("input");
+  w.plain_key("length");
+  w.plain_string(json_name(p.length));
+  w.plain_key("input");
   if (p.input) {
     w.begin_object();
-    w.key("mode");
-    w.string(json_name(p.input->mode));
+    w.plain_key("mode");
+    w.plain_string(json_name(p.input->mode));
     w.end_object();
   } else {
     w.null();
@@ -72,15 +72,15 @@ void write_profile(Writer& w, const TimeProfile& p) {
 
 void write_profile(Writer& w, const DateTimeProfile& p) {
   w.begin_object();
-  w.key("length");
-  w.string(json_name(p.length));
-  w.key("time_zone_name");
-  w.string(json_name(p.time_zone_name));
-  w.key("input");
+  w.plain_key("length");
+  w.plain_string(json_name(p.length));
+  w.plain_key("time_zone_name");
+  w.plain_string(json_name(p.time_zone_name));
+  w.plain_key("input");
   if (p.input) {
     w.begin_object();
-    w.key("mode");
-    w.string(json_name(p.input->mode));
+    w.plain_key("mode");
+    w.plain_string(json_name(p.input->mode));
     write_year_start(w, p.input->two_digit_year_start);
     w.end_object();
   } else {
@@ -91,30 +91,30 @@ void write_profile(Writer& w, const DateTimeProfile& p) {
 
 void write_profile(Writer& w, const RelativeTimeProfile& p) {
   w.begin_object();
-  w.key("unit");
-  w.string(json_name(p.unit));
+  w.plain_key("unit");
+  w.plain_string(json_name(p.unit));
   w.end_object();
 }
 
 void write_profile(Writer& w, const ListProfile& p) {
   w.begin_object();
-  w.key("kind");
-  w.string(json_name(p.kind));
-  w.key("length");
-  w.string(json_name(p.length));
+  w.plain_key("kind");
+  w.plain_string(json_name(p.kind));
+  w.plain_key("length");
+  w.plain_string(json_name(p.length));
   w.end_object();
 }
 
 void write_profile(Writer& w, const UnitProfile& p) {
   w.begin_object();
-  w.key("width");
-  w.string(json_name(p.width));
+  w.plain_key("width");
+  w.plain_string(json_name(p.width));
   w.end_object();
 }
 
 template <class Profile>
 void write_kind(Writer& w, std::string_view kind, const ProfileMap<Profile>& map) {
-  w.key(kind);
+  w.plain_key(kind);
   w.begin_object();
   for (const auto& [name, profile] : map) {
     w.key(name);
@@ -126,13 +126,13 @@ void write_kind(Writer& w, std::string_view kind, const ProfileMap<Profile>& map
 }  // namespace
 
 void serialize_affix_field(Writer& w, PercentAffix value) {
-  w.key("affix");
-  w.string(json_name(value));
+  w.plain_key("affix");
+  w.plain_string(json_name(value));
 }
 
 void serialize_notation_field(Writer& w, NumberNotation value) {
-  w.key("notation");
-  w.string(json_name(value));
+  w.plain_key("notation");
+  w.plain_string(json_name(value));
 }
 
 void write_format_registry(Writer& w, const FormatRegistrySpec& registry) {
