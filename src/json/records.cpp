@@ -40,6 +40,21 @@ inline bool same_name(std::string_view a, std::string_view b) {
   return r.fail_after_close('}', message);
 }
 
+[[gnu::cold, gnu::noinline]] bool fail_invalid_length(Reader& r, std::size_t index, std::string_view name,
+                                                      std::size_t count) {
+  std::string message = "invalid length " + std::to_string(index) + ", expected struct ";
+  message += name;
+  message += " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+  return r.fail(message);
+}
+
+[[gnu::cold, gnu::noinline]] bool fail_missing_field(Reader& r, std::string_view name) {
+  std::string message = "missing field `";
+  message += name;
+  message += '`';
+  return r.fail(message);
+}
+
 [[gnu::cold, gnu::noinline]] bool fail_duplicate_field(Reader& r, std::string_view key) {
   std::string message = "duplicate field `";
   message += key;
@@ -128,22 +143,13 @@ bool RecordReader::finish() {
   if (array_) {
     if (!r_.leave_array()) return false;
     for (std::size_t i = count_; i < fields_.size(); ++i) {
-      if (!fields_[i].required) continue;
-      std::string message = "invalid length " + std::to_string(i) + ", expected struct ";
-      message += name_;
-      message += " with " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " element" : " elements");
-      return r_.fail(message);
+      if (fields_[i].required) return fail_invalid_length(r_, i, name_, fields_.size());
     }
     return true;
   }
   if (!r_.leave_object()) return false;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].required && !seen(i)) {
-      std::string message = "missing field `";
-      message += fields_[i].name;
-      message += '`';
-      return r_.fail(message);
-    }
+    if (fields_[i].required && !seen(i)) return fail_missing_field(r_, fields_[i].name);
   }
   return true;
 }

@@ -71,37 +71,37 @@ void optional_u64(json::Writer& w, const std::optional<std::uint64_t>& value) {
 
 void write_i18n_error(json::Writer& w, const I18nError& error) {
   w.begin_object();
-  w.key("code");
+  w.plain_key("code");
   w.string(error.code);
-  w.key("message");
+  w.plain_key("message");
   w.string(error.message);
-  w.key("path");
+  w.plain_key("path");
   optional_string(w, error.path);
-  w.key("start");
+  w.plain_key("start");
   optional_u64(w, error.start);
-  w.key("end");
+  w.plain_key("end");
   optional_u64(w, error.end);
-  w.key("line");
+  w.plain_key("line");
   optional_u64(w, error.line);
-  w.key("column");
+  w.plain_key("column");
   optional_u64(w, error.column);
-  w.key("message_id");
+  w.plain_key("message_id");
   optional_string(w, error.message_id);
-  w.key("related");
+  w.plain_key("related");
   w.begin_array();
   for (const RelatedNote& note : error.related) {
     w.begin_object();
-    w.key("message");
+    w.plain_key("message");
     w.string(note.message);
-    w.key("path");
+    w.plain_key("path");
     w.string(note.path);
-    w.key("start");
+    w.plain_key("start");
     w.u64(note.start);
-    w.key("end");
+    w.plain_key("end");
     w.u64(note.end);
-    w.key("line");
+    w.plain_key("line");
     w.u64(note.line);
-    w.key("column");
+    w.plain_key("column");
     w.u64(note.column);
     w.end_object();
   }
