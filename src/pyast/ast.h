@@ -68,9 +68,9 @@ struct StringStyle {
 
 struct Constant : Expr {
   ConstKind value_kind;
-  // Int/Float/Complex: the literal as written. Str/Bytes: the decoded value
-  // (bytes as Latin-1 code points encoded in UTF-8 is avoided: each byte is
-  // kept as one char).
+  // Int/Float/Complex: the literal as written. Str: the decoded value in
+  // UTF-8 (a lone surrogate from an escape in its 3-byte form). Bytes: one
+  // char per byte. None/True/False/Ellipsis: the keyword.
   std::string_view text;
   StringStyle style;
   bool built = false;  // made by a rewrite rather than read from source

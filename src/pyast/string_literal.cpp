@@ -45,6 +45,12 @@ bool decode_string_body(std::string_view s, std::uint32_t off, StringDecodeOptio
       i += 2;
       continue;
     }
+    if (c == '\r') {
+      // Source line ends read as "\n", as Python reads its source.
+      out.push_back('\n');
+      i += (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
     if (c != '\\') {
       if (opts.bytes && static_cast<unsigned char>(c) >= 0x80) {
         return fail("bytes can only contain ASCII literal characters", i, i + 1);

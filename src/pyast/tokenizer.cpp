@@ -446,9 +446,8 @@ class Tokenizer {
       i_ = e;
       return true;
     };
-    if (s_[k] == '0' && (at(k + 1) | 0x20) != 0 && std::string_view("xob").find(at(k + 1) | 0x20) != std::string_view::npos &&
-        at(k + 1) != '\0') {
-      char base = at(k + 1) | 0x20;
+    char base = static_cast<char>(at(k + 1) | 0x20);
+    if (s_[k] == '0' && (base == 'x' || base == 'o' || base == 'b')) {
       k += 2;
       bool (*ok)(char) = base == 'x' ? +[](char c) { return is_hex(c); }
                          : base == 'o' ? +[](char c) { return c >= '0' && c <= '7'; }

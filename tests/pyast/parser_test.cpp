@@ -124,6 +124,9 @@ TEST(Parser, StringValuesAreDecoded) {
       {"b'\\xff\\u'", std::string("\xff\\u")},
       {"'a\\\nb'", "ab"},
       {"'\\N{latin small letter a}'", "a"},
+      {"'''a\r\nb\rc'''", "a\nb\nc"},
+      {"r'''a\r\nb'''", "a\nb"},
+      {"'a\\\r\nb'", "ab"},
   };
   for (const Case& c : cases) {
     ParseOutcome r = parse_expression(c.src);

@@ -41,6 +41,8 @@ EDGE_CASES = [
     "f'{x:{y:{z}}}'", "f'{x:{y:{z:{w}}}}'", "f'{lambda x: 1}'", "f'{(lambda x: 1)}'",
     "not", "a and", "a or b and c or not d", "~-+x", "x @ y // z % w", "x << 1 >> 2 | 3 & 4 ^ 5",
     "[*a, *b]", "{**a}", "{}", "[]", "()", "(1,)", "1,", "...", "None is True is not False",
+    "'''a\r\nb\rc'''", "f'''a\r\n{x}'''", "a +\r\nb +\rc", "x # c\r\n", "r'\\''",
+    "d01(*[] or [2])", "f(*a or b, **c or d)", "f\"{1+2 = # c\n  }\"", "x[a, *b]", "{**a or b}",
 ]
 
 
