@@ -619,7 +619,7 @@ bool Reader::read_i32(std::int32_t& out, std::string_view expected) {
 
 bool Reader::enter_slow() {
   if (failed_) return false;
-  if (--depth_ == 0) return fail_at_next("recursion limit exceeded");
+  if (--depth_ <= 0) return fail_at_next("recursion limit exceeded");
   ++pos_;
   return true;
 }

@@ -108,6 +108,19 @@ TEST(JsonSyntax, NestingBudgetAllows127Levels) {
   EXPECT_EQ(skip_document(mixed), "recursion limit exceeded at line 1 column 384");
 }
 
+TEST(JsonSyntax, SmallerBudgetsStopEarlier) {
+  for (const int budget : {-5, 0, 1}) {
+    Reader r("[]", budget);
+    EXPECT_FALSE(r.skip_value());
+    EXPECT_EQ(r.error().text(), "recursion limit exceeded at line 1 column 1") << budget;
+  }
+  Reader two("[[]]", 2);
+  EXPECT_FALSE(two.skip_value());
+  EXPECT_EQ(two.error().text(), "recursion limit exceeded at line 1 column 2");
+  Reader three("[[]]", 3);
+  EXPECT_TRUE(three.skip_value());
+}
+
 TEST(JsonSyntax, HugeAndHostileInputFailsCleanly) {
   // A million open brackets stop at the budget, without deep recursion.
   EXPECT_EQ(skip_document(std::string(1000000, '[')), "recursion limit exceeded at line 1 column 128");
