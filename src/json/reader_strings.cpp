@@ -1,0 +1,230 @@
+// String values and keys: the scan, escapes and UTF-8 checks.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/reader.h"
+#include "json/utf8.h"
+
+namespace velto::json {
+namespace {
+
+// 0: byte that a string run copies as is; 1: quote, backslash or control; 2: non-ASCII.
+struct StringClass {
+  unsigned char table[256];
+  constexpr StringClass() : table{} {
+    for (int b = 0; b < 256; ++b) {
+      table[b] = b < 0x20 || b == '"' || b == '\\' ? 1 : (b >= 0x80 ? 2 : 0);
+    }
+  }
+};
+constexpr StringClass kStringClass;
+
+// Offset of the first byte in [p, p + 16) that a string scan must look at
+// (quote, backslash, control or non-ASCII), or 16 when there is none.
+inline unsigned first_special_of_16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  const __m128i low = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control))) |
+                        static_cast<unsigned>(_mm_movemask_epi8(v));
+  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
+#else
+  for (unsigned k = 0; k < 16; ++k) {
+    if (kStringClass.table[static_cast<unsigned char>(p[k])] != 0) return k;
+  }
+  return 16u;
+#endif
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// Cursor at the opening quote. Leaves `out` pointing into the document or
+// into `scratch`. Most strings are plain ASCII without escapes: find the
+// closing quote directly and leave everything else to the full scan.
+bool Reader::parse_string(std::string_view& out, std::string& scratch) {
+  const char* const data = doc_.data();
+  std::size_t p = pos_ + 1;
+  for (;;) {
+    if (p + 16 <= end_) {
+      const unsigned k = first_special_of_16(data + p);
+      p += k;
+      if (k < 16) break;
+      continue;
+    }
+    while (p < end_ && kStringClass.table[static_cast<unsigned char>(data[p])] == 0) ++p;
+    break;
+  }
+  if (p < end_ && data[p] == '"') {
+    out = std::string_view(data + pos_ + 1, p - pos_ - 1);
+    pos_ = p + 1;
+    return true;
+  }
+  return parse_string_slow(out, scratch);
+}
+
+bool Reader::parse_string_slow(std::string_view& out, std::string& scratch) {
+  ++pos_;
+  const char* const data = doc_.data();
+  std::size_t run = pos_;  // start of the bytes not yet copied to scratch
+  bool escaped = false;
+  bool bad_utf8 = false;
+  const std::string_view limited = doc_.substr(0, end_);
+  for (;;) {
+    for (;;) {
+      if (pos_ + 16 <= end_) {
+        const unsigned k = first_special_of_16(data + pos_);
+        pos_ += k;
+        if (k < 16) break;
+        continue;
+      }
+      while (pos_ < end_ && kStringClass.table[static_cast<unsigned char>(data[pos_])] == 0) ++pos_;
+      break;
+    }
+    if (pos_ >= end_) {
+      pos_ = end_;
+      return fail_at(end_, "EOF while parsing a string");
+    }
+    const auto byte = static_cast<unsigned char>(data[pos_]);
+    if (byte >= 0x80) {
+      char32_t c;
+      const std::size_t len = decode_utf8(limited, pos_, c);
+      if (len == 0) {
+        bad_utf8 = true;
+        ++pos_;
+      } else {
+        pos_ += len;
+      }
+      continue;
+    }
+    if (byte == '"') {
+      if (escaped) {
+        scratch.append(data + run, pos_ - run);
+        out = scratch;
+      } else {
+        out = doc_.substr(run, pos_ - run);
+      }
+      ++pos_;
+      if (bad_utf8) return fail("invalid unicode code point");
+      return true;
+    }
+    if (byte == '\\') {
+      if (!escaped) {
+        scratch.clear();
+        escaped = true;
+      }
+      scratch.append(data + run, pos_ - run);
+      ++pos_;
+      if (!parse_escape(scratch)) return false;
+      run = pos_;
+      continue;
+    }
+    ++pos_;
+    return fail("control character (\\u0000-\\u001F) found while parsing a string");
+  }
+}
+
+bool Reader::parse_hex4(std::uint16_t& out) {
+  if (end_ - pos_ < 4) {
+    pos_ = end_;
+    return fail("EOF while parsing a string");
+  }
+  int value = 0;
+  bool ok = true;
+  for (int k = 0; k < 4; ++k) {
+    const int h = hex_value(doc_[pos_ + static_cast<std::size_t>(k)]);
+    if (h < 0) ok = false;
+    value = value * 16 + (h < 0 ? 0 : h);
+  }
+  pos_ += 4;
+  if (!ok) return fail("invalid escape");
+  out = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// Cursor just past the backslash.
+bool Reader::parse_escape(std::string& scratch) {
+  if (pos_ >= end_) return fail_at(end_, "EOF while parsing a string");
+  const char c = doc_[pos_++];
+  switch (c) {
+    case '"': scratch += '"'; return true;
+    case '\\': scratch += '\\'; return true;
+    case '/': scratch += '/'; return true;
+    case 'b': scratch += '\b'; return true;
+    case 'f': scratch += '\f'; return true;
+    case 'n': scratch += '\n'; return true;
+    case 'r': scratch += '\r'; return true;
+    case 't': scratch += '\t'; return true;
+    case 'u': break;
+    default: return fail("invalid escape");
+  }
+  std::uint16_t first = 0;
+  if (!parse_hex4(first)) return false;
+  if (first >= 0xDC00 && first <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+  if (first < 0xD800 || first > 0xDBFF) {
+    append_utf8(scratch, first);
+    return true;
+  }
+  // A leading surrogate needs a trailing one in the very next escape.
+  for (const char want : {'\\', 'u'}) {
+    if (pos_ >= end_) return fail_at(end_, "EOF while parsing a string");
+    if (doc_[pos_++] != want) return fail("unexpected end of hex escape");
+  }
+  std::uint16_t second = 0;
+  if (!parse_hex4(second)) return false;
+  if (second < 0xDC00 || second > 0xDFFF) return fail("lone leading surrogate in hex escape");
+  append_utf8(scratch, 0x10000u + ((std::uint32_t(first) - 0xD800u) << 10) + (std::uint32_t(second) - 0xDC00u));
+  return true;
+}
+
+bool Reader::read_string_view(std::string_view& out, std::string& scratch, std::string_view expected) {
+  if (failed_) return false;
+  const int c = peek();
+  if (c == -1) return fail_at_next("EOF while parsing a value");
+  if (c != '"') return fail_invalid_type(expected);
+  return parse_string(out, scratch);
+}
+
+bool Reader::read_string(std::string& out, std::string_view expected) {
+  std::string scratch;
+  std::string_view view;
+  if (!read_string_view(view, scratch, expected)) return false;
+  if (view.data() == scratch.data()) {
+    out = std::move(scratch);
+  } else {
+    out.assign(view);
+  }
+  return true;
+}
+
+}  // namespace velto::json
