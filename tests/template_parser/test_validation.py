@@ -157,6 +157,10 @@ STRUCTURE_CASES = [
      "not mixed with other tags.", '<c-fill name="a">'),
     ('<c-card><c-fill name="a"></c-fill><c-if cond="b">\n <c-fill name="b"></c-fill> </c-if></c-card>', None,
      OK, None),
+    # The fill two siblings back still groups the div with the c-if before it.
+    ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><c-fill name="b"></c-fill></c-if><div></div></c-card>', None,
+     "Tag '<div>' cannot follow '<c-if>' here. '<c-fill>' (and control flow) tags must be grouped together, "
+     "not mixed with other tags.", "<div>"),
     ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><p></p></c-if></c-card>', None,
      "Control flow tag '<c-if>' is a sibling of '<c-fill>' but contains non-fill content. When mixed with "
      "'<c-fill>' tags, control flow tags must contain only '<c-fill>' or other control flow tags.",

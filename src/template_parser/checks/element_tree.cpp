@@ -88,14 +88,18 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
   const std::string& q = p->name();
   const bool c_group = is_fill_or_control_flow_tag(c);
   const bool q_group = is_fill_or_control_flow_tag(q);
-  // With neither tag in the group the step passes whatever precedes; the
-  // search for an earlier fill is also skipped where no fill can stand (a
-  // fill is only ever attached to the body of a "c-" tag).
+  // With neither tag in the group the step passes whatever precedes. The
+  // search for an earlier fill is skipped where no fill can stand (a fill is
+  // only ever attached to the body of a "c-" tag), and it stops at the first
+  // node outside the group: every node after a fill is in the group, or it
+  // would have failed this step itself.
   if (!c_group && !q_group) return std::nullopt;
   bool applies = c == "c-fill" || q == "c-fill";
-  for (; it != siblings.rend() && !applies && fills_possible; ++it) {
+  for (bool in_group = q_group; it != siblings.rend() && !applies && in_group && fills_possible; ++it) {
     const auto* sibling = std::get_if<Node>(&it->v);
-    applies = sibling && sibling->name() == "c-fill";
+    if (!sibling) continue;
+    applies = sibling->name() == "c-fill";
+    in_group = is_fill_or_control_flow_tag(sibling->name());
   }
   if (!applies) return std::nullopt;
   if (c_group != q_group)
