@@ -1,5 +1,6 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -46,26 +47,12 @@ inline unsigned first_escape_of_16(const char* p) {
 #endif
 }
 
-// Writes `text` as a JSON string at `dst`, which has room for 2 + 6 * size
-// bytes; returns the end.
-char* write_json_string(char* dst, std::string_view text) {
+// Writes the escaped bytes of `text` (no quotes) at `dst`, which has room
+// for 6 * size bytes; returns the end.
+char* write_escaped(char* dst, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  *dst++ = '"';
   const char* p = text.data();
   const char* const end = p + text.size();
-  const std::size_t n = text.size();
-  if (n >= 3 && n < 16) {
-    // Short strings: one padded block decides; the room left (1 + 6n) takes
-    // a 16-byte store.
-    char block[16] = {};
-    std::memcpy(block, p, n);
-    if (first_escape_of_16(block) >= n) {
-      std::memcpy(dst, block, 16);
-      dst += n;
-      *dst++ = '"';
-      return dst;
-    }
-  }
   for (;;) {
     const char* run = p;
     while (p + 16 <= end) {
@@ -78,7 +65,7 @@ char* write_json_string(char* dst, std::string_view text) {
     }
     std::memcpy(dst, run, static_cast<std::size_t>(p - run));
     dst += p - run;
-    if (p == end) break;
+    if (p == end) return dst;
     const auto b = static_cast<unsigned char>(*p++);
     const char esc = kEscape.table[b];
     *dst++ = '\\';
@@ -92,17 +79,47 @@ char* write_json_string(char* dst, std::string_view text) {
       *dst++ = esc;
     }
   }
+}
+
+// Writes `text` as a JSON string at `dst`, which has room for 2 + 6 * size
+// bytes; returns the end.
+char* write_json_string(char* dst, std::string_view text) {
+  *dst++ = '"';
+  const std::size_t n = text.size();
+  if (n >= 3 && n < 16) {
+    // Short strings: one padded block decides; the room left (1 + 6n) takes
+    // a 16-byte store.
+    char block[16] = {};
+    std::memcpy(block, text.data(), n);
+    if (first_escape_of_16(block) >= n) {
+      std::memcpy(dst, block, 16);
+      dst += n;
+      *dst++ = '"';
+      return dst;
+    }
+  }
+  dst = write_escaped(dst, text);
   *dst++ = '"';
   return dst;
 }
 
+// Long strings are escaped piece by piece, so the room asked for stays
+// small even for a text of many megabytes.
+constexpr std::size_t kPiece = 1 << 16;
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  const std::size_t old = out.size();
-  out.resize(old + 2 + 6 * text.size());
-  char* const end = write_json_string(out.data() + old, text);
-  out.resize(static_cast<std::size_t>(end - out.data()));
+  std::size_t used = out.size();
+  out.resize(used + 2 + 6 * std::min(text.size(), kPiece));
+  out[used++] = '"';
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::string_view piece = text.substr(at, kPiece);
+    if (out.size() - used < 6 * piece.size() + 1) out.resize(used + 6 * piece.size() + 1);
+    used = static_cast<std::size_t>(write_escaped(out.data() + used, piece) - out.data());
+  }
+  out.resize(used + 1);
+  out[used] = '"';
 }
 
 Writer::Writer(std::size_t capacity) { buf_.resize(capacity); }
@@ -121,8 +138,18 @@ void Writer::append(std::string_view bytes) {
 }
 
 void Writer::put_string(std::string_view text) {
-  char* const start = room(2 + 6 * text.size());
-  len_ += static_cast<std::size_t>(write_json_string(start, text) - start);
+  if (text.size() <= kPiece) {
+    char* const start = room(2 + 6 * text.size());
+    len_ += static_cast<std::size_t>(write_json_string(start, text) - start);
+    return;
+  }
+  put('"');
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::string_view piece = text.substr(at, kPiece);
+    char* const start = room(6 * piece.size());
+    len_ += static_cast<std::size_t>(write_escaped(start, piece) - start);
+  }
+  put('"');
 }
 
 void Writer::key(std::string_view name) {

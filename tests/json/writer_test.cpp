@@ -137,3 +137,29 @@ TEST(JsonWriter, BlockScanFindsEscapesAtEveryOffset) {
 
 }  // namespace
 }  // namespace velto::json
+
+namespace velto::json {
+namespace {
+
+TEST(JsonWriter, LongStringsAreEscapedPieceByPiece) {
+  // Escapes on both sides of the piece boundaries, and the writer's buffer
+  // stays close to the output size.
+  std::string text(3 * 65536 + 100, 'x');
+  for (std::size_t at : {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{131071},
+                         std::size_t{131072}, text.size() - 1}) {
+    text[at] = '\n';
+  }
+  Writer w;
+  w.begin_array();
+  w.string(text);
+  w.end_array();
+  const std::string want = std::string("[").append(reference_escape(text)).append("]");
+  EXPECT_EQ(w.text(), want);
+  std::string appended;
+  append_json_string(appended, text);
+  EXPECT_EQ(appended, reference_escape(text));
+  EXPECT_LT(appended.capacity(), 2 * appended.size() + 65536 * 6);
+}
+
+}  // namespace
+}  // namespace velto::json
