@@ -30,6 +30,10 @@ asan: setup
 	scripts/asan.sh
 
 bench: build
+	@cmake -S . -B build/bench -G Ninja -DVELTO_PYTHON=OFF -DVELTO_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS) --target velto_json_bench velto_fluent_bench
+	@echo "== bench/json"; build/bench/bench/json/velto_json_bench
+	@echo "== bench/fluent"; build/bench/bench/fluent/velto_fluent_bench $(PY)
 	@for b in bench/*.py; do echo "== $$b"; $(PY) $$b || exit 1; done
 
 clean:
