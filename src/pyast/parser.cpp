@@ -31,6 +31,7 @@ class Parser {
     Expr* e = expressions();
     if (!e) return nullptr;
     while (cur().kind == TokenKind::Newline) ++p_;
+    if (cur().kind == TokenKind::Indent) return fail_here("unexpected indent");
     if (cur().kind != TokenKind::EndMarker) return fail_here("invalid syntax");
     return e;
   }
@@ -39,6 +40,11 @@ class Parser {
     while (cur().kind != TokenKind::EndMarker) {
       if (cur().kind == TokenKind::Newline) {
         ++p_;
+        continue;
+      }
+      // A last line of blanks indents and dedents at once: nothing there.
+      if (cur().kind == TokenKind::Indent && peek(1).kind == TokenKind::Dedent && peek(1).start == s_end()) {
+        p_ += 2;
         continue;
       }
       if (cur().kind == TokenKind::Indent) return fail_here("unexpected indent"), false;
@@ -82,6 +88,7 @@ class Parser {
   bool is_kw_at(std::size_t k, std::string_view w) const {
     return peek(k).kind == TokenKind::Name && text(peek(k)) == w;
   }
+  std::uint32_t s_end() const { return static_cast<std::uint32_t>(src_.size()); }
   std::uint32_t prev_end() const { return p_ == 0 ? 0 : toks_[p_ - 1].end; }
 
   std::nullptr_t fail(std::string msg, std::uint32_t a, std::uint32_t b) {

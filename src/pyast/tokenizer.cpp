@@ -80,7 +80,9 @@ class Tokenizer {
 
   void emit(TokenKind k, std::size_t start, std::size_t end, Op op = Op::None) {
     r_.tokens.push_back(Token{k, op, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
-    if (k != TokenKind::Comment && k != TokenKind::NL) line_has_token_ = true;
+    if (k != TokenKind::Comment && k != TokenKind::NL && k != TokenKind::Indent && k != TokenKind::Dedent) {
+      line_has_token_ = true;
+    }
   }
 
   bool fail(std::string msg, std::size_t start, std::size_t end) {
@@ -132,12 +134,9 @@ class Tokenizer {
       return true;
     }
     if (c == '\\') {
-      if (at(i_ + 1) == '\n') {
-        i_ += 2;
-        return true;
-      }
-      if (at(i_ + 1) == '\r') {
-        i_ += at(i_ + 2) == '\n' ? 3 : 2;
+      if (at(i_ + 1) == '\n' || at(i_ + 1) == '\r') {
+        i_ += (at(i_ + 1) == '\r' && at(i_ + 2) == '\n') ? 3 : 2;
+        if (i_ >= s_.size()) return fail("unexpected EOF while parsing", start, i_);
         return true;
       }
       if (i_ + 1 >= s_.size()) return fail("unexpected EOF while parsing", i_, i_ + 1);
@@ -189,8 +188,9 @@ class Tokenizer {
     }
     at_line_start_ = false;
     char c = at(k);
-    // Blank lines, comment lines and continuation lines leave indentation alone.
-    if (k >= s_.size() || c == '\n' || c == '\r' || c == '#' || c == '\\') return true;
+    // Blank lines, comment lines and continuation lines leave indentation
+    // alone; a last line of blanks without a line end does not (as in Python).
+    if ((k >= s_.size() && k == i_) || c == '\n' || c == '\r' || c == '#' || c == '\\') return true;
     if (col > indents_.back()) {
       indents_.push_back(col);
       emit(TokenKind::Indent, i_, k);
@@ -369,9 +369,15 @@ class Tokenizer {
         return;
       }
       if (!f.triple && (c == '\n' || c == '\r')) {
-        fail(in_spec ? "f-string: newlines are not allowed in format specifiers for single quoted f-strings"
-                     : "unterminated f-string literal",
-             f.start, k);
+        if (in_spec) {
+          // Python 3.12 ends a single-quoted spec at the line end; only
+          // blank lines and comments may come before the closing brace.
+          flush(k);
+          fields_.back().in_spec = false;
+          i_ = k;
+          return;
+        }
+        fail("unterminated f-string literal", f.start, k);
         return;
       }
       if (c == '{') {
@@ -640,6 +646,14 @@ class Tokenizer {
 
 TokenizeResult tokenize(std::string_view source) {
   TokenizeResult r;
+  // Python refuses a NUL anywhere, escaped or inside a string included.
+  std::size_t nul = source.find('\0');
+  if (nul != std::string_view::npos) {
+    r.ok = false;
+    r.error = SyntaxError{"source code cannot contain null bytes", static_cast<std::uint32_t>(nul),
+                          static_cast<std::uint32_t>(nul + 1)};
+    return r;
+  }
   Tokenizer t(source, r);
   t.run();
   return r;

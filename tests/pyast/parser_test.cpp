@@ -107,6 +107,13 @@ TEST(Parser, FieldsOfFStringsAndTStrings) {
   auto* field = as<FormattedValue>(as<JoinedStr>(d.parsed.body)->values[0]);
   EXPECT_EQ(field->debug_text, " x = ");
   EXPECT_EQ(field->conversion, 'r');
+  // A single-quoted spec ends at a line end (Python 3.12); the brace may follow
+  // after blank lines and comments, nothing else may.
+  ParseOutcome s = parse_expression("f\"{x:ab # c\n # z\n }\"");
+  ASSERT_TRUE(s.ok) << s.error.display();
+  auto* spec = as<FormattedValue>(as<JoinedStr>(s.parsed.body)->values[0])->format_spec;
+  EXPECT_EQ(as<Constant>(spec->values[0])->text, "ab # c");
+  EXPECT_FALSE(parse_expression("f\"{x:a\nb}\"").ok);
   ParseOutcome t = parse_expression("t'{x + 1:>3}'");
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.parsed.body->kind, ExprKind::TemplateStr);
@@ -200,6 +207,12 @@ TEST(Parser, ModuleOfExpressionStatements) {
   ASSERT_EQ(r.parsed.statements.size(), 4u);
   EXPECT_EQ(generate_source(r.parsed.statements[3]), "x(y)");
   EXPECT_EQ(parse_module("  a").error.message, "unexpected indent");
+  // A last line of blanks: fine for a module, an indent for one expression.
+  EXPECT_TRUE(parse_module("a\n  ").ok);
+  EXPECT_EQ(parse_expression("a\n  ").error.message, "unexpected indent");
+  EXPECT_TRUE(parse_expression("a\n  \n").ok);
+  EXPECT_EQ(parse_expression("a \\\n").error.message, "unexpected EOF while parsing");
+  EXPECT_TRUE(parse_expression("a \\\n ").ok);
   EXPECT_FALSE(parse_module("a b").ok);
 }
 

@@ -93,6 +93,7 @@ TEST(Tokenizer, RefusesBrokenInputWithItsRange) {
       {"a)", "unmatched ')'", 1, 2},
       {"(]", "closing parenthesis ']' does not match opening parenthesis '('", 1, 2},
       {std::string("a\0b", 3), "source code cannot contain null bytes", 1, 2},
+      {std::string("'\\\0'", 4), "source code cannot contain null bytes", 2, 3},
       {"'a\xff'", "invalid UTF-8 in source", 2, 3},
       {"x\xed\xa0\x80", "invalid UTF-8 in source", 1, 2},
       {"a $ b", "invalid character '$' (U+0024)", 2, 3},

@@ -144,7 +144,9 @@ def _agreement(corpus):
 
 @pytest.mark.filterwarnings("ignore::SyntaxWarning")
 def test_agrees_with_cpython_on_the_standard_library():
-    corpus = [t for t in oracle.EDGE_CASES if not t.startswith("t'")] + oracle.stdlib_corpus(15_000)
+    stdlib = oracle.stdlib_corpus(15_000)
+    corpus = oracle.EDGE_CASES + stdlib + oracle.mutations(oracle.EDGE_CASES + stdlib[:3000], 5_000)
+    corpus = [t for t in corpus if not oracle.T_STRING.search(t)]
     checks, failures = _agreement(corpus)
     for kind, (total, agree) in checks.items():
         print(f"{kind}: {agree}/{total} agree ({100.0 * agree / max(total, 1):.2f}%)")

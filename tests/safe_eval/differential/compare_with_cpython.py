@@ -2,7 +2,8 @@
 
 The corpus is every expression statement, call argument and right-hand side
 found in the standard library of the interpreter running this script, plus
-generated edge cases. For each text the probe's answers must agree with
+generated edge cases and seeded mutations of both (which reach the error
+paths). For each text the probe's answers must agree with
 CPython: acceptance (bare and inside the "(\n ... \n)" wrapper), the byte
 ranges of Name loads, the free-variable reads of the sandbox rewrite, and the
 rewritten tree (the generated text is parsed back by CPython and compared,
@@ -13,6 +14,8 @@ Usage: compare_with_cpython.py <path to pyast_probe> [--limit N]
 
 import ast
 import os
+import random
+import re
 import subprocess
 import sys
 import sysconfig
@@ -43,6 +46,8 @@ EDGE_CASES = [
     "[*a, *b]", "{**a}", "{}", "[]", "()", "(1,)", "1,", "...", "None is True is not False",
     "'''a\r\nb\rc'''", "f'''a\r\n{x}'''", "a +\r\nb +\rc", "x # c\r\n", "r'\\''",
     "d01(*[] or [2])", "f(*a or b, **c or d)", "f\"{1+2 = # c\n  }\"", "x[a, *b]", "{**a or b}",
+    "f\"{x:ab # c\n # z\n }\"", "f\"{x:a\nb}\"", "f\"{x:\n}\"", "f\"{x:a\n:}\"", "'\\\x00'",
+    "x\n ", "x\n \n", "x\n  # c", "x\r ", "x \\\n", "x\\\n ", "x\n\n ",
 ]
 
 
@@ -93,6 +98,35 @@ def stdlib_corpus(limit):
                         out.append(s)
                         if len(out) >= limit:
                             return out
+    return out
+
+
+# Pieces that mutations splice into corpus texts, to reach the error paths.
+MUTATION_PIECES = [
+    "(", ")", "[", "]", "{", "}", "'", '"', "f'", "f\"", "'" * 3, "rb'", "f'{", "}'", ":", "=", ":=", "!", "#",
+    "\\", "\n", "\r", "\r\n", " ", "\t", ",", ".", "*", "**", "...", "lambda", "for", "in", "if", "else",
+    "not", "and", "or", "yield", "await", "async", "x", "1", "0x", "1e", "1_", "0o8", "\x00", "é", "\\N{", "@",
+]
+
+# T-strings are newer than the oracle; texts holding one are left out.
+T_STRING = re.compile(r"(?<![A-Za-z0-9_])(?:[tT][rR]?|[rR][tT])['\"]")
+
+
+def mutations(base, count, seed=7):
+    rng = random.Random(seed)
+    out = []
+    for _ in range(count):
+        s = rng.choice(base)
+        for _ in range(rng.randint(1, 4)):
+            i = rng.randint(0, len(s))
+            op = rng.random()
+            if op < 0.4:
+                s = s[:i] + rng.choice(MUTATION_PIECES) + s[i:]
+            elif op < 0.7:
+                s = s[:i] + s[i + rng.randint(1, 5):]
+            else:
+                s = s[:i] + s[rng.randint(0, len(s)):]
+        out.append(s)
     return out
 
 
@@ -278,7 +312,9 @@ def read_probe(out):
 def main():
     probe = sys.argv[1]
     limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else 40000
-    corpus = EDGE_CASES + stdlib_corpus(limit)
+    stdlib = stdlib_corpus(limit)
+    mutated = mutations(EDGE_CASES + stdlib[:5000], limit // 2)
+    corpus = EDGE_CASES + stdlib + mutated
     payload = b"".join(str(len(s.encode())).encode() + b"\n" + s.encode() for s in corpus)
     done = subprocess.run([probe], input=payload, capture_output=True, check=True)
     records = read_probe(done.stdout)
@@ -295,8 +331,8 @@ def main():
             failures.append(f"{kind}: {text!r}: {detail}")
 
     for text, rec in zip(corpus, records):
-        if text.lstrip().startswith(("t'", 't"')):
-            continue  # t-strings are newer than this interpreter
+        if T_STRING.search(text):
+            continue
         b = text.encode()
         tree = cpython_parse(text)
         check("accept", (tree is not None) == rec["P"], text, f"cpython={tree is not None} ours={rec['P']} {rec['M']}")
@@ -321,7 +357,7 @@ def main():
             same = back is not None and ast.dump(back.body) == ast.dump(rewritten)
             check("rewrite", same, text, f"generated {rec['G']!r}")
 
-    print(f"corpus: {len(corpus)} texts ({len(EDGE_CASES)} generated edge cases)")
+    print(f"corpus: {len(corpus)} texts ({len(EDGE_CASES)} edge cases, {len(mutated)} mutations)")
     for kind, (total, agree) in checks.items():
         pct = 100.0 * agree / total if total else 100.0
         print(f"{kind:15} {agree}/{total} agree ({pct:.2f}%)")
