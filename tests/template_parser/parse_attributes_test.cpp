@@ -17,6 +17,12 @@ Template parse_ok(std::string_view text) {
 
 const HtmlStartTag& first_tag(const Template& t) { return std::get<Node>(t.elements.at(0).v).start_tag(); }
 
+// The first node inside the first node's body: the fill of "<c-card><c-fill ...>".
+const NodeWithBody& fill_in(const Template& t) {
+  const auto& card = std::get<NodeWithBody>(std::get<Node>(t.elements.at(0).v).v);
+  return std::get<NodeWithBody>(std::get<Node>(card.body.elements.at(0).v).v);
+}
+
 std::vector<std::string> names(const std::vector<Token>& tokens) {
   std::vector<std::string> out;
   for (const auto& t : tokens) out.push_back(t.content);
@@ -33,7 +39,6 @@ TEST(ParseAttributes, KindsFollowNameAndValue) {
   const KindCase cases[] = {
       {"<p title=\"{{ x }}\"></p>", HtmlAttrKind::Static, {}},
       {"<p C-x=\"<>a</>\"></p>", HtmlAttrKind::Static, {}},
-      {"<p c-if></p>", HtmlAttrKind::Expression, {}},
       {"<p c-x=\"a + b\"></p>", HtmlAttrKind::Expression, {"a", "b"}},
       {"<p c-x='  <>{{ y }}</>  '></p>", HtmlAttrKind::Template, {"y"}},
       {"<p c-x=\" <>  </> \"></p>", HtmlAttrKind::Template, {}},
@@ -41,7 +46,6 @@ TEST(ParseAttributes, KindsFollowNameAndValue) {
       {"<p c-x=\"<br>\"></p>", HtmlAttrKind::Template, {}},
       {"<p #c-key=\"item.id\"></p>", HtmlAttrKind::Meta, {"item"}},
       {"<p #c-ignore></p>", HtmlAttrKind::Meta, {}},
-      {"<p c-else></p>", HtmlAttrKind::Expression, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -156,17 +160,18 @@ TEST(ParseAttributes, ProviderRefusalsArePlacedAtTheExpression) {
 }
 
 TEST(ParseAttributes, FillDataBindings) {
-  Template whole = parse_ok("<c-fill data=\"item\"></c-fill>");
-  const auto& n = std::get<NodeWithBody>(std::get<Node>(whole.elements[0].v).v);
-  const auto& p = *n.start_tag.attrs[0].fill_data_pattern;
+  const std::string whole_source = "<c-card><c-fill name=\"row\" data=\"item\"></c-fill></c-card>";
+  Template whole = parse_ok(whole_source);
+  const auto& n = fill_in(whole);
+  const auto& p = n.start_tag.attrs.at(1).fill_data_pattern.value();
   EXPECT_EQ(p.token.content, "item");
   ASSERT_TRUE(p.whole.has_value());
-  EXPECT_EQ(p.whole->start_index, 14u);
+  EXPECT_EQ(p.whole->start_index, whole_source.find("item"));
   EXPECT_EQ(names(n.introduced_variables), (std::vector<std::string>{"item"}));
 
-  Template destructure = parse_ok("<c-fill data=\"{ a, b as c, **rest }\"></c-fill>");
-  const auto& dn = std::get<NodeWithBody>(std::get<Node>(destructure.elements[0].v).v);
-  const auto& dp = *dn.start_tag.attrs[0].fill_data_pattern;
+  Template destructure = parse_ok("<c-card><c-fill name=\"row\" data=\"{ a, b as c, **rest }\"></c-fill></c-card>");
+  const auto& dn = fill_in(destructure);
+  const auto& dp = dn.start_tag.attrs.at(1).fill_data_pattern.value();
   ASSERT_EQ(dp.fields.size(), 2u);
   EXPECT_EQ(dp.fields[0].source, dp.fields[0].target);
   EXPECT_EQ(dp.fields[1].source.content, "b");
@@ -179,56 +184,56 @@ TEST(ParseAttributes, FillDataBindings) {
     std::vector<std::string> introduced;
   };
   const Order orders[] = {
-      {"<c-fill fallback=\"f\" data=\"d\"></c-fill>", {"f", "d"}},
-      {"<c-fill data=\"d\" c-bind=\"x\" fallback=\"f\"></c-fill>", {"f"}},
-      {"<c-fill data=\"d\" c-bind=\"x\"></c-fill>", {}},
-      {"<c-fill data></c-fill>", {}},
+      {"<c-card><c-fill name=\"s\" fallback=\"f\" data=\"d\"></c-fill></c-card>", {"f", "d"}},
+      {"<c-card><c-fill data=\"d\" c-bind=\"x\" fallback=\"f\"></c-fill></c-card>", {"f"}},
+      {"<c-card><c-fill data=\"d\" c-bind=\"x\"></c-fill></c-card>", {}},
+      {"<c-card><c-fill name=\"s\" data></c-fill></c-card>", {}},
       // Full-width and ASCII targets are one variable, but two fields.
-      {"<c-fill data=\"{ \xEF\xBD\x81, a as b }\"></c-fill>", {"\xEF\xBD\x81", "b"}},
+      {"<c-card><c-fill name=\"s\" data=\"{ \xEF\xBD\x81, a as b }\"></c-fill></c-card>", {"\xEF\xBD\x81", "b"}},
   };
   for (const auto& o : orders) {
     SCOPED_TRACE(o.input);
     Template t = parse_ok(o.input);
     if (t.elements.empty()) continue;
-    EXPECT_EQ(names(std::get<Node>(t.elements[0].v).introduced_variables()), o.introduced);
+    EXPECT_EQ(names(fill_in(t).introduced_variables), o.introduced);
   }
-  auto twice = parse_template("<c-fill data=\"{ \xEF\xBD\x81, a }\"></c-fill>");
+  auto twice = parse_template("<c-card><c-fill name=\"s\" data=\"{ \xEF\xBD\x81, a }\"></c-fill></c-card>");
   ASSERT_FALSE(twice.ok());
   EXPECT_EQ(test_support::short_message(twice.error()),
             "Cannot define variable 'a' more than once in a <c-fill> data binding.");
 
   // A binding name on a later line keeps its own column.
-  Template lines = parse_ok("\n\n<c-fill   data=\"{ ab,\n  cd }\"></c-fill>");
-  const auto& fields = std::get<Node>(lines.elements.at(1).v).start_tag().attrs[0].fill_data_pattern->fields;
-  EXPECT_EQ(fields[0].source.line_col, (LineCol{3, 19}));
+  Template lines = parse_ok("\n\n<c-card><c-fill   data=\"{ ab,\n  cd }\" name=s></c-fill></c-card>");
+  const auto& card = std::get<NodeWithBody>(std::get<Node>(lines.elements.at(1).v).v);
+  const auto& fields =
+      std::get<Node>(card.body.elements.at(0).v).start_tag().attrs.at(0).fill_data_pattern.value().fields;
+  EXPECT_EQ(fields[0].source.line_col, (LineCol{3, 27}));
   EXPECT_EQ(fields[1].source.line_col, (LineCol{4, 3}));
 }
 
 TEST(ParseAttributes, LoopClausesAndConditions) {
   Template t = parse_ok("<c-for each=\"x in xs for y in x if y > limit\">{{ y }}</c-for>");
-  const auto& n = std::get<Node>(t.elements[0].v);
+  const auto& n = std::get<Node>(t.elements.at(0).v);
   EXPECT_EQ(names(n.introduced_variables()), (std::vector<std::string>{"x", "y"}));
   const auto& each = n.start_tag().attrs[0];
   EXPECT_EQ(each.kind, HtmlAttrKind::Expression);
   EXPECT_EQ(names(each.used_variables), (std::vector<std::string>{"xs", "limit"}));
   EXPECT_EQ(each.used_variables[0].start_index, 18u);
 
-  Template cond = parse_ok("<c-elif cond=\"a and b\"></c-elif><c-else cond=\"z\"></c-else><c-if cond=\" \"></c-if>");
-  EXPECT_EQ(std::get<Node>(cond.elements[0].v).start_tag().attrs[0].kind, HtmlAttrKind::Expression);
-  EXPECT_EQ(names(std::get<Node>(cond.elements[0].v).start_tag().attrs[0].used_variables),
+  Template cond = parse_ok("<c-if cond=\"x\"></c-if><c-elif cond=\"a and b\"></c-elif>");
+  EXPECT_EQ(std::get<Node>(cond.elements.at(1).v).start_tag().attrs[0].kind, HtmlAttrKind::Expression);
+  EXPECT_EQ(names(std::get<Node>(cond.elements.at(1).v).start_tag().attrs[0].used_variables),
             (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(std::get<Node>(cond.elements[1].v).start_tag().attrs[0].kind, HtmlAttrKind::Static);
-  EXPECT_EQ(std::get<Node>(cond.elements[2].v).start_tag().attrs[0].kind, HtmlAttrKind::Static);
 
   // c-bind refusal is only for control-flow tags and c-raw.
-  parse_ok("<div c-if=\"a\" c-bind=\"b\"></div><c-fill c-bind=\"b\"></c-fill>");
+  parse_ok("<div c-if=\"a\" c-bind=\"b\"></div><c-card><c-fill c-bind=\"b\"></c-fill></c-card>");
 }
 
 TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {
-  const std::string source = "<div>\n  <x-a c-head=\"<>{{ first }}\n{{ second }}</>\"></x-a></div>";
+  const std::string source = "<div>\n  <c-a c-head=\"<>{{ first }}\n{{ second }}</>\"></c-a></div>";
   Template t = parse_ok(source);
-  const auto& div = std::get<NodeWithBody>(std::get<Node>(t.elements[0].v).v);
-  const auto& attr = std::get<Node>(div.body.elements[1].v).start_tag().attrs[0];
+  const auto& div = std::get<NodeWithBody>(std::get<Node>(t.elements.at(0).v).v);
+  const auto& attr = std::get<Node>(div.body.elements.at(1).v).start_tag().attrs[0];
   ASSERT_EQ(attr.used_variables.size(), 2u);
   const Token& first = attr.used_variables[0];
   EXPECT_EQ(first.start_index, source.find("first"));
@@ -240,7 +245,7 @@ TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {
   // A fragment inside a fragment places its tokens in the complete source.
   const std::string twice = "<p c-a=\"<><q c-b='<>{{ deep }}</>'></q></>\"></p>";
   Template n = parse_ok(twice);
-  const auto& outer = std::get<Node>(n.elements[0].v).start_tag().attrs[0];
+  const auto& outer = std::get<Node>(n.elements.at(0).v).start_tag().attrs[0];
   ASSERT_EQ(outer.used_variables.size(), 1u);
   EXPECT_EQ(outer.used_variables[0].start_index, twice.find("deep"));
   EXPECT_EQ(outer.used_variables[0].line_col.column, twice.find("deep") + 1);
@@ -253,7 +258,7 @@ TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {
 }
 
 TEST(ParseAttributes, SlotsOfNestedTemplatesReachTheTemplate) {
-  Template t = parse_ok("<x-a c-v=\"<><c-slot name='s1'/></>\"><c-slot name=\"s2\"/></x-a>");
+  Template t = parse_ok("<c-a c-v=\"<><c-slot name='s1'/></>\"><c-slot name=\"s2\"/></c-a>");
   ASSERT_EQ(t.slots.size(), 2u);
   EXPECT_EQ(t.slots[0].token.content, "s1");
   EXPECT_EQ(t.slots[1].token.content, "s2");

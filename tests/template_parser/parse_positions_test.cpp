@@ -33,13 +33,13 @@ TEST(TokenPositions, CorpusTokensAreSourceSlices) {
       "<style>a { color: red } {# c #}</style></head>\n"
       "<body class=\"{{ theme }}\">\r\n\t<!-- x -->{{ user.name }} \xC3\xA9\xE2\x82\xAC\n"
       "<img src=\"{{ src }}\" alt=a><br/></body></html>\n",
-      "<x-card c-title=\"<>Title: {{ title }}\n   {{ sub }}</>\" c-foot=\"<b>{{ f }}</b>\">\n"
-      "  <c-slot name=\"header\" required>H</c-slot><c-slot></c-slot>\n"
+      "<header><c-slot name=\"header\" required>H</c-slot><c-slot></c-slot></header>\n"
+      "<c-card c-title=\"<>Title: {{ title }}\n   {{ sub }}</>\" c-foot=\"<b>{{ f }}</b>\">\n"
       "  <c-fill name=\"row\" data=\"{ item,\n index as i, **rest }\"><td c-bind=\"rest\">{{ i }}</td></c-fill>\n"
-      "</x-card>",
+      "</c-card>",
       "<ul>\n  <c-for each=\"(k, v) in pairs if v > t\">\n    <li #c-key=\"k\">{{ k # key\n }}</li>\n  </c-for>\n"
       "  <c-if cond=\"n > 1\">many</c-if><c-else>zero</c-else>\n"
-      "  <tr c-for=\"row in rows\" c-if=\"row.ok\"><td>{{ row.cells[0] }}</td></tr>\n"
+      "  <tr c-for=\"row in rows\" c-if=\"show_rows\"><td>{{ row.cells[0] }}</td></tr>\n"
       "  <p>\xE6\x97\xA5\xE6\x9C\xAC {{ \xE5\x90\x8D\xE5\x89\x8D }}</p><c-raw>{{ raw }}</c-raw>\n</ul>",
   };
   for (const auto& source : corpus) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "template_parser/parser/element_builders.h"
 #include "test_support.h"
 
 namespace velto::template_parser {
@@ -81,7 +82,7 @@ TEST(ParseStructure, EmptyTextIsAnEmptyTemplateButBlankTextIsParsed) {
               empty.slots.empty());
   Template blank = parse_ok(" ");
   ASSERT_EQ(blank.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(blank.elements[0].v).token.content, " ");
+  EXPECT_EQ(std::get<Text>(blank.elements.at(0).v).token.content, " ");
 }
 
 TEST(ParseStructure, VoidElementsNeverOpenAndNamesMatchIgnoringAsciiCase) {
@@ -93,7 +94,7 @@ TEST(ParseStructure, VoidElementsNeverOpenAndNamesMatchIgnoringAsciiCase) {
   const auto& div = body_node_at(t, 2);
   EXPECT_EQ(div.end_tag.name.content, "DIV");
   ASSERT_EQ(div.body.elements.size(), 2u);
-  EXPECT_FALSE(std::get<Node>(div.body.elements[1].v).has_body());
+  EXPECT_FALSE(std::get<Node>(div.body.elements.at(1).v).has_body());
 }
 
 TEST(ParseStructure, CommentsLandInTheirListsInOrder) {
@@ -120,7 +121,7 @@ TEST(ParseStructure, CommentsLandInTheirListsInOrder) {
   // A markup comment is both text and comment.
   Template html = parse_ok("<!-- x -->");
   ASSERT_EQ(html.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(html.elements[0].v).token.content, "<!-- x -->");
+  EXPECT_EQ(std::get<Text>(html.elements.at(0).v).token.content, "<!-- x -->");
   ASSERT_EQ(html.comments.size(), 1u);
   EXPECT_EQ(html.comments[0].value.content, " x ");
   EXPECT_EQ(html.comments[0].value.start_index, 4u);
@@ -144,15 +145,15 @@ TEST(ParseStructure, RawBlocksAndTextContainers) {
   Template raw = parse_ok("<c-raw {# hidden #}>{{ x }}{# y #}</c-raw>");
   const auto& r = body_node_at(raw, 0);
   ASSERT_EQ(r.body.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(r.body.elements[0].v).token.content, "{{ x }}{# y #}");
+  EXPECT_EQ(std::get<Text>(r.body.elements.at(0).v).token.content, "{{ x }}{# y #}");
   EXPECT_TRUE(raw.comments.empty());  // not carried up
   EXPECT_TRUE(raw.used_variables.empty());
 
   Template script = parse_ok("<script>if (a) { x = {{ v }}; }{# c #}</script>");
   const auto& s = body_node_at(script, 0);
   ASSERT_EQ(s.body.elements.size(), 3u);
-  EXPECT_EQ(std::get<Text>(s.body.elements[0].v).token.content, "if (a) { x = ");
-  EXPECT_EQ(std::get<Expr>(s.body.elements[1].v).value.content, "v ");
+  EXPECT_EQ(std::get<Text>(s.body.elements.at(0).v).token.content, "if (a) { x = ");
+  EXPECT_EQ(std::get<Expr>(s.body.elements.at(1).v).value.content, "v ");
   ASSERT_EQ(s.body.comments.size(), 1u);
   ASSERT_EQ(script.used_variables.size(), 1u);
   EXPECT_EQ(script.used_variables[0].content, "v");
@@ -181,10 +182,17 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
   EXPECT_EQ(body_names, (std::vector<std::string>{"item", "other"}));
   EXPECT_EQ(node_names, (std::vector<std::string>{"other", "items"}));
 
-  // On a loop-scoped element the control-flow attributes keep their uses.
-  Template scoped = parse_ok("<li c-for=\"x in xs\" c-if=\"x\" title-x c-t=\"x\"></li>");
+  // On a loop-scoped element the loop variable leaves the uses of ordinary
+  // attributes but stays in those of the control-flow attributes.
+  Template scoped = parse_ok("<li c-for=\"x in xs\" c-if=\"y\" title-x c-t=\"x\"></li>");
+  auto& li = std::get<NodeWithBody>(std::get<Node>(scoped.elements.at(0).v).v);
   std::vector<std::string> scoped_names;
-  for (const auto& v : body_node_at(scoped, 0).used_variables) scoped_names.push_back(v.content);
+  for (const auto& v : li.used_variables) scoped_names.push_back(v.content);
+  EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "y"}));
+  li.start_tag.attrs.at(1).used_variables.at(0).content = "x";
+  propagate_used_variables(scoped);
+  scoped_names.clear();
+  for (const auto& v : li.used_variables) scoped_names.push_back(v.content);
   EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "x"}));
 
   // NFKC: a ligature introduces the same name as its plain spelling.
@@ -196,7 +204,7 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
 TEST(ParseStructure, SlotsAndFillsAreRecordedOnAttach) {
   Template t = parse_ok(
       "<c-slot></c-slot><c-slot name=\"header\" required/><c-slot c-name=\"x\"/>"
-      "<x-card><c-if cond=\"a\"><c-fill name=\"b\"></c-fill></c-if></x-card><x-row><div><c-fill/></div></x-row>");
+      "<c-card><c-if cond=\"a\"><c-fill name=\"b\"></c-fill></c-if></c-card><c-row><p>none</p></c-row>");
   ASSERT_EQ(t.slots.size(), 2u);
   EXPECT_EQ(t.slots[0].token.content, "default");
   EXPECT_EQ(t.slots[0].token.start_index, 0u);

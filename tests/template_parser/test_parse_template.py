@@ -164,14 +164,13 @@ PAGE = """<!DOCTYPE html>
 </html>
 """
 
-COMPONENT = """<x-card c-title="<>Title: {{ title }}</>" c-footer="<b>{{ footer }}</b>">
-  <c-slot name="header" required>Default header</c-slot>
-  <c-slot></c-slot>
+COMPONENT = """<header><c-slot name="header" required>Default header</c-slot><c-slot></c-slot></header>
+<c-card c-title="<>Title: {{ title }}</>" c-footer="<b>{{ footer }}</b>">
   <c-fill name="row" data="{ item, index as i, **rest }">
     <td c-bind="rest">{{ i }}: {{ item.label }}</td>
   </c-fill>
   <c-fill name="empty" data="row" fallback="nothing">{{ row }} {{ nothing }}</c-fill>
-</x-card>
+</c-card>
 """
 
 LOOPS = """<ul>
@@ -181,7 +180,7 @@ LOOPS = """<ul>
   </c-for>
   <c-empty>none</c-empty>
   <c-if cond="count > 1">many</c-if><c-elif cond="count == 1">one</c-elif><c-else>zero</c-else>
-  <tr c-for="row in rows" c-if="row.visible">\t<td>{{ row.cells[0] }}</td></tr>
+  <tr c-for="row in rows" c-if="show_rows">\t<td>{{ row.cells[0] }}</td></tr>
   <p>Ünïcödé {{ naïve }} 日本語 {{ 名前 }}\r\n{{ after_crlf }}</p>
 </ul>
 """
@@ -234,7 +233,7 @@ def test_corpus_facts():
     tree = parse_template(COMPONENT)
     assert [s.token.content for s in tree.slots] == ["header", "default"]
     assert [s.required for s in tree.slots] == [True, False]
-    card = tree.elements[0]._0
+    card = tree.elements[2]._0
     fills = [e._0 for e in card.body.elements if type(e).__name__ == "TemplateElement_Node"]
     fills = [f for f in fills if f.name == "c-fill"]
     assert [v.content for v in fills[0].introduced_variables] == ["item", "i", "rest"]

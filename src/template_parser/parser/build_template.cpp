@@ -3,7 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "template_parser/checks/validation_hooks.h"
+#include "template_parser/checks/client_directives.h"
+#include "template_parser/checks/element_tree.h"
+#include "template_parser/checks/tag_rules_check.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
 #include "template_parser/parser/element_builders.h"
@@ -143,9 +145,9 @@ class Walk {
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
     Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
                                      std::move(raw_body), {});
-    if (Status st = checks::validate_client_directive(node, ctx_.src())) return st;
-    if (Status st = checks::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
-    if (Status st = checks::validate_meta_attribute_placement(node, ctx_.src())) return st;
+    if (Status st = validation::validate_client_directive(node, ctx_.src())) return st;
+    if (Status st = validation::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
+    if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
     body().elements.push_back(TemplateElement{std::move(node)});
     return std::nullopt;
   }
@@ -184,7 +186,7 @@ class Walk {
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
     Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
                                      std::move(container_body), std::move(start_tag.value().introduced));
-    return checks::validate_element_tree(std::move(node), std::move(start_tag.value().slots), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(std::move(node), std::move(start_tag.value().slots), stack_, tmpl_, ctx_);
   }
 
   Status tag(PairId pair) {
@@ -210,7 +212,7 @@ class Walk {
       n.introduced_variables = std::move(b.introduced);
       n.comments = b.tag.comments;
       n.start_tag = std::move(b.tag);
-      return checks::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
+      return validation::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
     }
     if (Status st = check_depth(b.tag.token)) return st;
     stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), std::move(b.slots)});
@@ -231,7 +233,7 @@ class Walk {
     stack_.pop_back();
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
                                      std::move(element.introduced_variables));
-    return checks::validate_element_tree(std::move(node), std::move(element.slots), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(std::move(node), std::move(element.slots), stack_, tmpl_, ctx_);
   }
 
   Status self_closing(PairId pair) {
@@ -262,7 +264,7 @@ class Walk {
     extend_comments(n.comments, attrs.value().attrs);
     n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
                                std::move(tag_comments)};
-    return checks::validate_element_tree(Node{std::move(n)}, std::move(attrs.value().slots), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(Node{std::move(n)}, std::move(attrs.value().slots), stack_, tmpl_, ctx_);
   }
 
   const ParserContext& ctx_;

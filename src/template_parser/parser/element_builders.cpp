@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "template_parser/checks/validation_hooks.h"
+#include "template_parser/checks/variable_scopes.h"
 #include "template_parser/parser/attribute_builder.h"
 #include "template_parser/parser/nfkc.h"
 #include "template_parser/parser/special_attributes.h"
@@ -214,9 +214,9 @@ std::vector<Token> propagate_used_variables(Template& t) {
 }
 
 Status check_template_scopes(const Template& t, const ParserContext& ctx) {
-  std::unordered_set<std::string> context_names;
+  validation::UsedNames context_names;
   for (const auto& v : t.used_variables) context_names.insert(nfkc(v.content));
-  return checks::check_variable_scopes(t.elements, context_names, {}, ctx);
+  return validation::check_variable_scopes_from(t.elements, context_names, {}, ctx);
 }
 
 void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs) {
