@@ -9,19 +9,6 @@ from velto_core.template_parser import TagRules, parse_template
 OK = "ok"
 
 
-def _checks_are_wired():
-    try:
-        parse_template("<c-if></c-if>")
-    except SyntaxError:
-        return True
-    return False
-
-
-# Until the tree builder calls the checks, parse_template accepts everything
-# and these cases have nothing to run against.
-pytestmark = pytest.mark.skipif(not _checks_are_wired(), reason="the tree builder does not run the checks yet")
-
-
 def outcome(source, rules=None):
     """"ok", or (message, the source text the error covers, code)."""
     try:
@@ -157,10 +144,23 @@ STRUCTURE_CASES = [
      "not mixed with other tags.", '<c-fill name="a">'),
     ('<c-card><c-fill name="a"></c-fill><c-if cond="b">\n <c-fill name="b"></c-fill> </c-if></c-card>', None,
      OK, None),
-    # The fill two siblings back still groups the div with the c-if before it.
-    ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><c-fill name="b"></c-fill></c-if><div></div></c-card>', None,
-     "Tag '<div>' cannot follow '<c-if>' here. '<c-fill>' (and control flow) tags must be grouped together, "
+    # A fill further back still groups the div with the control flow before it.
+    ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><c-fill name="b"></c-fill></c-if>'
+     '<c-else><c-fill name="c"></c-fill></c-else><div></div></c-card>', None,
+     "Tag '<div>' cannot follow '<c-else>' here. '<c-fill>' (and control flow) tags must be grouped together, "
      "not mixed with other tags.", "<div>"),
+    ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><c-fill name="b"></c-fill></c-if>'
+     '<c-else><p></p></c-else></c-card>', None,
+     "Control flow tag '<c-else>' is a sibling of '<c-fill>' but contains non-fill content. When mixed with "
+     "'<c-fill>' tags, control flow tags must contain only '<c-fill>' or other control flow tags.", "<c-else>"),
+    ('<c-card><div></div><c-if cond="b"><p></p></c-if><c-fill name="a"></c-fill></c-card>', None,
+     "Control flow tag '<c-if>' is a sibling of '<c-fill>' but contains non-fill content. When mixed with "
+     "'<c-fill>' tags, control flow tags must contain only '<c-fill>' or other control flow tags.",
+     '<c-if cond="b">'),
+    # Without a fill among the siblings control flow may hold anything.
+    ('<c-card><c-if cond="b"><c-fill name="a"></c-fill></c-if><c-else><p></p></c-else><div></div></c-card>', None,
+     "Tag '<p>' cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all other "
+     "content must be inside the fills.", "<p>"),
     ('<c-card><c-fill name="a"></c-fill><c-if cond="b"><p></p></c-if></c-card>', None,
      "Control flow tag '<c-if>' is a sibling of '<c-fill>' but contains non-fill content. When mixed with "
      "'<c-fill>' tags, control flow tags must contain only '<c-fill>' or other control flow tags.",
@@ -474,8 +474,10 @@ def test_deep_control_flow_and_fills_stay_within_the_tree_depth():
 
 
 def test_many_siblings_and_attributes():
-    siblings = '<c-card>' + '<c-if cond="a"><c-fill name="x"></c-fill></c-if>' * 3000 + "</c-card>"
-    parse_template(siblings)
+    # Sibling checks look back over earlier siblings; these must stay linear.
+    for body in ('<c-if cond="a"></c-if>', '<c-if cond="a"><p></p></c-if><div></div>',
+                 '<c-if cond="a"><c-fill name="x"></c-fill></c-if><c-else><c-fill name="x"></c-fill></c-else>'):
+        parse_template("<c-card>" + body * 20000 + "</c-card>")
     attrs = "<div " + " ".join(f"a{i}" for i in range(5000)) + " a17></div>"
     assert outcome(attrs)[0] == (
         "Duplicate attribute 'a17' found. Each attribute name can only appear once (except 'c-bind').")

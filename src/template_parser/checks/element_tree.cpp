@@ -88,18 +88,24 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
   const std::string& q = p->name();
   const bool c_group = is_fill_or_control_flow_tag(c);
   const bool q_group = is_fill_or_control_flow_tag(q);
-  // With neither tag in the group the step passes whatever precedes. The
-  // search for an earlier fill is skipped where no fill can stand (a fill is
-  // only ever attached to the body of a "c-" tag), and it stops at the first
-  // node outside the group: every node after a fill is in the group, or it
-  // would have failed this step itself.
   if (!c_group && !q_group) return std::nullopt;
+  // Whether a fill precedes, found without walking back over every sibling.
+  // The siblings before this node passed this same step, so after a fill
+  // every node is in the group and no control-flow node holds other content
+  // (either would have failed). Hence no fill stands before a node outside
+  // the group or before such a control-flow node, and the search stops
+  // there; and where both tags hold only fills the outcome is the same
+  // either way. A fill is also only ever attached to the body of a "c-" tag.
   bool applies = c == "c-fill" || q == "c-fill";
-  for (bool in_group = q_group; it != siblings.rend() && !applies && in_group && fills_possible; ++it) {
-    const auto* sibling = std::get_if<Node>(&it->v);
-    if (!sibling) continue;
-    applies = sibling->name() == "c-fill";
-    in_group = is_fill_or_control_flow_tag(sibling->name());
+  const bool p_only_fills = only_fills_if_control_flow(*p);
+  if (!applies && c_group && q_group && p_only_fills && only_fills_if_control_flow(node)) return std::nullopt;
+  if (!applies && q_group && p_only_fills && fills_possible) {
+    for (; it != siblings.rend(); ++it) {
+      const auto* sibling = std::get_if<Node>(&it->v);
+      if (!sibling) continue;
+      applies = sibling->name() == "c-fill";
+      if (applies || !is_control_flow_tag(sibling->name()) || !only_fills_if_control_flow(*sibling)) break;
+    }
   }
   if (!applies) return std::nullopt;
   if (c_group != q_group)
@@ -109,7 +115,7 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
                         "tags.");
   if (!c_group) return std::nullopt;
   if (!only_fills_if_control_flow(node)) return error_at(source, node.start_tag().token, mixed_content_message(c));
-  if (!only_fills_if_control_flow(*p)) return error_at(source, p->start_tag().token, mixed_content_message(q));
+  if (!p_only_fills) return error_at(source, p->start_tag().token, mixed_content_message(q));
   return std::nullopt;
 }
 
