@@ -1386,9 +1386,29 @@ ParseOutcome run(std::string_view source, bool module) {
   return out;
 }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// An error range never splits a character: the named text is quoted back to
+// the caller, and a split character would be broken text.
+void snap_to_characters(std::string_view s, SyntaxError& e) {
+  e.end = std::max(e.start, std::min<std::uint32_t>(e.end, static_cast<std::uint32_t>(s.size())));
+  e.start = std::min(e.start, e.end);
+  while (e.start > 0 && e.start < s.size() && is_continuation_byte(s[e.start])) --e.start;
+  while (e.end < s.size() && e.end > e.start && is_continuation_byte(s[e.end])) ++e.end;
+}
+
 }  // namespace
 
-ParseOutcome parse_expression(std::string_view source) { return run(source, false); }
-ParseOutcome parse_module(std::string_view source) { return run(source, true); }
+ParseOutcome parse_expression(std::string_view source) {
+  ParseOutcome out = run(source, false);
+  if (!out.ok) snap_to_characters(out.parsed.source, out.error);
+  return out;
+}
+
+ParseOutcome parse_module(std::string_view source) {
+  ParseOutcome out = run(source, true);
+  if (!out.ok) snap_to_characters(out.parsed.source, out.error);
+  return out;
+}
 
 }  // namespace velto::pyast

@@ -165,7 +165,7 @@ TEST(Parser, RefusalsNameTheOffendingStretch) {
       {"f'{}'", "f-string: valid expression required before '}' at byte range 3..4"},
       {"f'{x!z}'", "f-string: invalid conversion character 'z': expected 's', 'r', or 'a' at byte range 5..6"},
       {"'a' b'b'", "cannot mix bytes and nonbytes literals at byte range 0..8"},
-      {"b'\xc3\xa9'", "bytes can only contain ASCII literal characters at byte range 2..3"},
+      {"b'\xc3\xa9'", "bytes can only contain ASCII literal characters at byte range 2..4"},
       {"'\\N{no such name}'", "invalid escape: unknown Unicode character name at byte range 1..17"},
       {"'\\x4'", "invalid escape: truncated \\xXX escape at byte range 1..4"},
       {"x[]", "invalid syntax at byte range 2..3"},

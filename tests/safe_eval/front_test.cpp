@@ -88,6 +88,9 @@ TEST(TransformExpression, ParseErrorsPointIntoTheCallersText) {
       {"x)", "Parse error: unmatched ')' at byte range 3..4"},
       {std::string("a\0", 2), "Parse error: source code cannot contain null bytes at byte range 1..2: " + std::string("'\0'", 3)},
       {"'\xff'", "Parse error: invalid UTF-8 in source at byte range 1..2: '\xff'"},
+      // Ranges never split a character.
+      {"1é", "Parse error: invalid decimal literal at byte range 1..3: 'é'"},
+      {"'\\ud8é'", "Parse error: invalid escape: truncated \\uXXXX escape at byte range 1..7: '\\ud8é'"},
   };
   for (const Case& c : cases) {
     TransformResult r = transform_expression(c.source);

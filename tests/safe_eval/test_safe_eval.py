@@ -71,6 +71,12 @@ def test_refusals_raise_syntax_error_with_the_message_only(source, message):
     assert info.value.args == (message,)
 
 
+def test_error_ranges_never_split_a_character():
+    with pytest.raises(SyntaxError) as info:
+        safe_eval("'\\ud8\u00e900'")
+    assert info.value.args == ("Parse error: invalid escape: truncated \\uXXXX escape at byte range 1..7: '\\ud8\u00e9'",)
+
+
 def test_argument_must_be_str():
     with pytest.raises(TypeError, match="source"):
         safe_eval(b"x")
