@@ -96,7 +96,12 @@ class Engine {
   }
 
   bool at_end() const { return pos_ >= in_.size(); }
-  bool starts_with(std::string_view lit) const { return in_.compare(pos_, lit.size(), lit) == 0; }
+  bool starts_with(std::string_view lit) const {
+    if (in_.size() - pos_ < lit.size()) return false;
+    for (std::size_t i = 0; i < lit.size(); ++i)
+      if (in_[pos_ + i] != lit[i]) return false;
+    return true;
+  }
   bool literal(std::string_view lit) {
     if (!starts_with(lit)) return false;
     pos_ += lit.size();

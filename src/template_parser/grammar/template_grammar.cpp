@@ -83,9 +83,16 @@ class TemplateGrammar : public Engine {
       // only `text` can match, and it always does.
       const unsigned char b = peek();
       if (!at_end() && b != '<' && b != '{') return text();
-      return html_comment() || html_directive() || html_processing_instruction() || html_raw() ||
-             html_text_container() || html_tag() || template_expression() || template_comment() ||
-             text();
+      // The markup alternatives differ by their second byte: "<!", "<?",
+      // "<c-raw"; an alternative that cannot start here is not tried.
+      const unsigned char second = peek(1);
+      if (b == '<') {
+        if (second == '!' && (html_comment() || html_directive())) return true;
+        if (second == '?' && html_processing_instruction()) return true;
+        if (second == 'c' && html_raw()) return true;
+        return html_text_container() || html_tag() || text();
+      }
+      return template_expression() || template_comment() || text();
     });
   }
 
