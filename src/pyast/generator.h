@@ -9,6 +9,8 @@
 namespace velto::pyast {
 
 struct GeneratorOptions {
+  // One expression prints on one line; these two are the settings a
+  // statement printer would use and are kept so callers can state them.
   std::string_view indent = "    ";
   std::string_view line_ending = "\n";
   // 0: every literal keeps its own quote; otherwise '\'' or '"' for all.

@@ -73,10 +73,8 @@ class Parser {
   int depth_ = 0;
   std::vector<Expr*> scratch_;
   std::vector<Keyword*> kw_scratch_;
-  std::vector<Arg*> arg_scratch_;
   std::vector<Comprehension*> comp_scratch_;
   std::vector<CmpOpKind> op_scratch_;
-  std::string text_buf_;
 
   // ---- token helpers ----
   const Token& cur() const { return toks_[std::min(p_, toks_.size() - 1)]; }

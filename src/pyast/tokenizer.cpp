@@ -166,7 +166,7 @@ class Tokenizer {
 
     if (is_ascii_id_start(uc) || uc >= 0x80) return lex_name_or_string();
     if (is_digit(c) || (c == '.' && is_digit(at(i_ + 1)))) return lex_number();
-    if (c == '"' || c == '\'') return lex_string(start, start, false, false, false, false);
+    if (c == '"' || c == '\'') return lex_string(start, start, false, false, false);
     return lex_operator();
   }
 
@@ -265,14 +265,14 @@ class Tokenizer {
         }
       }
       valid &= !(u && (raw || bytes || f || t)) && (int(bytes) + int(f) + int(t) <= 1);
-      if (valid) return lex_string(start, k, raw, bytes, f, t);
+      if (valid) return lex_string(start, k, raw, f, t);
     }
     emit(TokenKind::Name, start, k);
     i_ = k;
     return true;
   }
 
-  bool lex_string(std::size_t start, std::size_t qpos, bool raw, bool /*bytes*/, bool f, bool t) {
+  bool lex_string(std::size_t start, std::size_t qpos, bool raw, bool f, bool t) {
     char q = s_[qpos];
     bool triple = at(qpos + 1) == q && at(qpos + 2) == q;
     std::size_t body = qpos + (triple ? 3 : 1);
