@@ -3,24 +3,23 @@
 #include <iterator>
 
 #include "template_parser/checks/tag_tables.h"
+#include "template_parser/checks/walk_stack.h"
 
 namespace velto::template_parser::validation {
 
 std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& elements) {
   std::vector<CollectedFill> out;
-  // An explicit stack instead of recursion: control flow may nest as deep as
-  // the tree does.
   struct Frame {
     const std::vector<TemplateElement>* elements;
     std::size_t next;
     bool in_loop;
     bool nested;
   };
-  std::vector<Frame> stack{{&elements, 0, false, false}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
+  WalkStack<Frame> stack({&elements, 0, false, false});
+  for (;;) {
+    Frame& f = stack.top();
     if (f.next == f.elements->size()) {
-      stack.pop_back();
+      if (!stack.leave()) break;
       continue;
     }
     const auto* node = std::get_if<Node>(&(*f.elements)[f.next++].v);
@@ -29,10 +28,8 @@ std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& ele
     if (name == "c-fill") {
       out.push_back({node, f.in_loop, f.nested});
     } else if (is_control_flow_tag(name)) {
-      if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) {
-        const bool in_loop = f.in_loop || name == "c-for";
-        stack.push_back({&wb->body.elements, 0, in_loop, true});
-      }
+      if (const auto* wb = std::get_if<NodeWithBody>(&node->v))
+        stack.enter({&wb->body.elements, 0, f.in_loop || name == "c-for", true});
     }
   }
   return out;

@@ -10,6 +10,7 @@
 #include "template_parser/checks/tag_classes.h"
 #include "template_parser/checks/tag_rules_check.h"
 #include "template_parser/checks/tag_tables.h"
+#include "template_parser/checks/walk_stack.h"
 #include "template_parser/tag_names.h"
 
 namespace velto::template_parser::validation {
@@ -152,22 +153,26 @@ std::string_view control_flow_role(const Node& node) {
 bool is_fill_or_control_flow_tag(std::string_view name) { return name == "c-fill" || is_control_flow_tag(name); }
 
 bool holds_only_fills(const Template& body) {
-  // Iterative: control flow may nest as deep as the tree does.
-  std::vector<const Template*> pending{&body};
-  while (!pending.empty()) {
-    const Template* t = pending.back();
-    pending.pop_back();
-    for (const auto& element : t->elements) {
-      if (is_blank_text(element)) continue;
-      const auto* node = std::get_if<Node>(&element.v);
-      if (!node) return false;
-      const std::string& name = node->name();
-      if (name == "c-fill") continue;
-      if (!is_control_flow_tag(name)) return false;
-      if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) pending.push_back(&wb->body);
+  struct Frame {
+    const std::vector<TemplateElement>* elements;
+    std::size_t next;
+  };
+  WalkStack<Frame> stack({&body.elements, 0});
+  for (;;) {
+    Frame& f = stack.top();
+    if (f.next == f.elements->size()) {
+      if (!stack.leave()) return true;
+      continue;
     }
+    const TemplateElement& element = (*f.elements)[f.next++];
+    if (is_blank_text(element)) continue;
+    const auto* node = std::get_if<Node>(&element.v);
+    if (!node) return false;
+    const std::string& name = node->name();
+    if (name == "c-fill") continue;
+    if (!is_control_flow_tag(name)) return false;
+    if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});
   }
-  return true;
 }
 
 Status validate_element_tree(Node node, std::vector<StaticNamedSlot> attribute_slots,

@@ -1,8 +1,10 @@
-// A small map from names to values for the per-tag checks: a linear scan
-// while it is small (the usual case, no hashing), a hash index once a tag
-// carries many names, so the checks stay linear overall.
+// A small map from names to values for the per-tag checks: the first few
+// names sit inline and are found by a linear scan (the usual case, with no
+// allocation and no hashing); past that a hash index keeps the checks linear
+// on tags with very many names.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <forward_list>
 #include <string>
@@ -19,20 +21,25 @@ class NameIndex {
   const V* find(std::string_view name) const {
     if (!index_.empty()) {
       auto it = index_.find(name);
-      return it == index_.end() ? nullptr : &entries_[it->second].second;
+      return it == index_.end() ? nullptr : &at(it->second).second;
     }
-    for (const auto& e : entries_)
-      if (e.first == name) return &e.second;
+    for (std::size_t i = 0; i < count_; ++i)
+      if (inline_[i].first == name) return &inline_[i].second;
     return nullptr;
   }
 
-  // Adds a name the caller keeps alive.
+  // Adds a name the caller keeps alive; the caller has checked it is new.
   void add(std::string_view name, V value) {
-    entries_.emplace_back(name, std::move(value));
-    if (!index_.empty()) {
-      index_.emplace(name, entries_.size() - 1);
-    } else if (entries_.size() > kLinearLimit) {
-      for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    if (count_ < kInline) {
+      inline_[count_] = {name, std::move(value)};
+    } else {
+      spilled_.emplace_back(name, std::move(value));
+    }
+    ++count_;
+    if (count_ == kInline + 1) {
+      for (std::size_t i = 0; i < count_; ++i) index_.emplace(at(i).first, i);
+    } else if (count_ > kInline + 1) {
+      index_.emplace(name, count_ - 1);
     }
   }
 
@@ -40,8 +47,14 @@ class NameIndex {
   void add_owned(std::string name, V value) { add(owned_.emplace_front(std::move(name)), std::move(value)); }
 
  private:
-  static constexpr std::size_t kLinearLimit = 16;
-  std::vector<std::pair<std::string_view, V>> entries_;
+  static constexpr std::size_t kInline = 16;
+  using Entry = std::pair<std::string_view, V>;
+
+  const Entry& at(std::size_t i) const { return i < kInline ? inline_[i] : spilled_[i - kInline]; }
+
+  std::array<Entry, kInline> inline_{};
+  std::size_t count_ = 0;
+  std::vector<Entry> spilled_;
   std::unordered_map<std::string_view, std::size_t> index_;
   std::forward_list<std::string> owned_;  // stable addresses, no allocation until used
 };

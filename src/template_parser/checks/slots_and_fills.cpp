@@ -8,6 +8,7 @@
 #include "template_parser/checks/name_index.h"
 #include "template_parser/checks/tag_classes.h"
 #include "template_parser/checks/tag_tables.h"
+#include "template_parser/checks/walk_stack.h"
 
 namespace velto::template_parser::validation {
 
@@ -168,16 +169,15 @@ class SlotCheck {
 }  // namespace
 
 Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::string_view source) {
-  // Control-flow bodies are entered with an explicit stack, not recursion.
   struct Frame {
     const std::vector<TemplateElement>* elements;
     std::size_t next;
   };
-  std::vector<Frame> stack{{&elements, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
+  WalkStack<Frame> stack({&elements, 0});
+  for (;;) {
+    Frame& f = stack.top();
     if (f.next == f.elements->size()) {
-      stack.pop_back();
+      if (!stack.leave()) break;
       continue;
     }
     const TemplateElement& element = (*f.elements)[f.next++];
@@ -185,7 +185,7 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
       const std::string& name = node->name();
       if (name == "c-fill") continue;
       if (is_control_flow_tag(name)) {
-        if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.push_back({&wb->body.elements, 0});
+        if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});
         continue;
       }
       return error_at(source, node->start_tag().token, "Tag '<" + name + ">'" + std::string(kInsideFills) + ".");
