@@ -84,7 +84,7 @@ TEST(TemplateGrammar, TagsAndAttributes) {
     {"<div a b>",
      "template(0..9)[template_element(0..9)[html_tag(0..9)[html_start_tag(0..9)[html_tag_name(1..4) spacing_with_whitespace(4..5) html_attribute(5..6)[html_attribute_name(5..6)] spacing_with_whitespace(6..7) html_attribute(7..8)[html_attribute_name(7..8)]]]] EOI(9..9)]"},
     {"<div a=\"x\"b=\"y\">",
-     "error@10: expected template_comment"},
+     "error@10: expected spacing or spacing_with_whitespace"},
     {"<div a=>",
      "error@7: expected double_quoted_value, single_quoted_value, or unquoted_value"},
     {"<div a=\"x>",
@@ -108,7 +108,7 @@ TEST(TemplateGrammar, TagsAndAttributes) {
     {"<<div>",
      "template(0..6)[template_element(0..1)[text(0..1)] template_element(1..6)[html_tag(1..6)[html_start_tag(1..6)[html_tag_name(2..5)]]] EOI(6..6)]"},
     {"a <b",
-     "error@4: expected template_comment"},
+     "error@4: expected spacing or spacing_with_whitespace"},
   });
 }
 
@@ -154,7 +154,7 @@ TEST(TemplateGrammar, ExpressionsCommentsAndText) {
 TEST(TemplateGrammar, SpacingInsideTags) {
   check_all(Rule::template_, {
     {"<a{# c #}b=\"1\">",
-     "error@9: expected template_comment"},
+     "error@9: expected template_comment or spacing"},
     {"<a {# c #}b=\"1\">",
      "template(0..16)[template_element(0..16)[html_tag(0..16)[html_start_tag(0..16)[html_tag_name(1..2) spacing_with_whitespace(2..10)[template_comment(3..10)] html_attribute(10..15)[html_attribute_name(10..11) html_attribute_value(11..15)[double_quoted_value(12..15)]]]]] EOI(16..16)]"},
     {"<a   >",

@@ -35,11 +35,10 @@ class Engine {
     const bool silent = kind == Kind::Silent || kind == Kind::SilentAtomic;
     const bool record = !silent && look_ == Lookahead::None && atom_ != Atomicity::Atomic;
     const bool track = !silent && atom_ != Atomicity::Atomic;
-    std::size_t pos_mark = 0, neg_mark = 0, prev_attempts = 0;
+    std::size_t pos_mark = 0, neg_mark = 0;
     if (track && attempt_pos_ == start) {
       pos_mark = pos_attempts_.size();
       neg_mark = neg_attempts_.size();
-      prev_attempts = pos_mark + neg_mark;
     }
     if (record) pairs_.push_back(Pair{r, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start), 0});
     const Atomicity saved = atom_;
@@ -49,7 +48,7 @@ class Engine {
     atom_ = saved;
     if (stopped_) ok = false;
     if (track && !stopped_ && ((look_ == Lookahead::Negative) == ok)) {
-      note_attempt(r, start, pos_mark, neg_mark, prev_attempts);
+      note_attempt(r, start, pos_mark, neg_mark);
     }
     if (ok) {
       if (record) {
@@ -159,15 +158,12 @@ class Engine {
   std::string stop_message_;
 
  private:
-  // Farthest-failure bookkeeping. When the rules inside this one already left
-  // exactly one attempt at the same position, that one is more precise and
-  // stays; otherwise they are replaced by this rule.
-  void note_attempt(Rule r, std::size_t at, std::size_t pos_mark, std::size_t neg_mark,
-                    std::size_t prev_attempts) {
+  // Farthest-failure bookkeeping. Attempts that rules inside this one left
+  // at the same position are replaced by this rule: a failed tag is reported
+  // as the spacing or attribute it lacked, not as a comment it might have held.
+  void note_attempt(Rule r, std::size_t at, std::size_t pos_mark, std::size_t neg_mark) {
     if (at < attempt_pos_) return;
     if (at == attempt_pos_) {
-      std::size_t now = pos_attempts_.size() + neg_attempts_.size();
-      if (now > prev_attempts && now - prev_attempts == 1) return;
       if (pos_mark < pos_attempts_.size()) pos_attempts_.resize(pos_mark);
       if (neg_mark < neg_attempts_.size()) neg_attempts_.resize(neg_mark);
     } else {
