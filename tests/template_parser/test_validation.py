@@ -110,6 +110,9 @@ STRUCTURE_CASES = [
      "Velto component tag prefixes are lowercase. Write '</c-card>' instead of '</C-card>'.", "C-card"),
     ('<c-For each="x in xs"></c-For>', None,
      "Reserved Velto structural tags are lowercase. Write '<c-for>' instead of '<c-For>'.", "c-For"),
+    # Both tags miswritten: the start tag is reported.
+    ('<c-For each="x in xs"></C-for>', None,
+     "Reserved Velto structural tags are lowercase. Write '<c-for>' instead of '<c-For>'.", "c-For"),
     ('<C-IF cond="a"></C-IF>', None,
      "Velto component tag prefixes are lowercase. Write '<c-IF>' instead of '<C-IF>'.", "C-IF"),
     ('<c-fill name="a"></c-fill>', None,
