@@ -14,7 +14,7 @@ scripts/setup.sh >/dev/null
 py=.venv/bin/python
 only=$(IFS=';'; echo "${libs[*]};py")
 build=build-$name
-cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$py" -DVELTO_TESTS=ON -DVELTO_ONLY="$only" >/dev/null
+cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$py" -DVELTO_PYTHON=ON -DVELTO_TESTS=ON -DVELTO_ONLY="$only" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}"
 (cd "$build" && ctest --output-on-failure --no-tests=ignore)
 if ((${#pytest_args[@]} == 0)); then

@@ -41,6 +41,20 @@ constexpr bool contains(const std::array<std::string_view, N>& table, std::strin
   return false;
 }
 
-inline constexpr bool is_void_element(std::string_view name) { return contains(kHtmlVoidElements, name); }
+// HTML names ignore ASCII case: `<BR>` is void too.
+constexpr bool is_void_element(std::string_view name) {
+  if (name.size() < 2 || name.size() > 6) return false;
+  for (std::string_view v : kHtmlVoidElements) {
+    if (v.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < v.size() && same; ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == v[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 }  // namespace velto::template_parser

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "template_parser/parser/build_template.h"
+#include "template_parser/tag_names.h"
 #include "template_parser/utf8.h"
 
 namespace velto::template_parser {
@@ -227,22 +228,7 @@ PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from) {
   return grammar::kNoPair;
 }
 
-bool is_html_void_element(std::string_view name) {
-  static constexpr std::string_view kVoid[] = {"area", "base", "br",    "col",    "embed", "hr",    "img",
-                                               "input", "link", "meta", "param", "source", "track", "wbr"};
-  if (name.size() >= 16) return false;
-  for (auto v : kVoid) {
-    if (v.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < v.size() && same; ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == v[i];
-    }
-    if (same) return true;
-  }
-  return false;
-}
+bool is_html_void_element(std::string_view name) { return is_void_element(name); }
 
 bool is_void_element_pair(const GrammarRun& run, PairId pair) { return is_html_void_element(run.text_of(pair)); }
 
