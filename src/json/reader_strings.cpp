@@ -7,6 +7,7 @@
 
 #include "json/reader.h"
 #include "json/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::json {
 namespace {
@@ -42,23 +43,7 @@ inline unsigned first_special_of_16(const char* p) {
 #endif
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void append_utf8(std::string& out, std::uint32_t c) { ::velto::utf8::append(out, static_cast<char32_t>(c)); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
