@@ -1,45 +1,65 @@
 """A tour of what velto_core can do so far."""
 
 import velto_core
+from velto_core import html_transform, i18n, safe_eval, template_formatter
 from velto_core import template_parser as tp
+
+TEMPLATE = """\
+<c-layout title="Orders">
+  {# one row per order #}
+  <table>
+    <tr c-for="order in orders">
+      <td>{{ order.id }}</td>
+      <td c-if="order.paid">paid</td>
+      <td c-else>{{ order.total | money }}</td>
+    </tr>
+  </table>
+</c-layout>
+"""
 
 
 def show(title, value):
-    print(f"--- {title}")
+    print(f"\n--- {title}")
     print(value)
+
+
+def run(title, job):
+    try:
+        show(title, job())
+    except NotImplementedError as exc:
+        show(title, f"(not built yet: {exc})")
+    except ValueError as exc:  # includes SyntaxError's siblings raised on bad input
+        show(title, f"{type(exc).__name__}: {exc}")
 
 
 def main():
     show("submodules", velto_core.__all__)
 
-    # Syntax-tree values can be built and inspected from Python.
-    name = tp.Token("name", 9, 13, (1, 10))
-    expr = tp.Expr(tp.Token("{{ name }}", 6, 16, (1, 7)), name, [name], [])
-    hello = tp.Text(tp.Token("Hello ", 0, 6, (1, 1)))
-    template = tp.Template([tp.TemplateElement.Text(hello), tp.TemplateElement.Expr(expr)], None, [name], None)
-    show("a template built by hand", repr(template))
-    show("its variables", [t.content for t in template.used_variables])
+    tree = tp.parse_template(TEMPLATE)
+    show("parse_template: variables the template reads", [t.content for t in tree.used_variables])
+    show("parse_template: top-level elements", [type(e).__name__ for e in tree.elements])
+    show("parse_template: the comment", tree.comments[0])
+    try:
+        tp.parse_template("<div>{{ a + }}</div>")
+    except SyntaxError as exc:
+        show("parse_template: a syntax error", f"{exc}\n{exc.diagnostic!r}")
 
-    show("void elements", sorted(tp.HTML_VOID_ELEMENTS))
+    show("compile_template", tp.compile_template(tree))
+    show("safe_eval", safe_eval.safe_eval("[x.name for x in users if x.active]"))
 
-    # Each job of the module, as far as it is built.
-    jobs = [
-        ("parse_template", lambda: tp.parse_template("<p>Hello {{ name }}</p>")),
-        ("safe_eval", lambda: velto_core.safe_eval.safe_eval("user.name.upper()")),
-        ("mark_html", lambda: velto_core.html_transform.mark_html('<div>x</div>', ["data-v-1"], "data-slot")),
-        ("transform_html", lambda: velto_core.html_transform.transform_html('<div><p>x</p></div>', ["data-r"], ["data-a"])),
-        ("analyze_browser_source", lambda: tp.analyze_browser_source("count + step", "expression")),
-        ("canonicalize_locale", lambda: velto_core.i18n.canonicalize_locale("EN-latn-us")),
-        ("format_template", lambda: velto_core.template_formatter.format_template("<div>{{x}}</div>")),
-    ]
-    for title, job in jobs:
-        try:
-            result = job()
-        except NotImplementedError as exc:
-            result = f"(not built yet: {exc})"
-        except Exception as exc:  # the demo shows failures instead of stopping
-            result = f"{type(exc).__name__}: {exc}"
-        show(title, result)
+    show("analyze_browser_source", tp.analyze_browser_source("open = !open; count += step", "statement"))
+    show("analyze_component_source",
+         tp.analyze_component_source("$component(({ scope, count: n }) => { scope.total = n + offset; });"))
+
+    page = '<div class="card"><p>Hi</p><template data-slot="s1"></template></div><span>x</span>'
+    show("mark_html", html_transform.mark_html(page, ["data-v-1"], "data-slot"))
+    show("transform_html", html_transform.transform_html("<div><p>x</p><br></div>", ["data-root"], ["data-v-1"]))
+
+    show("canonicalize_locale", [i18n.canonicalize_locale(x) for x in ["EN-latn-us", "iw", "sh"]])
+    show("locale_direction", [i18n.locale_direction(x) for x in ["ar", "en", "und-IL"]])
+
+    run("format_template", lambda: template_formatter.format_template("<div>{{x}}</div>"))
+    run("CatalogCompiler", lambda: i18n.CatalogCompiler())
 
 
 if __name__ == "__main__":

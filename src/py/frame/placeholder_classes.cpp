@@ -10,7 +10,11 @@ namespace velto::py {
 namespace {
 
 PyObject* not_implemented_new(PyTypeObject* type, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", type->tp_name);
+  PyObject* name = PyType_GetName(type);
+  if (name) {
+    PyErr_Format(PyExc_NotImplementedError, "%U is not implemented yet", name);
+    Py_DECREF(name);
+  }
   return nullptr;
 }
 
