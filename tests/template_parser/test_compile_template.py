@@ -4,6 +4,8 @@ and template text that must come back unchanged from the generated source."""
 
 import random
 
+import threading
+
 import pytest
 
 from velto_core.template_parser import (
@@ -349,7 +351,18 @@ def test_values_in_dynamic_attributes_round_trip():
 def test_deep_nesting_compiles_without_crashing():
     depth = 999
     text = "".join(f'<c-card c-if="a" c-for="x{i} in xs">' for i in range(depth)) + "{{ x1 }}" + "</c-card>" * depth
-    module = compile_template(parse_template(text))
+    tree = parse_template(text)
+    # Also from a thread with a small stack: deep work does not run on it.
+    results = []
+    old = threading.stack_size(256 * 1024)
+    try:
+        worker = threading.Thread(target=lambda: results.append(compile_template(tree)))
+        worker.start()
+        worker.join()
+    finally:
+        threading.stack_size(old)
+    module = results[0]
+    assert module == compile_template(tree)
     assert module.startswith("def generate_template():\n    body = [IfNode(source, ")
     assert module.count("ComponentNode(") == depth
 

@@ -1,11 +1,14 @@
 #include "template_parser/compiler/compile.h"
 
 #include "template_parser/compiler/element_compiler.h"
+#include "template_parser/compiler/large_stack.h"
 #include "template_parser/compiler/safe_values.h"
 
 namespace velto::template_parser::compiler {
 
-CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
+namespace {
+
+CompileResult<Items> compile_here(const std::vector<TemplateElement>& elements) {
   ElementCompiler compiler;
   Items items;
   if (!compiler.compile_list(elements, items)) return compiler.error();
@@ -13,13 +16,37 @@ CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elemen
   return items;
 }
 
-CompileResult<std::string> compile_template(const Template& tmpl, const lang::LanguageProvider& provider) {
-  auto compiled = compile_elements(tmpl.elements);
+CompileResult<std::string> compile_and_generate(const Template& tmpl, const lang::LanguageProvider& provider) {
+  auto compiled = compile_here(tmpl.elements);
   if (auto* error = std::get_if<CompileError>(&compiled)) return std::move(*error);
   auto generated = provider.generate_code(std::move(std::get<Items>(compiled)));
   if (auto* refusal = std::get_if<lang::ProviderMessage>(&generated))
     return CompileError{CompileErrorKind::Value, std::move(refusal->text)};
   return std::move(std::get<std::string>(generated));
+}
+
+bool is_deep(const std::vector<TemplateElement>& elements) {
+  for (const auto& element : elements) {
+    if (const auto* node = std::get_if<Node>(&element.v); node && body_depth(*node) >= kLargeStackDepth) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
+  if (!is_deep(elements)) return compile_here(elements);
+  CompileResult<Items> result;
+  run_on_large_stack([&] { result = compile_here(elements); });
+  return result;
+}
+
+CompileResult<std::string> compile_template(const Template& tmpl, const lang::LanguageProvider& provider) {
+  if (!is_deep(tmpl.elements)) return compile_and_generate(tmpl, provider);
+  // The item tree is built, rendered and freed on the large stack.
+  CompileResult<std::string> result;
+  run_on_large_stack([&] { result = compile_and_generate(tmpl, provider); });
+  return result;
 }
 
 }  // namespace velto::template_parser::compiler
