@@ -3,7 +3,6 @@ module text, executing the module against stand-in runtime constructors,
 and template text that must come back unchanged from the generated source."""
 
 import random
-
 import threading
 
 import pytest
