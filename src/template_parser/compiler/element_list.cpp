@@ -2,6 +2,7 @@
 // and merging of adjacent markup (done while appending).
 #include <algorithm>
 
+#include "template_parser/checks/tag_tables.h"
 #include "template_parser/compiler/element_compiler.h"
 #include "template_parser/compiler/names.h"
 #include "template_parser/compiler/safe_values.h"
@@ -101,7 +102,7 @@ bool ElementCompiler::fail_too_deep() {
 
 bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   out = in;
-  if (is_control_flow_name(in.name())) return true;
+  if (validation::is_control_flow_tag(in.name())) return true;
   const auto index = attribute_to_lower(in.tag->attrs);
   if (!index) return true;
   const HtmlAttr& attr = in.tag->attrs[*index];

@@ -36,40 +36,9 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-bool is_void_element_name(std::string_view name) {
-  if (name.size() >= 16) return false;
-  for (auto v : kHtmlVoidElements)
-    if (equals_ascii_ci(name, v)) return true;
-  return false;
-}
-
 bool has_dynamic_attribute_prefix(std::string_view key) {
   return key.starts_with("@c-") || key.starts_with(":c-") || key.starts_with("$c-") ||
          starts_with_ascii_ci(key, "data-cev-");
-}
-
-bool is_control_flow_name(std::string_view name) {
-  return name == "c-if" || name == "c-elif" || name == "c-else" || name == "c-for" || name == "c-empty";
-}
-
-bool is_c_element_name(std::string_view name) {
-  return name.starts_with("c-") && equals_ascii_ci(name.substr(2), "element");
-}
-
-bool is_c_component_name(std::string_view name) {
-  return name.starts_with("c-") && equals_ascii_ci(name.substr(2), "component");
-}
-
-bool is_static_is_attribute(std::string_view tag, std::string_view key) {
-  if (is_c_element_name(tag)) return equals_ascii_ci(key, "is");
-  if (is_c_component_name(tag)) return key == "is";
-  return false;
-}
-
-bool is_dynamic_is_attribute(std::string_view tag, std::string_view key) {
-  if (is_c_element_name(tag)) return key.starts_with("c-") && equals_ascii_ci(key.substr(2), "is");
-  if (is_c_component_name(tag)) return key == "c-is";
-  return false;
 }
 
 bool is_valid_html_tag_name(std::string_view name) {

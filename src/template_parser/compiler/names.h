@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "template_parser/ast.h"
+#include "template_parser/checks/tag_classes.h"
+#include "template_parser/tag_names.h"
 
 namespace velto::template_parser::compiler {
 
@@ -15,17 +17,14 @@ bool equals_ascii_ci(std::string_view a, std::string_view b);
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 std::string ascii_lower(std::string_view text);
 
-// One of the 14 void element names, ignoring ASCII case.
-bool is_void_element_name(std::string_view name);
 // "@c-", ":c-", "$c-" (exact) or "data-cev-" (any ASCII case).
 bool has_dynamic_attribute_prefix(std::string_view key);
-// "c-if", "c-elif", "c-else", "c-for", "c-empty", exactly.
-bool is_control_flow_name(std::string_view name);
-// "c-" exactly, then "element" / "component" in any ASCII case.
-bool is_c_element_name(std::string_view name);
-bool is_c_component_name(std::string_view name);
-bool is_static_is_attribute(std::string_view tag, std::string_view key);
-bool is_dynamic_is_attribute(std::string_view tag, std::string_view key);
+// Name classes shared with the checks: one definition each.
+using validation::is_c_component_name;
+using validation::is_c_element_name;
+using validation::is_dynamic_is_attribute;
+using validation::is_static_is_attribute;
+inline bool is_void_element_name(std::string_view name) { return is_void_element(name); }
 // An ASCII letter, then ASCII letters, digits, "-", "." or "_".
 bool is_valid_html_tag_name(std::string_view name);
 
