@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "i18n/locale/alias_index.h"
+#include "i18n/locale/locale_id.h"
 #include "json/quoted_form.h"
 
 namespace velto::i18n::locale {
@@ -84,7 +85,65 @@ CanonicalLocale parse_and_canonicalize_locale(std::string_view text) {
   return {std::move(parsed.locale), {}};
 }
 
+namespace {
+
+bool all_of_class(std::string_view s, bool (*in_class)(char)) {
+  for (char c : s)
+    if (!in_class(c)) return false;
+  return true;
+}
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Most identifiers are `language[-Script][-REGION]`: canonical once their
+// case is fixed, unless a subtag has an alias. Those skip the general parse.
+std::optional<std::string> simple_canonical_form(std::string_view text) {
+  std::string_view parts[3];
+  std::size_t count = 0;
+  while (count < 3) {
+    const auto dash = text.find('-');
+    parts[count++] = text.substr(0, dash);
+    if (dash == std::string_view::npos) {
+      text = {};
+      break;
+    }
+    text.remove_prefix(dash + 1);
+    if (text.empty()) return std::nullopt;  // a trailing "-"
+  }
+  if (!text.empty()) return std::nullopt;
+  const std::string_view lang = parts[0];
+  if (lang.size() < 2 || lang.size() > 3 || !all_of_class(lang, is_alpha)) return std::nullopt;
+  LanguageId id;
+  id.language.assign(lang);
+  for (char& c : id.language) c = to_lower(c);
+  std::size_t i = 1;
+  if (i < count && parts[i].size() == 4 && all_of_class(parts[i], is_alpha)) {
+    id.script.assign(parts[i]);
+    id.script[0] = to_upper(id.script[0]);
+    for (std::size_t k = 1; k < 4; ++k) id.script[k] = to_lower(id.script[k]);
+    ++i;
+  }
+  if (i < count) {
+    const std::string_view r = parts[i];
+    if (!((r.size() == 2 && all_of_class(r, is_alpha)) || (r.size() == 3 && all_of_class(r, is_digit))))
+      return std::nullopt;
+    id.region.assign(r);
+    for (char& c : id.region) c = to_upper(c);
+    ++i;
+  }
+  if (i != count || may_have_alias(id)) return std::nullopt;
+  std::string out = id.language;
+  if (!id.script.empty()) (out += '-') += id.script;
+  if (!id.region.empty()) (out += '-') += id.region;
+  return out;
+}
+
+}  // namespace
+
 CanonicalText canonicalize_locale(std::string_view text) {
+  if (auto simple = simple_canonical_form(text)) return {std::move(simple), {}};
   auto result = parse_and_canonicalize_locale(text);
   if (!result.locale) return {std::nullopt, std::move(result.error)};
   return {write_locale_id(*result.locale), {}};

@@ -1,8 +1,10 @@
 #include "i18n/locale/canonicalize.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <string>
+#include <vector>
 
 #include "i18n/locale/direction.h"
 
@@ -100,6 +102,44 @@ TEST(LocaleDirection, ScriptListsHoldTheNamedScripts) {
   }
   EXPECT_EQ(direction_name(Direction::rtl), "rtl");
   EXPECT_EQ(direction_name(Direction::ltr), "ltr");
+}
+
+}  // namespace
+}  // namespace velto::i18n::locale
+
+namespace velto::i18n::locale {
+namespace {
+
+// canonicalize_locale answers `language[-Script][-REGION]` without the
+// general parse; both roads must agree on every such id, aliased or not.
+TEST(CanonicalizeLocale, SimpleIdsAgreeWithTheGeneralParse) {
+  std::vector<std::string> ids = {"EN", "en-us", "EN-latn-us", "iw", "iw-IL", "sh", "sh-ba", "und", "und-SU",
+                                  "zh-hant-tw", "cmn-TW", "es-419", "mo", "no", "tl", "in-ID", "ji", "aar",
+                                  "sr-Cyrl", "az-AZ", "hy-SU", "ru-SU", "qaa", "en-Qaaa-AA", "de-DD", "en-BU",
+                                  "en-", "-en", "e", "en--us", "en-usa", "en-12", "en-1234", "abcd", "en-Latn-US-x"};
+  for (int32_t i = 0; i < uloc_countAvailable(); ++i) {
+    char tag[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_toLanguageTag(uloc_getAvailable(i), tag, sizeof tag, true, &status);
+    if (U_SUCCESS(status)) ids.emplace_back(tag);
+  }
+  const char* langs[] = {"en", "iw", "sh", "und", "zh", "no", "tl", "mo", "in", "ji", "hy", "sr", "aa", "xyz"};
+  const char* scripts[] = {"", "-Latn", "-Cyrl", "-Qaai", "-Hans", "-Zzzz"};
+  const char* regions[] = {"", "-US", "-SU", "-DD", "-BU", "-YU", "-419", "-062", "-TP", "-ZR", "-CS"};
+  for (const char* l : langs)
+    for (const char* s : scripts)
+      for (const char* r : regions) ids.push_back(std::string(l) + s + r);
+  for (const auto& id : ids) {
+    auto general = parse_and_canonicalize_locale(id);
+    auto text = canonicalize_locale(id);
+    if (general.locale) {
+      ASSERT_TRUE(text.text.has_value()) << id;
+      EXPECT_EQ(*text.text, write_locale_id(*general.locale)) << id;
+    } else {
+      EXPECT_FALSE(text.text.has_value()) << id;
+      EXPECT_EQ(text.error, general.error) << id;
+    }
+  }
 }
 
 }  // namespace
