@@ -277,6 +277,7 @@ class Tokenizer {
     bool triple = at(qpos + 1) == q && at(qpos + 2) == q;
     std::size_t body = qpos + (triple ? 3 : 1);
     if (f || t) {
+      if (frames_.size() + 1 >= kMaxFStringDepth) return fail("too many nested f-strings", start, body);
       emit(f ? TokenKind::FStringStart : TokenKind::TStringStart, start, body);
       frames_.push_back(StringFrame{q, triple, raw, t, static_cast<std::uint32_t>(start),
                                     static_cast<std::uint32_t>(fields_.size())});

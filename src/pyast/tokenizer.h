@@ -12,6 +12,8 @@ namespace velto::pyast {
 
 // Nesting of brackets allowed before the tokenizer refuses the text.
 inline constexpr std::size_t kMaxBracketDepth = 200;
+// As CPython: at most 149 f-strings (and t-strings) nested in each other.
+inline constexpr std::size_t kMaxFStringDepth = 150;
 
 struct TokenizeResult {
   std::vector<Token> tokens;

@@ -158,3 +158,15 @@ def test_agrees_with_cpython_on_the_standard_library():
         print(f"{kind}: {agree}/{total} agree ({100.0 * agree / max(total, 1):.2f}%)")
     assert failures == []
     assert checks["accepted"][0] == len(corpus)
+
+
+@pytest.mark.parametrize("depth", [149, 150])
+def test_nested_f_strings_are_refused_where_cpython_refuses_them(depth):
+    source = "f'{" * depth + "x" + "}'" * depth
+    try:
+        ast.parse(source, mode="eval")
+    except SyntaxError:
+        with pytest.raises(SyntaxError, match="too many nested f-strings"):
+            safe_eval(source)
+    else:
+        assert safe_eval(source).count("format(") == depth
