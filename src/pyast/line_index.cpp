@@ -4,7 +4,20 @@
 
 namespace velto::pyast {
 
+namespace {
+
+bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
+  block_chars_.reserve(text.size() / kBlock + 1);
+  std::uint32_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); i += kBlock) {
+    block_chars_.push_back(chars);
+    const std::size_t end = std::min(text.size(), i + kBlock);
+    for (std::size_t k = i; k < end; ++k) chars += starts_char(text[k]);
+  }
   starts_.push_back(0);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -23,11 +36,21 @@ LineCol LineIndex::at(std::size_t offset) const {
   std::size_t line = static_cast<std::size_t>(it - starts_.begin());  // 1-based
   std::size_t begin = starts_[line - 1];
   // An offset between "\r" and "\n" belongs to the line the pair ends.
-  std::uint32_t column = 1;
-  for (std::size_t i = begin; i < offset; ++i) {
-    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+  const std::size_t column = 1 + chars_before(offset) - chars_before(begin);
+  return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
+}
+
+std::size_t LineIndex::chars_before(std::size_t offset) const {
+  if (offset == 0) return 0;
+  const std::size_t block = offset / kBlock;
+  if (block >= block_chars_.size()) {  // offset == size, on a block boundary
+    std::size_t chars = block_chars_.empty() ? 0 : block_chars_.back();
+    for (std::size_t k = (block_chars_.size() - 1) * kBlock; k < offset; ++k) chars += starts_char(text_[k]);
+    return chars;
   }
-  return {static_cast<std::uint32_t>(line), column};
+  std::size_t chars = block_chars_[block];
+  for (std::size_t k = block * kBlock; k < offset; ++k) chars += starts_char(text_[k]);
+  return chars;
 }
 
 }  // namespace velto::pyast

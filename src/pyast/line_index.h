@@ -21,8 +21,14 @@ class LineIndex {
   std::size_t line_start(std::size_t line_zero_based) const { return starts_[line_zero_based]; }
 
  private:
+  // Characters before byte `offset` of the text, in O(kBlock) time.
+  std::size_t chars_before(std::size_t offset) const;
+
+  static constexpr std::size_t kBlock = 64;
   std::string_view text_;
   std::vector<std::uint32_t> starts_;
+  // Characters before each multiple of kBlock: columns on long lines stay cheap.
+  std::vector<std::uint32_t> block_chars_;
 };
 
 }  // namespace velto::pyast

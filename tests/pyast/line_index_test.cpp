@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pyast/line_index.h"
 
 namespace velto::pyast {
@@ -22,4 +24,28 @@ TEST(LineIndex, BreaksAtEveryLineEndAndCountsCharacters) {
 }
 
 }  // namespace
+TEST(LineIndex, LongLinesCountCharactersAcrossBlocks) {
+  // Mixed one- to four-byte characters on one long line, then a second line:
+  // every offset's column equals a plain count from the line start.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += (i % 3 == 0) ? "a" : (i % 3 == 1) ? "\xc3\xa9" : "\xf0\x9f\x98\x80";
+  text += "\n";
+  for (int i = 0; i < 200; ++i) text += "\xe2\x82\xac";
+  LineIndex idx(text);
+  std::size_t line = 1, column = 1;
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+    if (offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80) {
+      LineCol at = idx.at(offset);
+      ASSERT_EQ(at.line, line) << offset;
+      ASSERT_EQ(at.column, column) << offset;
+    }
+    if (offset < text.size() && text[offset] == '\n') {
+      ++line;
+      column = 1;
+    } else if (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+}
+
 }  // namespace velto::pyast
