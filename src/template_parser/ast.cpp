@@ -56,12 +56,28 @@ std::size_t body_depth(const Node& n) {
   return 0;
 }
 
+// Iterative: callers use it to bound recursion, so it must not recurse itself.
 std::size_t body_depth(const Template& t) {
-  std::size_t depth = 0;
-  for (const auto& element : t.elements) {
-    if (const auto* node = std::get_if<Node>(&element.v)) depth = std::max(depth, body_depth(*node));
+  struct Frame {
+    const Template* tmpl;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&t, 0}};
+  std::size_t deepest = 0;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.tmpl->elements.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TemplateElement& element = top.tmpl->elements[top.next++];
+    const auto* node = std::get_if<Node>(&element.v);
+    const auto* with_body = node ? std::get_if<NodeWithBody>(&node->v) : nullptr;
+    if (!with_body) continue;
+    stack.push_back({&with_body->body, 0});
+    deepest = std::max(deepest, stack.size() - 1);
   }
-  return depth;
+  return deepest;
 }
 
 void TagRules::set_slot_data_fields(std::string key, std::vector<std::string> fields) {
