@@ -1277,7 +1277,7 @@ class Parser {
     return a_.copy(text);
   }
 
-  // A replacement field: '{' expression ['='] ['!' NAME] [':' spec] '}'.
+  // A replacement field: '{' expression ['='] ['!' NAME] [':' format_specifier] '}'.
   Expr* field(bool is_t, bool raw) {
     DepthGuard g(*this);
     if (!g.ok) return nullptr;

@@ -312,7 +312,7 @@ class Tokenizer {
     return true;
   }
 
-  // Literal text of an f-string (or of a format spec inside one).
+  // Literal text of an f-string (or of a format specifier inside one).
   void lex_fstring_literal() {
     StringFrame f = frames_.back();
     bool in_spec = fields_.size() > f.field_base;
@@ -371,7 +371,7 @@ class Tokenizer {
       }
       if (!f.triple && (c == '\n' || c == '\r')) {
         if (in_spec) {
-          // Python 3.12 ends a single-quoted spec at the line end; only
+          // Python 3.12 ends a single-quoted format specifier at the line end; only
           // blank lines and comments may come before the closing brace.
           flush(k);
           fields_.back().in_spec = false;

@@ -269,13 +269,13 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
   comprehension_names_.resize(mark);
 }
 
-// The format spec of a field: a plain literal, or the spec template with
+// The format specifier of a field: a plain literal, or its template with
 // the values of its nested fields (a tuple, or for t-strings a direct
 // str.format call).
 Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
   std::uint32_t fields = 0;
   for (Expr* part : spec->values) fields += part->kind != ExprKind::Constant;
-  // values[0] is the spec template, then one value per nested field.
+  // values[0] is the specifier template, then one value per nested field.
   Expr** values = arena_.array<Expr*>(fields + 1);
   std::uint32_t n = 1;
   std::string text;  // fields may hold f-strings of their own: no shared buffer

@@ -107,7 +107,7 @@ TEST(Parser, FieldsOfFStringsAndTStrings) {
   auto* field = as<FormattedValue>(as<JoinedStr>(d.parsed.body)->values[0]);
   EXPECT_EQ(field->debug_text, " x = ");
   EXPECT_EQ(field->conversion, 'r');
-  // A single-quoted spec ends at a line end (Python 3.12); the brace may follow
+  // A single-quoted format specifier ends at a line end (Python 3.12); the brace may follow
   // after blank lines and comments, nothing else may.
   ParseOutcome s = parse_expression("f\"{x:ab # c\n # z\n }\"");
   ASSERT_TRUE(s.ok) << s.error.display();

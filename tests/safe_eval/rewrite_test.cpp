@@ -108,7 +108,7 @@ TEST(SafeEvalRewrite, FormatTemplatesKeepAllLiteralText) {
       {"t'{x:{y}>3}'",
        "template(context, source, (0, 12), interpolation(context, source, (2, 11), variable(context, source, (3, 4), "
        "'x'), '', None, '{}>3'.format(variable(context, source, (6, 7), 'y'))))"},
-      // A field's spec may hold an f-string with a spec of its own.
+      // A field's format specifier may hold an f-string with a specifier of its own.
       {"f'{x:{f\"{y:{z}}\"}}'",
        "format(context, source, (0, 19), '{}', (variable(context, source, (3, 4), 'x'), None, ('{}', "
        "format(context, source, (6, 16), '{}', (variable(context, source, (9, 10), 'y'), None, ('{}', "
