@@ -4,14 +4,16 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "markup/html_names.h"
+#include "markup/scan.h"
 
 namespace velto::html_transform {
 namespace {
 
 using markup::ascii_iequals;
+using markup::find_char;
+using markup::starts_with_at;
 constexpr std::size_t npos = std::string_view::npos;
 
 // Byte classes of the tag scanner, one table lookup per byte.
@@ -46,16 +48,6 @@ std::size_t skip_spaces(std::string_view s, std::size_t i) {
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::size_t find_char(std::string_view s, char c, std::size_t from) {
-  if (from >= s.size()) return npos;
-  const void* hit = std::memchr(s.data() + from, c, s.size() - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : npos;
-}
-
-bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
-  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
-}
 
 // Depth saturates instead of overflowing on absurd inputs.
 void depth_up(std::int32_t& depth) {
@@ -159,18 +151,10 @@ std::size_t placeholder_end(std::string_view html, std::size_t from) {
 
 // End of a raw-text element's body and end tag that start at `from`.
 std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_view name) {
-  const std::size_t n = html.size();
-  std::size_t at = from;
-  while ((at = find_char(html, '<', at)) != npos) {
-    std::size_t after = at + 2 + name.size();
-    if (after <= n && html[at + 1] == '/' && ascii_iequals(html.substr(at + 2, name.size()), name) &&
-        (after == n || is_space(html[after]) || html[after] == '/' || html[after] == '>')) {
-      std::size_t gt = find_char(html, '>', after);
-      return gt == npos ? n : gt + 1;
-    }
-    ++at;
-  }
-  return n;
+  std::size_t at = markup::find_raw_text_close(html, from, name);
+  if (at == npos) return html.size();
+  std::size_t gt = find_char(html, '>', at + 2 + name.size());
+  return gt == npos ? html.size() : gt + 1;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "markup/html_names.h"
+#include "markup/scan.h"
 
 namespace velto::markup {
 namespace {
@@ -11,20 +12,6 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // Tag names and end-tag trimming stop at these; form feed is not among them.
 bool is_name_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool is_html_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-std::size_t find_char(std::string_view s, char c, std::size_t from) {
-  if (from >= s.size()) return npos;
-  const void* hit = std::memchr(s.data() + from, c, s.size() - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : npos;
-}
-
-bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
-  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
-}
 
 }  // namespace
 
@@ -87,19 +74,8 @@ Event Reader::read_raw_text_body() {
   std::string_view name = raw_text_name_;
   raw_text_name_ = {};
   std::size_t start = pos_;
-  std::size_t at = start;
-  std::size_t end = in_.size();
-  while ((at = find_char(in_, '<', at)) != npos) {
-    std::size_t after = at + 2 + name.size();
-    if (after <= in_.size() && in_[at + 1] == '/' &&
-        ascii_iequals(in_.substr(at + 2, name.size()), name) &&
-        (after == in_.size() || is_html_space(in_[after]) || in_[after] == '/' ||
-         in_[after] == '>')) {
-      end = at;
-      break;
-    }
-    ++at;
-  }
+  std::size_t end = find_raw_text_close(in_, start, name);
+  if (end == npos) end = in_.size();
   pos_ = end;
   return Event{EventKind::Text, in_.substr(start, end - start), 0, start};
 }
