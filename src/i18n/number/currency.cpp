@@ -22,20 +22,6 @@ std::string symbol_text(const icu::DecimalFormatSymbols& dfs, icu::DecimalFormat
   return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
 }
 
-std::uint8_t clamp_group(int32_t size) {
-  if (size <= 0) return 0;
-  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
-}
-
-std::optional<AffixPair> probe(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
-                               UErrorCode& status) {
-  auto formatted = formatter.formatInt(value, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  auto span = number_span(formatted, status);
-  if (!span) return std::nullopt;
-  return AffixPair{std::move(span->prefix), std::move(span->suffix)};
-}
-
 }  // namespace
 
 CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale, std::string_view code) {
@@ -51,8 +37,8 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
                        .unit(unit)
                        .unitWidth(UNUM_UNIT_WIDTH_SHORT)
                        .grouping(UNUM_GROUPING_OFF);
-  auto negative = probe(formatter, -1, status);
-  auto positive = probe(formatter, 1, status);
+  auto negative = probe_affixes(formatter, -1, status);
+  auto positive = probe_affixes(formatter, 1, status);
   if (U_FAILURE(status) || !negative || !positive) {
     return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR)};
   }

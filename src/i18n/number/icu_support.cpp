@@ -2,7 +2,6 @@
 
 #include "text/utf8.h"
 
-
 namespace velto::i18n::number {
 
 namespace {
@@ -67,7 +66,15 @@ std::uint8_t minimum_grouping_digits(const icu::Locale& locale) {
   return static_cast<std::uint8_t>(text[0] - u'0');
 }
 
-std::optional<NumberSpan> number_span(const icu::FormattedValue& formatted, UErrorCode& status) {
+std::uint8_t clamp_group(int32_t size) {
+  if (size <= 0) return 0;
+  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
+}
+
+std::optional<AffixPair> probe_affixes(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
+                                       UErrorCode& status) {
+  const auto formatted = formatter.formatInt(value, status);
+  if (U_FAILURE(status)) return std::nullopt;
   icu::UnicodeString text = formatted.toTempString(status);
   if (U_FAILURE(status)) return std::nullopt;
   icu::ConstrainedFieldPosition cfp;
@@ -89,8 +96,8 @@ std::optional<NumberSpan> number_span(const icu::FormattedValue& formatted, UErr
   }
   if (U_FAILURE(status) || start < 0) return std::nullopt;
   const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
-  return NumberSpan{to_utf8(all.substr(0, static_cast<std::size_t>(start))),
-                    to_utf8(all.substr(static_cast<std::size_t>(end)))};
+  return AffixPair{to_utf8(all.substr(0, static_cast<std::size_t>(start))),
+                   to_utf8(all.substr(static_cast<std::size_t>(end)))};
 }
 
 }  // namespace velto::i18n::number

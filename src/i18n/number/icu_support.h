@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "i18n/locale/locale_id.h"
+#include "i18n/number/number_symbols.h"
 
 namespace velto::i18n::number {
 
@@ -33,12 +34,12 @@ bool resource_exists(const char* locale_name, const char* path);
 // CLDR minimum grouping digits of the locale (1 when the data gives none).
 std::uint8_t minimum_grouping_digits(const icu::Locale& locale);
 
-// A formatted number split around its digits: text before the first and
-// after the last digit, sign, separator or exponent field.
-struct NumberSpan {
-  std::string prefix;
-  std::string suffix;
-};
-std::optional<NumberSpan> number_span(const icu::FormattedValue& formatted, UErrorCode& status);
+// A grouping size from the library's pattern, clamped to 0..255 (0: none).
+std::uint8_t clamp_group(int32_t size);
+
+// The affixes with which the formatter writes `value`: text before the first
+// and after the last digit or separator field.
+std::optional<AffixPair> probe_affixes(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
+                                       UErrorCode& status);
 
 }  // namespace velto::i18n::number

@@ -40,26 +40,6 @@ std::optional<std::array<std::string, 10>> system_digits(const std::string& syst
   return digits;
 }
 
-std::uint8_t clamp_group(int32_t size) {
-  if (size <= 0) return 0;
-  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
-}
-
-// Affixes around the digits of a probe that the library formats.
-struct Affixes {
-  std::string prefix;
-  std::string suffix;
-};
-
-std::optional<Affixes> probe_affixes(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
-                                     UErrorCode& status) {
-  auto formatted = formatter.formatInt(value, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  auto span = number_span(formatted, status);
-  if (!span) return std::nullopt;
-  return Affixes{span->prefix, span->suffix};
-}
-
 }  // namespace
 
 void DecimalRenderer::append_unsigned(std::string& out, const decimal::Decimal& value) const {

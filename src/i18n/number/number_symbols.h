@@ -14,6 +14,12 @@
 
 namespace velto::i18n::number {
 
+// Text a locale pattern writes before and after the digits.
+struct AffixPair {
+  std::string prefix;
+  std::string suffix;
+};
+
 struct NumberInputSymbols {
   std::string decimal;
   std::string grouping;

@@ -7,19 +7,6 @@
 
 namespace velto::i18n::number {
 
-namespace {
-
-std::optional<AffixPair> probe(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,
-                               UErrorCode& status) {
-  auto formatted = formatter.formatInt(value, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  auto span = number_span(formatted, status);
-  if (!span) return std::nullopt;
-  return AffixPair{std::move(span->prefix), std::move(span->suffix)};
-}
-
-}  // namespace
-
 PercentFormatterResult build_percent_formatter(const locale::LocaleId& locale, SignDisplay display) {
   auto number = load_decimal_format(locale);
   if (!number.data) return {std::nullopt, std::move(number.error)};
@@ -28,9 +15,9 @@ PercentFormatterResult build_percent_formatter(const locale::LocaleId& locale, S
   auto base = icu::number::NumberFormatter::withLocale(loc)
                   .unit(icu::MeasureUnit::getPercent())
                   .grouping(UNUM_GROUPING_OFF);
-  auto negative = probe(base, -1, status);
-  auto positive = probe(base, 1, status);
-  auto plus = probe(base.sign(UNUM_SIGN_ALWAYS), 1, status);
+  auto negative = probe_affixes(base, -1, status);
+  auto positive = probe_affixes(base, 1, status);
+  auto plus = probe_affixes(base.sign(UNUM_SIGN_ALWAYS), 1, status);
   if (U_FAILURE(status) || !negative || !positive || !plus) {
     return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR)};
   }

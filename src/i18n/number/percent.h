@@ -14,11 +14,6 @@ namespace velto::i18n::number {
 
 enum class SignDisplay { standard, explicit_sign };
 
-struct AffixPair {
-  std::string prefix;
-  std::string suffix;
-};
-
 struct PercentFormatter {
   DecimalFormatData number;
   AffixPair negative;  // signed pattern with the minus sign
