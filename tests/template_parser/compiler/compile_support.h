@@ -29,6 +29,25 @@ inline std::string describe(const CompileResult<std::vector<lang::HostValue>>& r
 inline std::string compiled(const Template& t) { return describe(compile_elements(t.elements)); }
 inline std::string compiled(std::string_view text) { return compiled(parsed(text)); }
 
+// One template and its rendered item list (or "error <kind>: <message>").
+struct Case {
+  const char* name;
+  const char* input;
+  const char* expected;
+};
+
+// Each table derives its own suite class from this one.
+class CompileCaseTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void expect_compiled() const {
+    EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected);
+  }
+};
+
+inline std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 inline Node& first_node(Template& t) {
   for (auto& e : t.elements)
     if (auto* n = std::get_if<Node>(&e.v)) return *n;

@@ -7,17 +7,9 @@
 namespace velto::template_parser::compiler::test {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;
-};
+class ComponentTest : public CompileCaseTest {};
 
-class ComponentTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ComponentTest, CompilesToItems) {
-  EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected);
-}
+TEST_P(ComponentTest, CompilesToItems) { expect_compiled(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Components, ComponentTest,
@@ -53,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
              R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()), ExprHtmlAttr(source, (18, 28,), """c-bind""", """b""", ("b",)),), [], ("b",), """element""", False),])"},
         Case{"component_is_names_the_component", "<c-component is=\"Card\" x=\"1\"/>",
              R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (23, 28,), """x""", """1""", ()),), [], (), """card""", False),])"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 // Trees the parser no longer builds itself: an accepted template, changed.
 TEST(Component, ChangedTrees) {

@@ -5,17 +5,9 @@
 namespace velto::template_parser::compiler::test {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;  // rendered item list
-};
+class ElementListTest : public CompileCaseTest {};
 
-class ElementListTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ElementListTest, CompilesToItems) {
-  EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected);
-}
+TEST_P(ElementListTest, CompilesToItems) { expect_compiled(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Walk, ElementListTest,
@@ -45,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
              R"(((22, 37,), (), ["""<p>B</p>""",], (),),), ("a",)),])"},
         Case{"raw_emits_its_texts_only", "<c-raw>{{ x }}<b></c-raw>", R"(["""{{ x }}<b>""",])"},
         Case{"raw_empty_emits_nothing", "a<c-raw></c-raw>b", R"(["""ab""",])"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(ElementList, BlankTextsAfterTheLastBranchFollowTheCall) {
   // The space between branches is dropped; the space after the last one

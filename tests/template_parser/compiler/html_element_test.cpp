@@ -5,17 +5,9 @@
 namespace velto::template_parser::compiler::test {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;
-};
+class HtmlElementTest : public CompileCaseTest {};
 
-class HtmlElementTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(HtmlElementTest, CompilesToItems) {
-  EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected);
-}
+TEST_P(HtmlElementTest, CompilesToItems) { expect_compiled(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Markup, HtmlElementTest,
@@ -43,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
              "<p c-a=\"x + x\" c-b=\"y + x\"></p>",
              R"(["""<p""", ElementAttrsNode(source, (0, 27,), (ExprHtmlAttr(source, (3, 14,), """c-a""", """x + x""", ("x", "x",)), )"
              R"(ExprHtmlAttr(source, (15, 26,), """c-b""", """y + x""", ("y", "x",)),), ("x", "y",)), """></p>""",])"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(HtmlElement, TemplateAttributeValue) {
   // The fragment's inner text when wrapped in "<>" and "</>", else the whole value.
