@@ -1,11 +1,6 @@
 // String values and keys: the scan, escapes and UTF-8 checks.
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "json/reader.h"
+#include "json/string_scan.h"
 #include "json/utf8.h"
 #include "text/utf8.h"
 
@@ -22,26 +17,6 @@ struct StringClass {
   }
 };
 constexpr StringClass kStringClass;
-
-// Offset of the first byte in [p, p + 16) that a string scan must look at
-// (quote, backslash, control or non-ASCII), or 16 when there is none.
-inline unsigned first_special_of_16(const char* p) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-  const __m128i low = _mm_set1_epi8(0x1F);
-  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control))) |
-                        static_cast<unsigned>(_mm_movemask_epi8(v));
-  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
-#else
-  for (unsigned k = 0; k < 16; ++k) {
-    if (kStringClass.table[static_cast<unsigned char>(p[k])] != 0) return k;
-  }
-  return 16u;
-#endif
-}
 
 void append_utf8(std::string& out, std::uint32_t c) { ::velto::utf8::append(out, static_cast<char32_t>(c)); }
 
@@ -62,7 +37,7 @@ bool Reader::parse_string(std::string_view& out, std::string& scratch) {
   std::size_t p = pos_ + 1;
   for (;;) {
     if (p + 16 <= end_) {
-      const unsigned k = first_special_of_16(data + p);
+      const unsigned k = first_special_of_16<true>(data + p);
       p += k;
       if (k < 16) break;
       continue;
@@ -88,7 +63,7 @@ bool Reader::parse_string_slow(std::string_view& out, std::string& scratch) {
   for (;;) {
     for (;;) {
       if (pos_ + 16 <= end_) {
-        const unsigned k = first_special_of_16(data + pos_);
+        const unsigned k = first_special_of_16<true>(data + pos_);
         pos_ += k;
         if (k < 16) break;
         continue;

@@ -4,9 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "json/string_scan.h"
 
 namespace velto::json {
 namespace {
@@ -27,26 +25,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
-// Offset of the first byte in [p, p + 16) that needs an escape (quote,
-// backslash or control), or 16 when there is none.
-inline unsigned first_escape_of_16(const char* p) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-  const __m128i low = _mm_set1_epi8(0x1F);
-  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
-  const unsigned mask =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
-  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
-#else
-  for (unsigned k = 0; k < 16; ++k) {
-    if (kEscape.table[static_cast<unsigned char>(p[k])] != 0) return k;
-  }
-  return 16u;
-#endif
-}
-
 // Writes the escaped bytes of `text` (no quotes) at `dst`, which has room
 // for 6 * size bytes; returns the end.
 char* write_escaped(char* dst, std::string_view text) {
@@ -56,7 +34,7 @@ char* write_escaped(char* dst, std::string_view text) {
   for (;;) {
     const char* run = p;
     while (p + 16 <= end) {
-      const unsigned k = first_escape_of_16(p);
+      const unsigned k = first_special_of_16<false>(p);
       p += k;
       if (k < 16) break;
     }
@@ -91,7 +69,7 @@ char* write_json_string(char* dst, std::string_view text) {
     // a 16-byte store.
     char block[16] = {};
     std::memcpy(block, text.data(), n);
-    if (first_escape_of_16(block) >= n) {
+    if (first_special_of_16<false>(block) >= n) {
       std::memcpy(dst, block, 16);
       dst += n;
       *dst++ = '"';
