@@ -65,6 +65,18 @@ class RecordReader {
   std::string scratch_;
 };
 
+// Reads a whole record: `field(index)` reads each field present, with the
+// reader at its value, and returns false on failure.
+template <class FieldFn>
+bool read_record(Reader& reader, std::string_view name, std::span<const Field> fields, FieldFn&& field) {
+  RecordReader rec(reader, name, fields);
+  if (!rec.begin()) return false;
+  for (std::size_t f; rec.next(f);) {
+    if (!field(f)) return false;
+  }
+  return rec.finish();
+}
+
 // Reads a JSON object used as a map: any keys, later keys win by the
 // caller's insert_or_assign. Anything but an object is an invalid type
 // naming `expected` ("a map" by default).

@@ -9,7 +9,7 @@ namespace {
 
 using json::Field;
 using json::Reader;
-using json::RecordReader;
+using json::read_record;
 
 template <class E, std::size_t N>
 bool read_enum(Reader& r, const std::string_view (&names)[N], E& out) {
@@ -31,17 +31,6 @@ bool read_year_start(Reader& r, std::optional<std::int32_t>& out) {
   if (!r.read_i32(value)) return false;
   out = value;
   return true;
-}
-
-// Reads a record whose fields are read by `field(index)`.
-template <class FieldFn>
-bool read_record(Reader& r, std::string_view name, std::span<const Field> fields, FieldFn&& field) {
-  RecordReader rec(r, name, fields);
-  if (!rec.begin()) return false;
-  for (std::size_t f; rec.next(f);) {
-    if (!field(f)) return false;
-  }
-  return rec.finish();
 }
 
 // A nullable nested record.

@@ -8,7 +8,7 @@ namespace {
 
 using json::Field;
 using json::Reader;
-using json::RecordReader;
+using json::read_record;
 
 constexpr std::string_view kPolicyNames[] = {"ignore", "warning", "error"};
 
@@ -20,16 +20,6 @@ constexpr Field kCatalogFields[] = {{"path", true},   {"package", true}, {"layer
                                     {"precedence", true}, {"locale", true}, {"source", true},
                                     {"missing_param_type", false}};
 constexpr Field kLinkUnitFields[] = {{"artifact_json", true}, {"layer", true}, {"precedence", true}};
-
-template <class FieldFn>
-bool read_record(Reader& r, std::string_view name, std::span<const Field> fields, FieldFn&& field) {
-  RecordReader rec(r, name, fields);
-  if (!rec.begin()) return false;
-  for (std::size_t f; rec.next(f);) {
-    if (!field(f)) return false;
-  }
-  return rec.finish();
-}
 
 template <class T, class ReadOne>
 bool read_list(Reader& r, std::vector<T>& out, ReadOne&& read_one) {
