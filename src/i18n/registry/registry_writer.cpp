@@ -37,20 +37,28 @@ void write_profile(Writer& w, const EmptyProfile&) {
   w.end_object();
 }
 
+// "input": the temporal input record, or null when absent.
+template <class Input>
+void write_input(Writer& w, const std::optional<Input>& input) {
+  w.plain_key("input");
+  if (!input) {
+    w.null();
+    return;
+  }
+  w.begin_object();
+  w.plain_key("mode");
+  w.plain_string(json_name(input->mode));
+  if constexpr (requires { input->two_digit_year_start; }) {
+    write_year_start(w, input->two_digit_year_start);
+  }
+  w.end_object();
+}
+
 void write_profile(Writer& w, const DateProfile& p) {
   w.begin_object();
   w.plain_key("length");
   w.plain_string(json_name(p.length));
-  w.plain_key("input");
-  if (p.input) {
-    w.begin_object();
-    w.plain_key("mode");
-    w.plain_string(json_name(p.input->mode));
-    write_year_start(w, p.input->two_digit_year_start);
-    w.end_object();
-  } else {
-    w.null();
-  }
+  write_input(w, p.input);
   w.end_object();
 }
 
@@ -58,15 +66,7 @@ void write_profile(Writer& w, const TimeProfile& p) {
   w.begin_object();
   w.plain_key("length");
   w.plain_string(json_name(p.length));
-  w.plain_key("input");
-  if (p.input) {
-    w.begin_object();
-    w.plain_key("mode");
-    w.plain_string(json_name(p.input->mode));
-    w.end_object();
-  } else {
-    w.null();
-  }
+  write_input(w, p.input);
   w.end_object();
 }
 
@@ -76,16 +76,7 @@ void write_profile(Writer& w, const DateTimeProfile& p) {
   w.plain_string(json_name(p.length));
   w.plain_key("time_zone_name");
   w.plain_string(json_name(p.time_zone_name));
-  w.plain_key("input");
-  if (p.input) {
-    w.begin_object();
-    w.plain_key("mode");
-    w.plain_string(json_name(p.input->mode));
-    write_year_start(w, p.input->two_digit_year_start);
-    w.end_object();
-  } else {
-    w.null();
-  }
+  write_input(w, p.input);
   w.end_object();
 }
 
