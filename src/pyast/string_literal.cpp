@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "pyast/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -25,7 +25,7 @@ void append_code_point(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     return;
   }
-  append_utf8(out, cp);
+  ::velto::utf8::append(out, cp);
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 // Strict UTF-8 decoding: overlong forms, surrogates and values past U+10FFFF
 // are refused (a lone surrogate must never pass silently).
 #include <cstdint>
-#include <string>
 #include <string_view>
-
-#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -42,7 +39,5 @@ inline int decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
   out = cp;
   return len;
 }
-
-inline void append_utf8(std::string& out, char32_t cp) { ::velto::utf8::append(out, cp); }
 
 }  // namespace velto::pyast
