@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <set>
-#include <vector>
 
 #include "i18n/catalog/pattern_variables.h"
 #include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
+#include "text/utf8.h"
 
 namespace velto::i18n {
 
@@ -17,44 +17,13 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-char32_t decode_sequence(std::string_view text, std::size_t i, std::size_t& length);
-
-// Decodes the character at text[i] and its byte length, which never runs
-// past the text even if the text ends inside a sequence.
-char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
-  const char32_t c = decode_sequence(text, i, length);
-  length = std::min(length, text.size() - i);
-  return c;
-}
-
-char32_t decode_sequence(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  auto cont = [&](std::size_t k) -> char32_t {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) & 0x3F : 0;
-  };
-  if (b0 < 0x80) {
-    length = 1;
-    return b0;
-  }
-  if (b0 < 0xE0) {
-    length = 2;
-    return ((b0 & 0x1F) << 6) | cont(1);
-  }
-  if (b0 < 0xF0) {
-    length = 3;
-    return ((b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-  }
-  length = 4;
-  return ((b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
 // Byte length of the white space that starts text.
 std::size_t leading_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t length = 1;
-    if (!is_white_space(decode_at(text, i, length))) break;
-    i += length;
+    std::size_t next = i;
+    if (!is_white_space(utf8::decode(text, next))) break;
+    i = next;
   }
   return i;
 }
@@ -64,10 +33,7 @@ std::string_view trim(std::string_view text) {
   // Walk forward to find the end of the last non-space character.
   std::size_t i = 0, last_end = 0;
   while (i < text.size()) {
-    std::size_t length = 1;
-    const char32_t c = decode_at(text, i, length);
-    i += length;
-    if (!is_white_space(c)) last_end = i;
+    if (!is_white_space(utf8::decode(text, i))) last_end = i;
   }
   return text.substr(0, last_end);
 }
@@ -76,9 +42,9 @@ std::string_view trim(std::string_view text) {
 std::size_t first_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t length = 1;
-    if (is_white_space(decode_at(text, i, length))) return i;
-    i += length;
+    std::size_t next = i;
+    if (is_white_space(utf8::decode(text, next))) return i;
+    i = next;
   }
   return text.size();
 }
