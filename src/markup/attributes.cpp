@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
+#include "markup/scan.h"
+
 namespace velto::markup {
-namespace {
-
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
 
 bool AttributeReader::repeated(std::string_view name) {
   if (!seen_set_.empty()) return !seen_set_.insert(name).second;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Tag names and end-tag trimming stop at these; form feed is not among them.
-bool is_name_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 }  // namespace
 
 Reader::Reader(std::string_view input, ReaderOptions options) : in_(input), options_(options) {
@@ -129,7 +126,7 @@ Event Reader::read_bang(std::size_t lt) {
     }
     if (i >= in_.size()) return fail(ReadErrorKind::DocTypeNotClosed, lt);
     std::size_t content = body;
-    while (content < i && is_name_space(in_[content])) ++content;
+    while (content < i && is_xml_space(in_[content])) ++content;
     if (content == i) return fail(ReadErrorKind::DocTypeWithoutName, lt);
     pos_ = i + 1;
     return Event{EventKind::DocType, in_.substr(content, i - content), 0, lt};
@@ -173,7 +170,7 @@ Event Reader::read_end_tag(std::size_t lt) {
   std::size_t gt = find_tag_end(lt + 2);
   if (gt == npos) return fail(ReadErrorKind::TagNotClosed, lt);
   std::string_view name = in_.substr(lt + 2, gt - lt - 2);
-  while (!name.empty() && is_name_space(name.back())) name.remove_suffix(1);
+  while (!name.empty() && is_xml_space(name.back())) name.remove_suffix(1);
   pos_ = gt + 1;
   if (options_.html_void_elements && is_void_element(name)) {
     return Event{EventKind::End, name, name.size(), lt};
@@ -200,7 +197,7 @@ Event Reader::read_start_tag(std::size_t lt) {
   bool empty = !text.empty() && text.back() == '/';
   if (empty) text.remove_suffix(1);
   std::size_t name_len = 0;
-  while (name_len < text.size() && !is_name_space(text[name_len])) ++name_len;
+  while (name_len < text.size() && !is_xml_space(text[name_len])) ++name_len;
   Event event{empty ? EventKind::Empty : EventKind::Start, text, name_len, lt};
   if (empty) return event;
   std::string_view name = event.name();

@@ -20,6 +20,9 @@ inline bool starts_with_at(std::string_view s, std::size_t at, std::string_view 
   return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
 
+// White space between names and attributes; form feed is not among it.
+inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 inline bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // The `<` of the end tag that closes the raw-text element `name` whose body

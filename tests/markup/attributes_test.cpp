@@ -40,12 +40,6 @@ TEST(AttributeReader, KeepsOnlyWellFormedFirstOccurrences) {
   for (const auto& c : cases) EXPECT_EQ(read_all(c.text, c.name_len), c.attributes) << c.text;
 }
 
-}  // namespace
-}  // namespace velto::markup
-
-namespace velto::markup {
-namespace {
-
 // Past a handful of names the reader switches to a hash set: the results
 // must not change, and a tag with very many attributes stays linear.
 TEST(AttributeReader, ManyAttributesKeepFirstOccurrencesOnly) {
