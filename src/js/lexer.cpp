@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "js/unicode.h"
+#include "text/utf8.h"
 
 namespace velto::js {
 
@@ -16,6 +17,18 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The control character behind \n \t \r \b \f \v.
+char single_char_escape(char e) {
+  switch (e) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    default: return '\v';
+  }
 }
 
 }  // namespace
@@ -329,7 +342,7 @@ Token Lexer::scan_identifier(Token t, bool private_name) {
       pos_ += 2;
       if (!read_escaped_code_point(cp)) return fail(t, "invalid escape in identifier");
       if (!(first ? is_id_start(cp) : is_id_continue(cp))) return fail(t, "invalid identifier character");
-      append_utf8(scratch_, cp);
+      utf8::append(scratch_, cp);
       first = false;
       continue;
     }
@@ -463,19 +476,16 @@ Token Lexer::scan_string(Token t, char quote) {
       char e = src_[pos_++];
       char32_t cp;
       switch (e) {
-        case 'n': scratch_ += '\n'; break;
-        case 't': scratch_ += '\t'; break;
-        case 'r': scratch_ += '\r'; break;
-        case 'b': scratch_ += '\b'; break;
-        case 'f': scratch_ += '\f'; break;
-        case 'v': scratch_ += '\v'; break;
+        case 'n': case 't': case 'r': case 'b': case 'f': case 'v':
+          scratch_ += single_char_escape(e);
+          break;
         case '\r':
           if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
           break;
         case '\n': break;
         case 'x':
           if (!read_hex(2, cp)) return fail(t, "invalid hexadecimal escape");
-          append_utf8(scratch_, cp);
+          utf8::append(scratch_, cp);
           break;
         case 'u': {
           if (!read_escaped_code_point(cp)) return fail(t, "invalid unicode escape");
@@ -491,7 +501,7 @@ Token Lexer::scan_string(Token t, char quote) {
               pos_ = save;
             }
           }
-          append_utf8(scratch_, cp);
+          utf8::append(scratch_, cp);
           break;
         }
         case '0':
@@ -579,12 +589,9 @@ Token Lexer::scan_template(Token t) {
       char e = src_[pos_++];
       char32_t cp;
       switch (e) {
-        case 'n': scratch_ += '\n'; break;
-        case 't': scratch_ += '\t'; break;
-        case 'r': scratch_ += '\r'; break;
-        case 'b': scratch_ += '\b'; break;
-        case 'f': scratch_ += '\f'; break;
-        case 'v': scratch_ += '\v'; break;
+        case 'n': case 't': case 'r': case 'b': case 'f': case 'v':
+          scratch_ += single_char_escape(e);
+          break;
         case '\r':
           if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
           break;
@@ -594,7 +601,7 @@ Token Lexer::scan_template(Token t) {
             invalid = true;
             pos_ = esc_start + 2;
           } else {
-            append_utf8(scratch_, cp);
+            utf8::append(scratch_, cp);
           }
           break;
         case 'u':
@@ -602,7 +609,7 @@ Token Lexer::scan_template(Token t) {
             invalid = true;
             pos_ = esc_start + 2;
           } else {
-            append_utf8(scratch_, cp);
+            utf8::append(scratch_, cp);
           }
           break;
         case '0':

@@ -345,6 +345,16 @@ Node* Parser::parse_new() {
   return finish(n);
 }
 
+// One argument or array element: `...expr` or an assignment expression.
+Node* Parser::parse_element_or_spread() {
+  if (!at(Tok::Ellipsis)) return parse_assignment(true);
+  Node* spread = make(Kind::SpreadElement, tok_.start);
+  next();
+  Node* arg = parse_assignment(true);
+  set_kids(spread, {arg});
+  return finish(spread);
+}
+
 // Fills `call` with [placeholder callee, arguments...].
 Node* Parser::parse_arguments(Node* call) {
   expect(Tok::LParen);
@@ -353,15 +363,7 @@ Node* Parser::parse_arguments(Node* call) {
   std::size_t mark = stack_.size();
   stack_.push_back(nullptr);
   while (!at(Tok::RParen) && !at(Tok::Eof)) {
-    if (at(Tok::Ellipsis)) {
-      Node* spread = make(Kind::SpreadElement, tok_.start);
-      next();
-      Node* arg = parse_assignment(true);
-      set_kids(spread, {arg});
-      stack_.push_back(finish(spread));
-    } else {
-      stack_.push_back(parse_assignment(true));
-    }
+    stack_.push_back(parse_element_or_spread());
     if (!at(Tok::RParen)) {
       expect(Tok::Comma);
       if (at(Tok::RParen)) call->flags |= kTrailingComma;
@@ -688,15 +690,7 @@ Node* Parser::parse_array_literal() {
       stack_.push_back(nullptr);
       continue;
     }
-    if (at(Tok::Ellipsis)) {
-      Node* spread = make(Kind::SpreadElement, tok_.start);
-      next();
-      Node* arg = parse_assignment(true);
-      set_kids(spread, {arg});
-      stack_.push_back(finish(spread));
-    } else {
-      stack_.push_back(parse_assignment(true));
-    }
+    stack_.push_back(parse_element_or_spread());
     if (!at(Tok::RBracket)) {
       expect(Tok::Comma);
       if (at(Tok::RBracket)) n->flags |= kTrailingComma;

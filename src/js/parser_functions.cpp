@@ -70,11 +70,7 @@ Node* Parser::parse_formal_parameters() {
   std::size_t mark = stack_.size();
   while (!at(Tok::RParen) && !at(Tok::Eof)) {
     if (at(Tok::Ellipsis)) {
-      Node* rest = make(Kind::RestElement, tok_.start);
-      next();
-      Node* target = parse_binding_target();
-      set_kids(rest, {target});
-      stack_.push_back(finish(rest));
+      stack_.push_back(parse_binding_rest());
       if (!at(Tok::RParen)) error_here("rest parameter must be last");
       break;
     }

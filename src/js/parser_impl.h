@@ -97,6 +97,7 @@ class Parser {
   Node* parse_statement();
   Node* parse_block();
   Node* parse_variable_declaration(VarKind kind, bool in_for, std::uint32_t start);
+  Node* parse_paren_expression();
   Node* parse_if();
   Node* parse_for();
   Node* parse_while();
@@ -134,6 +135,7 @@ class Parser {
   Node* parse_template(bool tagged);
   Node* parse_new();
   Node* parse_arguments(Node* call);
+  Node* parse_element_or_spread();
   Node* parse_yield();
   Node* parse_await(std::uint32_t start);
   Node* parse_import_expression(std::uint32_t start);
@@ -142,6 +144,7 @@ class Parser {
   // patterns (parser_patterns.cpp)
   Node* parse_binding_target();
   Node* parse_binding_element();
+  Node* parse_binding_rest();
   Node* parse_array_binding_pattern(std::uint32_t start);
   Node* parse_object_binding_pattern(std::uint32_t start);
   Node* to_assignment_target(Node* n, bool binding, bool nested);

@@ -18,33 +18,36 @@ Node* Parser::parse_binding_target() {
   return parse_binding_identifier();
 }
 
+// `...target` in a parameter list or array pattern; the caller checks it is last.
+Node* Parser::parse_binding_rest() {
+  Node* rest = make(Kind::RestElement, tok_.start);
+  next();
+  Node* target = parse_binding_target();
+  set_kids(rest, {target});
+  return finish(rest);
+}
+
 Node* Parser::parse_array_binding_pattern(std::uint32_t start) {
-  {
-    Node* n = make(Kind::ArrayPattern, start);
-    next();
-    std::size_t mark = stack_.size();
-    while (!at(Tok::RBracket) && !at(Tok::Eof)) {
-      if (at(Tok::Comma)) {
-        next();
-        stack_.push_back(nullptr);
-        continue;
-      }
-      if (at(Tok::Ellipsis)) {
-        Node* rest = make(Kind::RestElement, tok_.start);
-        next();
-        Node* target = parse_binding_target();
-        set_kids(rest, {target});
-        stack_.push_back(finish(rest));
-        if (!at(Tok::RBracket)) error_here("rest element must be last");
-        break;
-      }
-      stack_.push_back(parse_binding_element());
-      if (!at(Tok::RBracket)) expect(Tok::Comma);
+  Node* n = make(Kind::ArrayPattern, start);
+  next();
+  std::size_t mark = stack_.size();
+  while (!at(Tok::RBracket) && !at(Tok::Eof)) {
+    if (at(Tok::Comma)) {
+      next();
+      stack_.push_back(nullptr);
+      continue;
     }
-    expect(Tok::RBracket);
-    set_kids(n, mark);
-    return finish(n);
+    if (at(Tok::Ellipsis)) {
+      stack_.push_back(parse_binding_rest());
+      if (!at(Tok::RBracket)) error_here("rest element must be last");
+      break;
+    }
+    stack_.push_back(parse_binding_element());
+    if (!at(Tok::RBracket)) expect(Tok::Comma);
   }
+  expect(Tok::RBracket);
+  set_kids(n, mark);
+  return finish(n);
 }
 
 Node* Parser::parse_object_binding_pattern(std::uint32_t start) {

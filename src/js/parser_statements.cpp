@@ -201,12 +201,18 @@ Node* Parser::parse_variable_declaration(VarKind kind, bool in_for, std::uint32_
   return finish(decl);
 }
 
+// `( Expression )` as in if, while, do-while and switch heads.
+Node* Parser::parse_paren_expression() {
+  expect(Tok::LParen);
+  Node* e = parse_expression();
+  expect(Tok::RParen);
+  return e;
+}
+
 Node* Parser::parse_if() {
   Node* n = make(Kind::IfStatement, tok_.start);
   next();
-  expect(Tok::LParen);
-  Node* test = parse_expression();
-  expect(Tok::RParen);
+  Node* test = parse_paren_expression();
   Node* then = parse_statement();
   Node* other = nullptr;
   if (eat_kw(Kw::Else)) other = parse_statement();
@@ -318,9 +324,7 @@ Node* Parser::parse_for() {
 Node* Parser::parse_while() {
   Node* n = make(Kind::WhileStatement, tok_.start);
   next();
-  expect(Tok::LParen);
-  Node* test = parse_expression();
-  expect(Tok::RParen);
+  Node* test = parse_paren_expression();
   Node* body = parse_loop_body();
   set_kids(n, {test, body});
   return finish(n);
@@ -331,9 +335,7 @@ Node* Parser::parse_do_while() {
   next();
   Node* body = parse_loop_body();
   expect_kw(Kw::While);
-  expect(Tok::LParen);
-  Node* test = parse_expression();
-  expect(Tok::RParen);
+  Node* test = parse_paren_expression();
   eat(Tok::Semicolon);  // always optional after do-while
   set_kids(n, {body, test});
   return finish(n);
@@ -379,9 +381,7 @@ Node* Parser::parse_return() {
 Node* Parser::parse_switch() {
   Node* n = make(Kind::SwitchStatement, tok_.start);
   next();
-  expect(Tok::LParen);
-  Node* disc = parse_expression();
-  expect(Tok::RParen);
+  Node* disc = parse_paren_expression();
   expect(Tok::LBrace);
   std::size_t mark = stack_.size();
   stack_.push_back(disc);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "js/unicode.h"
+#include "text/utf8.h"
 
 namespace velto::js {
 
@@ -289,7 +290,7 @@ class RegExpChecker {
         fail("invalid group name");
         return;
       }
-      append_utf8(name, c);
+      utf8::append(name, c);
       first = false;
     }
     if (name.empty()) {

@@ -1,7 +1,5 @@
 #include "js/unicode.h"
 
-#include "text/utf8.h"
-
 #include <unicode/uchar.h>
 
 namespace velto::js {
@@ -58,8 +56,6 @@ int decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
   }
   return 0;
 }
-
-void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;

@@ -1,7 +1,6 @@
 #pragma once
 // Character classes of the JavaScript lexical grammar and small UTF-8 helpers.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace velto::js {
@@ -16,10 +15,6 @@ inline bool is_line_terminator(char32_t c) {
 // Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
 // bytes are not well-formed UTF-8 (lone surrogates included).
 int decode_utf8(std::string_view s, std::size_t pos, char32_t& out);
-
-// Appends a code point as UTF-8. Lone surrogates (from \u escapes in
-// strings) are written in the generalized form so nothing is lost.
-void append_utf8(std::string& out, char32_t c);
 
 bool is_valid_utf8(std::string_view s);
 
