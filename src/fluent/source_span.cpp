@@ -2,15 +2,9 @@
 
 #include <stdexcept>
 
+#include "text/utf8.h"
+
 namespace velto::fluent {
-
-namespace {
-
-bool is_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
-}
-
-}  // namespace
 
 SourceSpanText::SourceSpanText() = default;
 
@@ -31,7 +25,8 @@ std::string_view SourceSpanText::text() const {
   // Spans are only made by the parse and the checked reader, so a broken
   // range is a bug in this module: report it on the internal-failure path.
   if (source_offset_ > start_ || start_ > end_ || end_ - source_offset_ > all.size() ||
-      !is_boundary(all, start_ - source_offset_) || !is_boundary(all, end_ - source_offset_)) {
+      !utf8::is_char_boundary(all, start_ - source_offset_) ||
+      !utf8::is_char_boundary(all, end_ - source_offset_)) {
     throw std::logic_error("source span range outside its buffer");
   }
   return all.substr(start_ - source_offset_, end_ - start_);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/utf8.h"
+
 namespace velto::i18n {
 
 namespace {
@@ -18,13 +20,9 @@ std::string with_number(std::string_view text, std::uint64_t value) {
   return out;
 }
 
-bool is_boundary(std::string_view text, std::uint64_t offset) {
-  return offset >= text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
-}
-
 I18nResult<ExpressionSpan> checked(ExpressionSpan span, std::string_view text) {
-  if (span.start > span.end || span.end > text.size() || !is_boundary(text, span.start) ||
-      !is_boundary(text, span.end)) {
+  if (span.start > span.end || span.end > text.size() || !utf8::is_char_boundary(text, span.start) ||
+      !utf8::is_char_boundary(text, span.end)) {
     std::string message = with_number("invalid operation range ", span.start);
     message += "..";
     message += std::to_string(span.end);
