@@ -14,6 +14,7 @@
 #include "py/core/exceptions.h"
 #include "py/core/panic.h"
 #include "py/core/registry.h"
+#include "text/utf8.h"
 
 namespace velto::py {
 namespace {
@@ -109,9 +110,7 @@ class CodePointOffsets {
 
  private:
   std::size_t lead_bytes(std::size_t from, std::size_t to) const {
-    std::size_t count = 0;
-    for (std::size_t i = from; i < to; ++i) count += (static_cast<unsigned char>(utf8_[i]) & 0xC0) != 0x80;
-    return count;
+    return utf8::count_chars(utf8_.substr(from, to - from));
   }
 
   std::string_view utf8_;
