@@ -18,6 +18,18 @@ struct StringClass {
 };
 constexpr StringClass kStringClass;
 
+// First position in [p, end) holding a quote, backslash, control or
+// non-ASCII byte, or `end` when there is none.
+inline std::size_t skip_plain(const char* data, std::size_t p, std::size_t end) {
+  while (p + 16 <= end) {
+    const unsigned k = first_special_of_16<true>(data + p);
+    p += k;
+    if (k < 16) return p;
+  }
+  while (p < end && kStringClass.table[static_cast<unsigned char>(data[p])] == 0) ++p;
+  return p;
+}
+
 void append_utf8(std::string& out, std::uint32_t c) { ::velto::utf8::append(out, static_cast<char32_t>(c)); }
 
 int hex_value(char c) {
@@ -34,17 +46,7 @@ int hex_value(char c) {
 // closing quote directly and leave everything else to the full scan.
 bool Reader::parse_string(std::string_view& out, std::string& scratch) {
   const char* const data = doc_.data();
-  std::size_t p = pos_ + 1;
-  for (;;) {
-    if (p + 16 <= end_) {
-      const unsigned k = first_special_of_16<true>(data + p);
-      p += k;
-      if (k < 16) break;
-      continue;
-    }
-    while (p < end_ && kStringClass.table[static_cast<unsigned char>(data[p])] == 0) ++p;
-    break;
-  }
+  const std::size_t p = skip_plain(data, pos_ + 1, end_);
   if (p < end_ && data[p] == '"') {
     out = std::string_view(data + pos_ + 1, p - pos_ - 1);
     pos_ = p + 1;
@@ -61,16 +63,7 @@ bool Reader::parse_string_slow(std::string_view& out, std::string& scratch) {
   bool bad_utf8 = false;
   const std::string_view limited = doc_.substr(0, end_);
   for (;;) {
-    for (;;) {
-      if (pos_ + 16 <= end_) {
-        const unsigned k = first_special_of_16<true>(data + pos_);
-        pos_ += k;
-        if (k < 16) break;
-        continue;
-      }
-      while (pos_ < end_ && kStringClass.table[static_cast<unsigned char>(data[pos_])] == 0) ++pos_;
-      break;
-    }
+    pos_ = skip_plain(data, pos_, end_);
     if (pos_ >= end_) {
       pos_ = end_;
       return fail_at(end_, "EOF while parsing a string");
