@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/writer.h"
+#include "text/utf8.h"
 
 namespace velto::i18n {
 
@@ -41,11 +42,7 @@ LineColumn line_column_at(std::string_view text, std::uint64_t offset) {
   out.line = 1 + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t last_lf = before.rfind('\n');
   const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  std::uint64_t chars = 0;
-  for (std::size_t i = line_start; i < p; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
-  }
-  out.column = 1 + chars;
+  out.column = 1 + static_cast<std::uint64_t>(utf8::count_chars(before.substr(line_start)));
   return out;
 }
 
