@@ -1,6 +1,5 @@
 #include "html_transform/transform_html.h"
 
-#include <climits>
 #include <cstdint>
 #include <unordered_map>
 
