@@ -228,14 +228,7 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
 }
 
 bool read_string_list(Reader& r, std::vector<std::string>& out) {
-  SeqReader seq(r);
-  if (!seq.begin()) return false;
-  out.clear();
-  while (seq.next()) {
-    out.emplace_back();
-    if (!r.read_string(out.back())) return false;
-  }
-  return seq.finish();
+  return read_list(r, out, [&](std::string& item) { return r.read_string(item); });
 }
 
 }  // namespace velto::json

@@ -110,6 +110,19 @@ class SeqReader {
   bool first_ = true;
 };
 
+// A JSON array whose elements `read_one(element)` reads into `out`, which is
+// cleared first.
+template <class T, class ReadOne>
+bool read_list(Reader& reader, std::vector<T>& out, ReadOne&& read_one) {
+  SeqReader seq(reader);
+  if (!seq.begin()) return false;
+  out.clear();
+  while (seq.next()) {
+    if (!read_one(out.emplace_back())) return false;
+  }
+  return seq.finish();
+}
+
 // An enumerated value: a string naming it, or an object with one member
 // whose key names it and whose value is null. Names match exactly.
 // "unknown variant `{}`, expected {}"; another JSON value: "expected value".

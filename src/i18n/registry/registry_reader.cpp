@@ -19,21 +19,7 @@ bool read_enum(Reader& r, const std::string_view (&names)[N], E& out) {
   return true;
 }
 
-// A nullable year start: null or absent both mean none.
-bool read_year_start(Reader& r, std::optional<std::int32_t>& out) {
-  bool was_null = false;
-  if (!r.read_null_if_present(was_null)) return false;
-  if (was_null) {
-    out.reset();
-    return true;
-  }
-  std::int32_t value = 0;
-  if (!r.read_i32(value)) return false;
-  out = value;
-  return true;
-}
-
-// A nullable nested record.
+// A nullable value or nested record.
 template <class T, class ReadFn>
 bool read_optional(Reader& r, std::optional<T>& out, ReadFn&& read) {
   bool was_null = false;
@@ -43,6 +29,11 @@ bool read_optional(Reader& r, std::optional<T>& out, ReadFn&& read) {
     return true;
   }
   return read(out.emplace());
+}
+
+// A nullable year start: null or absent both mean none.
+bool read_year_start(Reader& r, std::optional<std::int32_t>& out) {
+  return read_optional(r, out, [&](std::int32_t& value) { return r.read_i32(value); });
 }
 
 constexpr Field kNumberInputFields[] = {{"notation", false}};

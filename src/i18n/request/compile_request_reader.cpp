@@ -8,6 +8,7 @@ namespace {
 
 using json::Field;
 using json::Reader;
+using json::read_list;
 using json::read_record;
 
 constexpr std::string_view kPolicyNames[] = {"ignore", "warning", "error"};
@@ -20,17 +21,6 @@ constexpr Field kCatalogFields[] = {{"path", true},   {"package", true}, {"layer
                                     {"precedence", true}, {"locale", true}, {"source", true},
                                     {"missing_param_type", false}};
 constexpr Field kLinkUnitFields[] = {{"artifact_json", true}, {"layer", true}, {"precedence", true}};
-
-template <class T, class ReadOne>
-bool read_list(Reader& r, std::vector<T>& out, ReadOne&& read_one) {
-  json::SeqReader seq(r);
-  if (!seq.begin()) return false;
-  out.clear();
-  while (seq.next()) {
-    if (!read_one(out.emplace_back())) return false;
-  }
-  return seq.finish();
-}
 
 bool read_package(Reader& r, PackageSpec& out) {
   return read_record(r, "PackageSpec", kPackageFields, [&](std::size_t f) {
