@@ -4,6 +4,7 @@
 
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/tag_names.h"
 
 namespace velto::template_parser {
 
@@ -177,7 +178,7 @@ bool is_markup_value(std::string_view value) {
       if (tr != Rule::html_start_tag) return false;
       GrammarRun run(trimmed, std::move(*tree));
       PairId name = find_tag_name_pair(run, tag, run.tree.first_child(tag));
-      return name != grammar::kNoPair && is_void_element_pair(run, name);
+      return name != grammar::kNoPair && is_void_element(run.text_of(name));
     }
     default:
       return false;

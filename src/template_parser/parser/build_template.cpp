@@ -1,6 +1,5 @@
 #include "template_parser/parser/build_template.h"
 
-#include <limits>
 #include <string>
 
 #include "template_parser/checks/client_directives.h"
@@ -11,13 +10,12 @@
 #include "template_parser/parser/element_builders.h"
 #include "template_parser/parser/open_element.h"
 #include "template_parser/parser/special_attributes.h"
+#include "template_parser/tag_names.h"
 #include "template_parser/utf8.h"
 
 namespace velto::template_parser {
 
 namespace {
-
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 struct ContainerRules {
   Rule start_tag, content, text, end_tag;
@@ -204,7 +202,7 @@ class Walk {
     auto built = build_start_tag(ctx_, run_, pair);
     if (!built.ok()) return std::move(built.error());
     BuiltStartTag& b = built.value();
-    if (is_html_void_element(b.tag.name.content)) {
+    if (is_void_element(b.tag.name.content)) {
       NodeSelfClosing n;
       std::vector<Token> used;
       for (const auto& a : b.tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
@@ -246,9 +244,7 @@ class Walk {
     if (Status st = expect_rule(run_, rest.front(), Rule::html_tag_name)) return st;
     Token name = token_from_pair(ctx_, run_, rest.front());
     if (name.content == "c-raw")
-      return error_at(rest.front(), "Tag name '" + name.content +
-                                        "' is reserved and cannot be used as a regular HTML tag. Use the special "
-                                        "syntax instead.");
+      return error_at(rest.front(), reserved_name_message(name.content));
     auto attrs = build_attribute(ctx_, run_, rest, 1);
     if (!attrs.ok()) return std::move(attrs.error());
     auto introduced =
@@ -272,8 +268,6 @@ class Walk {
   Template& tmpl_;
   std::vector<OpenElement> stack_;
 };
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
 
 }  // namespace
 

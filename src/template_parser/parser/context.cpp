@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
-
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -227,9 +225,5 @@ PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from) {
     if (run.rule(p) == Rule::html_tag_name) return p;
   return grammar::kNoPair;
 }
-
-bool is_html_void_element(std::string_view name) { return is_void_element(name); }
-
-bool is_void_element_pair(const GrammarRun& run, PairId pair) { return is_html_void_element(run.text_of(pair)); }
 
 }  // namespace velto::template_parser

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ struct SpanKeyHash {
   }
 };
 using VariableSpans = std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Token>, SpanKeyHash>;
+
+// a + b, held at the largest value instead of wrapping.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return a > kMax - b ? kMax : a + b;
+}
 
 // Nested templates (attribute values parsed as templates) may nest this deep.
 inline constexpr std::size_t kMaxTemplateNesting = 32;
@@ -120,8 +127,5 @@ std::size_t leading_white_space_bytes(std::string_view text);
 Result<Template> parse_nested_template(const Token& nested, const ParserContext& parent);
 
 PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from);
-// One of the 14 HTML void element names, ASCII letters in any case.
-bool is_html_void_element(std::string_view name);
-bool is_void_element_pair(const GrammarRun& run, PairId pair);
 
 }  // namespace velto::template_parser

@@ -16,11 +16,6 @@ constexpr std::initializer_list<Rule> kTagNameRules = {
     Rule::html_tag_name,          Rule::html_raw_tag_name,      Rule::html_script_tag_name,
     Rule::html_style_tag_name,    Rule::html_textarea_tag_name, Rule::html_title_tag_name};
 
-std::string reserved_name_message(std::string_view name) {
-  return "Tag name '" + std::string(name) +
-         "' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.";
-}
-
 // The comments inside a spacing pair (and inside spacing pairs it holds).
 Status split_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<Comment>& comments) {
   for (PairId p : run.tree.children(parent)) {
@@ -37,6 +32,11 @@ Status split_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId par
 }
 
 }  // namespace
+
+std::string reserved_name_message(std::string_view name) {
+  return "Tag name '" + std::string(name) +
+         "' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.";
+}
 
 Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
                                std::vector<Comment>& comments) {

@@ -2,6 +2,8 @@
 // pairs, and the variable bookkeeping of finished trees.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "template_parser/ast.h"
@@ -22,6 +24,8 @@ struct BuiltStartTag {
   std::vector<Token> introduced;
   std::vector<StaticNamedSlot> slots;
 };
+// The refusal of a reserved name written as an ordinary tag.
+std::string reserved_name_message(std::string_view name);
 Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
