@@ -2,12 +2,10 @@
 
 #include <unicode/currunit.h>
 #include <unicode/dcfmtsym.h>
-#include <unicode/decimfmt.h>
 #include <unicode/numberformatter.h>
 #include <unicode/ucurr.h>
 
 #include <cmath>
-#include <memory>
 
 #include "i18n/number/icu_support.h"
 
@@ -16,11 +14,6 @@ namespace velto::i18n::number {
 namespace {
 
 std::u16string to_utf16_ascii(std::string_view code) { return std::u16string(code.begin(), code.end()); }
-
-std::string symbol_text(const icu::DecimalFormatSymbols& dfs, icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
-  const auto& text = dfs.getConstSymbol(which);
-  return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
-}
 
 }  // namespace
 
@@ -45,18 +38,15 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
 
   // Monetary separators and the currency pattern's grouping.
   icu::DecimalFormatSymbols dfs(loc, status);
-  std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(loc, UNUM_CURRENCY, status));
-  if (U_FAILURE(status)) return {std::nullopt, u_errorName(status)};
-  const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
-  if (df == nullptr) return {std::nullopt, u_errorName(U_UNSUPPORTED_ERROR)};
+  const auto grouping = pattern_grouping(loc, UNUM_CURRENCY, status);
+  if (!grouping) return {std::nullopt, u_errorName(status)};
 
   CurrencyFormatter out{std::move(*number.data), std::move(*negative), std::move(*positive)};
   DecimalRenderer& r = out.number.renderer;
   r.decimal = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetarySeparatorSymbol);
   r.grouping = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol);
-  r.primary_group = df->isGroupingUsed() ? clamp_group(df->getGroupingSize()) : 0;
-  const auto secondary = clamp_group(df->getSecondaryGroupingSize());
-  r.secondary_group = secondary == 0 ? r.primary_group : secondary;
+  r.primary_group = grouping->primary;
+  r.secondary_group = grouping->secondary;
   return {std::move(out), {}};
 }
 

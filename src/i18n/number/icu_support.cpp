@@ -1,5 +1,9 @@
 #include "i18n/number/icu_support.h"
 
+#include <unicode/decimfmt.h>
+
+#include <memory>
+
 #include "text/utf8.h"
 
 namespace velto::i18n::number {
@@ -9,6 +13,11 @@ namespace {
 // Locale data is keyed by at most a variant or two (ca-ES-valencia); a
 // longer list names no data of its own.
 constexpr std::size_t kMaxLibraryVariants = 8;
+
+std::uint8_t clamp_group(int32_t size) {
+  if (size <= 0) return 0;
+  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
+}
 
 }  // namespace
 
@@ -66,9 +75,26 @@ std::uint8_t minimum_grouping_digits(const icu::Locale& locale) {
   return static_cast<std::uint8_t>(text[0] - u'0');
 }
 
-std::uint8_t clamp_group(int32_t size) {
-  if (size <= 0) return 0;
-  return size > 255 ? 255 : static_cast<std::uint8_t>(size);
+std::string symbol_text(const icu::DecimalFormatSymbols& symbols,
+                        icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
+  const auto& text = symbols.getConstSymbol(which);
+  return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+}
+
+std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style,
+                                              UErrorCode& status) {
+  std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(locale, style, status));
+  if (U_FAILURE(status)) return std::nullopt;
+  const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
+  if (df == nullptr) {
+    status = U_UNSUPPORTED_ERROR;
+    return std::nullopt;
+  }
+  GroupingSizes out;
+  out.primary = df->isGroupingUsed() ? clamp_group(df->getGroupingSize()) : 0;
+  const auto secondary = clamp_group(df->getSecondaryGroupingSize());
+  out.secondary = secondary == 0 ? out.primary : secondary;
+  return out;
 }
 
 std::optional<AffixPair> probe_affixes(const icu::number::LocalizedNumberFormatter& formatter, int64_t value,

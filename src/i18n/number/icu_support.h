@@ -1,9 +1,11 @@
 #pragma once
 // Small bridges to the locale library used by the number formatting cores.
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/formattedvalue.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/unum.h>
 #include <unicode/resbund.h>
 
 #include <cstdint>
@@ -34,8 +36,19 @@ bool resource_exists(const char* locale_name, const char* path);
 // CLDR minimum grouping digits of the locale (1 when the data gives none).
 std::uint8_t minimum_grouping_digits(const icu::Locale& locale);
 
-// A grouping size from the library's pattern, clamped to 0..255 (0: none).
-std::uint8_t clamp_group(int32_t size);
+// One of the locale's number symbols, in UTF-8.
+std::string symbol_text(const icu::DecimalFormatSymbols& symbols,
+                        icu::DecimalFormatSymbols::ENumberFormatSymbol which);
+
+// Grouping sizes of the locale's number pattern of `style` (0: never
+// group); the secondary size equals the primary when the pattern gives
+// none. nullopt with `status` set when the pattern cannot be read.
+struct GroupingSizes {
+  std::uint8_t primary = 0;
+  std::uint8_t secondary = 0;
+};
+std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style,
+                                              UErrorCode& status);
 
 // The affixes with which the formatter writes `value`: text before the first
 // and after the last digit or separator field.

@@ -1,7 +1,6 @@
 #include "i18n/number/number_symbols.h"
 
 #include <unicode/dcfmtsym.h>
-#include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/numsys.h>
@@ -119,23 +118,16 @@ DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
 
   DecimalFormatData out;
   NumberInputSymbols& s = out.symbols;
-  auto symbol = [&](icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
-    const auto& text = dfs.getConstSymbol(which);
-    return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
-  };
-  s.decimal = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-  s.grouping = symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+  s.decimal = symbol_text(dfs, icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+  s.grouping = symbol_text(dfs, icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
   s.numbering_system = symbols_system;
   s.digits = *digits;
 
   // Grouping sizes from the locale's decimal pattern.
-  std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(with_system, UNUM_DECIMAL, status));
-  if (U_FAILURE(status)) return fail(status);
-  const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
-  if (df == nullptr) return fail(U_UNSUPPORTED_ERROR);
-  s.primary_group = df->isGroupingUsed() ? clamp_group(df->getGroupingSize()) : 0;
-  const auto secondary = clamp_group(df->getSecondaryGroupingSize());
-  s.secondary_group = secondary == 0 ? s.primary_group : secondary;
+  const auto grouping = pattern_grouping(with_system, UNUM_DECIMAL, status);
+  if (!grouping) return fail(status);
+  s.primary_group = grouping->primary;
+  s.secondary_group = grouping->secondary;
 
   // Sign affixes as the formatter writes them around the digits.
   auto signed_formatter = icu::number::NumberFormatter::withLocale(with_system)
