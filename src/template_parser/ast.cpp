@@ -80,13 +80,16 @@ std::size_t body_depth(const Template& t) {
   return deepest;
 }
 
-void TagRules::set_slot_data_fields(std::string key, std::vector<std::string> fields) {
-  auto it = std::lower_bound(slot_data_fields.begin(), slot_data_fields.end(), key,
-                             [](const auto& entry, const std::string& k) { return entry.first < k; });
-  if (it != slot_data_fields.end() && it->first == key) {
-    it->second = std::move(fields);
-  } else {
-    slot_data_fields.emplace(it, std::move(key), std::move(fields));
+void TagRules::set_slot_data_fields(std::vector<std::pair<std::string, std::vector<std::string>>> entries) {
+  // One sort rather than sorted inserts: a large dict must not cost quadratic time.
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  slot_data_fields.clear();
+  for (auto& entry : entries) {
+    if (!slot_data_fields.empty() && slot_data_fields.back().first == entry.first) {
+      slot_data_fields.back().second = std::move(entry.second);
+    } else {
+      slot_data_fields.push_back(std::move(entry));
+    }
   }
 }
 

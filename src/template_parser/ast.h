@@ -169,10 +169,11 @@ struct TagRules {
   std::vector<std::vector<std::string>> required_attrs;
   std::optional<std::vector<std::string>> allowed_slots;
   std::vector<std::string> required_slots;
-  // Kept sorted by key bytes; a later insert of the same key replaces.
+  // Kept sorted by key bytes, one entry per key.
   std::vector<std::pair<std::string, std::vector<std::string>>> slot_data_fields;
 
-  void set_slot_data_fields(std::string key, std::vector<std::string> fields);
+  // Takes entries in any order; of two with the same key the later wins.
+  void set_slot_data_fields(std::vector<std::pair<std::string, std::vector<std::string>>> entries);
   const std::vector<std::string>* slot_data_fields_for(std::string_view slot) const;
 };
 

@@ -20,7 +20,6 @@ class OnceObject {
   // with an error set) if nobody has filled the cell yet. nullptr means a
   // Python error is set; the cell stays empty and a later call tries again.
   PyObject* get(const std::function<PyObject*()>& init);
-  PyObject* peek() const { return state_.load(std::memory_order_acquire) == kReady ? value_ : nullptr; }
 
  private:
   enum : int { kEmpty = 0, kBusy = 1, kReady = 2 };

@@ -181,10 +181,6 @@ PyObject* record_repr(PyObject* self) {
       static_cast<PyObject*>(nullptr));
 }
 
-}  // namespace velto::py::tree
-
-namespace velto::py::tree {
-
 // Converts the bound arguments a[0..] into the members of `v`, in order,
 // stopping at the first failure.
 template <auto... Members, class R>

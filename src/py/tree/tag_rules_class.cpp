@@ -32,6 +32,8 @@ bool slot_data_fields_from(PyObject* o, tp::TagRules& rules) {
   Ref items = Ref::steal(PyDict_Items(o));
   if (!items) return false;
   Py_ssize_t n = PyList_GET_SIZE(items.get());
+  std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+  entries.reserve(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* pair = PyList_GET_ITEM(items.get(), i);
     PyObject* key = PyTuple_GET_ITEM(pair, 0);
@@ -39,8 +41,9 @@ bool slot_data_fields_from(PyObject* o, tp::TagRules& rules) {
     std::string k;
     std::vector<std::string> fields;
     if (!to_string(key, k) || !to_string_list(value, fields)) return false;
-    rules.set_slot_data_fields(std::move(k), std::move(fields));
+    entries.emplace_back(std::move(k), std::move(fields));
   }
+  rules.set_slot_data_fields(std::move(entries));
   return true;
 }
 

@@ -418,8 +418,6 @@ Ref template_into_py(tp::Template&& value) {
   return box(reinterpret_cast<PyTypeObject*>(type), std::move(value));
 }
 
-bool template_from_py(PyObject* obj, tp::Template& out) { return Conv<tp::Template>::from(obj, out); }
-
 const tp::Template* template_ref(PyObject* obj) {
   PyObject* type = template_type();
   if (!type) return nullptr;

@@ -35,10 +35,9 @@ PyObject* parse_diagnostic_type();
 Ref template_into_py(tp::Template&& value);
 Ref parse_diagnostic_into_py(tp::ParseDiagnostic&& value);
 
-// Accepts only an instance of Template (or a subclass); copies its record.
-// The TypeError names no argument: wrap the call in convert_arg.
-bool template_from_py(PyObject* obj, tp::Template& out);
-// Read access without a copy; nullptr (TypeError set) for other objects.
+// Read access without a copy to an instance of Template (or a subclass);
+// nullptr with a TypeError naming no argument (wrap it in convert_arg) for
+// other objects.
 const tp::Template* template_ref(PyObject* obj);
 bool tag_rules_from_py(PyObject* obj, tp::TagRules& out);
 
