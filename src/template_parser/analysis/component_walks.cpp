@@ -36,6 +36,18 @@ std::optional<std::string> template_key(const Node* key) {
   return std::string(key->kids[0]->str);
 }
 
+// The property a member expression names when it is known statically:
+// `.name` (not a private name), `["name"]` or a plain template key.
+std::optional<std::string> member_key_name(const Node* member) {
+  const Node* key = member->kids[1];
+  if (!member->has(js::kComputed)) {
+    if (key->kind == Kind::IdentifierName) return std::string(key->str);
+    return std::nullopt;
+  }
+  if (key->kind == Kind::StringLiteral) return std::string(key->str);
+  return template_key(key);
+}
+
 }  // namespace
 
 std::vector<DestructuredField> collect_destructured_fields(const Node* params) {
@@ -131,14 +143,7 @@ bool ScopeWriteCollector::is_scope_reference(const Node* expr) const {
 void ScopeWriteCollector::record_member_write(const Node& assignment, const Node* member) {
   if (!is_scope_reference(member->kids[0])) return;
   const Node* key = member->kids[1];
-  std::optional<std::string> name;
-  if (!member->has(js::kComputed)) {
-    if (key->kind == Kind::IdentifierName) name = std::string(key->str);  // not a private name
-  } else if (key->kind == Kind::StringLiteral) {
-    name = std::string(key->str);
-  } else {
-    name = template_key(key);
-  }
+  std::optional<std::string> name = member_key_name(member);
   if (!name) return;
   const Node* value = assignment.kids[1];
   writes_.push_back({std::move(*name), key->start, key->end, value->start, value->end});
@@ -150,17 +155,8 @@ bool ScopeWriteCollector::is_object_assign_call(const Node& call) const {
   const Node* object = js::skip_parens(callee->kids[0]);
   // The name alone decides: a local binding called Object counts too.
   if (object->kind != Kind::IdentifierReference || object->str != "Object") return false;
-  const Node* key = callee->kids[1];
-  bool is_assign;
-  if (!callee->has(js::kComputed)) {
-    is_assign = key->kind == Kind::IdentifierName && key->str == "assign";
-  } else if (key->kind == Kind::StringLiteral) {
-    is_assign = key->str == "assign";
-  } else {
-    auto t = template_key(key);
-    is_assign = t && *t == "assign";
-  }
-  if (!is_assign || call.count < 3) return false;
+  auto name = member_key_name(callee);
+  if (!name || *name != "assign" || call.count < 3) return false;
   const Node* target = call.kids[1];
   if (target->kind == Kind::SpreadElement || !is_scope_reference(target)) return false;
   return call.kids[2]->kind == Kind::ObjectExpression;  // as written, parentheses not looked through
