@@ -128,6 +128,15 @@ bool read_list(Reader& reader, std::vector<T>& out, ReadOne&& read_one) {
 // "unknown variant `{}`, expected {}"; another JSON value: "expected value".
 bool read_variant(Reader& reader, std::span<const std::string_view> names, std::size_t& index);
 
+// An enumerated value read into an enum whose values are the names' indices.
+template <class E>
+bool read_enum(Reader& reader, std::span<const std::string_view> names, E& out) {
+  std::size_t index = 0;
+  if (!read_variant(reader, names, index)) return false;
+  out = static_cast<E>(index);
+  return true;
+}
+
 // A JSON array of strings.
 bool read_string_list(Reader& reader, std::vector<std::string>& out);
 

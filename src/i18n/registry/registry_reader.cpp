@@ -9,15 +9,8 @@ namespace {
 
 using json::Field;
 using json::Reader;
+using json::read_enum;
 using json::read_record;
-
-template <class E, std::size_t N>
-bool read_enum(Reader& r, const std::string_view (&names)[N], E& out) {
-  std::size_t index = 0;
-  if (!json::read_variant(r, names, index)) return false;
-  out = static_cast<E>(index);
-  return true;
-}
 
 // A nullable value or nested record.
 template <class T, class ReadFn>

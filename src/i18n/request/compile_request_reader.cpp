@@ -86,16 +86,15 @@ bool read_request(Reader& r, CompileRequest& out) {
 
 std::string_view json_name(MissingParamPolicy value) { return kPolicyNames[static_cast<int>(value)]; }
 
-bool read_missing_param_policy(Reader& r, MissingParamPolicy& out) {
-  std::size_t index = 0;
-  if (!json::read_variant(r, kPolicyNames, index)) return false;
-  out = static_cast<MissingParamPolicy>(index);
-  return true;
+bool read_missing_param_policy(Reader& r, MissingParamPolicy& out) { return json::read_enum(r, kPolicyNames, out); }
+
+bool read_package_spec(Reader& r, std::vector<PackageSpec>& out) {
+  return read_list(r, out, [&](PackageSpec& p) { return read_package(r, p); });
 }
 
-bool read_package_spec(Reader& r, std::vector<PackageSpec>& out) { return read_list(r, out, [&](PackageSpec& p) { return read_package(r, p); }); }
-
-bool read_catalog_spec(Reader& r, std::vector<CatalogSpec>& out) { return read_list(r, out, [&](CatalogSpec& c) { return read_catalog(r, c); }); }
+bool read_catalog_spec(Reader& r, std::vector<CatalogSpec>& out) {
+  return read_list(r, out, [&](CatalogSpec& c) { return read_catalog(r, c); });
+}
 
 bool read_link_unit_input(Reader& r, std::vector<LinkUnitInput>& out) {
   return read_list(r, out, [&](LinkUnitInput& u) { return read_link_unit(r, u); });
