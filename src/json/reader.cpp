@@ -126,7 +126,6 @@ void Reader::skip_ws_slow() {
   }
 }
 
-
 bool Reader::finish_document() {
   if (failed_) return false;
   skip_ws();
@@ -189,7 +188,6 @@ bool Reader::enter_slow() {
   return true;
 }
 
-
 Reader::Step Reader::next_member_slow(bool& first) {
   if (failed_) return Step::Failed;
   skip_ws();
@@ -228,7 +226,6 @@ Reader::Step Reader::next_element_slow(bool& first) {
   if (doc_[pos_] == ']') return fail_at_next("trailing comma"), Step::Failed;
   return Step::Item;
 }
-
 
 Reader::Step Reader::next_key(bool& first, std::string_view& key, std::string& scratch) {
   const Step step = next_member(first);
