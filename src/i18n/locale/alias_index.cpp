@@ -62,14 +62,6 @@ struct AliasIndex {
   SubtagSet variants;  // variants of variant rules and of "und_…" language rules
 };
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Calls fn(key) for each entry of metadata/alias/<table>.
 template <class Fn>
 bool for_each_key(UResourceBundle* aliases, const char* table, Fn fn) {
@@ -100,7 +92,7 @@ AliasIndex load_index() {
     while (start <= key.size()) {
       auto end = key.find('_', start);
       if (end == std::string_view::npos) end = key.size();
-      parts.push_back(lowered(key.substr(start, end - start)));
+      parts.push_back(ascii_lowercase(key.substr(start, end - start)));
       start = end + 1;
     }
     if (parts.size() == 1) {

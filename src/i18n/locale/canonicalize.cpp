@@ -13,14 +13,6 @@ namespace velto::i18n::locale {
 
 namespace {
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The alias rules that involve variants name one or two of them. The
 // library's matching grows with the square of the variant count, so a
 // longer list keeps its variants as written and only the rest is looked up.
@@ -44,7 +36,7 @@ void canonicalize_language_id(LanguageId& id) {
 
   LanguageId out;
   const std::string_view language = loc.getLanguage();
-  out.language = language.empty() ? "und" : lowered(language);
+  out.language = language.empty() ? "und" : ascii_lowercase(language);
   out.script = loc.getScript();
   out.region = loc.getCountry();
   // Variants come back upper case and joined by "_".
@@ -52,7 +44,7 @@ void canonicalize_language_id(LanguageId& id) {
   while (!variants.empty()) {
     const auto sep = variants.find('_');
     const auto part = variants.substr(0, sep);
-    if (!part.empty()) out.variants.push_back(lowered(part));
+    if (!part.empty()) out.variants.push_back(ascii_lowercase(part));
     if (sep == std::string_view::npos) break;
     variants.remove_prefix(sep + 1);
   }

@@ -35,12 +35,6 @@ bool is_type_subtag(std::string_view s) { return alnum_len(s, 3, 8); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
 // Walks the subtags of a text separated by "-"; an empty subtag (from a
 // leading, trailing or doubled "-") is reported as such.
 class Subtags {
@@ -88,7 +82,7 @@ bool sort_unique_keys(std::vector<KeyValue>& items) {
 bool parse_language_rest(Subtags& tags, LanguageId& id) {
   if (!tags.done() && is_script(tags.current())) {
     const auto s = tags.current();
-    id.script = lowered(s);
+    id.script = ascii_lowercase(s);
     id.script[0] = upper(id.script[0]);
     tags.next();
   }
@@ -98,7 +92,7 @@ bool parse_language_rest(Subtags& tags, LanguageId& id) {
     tags.next();
   }
   while (!tags.done() && is_variant(tags.current())) {
-    id.variants.push_back(lowered(tags.current()));
+    id.variants.push_back(ascii_lowercase(tags.current()));
     tags.next();
   }
   return sort_unique_variants(id.variants);
@@ -109,7 +103,7 @@ std::string read_type(Subtags& tags) {
   std::string value;
   while (!tags.done() && is_type_subtag(tags.current())) {
     if (!value.empty()) value += '-';
-    value += lowered(tags.current());
+    value += ascii_lowercase(tags.current());
     tags.next();
   }
   return value;
@@ -117,11 +111,11 @@ std::string read_type(Subtags& tags) {
 
 bool parse_unicode(Subtags& tags, UnicodeExtension& ext) {
   while (!tags.done() && is_type_subtag(tags.current())) {
-    ext.attributes.push_back(lowered(tags.current()));
+    ext.attributes.push_back(ascii_lowercase(tags.current()));
     tags.next();
   }
   while (!tags.done() && is_unicode_key(tags.current())) {
-    KeyValue kv{lowered(tags.current()), {}};
+    KeyValue kv{ascii_lowercase(tags.current()), {}};
     tags.next();
     kv.value = read_type(tags);
     if (kv.value == "true") kv.value.clear();  // "true" is implied by the bare key
@@ -138,13 +132,13 @@ bool parse_unicode(Subtags& tags, UnicodeExtension& ext) {
 bool parse_transform(Subtags& tags, TransformExtension& ext) {
   if (!tags.done() && is_language(tags.current())) {
     LanguageId tlang;
-    tlang.language = lowered(tags.current());
+    tlang.language = ascii_lowercase(tags.current());
     tags.next();
     if (!parse_language_rest(tags, tlang)) return false;
     ext.tlang = std::move(tlang);
   }
   while (!tags.done() && is_transform_key(tags.current())) {
-    KeyValue kv{lowered(tags.current()), {}};
+    KeyValue kv{ascii_lowercase(tags.current()), {}};
     tags.next();
     kv.value = read_type(tags);
     if (kv.value.empty()) return false;
@@ -157,7 +151,7 @@ bool parse_transform(Subtags& tags, TransformExtension& ext) {
 bool parse_other(Subtags& tags, std::string& value) {
   while (!tags.done() && alnum_len(tags.current(), 2, 8)) {
     if (!value.empty()) value += '-';
-    value += lowered(tags.current());
+    value += ascii_lowercase(tags.current());
     tags.next();
   }
   return !value.empty();
@@ -167,13 +161,19 @@ bool parse_private(Subtags& tags, std::string& value) {
   while (!tags.done()) {
     if (!alnum_len(tags.current(), 1, 8)) return false;
     if (!value.empty()) value += '-';
-    value += lowered(tags.current());
+    value += ascii_lowercase(tags.current());
     tags.next();
   }
   return !value.empty();
 }
 
 }  // namespace
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
 
 std::string_view describe(LocaleParseError error) {
   switch (error) {
@@ -202,7 +202,7 @@ LocaleParseResult parse_locale_id(std::string_view text) {
   Subtags tags(text);
   LocaleId out;
   if (tags.done() || !is_language(tags.current())) return fail(LocaleParseError::invalid_language);
-  out.id.language = lowered(tags.current());
+  out.id.language = ascii_lowercase(tags.current());
   tags.next();
   if (!parse_language_rest(tags, out.id)) return fail(LocaleParseError::invalid_subtag);
 
