@@ -159,7 +159,14 @@ Node* Parser::parse_binary(int min_precedence) {
       break;
     }
     next();
-    Node* right = parse_binary(op.type == Tok::StarStar ? 10 : prec);
+    Node* right;
+    if (op.type == Tok::StarStar) {
+      // The only unbounded recursion here: a ** b ** c ... nests to the right.
+      DepthGuard guard(*this);
+      right = parse_binary(10);
+    } else {
+      right = parse_binary(prec);
+    }
     if (right->kind == Kind::PrivateIdentifier) error("unexpected private name", right->start);
     bool logical = op.type == Tok::PipePipe || op.type == Tok::AmpAmp || op.type == Tok::QQ;
     Node* n = make(logical ? Kind::LogicalExpression : Kind::BinaryExpression, start);

@@ -207,9 +207,12 @@ TEST(Parser, HostileInputFailsCleanly) {
     head.append(tail);
     return head;
   };
+  std::string pow_chain = "a";  // ** nests to the right
+  for (int i = 0; i < 100000; ++i) pow_chain += "**a";
   for (const std::string& s : {repeat("", '[', 100000, ""), repeat("", '(', 100000, ""), repeat("", '{', 50000, ""),
                                repeat("", '!', 100000, "a"), repeat("a", '=', 30000, "b"),
-                               repeat("x = ", '~', 60000, "a"), repeat("", '`', 20001, "")}) {
+                               repeat("x = ", '~', 60000, "a"), repeat("", '`', 20001, ""),
+                               pow_chain}) {
     auto tree = parse_module(s);
     EXPECT_TRUE(tree->failed) << s.substr(0, 10);
   }
