@@ -85,6 +85,8 @@ Node* Parser::parse_formal_parameters() {
 }
 
 Node* Parser::parse_function_body() {
+  // Declarations reach here without passing a statement or expression guard.
+  DepthGuard guard(*this);
   Node* body = make(Kind::FunctionBody, tok_.start);
   expect(Tok::LBrace);
   bool saved_top = top_level_;
@@ -185,6 +187,7 @@ void Parser::declare_private(std::string_view name, int kind, bool is_static, st
 }
 
 Node* Parser::parse_class(bool declaration, std::uint32_t start, bool default_export) {
+  DepthGuard guard(*this);
   expect_kw(Kw::Class);
   Node* cls = make(declaration ? Kind::ClassDeclaration : Kind::ClassExpression, start);
   Node* id = nullptr;

@@ -209,10 +209,13 @@ TEST(Parser, HostileInputFailsCleanly) {
   };
   std::string pow_chain = "a";  // ** nests to the right
   for (int i = 0; i < 100000; ++i) pow_chain += "**a";
+  std::string nested_functions, nested_classes;  // declarations, not statements
+  for (int i = 0; i < 100000; ++i) nested_functions += "function f() {";
+  for (int i = 0; i < 100000; ++i) nested_classes += "class A { static {";
   for (const std::string& s : {repeat("", '[', 100000, ""), repeat("", '(', 100000, ""), repeat("", '{', 50000, ""),
                                repeat("", '!', 100000, "a"), repeat("a", '=', 30000, "b"),
                                repeat("x = ", '~', 60000, "a"), repeat("", '`', 20001, ""),
-                               pow_chain}) {
+                               pow_chain, nested_functions, nested_classes}) {
     auto tree = parse_module(s);
     EXPECT_TRUE(tree->failed) << s.substr(0, 10);
   }
