@@ -75,6 +75,8 @@ def test_string_keys_with_escaped_lone_surrogates_survive():
 def test_hostile_input_gives_a_false_flag():
     assert tp.analyze_browser_source("[" * 10000, "expression") == (False, [])
     assert tp.analyze_component_source("(" * 10000) == (False, [], [], [])
+    assert tp.analyze_browser_source("a" + "**a" * 100000, "expression") == (False, [])
+    assert tp.analyze_component_source("function f() {" * 100000) == (False, [], [], [])
     with pytest.raises(UnicodeEncodeError):
         tp.analyze_browser_source("\ud800", "expression")
 
