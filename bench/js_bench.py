@@ -18,11 +18,11 @@ from velto_core import template_parser
 TARGET_BYTES = 1_000_000
 RUNS = 5
 HERE = pathlib.Path(__file__).resolve().parent
-SUITE = HERE.parent.parent / "shared" / "testdata" / "test262-parser-tests" / "pass"
+TESTDATA = HERE.parent.parent / "shared" / "testdata"
 
 
 def javascript_corpus():
-    suite = pathlib.Path(os.environ.get("VELTO_TESTDATA", SUITE.parent.parent)) / "test262-parser-tests" / "pass"
+    suite = pathlib.Path(os.environ.get("VELTO_TESTDATA", TESTDATA)) / "test262-parser-tests" / "pass"
     chunks = []
     for path in sorted(suite.glob("*.js")):
         if path.name.endswith(".module.js"):
@@ -33,8 +33,7 @@ def javascript_corpus():
             chunks.append(chunk)
     if not chunks:
         raise SystemExit("no suite files found: set VELTO_TESTDATA")
-    text, round_no = [], 0
-    size = 0
+    text, round_no, size = [], 0, 0
     while size < TARGET_BYTES:
         for i, chunk in enumerate(chunks):
             renamed = chunk.replace(f"function bench_{i}()", f"function bench_{round_no}_{i}()", 1)
