@@ -15,7 +15,7 @@ namespace velto::template_parser::compiler {
 
 bool equals_ascii_ci(std::string_view a, std::string_view b);
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
-std::string ascii_lower(std::string_view text);
+using validation::ascii_lower;
 
 // "@c-", ":c-", "$c-" (exact) or "data-cev-" (any ASCII case).
 bool has_dynamic_attribute_prefix(std::string_view key);
