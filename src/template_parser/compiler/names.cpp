@@ -25,9 +25,13 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
 }
+
+}  // namespace
 
 bool has_dynamic_attribute_prefix(std::string_view key) {
   return key.starts_with("@c-") || key.starts_with(":c-") || key.starts_with("$c-") ||

@@ -14,7 +14,6 @@
 namespace velto::template_parser::compiler {
 
 bool equals_ascii_ci(std::string_view a, std::string_view b);
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 using validation::ascii_lower;
 
 // "@c-", ":c-", "$c-" (exact) or "data-cev-" (any ASCII case).
