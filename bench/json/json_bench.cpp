@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // Reading builds a fresh registry each run; dropping the previous one is
   // not part of reading, so it happens outside the timed part.
   double read_s = 1e9;
-  for (int i = 0; i < (only.empty() || only == "read" || only == "write" ? runs : 1); ++i) {
+  for (int i = 0; i < (only.empty() || only == "read" ? runs : 1); ++i) {
     FormatRegistrySpec fresh;
     const double t0 = thread_cpu_seconds();
     velto::json::Reader r(doc);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "json/error.h"
+#include "json/string_scan.h"
 
 namespace velto::json {
 
@@ -126,6 +127,17 @@ class Reader {
       }
     }
     return next_element_slow(first);
+  }
+  // When the cursor is at the JSON string "`text`", spelled exactly so,
+  // consumes it and returns true; else leaves the reader as it was. For
+  // names known in advance (fields, variants): `text` must need no escape.
+  bool take_plain_string(std::string_view text) {
+    const std::size_t n = text.size();
+    if (failed_ || end_ - pos_ < n + 2) return false;
+    const char* p = doc_.data() + pos_;
+    if (p[0] != '"' || p[n + 1] != '"' || !same_bytes(p + 1, text.data(), n)) return false;
+    pos_ += n + 2;
+    return true;
   }
   bool read_key(std::string_view& key, std::string& scratch) { return !failed_ && parse_string(key, scratch); }
   // next_member, then on Item the key and the colon: the reader is left at

@@ -3,25 +3,13 @@
 #include <cassert>
 #include <cstring>
 
+#include "json/string_scan.h"
+
 namespace velto::json {
 namespace {
 
-// Field and variant names are short: a byte loop beats a call to memcmp.
 inline bool same_name(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  for (; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
 // Error texts are built out of line, so the hot paths stay small.
@@ -119,10 +107,17 @@ bool RecordReader::next(std::size_t& field) {
   for (;;) {
     const Reader::Step step = r_.next_member(first_);
     if (step != Reader::Step::Item) return ended_ = true, false;
+    // Fields mostly come in declaration order: try the one after the last
+    // matched before reading the key in full.
+    std::size_t index = hint_;
     std::string_view key;
-    if (!r_.read_key(key, scratch_)) return false;
-    std::size_t index = 0;
-    while (index < fields_.size() && !same_name(fields_[index].name, key)) ++index;
+    if (index < fields_.size() && r_.take_plain_string(fields_[index].name)) {
+      key = fields_[index].name;
+    } else {
+      if (!r_.read_key(key, scratch_)) return false;
+      index = 0;
+      while (index < fields_.size() && !same_name(fields_[index].name, key)) ++index;
+    }
     if (index == fields_.size()) {
       if (unknown_ == UnknownFields::Skip) {
         if (!r_.read_colon() || !r_.skip_value()) return false;
@@ -134,6 +129,7 @@ bool RecordReader::next(std::size_t& field) {
     if (!r_.read_colon()) return false;
     seen_ |= std::uint64_t{1} << index;
     field = index;
+    hint_ = index + 1;
     return true;
   }
 }
@@ -212,6 +208,14 @@ bool read_variant(Reader& r, std::span<const std::string_view> names, std::size_
   if (r.failed()) return false;
   const int c = r.peek();
   if (c == -1) return r.fail_at_next("EOF while parsing a value");
+  if (c == '"') {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (r.take_plain_string(names[i])) {
+        index = i;
+        return true;
+      }
+    }
+  }
   std::string scratch;
   std::string_view name;
   if (c == '"') return r.read_key(name, scratch) && match_variant(r, name, names, index);

@@ -61,6 +61,7 @@ class RecordReader {
   bool first_ = true;
   bool ended_ = false;
   std::size_t count_ = 0;  // array form: elements read
+  std::size_t hint_ = 0;   // object form: the field expected next
   std::uint64_t seen_ = 0;
   std::string scratch_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "json/string_scan.h"
 
@@ -24,6 +25,27 @@ struct EscapeTable {
   }
 };
 constexpr EscapeTable kEscape;
+
+// Copies n bytes; sizes up to 32, the names and enumeration texts written
+// most, take a few fixed-size moves instead of a call into the C library.
+inline void copy_bytes(char* dst, const char* src, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 16) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + n - 16, src + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
 
 // Writes the escaped bytes of `text` (no quotes) at `dst`, which has room
 // for 6 * size bytes; returns the end.
@@ -68,7 +90,7 @@ char* write_json_string(char* dst, std::string_view text) {
     // Short strings: one padded block decides; the room left (1 + 6n) takes
     // a 16-byte store.
     char block[16] = {};
-    std::memcpy(block, text.data(), n);
+    copy_bytes(block, text.data(), n);
     if (first_special_of_16<false>(block) >= n) {
       std::memcpy(dst, block, 16);
       dst += n;
@@ -100,18 +122,29 @@ void append_json_string(std::string& out, std::string_view text) {
   out[used] = '"';
 }
 
-Writer::Writer(std::size_t capacity) { buf_.resize(capacity); }
+Writer::Writer(std::size_t capacity) { grow(capacity); }
 
-Writer::Writer(std::string&& text) : buf_(std::move(text)), len_(buf_.size()) {}
+Writer::Writer(std::string_view text) { append(text); }
 
 void Writer::grow(std::size_t n) {
-  std::size_t size = buf_.size() < 64 ? 128 : buf_.size() * 2;
+  std::size_t size = cap_ < 64 ? 128 : cap_ * 2;
   while (size - len_ < n) size *= 2;
-  buf_.resize(size);
+  char* const grown = static_cast<char*>(std::realloc(buf_.get(), size));
+  if (grown == nullptr) throw std::bad_alloc();
+  buf_.release();
+  buf_.reset(grown);
+  cap_ = size;
+}
+
+std::string Writer::take() {
+  std::string out(buf_.get(), len_);
+  len_ = 0;
+  comma_ = false;
+  return out;
 }
 
 void Writer::append(std::string_view bytes) {
-  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  copy_bytes(room(bytes.size()), bytes.data(), bytes.size());
   len_ += bytes.size();
 }
 
@@ -141,7 +174,7 @@ void Writer::plain_key(std::string_view name) {
   separate();
   char* dst = room(name.size() + 3);
   *dst++ = '"';
-  std::memcpy(dst, name.data(), name.size());
+  copy_bytes(dst, name.data(), name.size());
   dst[name.size()] = '"';
   dst[name.size() + 1] = ':';
   len_ += name.size() + 3;
@@ -152,7 +185,7 @@ void Writer::plain_string(std::string_view text) {
   separate();
   char* dst = room(text.size() + 2);
   *dst++ = '"';
-  std::memcpy(dst, text.data(), text.size());
+  copy_bytes(dst, text.data(), text.size());
   dst[text.size()] = '"';
   len_ += text.size() + 2;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,7 @@ class Writer {
  public:
   explicit Writer(std::size_t capacity = 128);
   // Continues an existing text (the next value is the first of its level).
-  explicit Writer(std::string&& text);
+  explicit Writer(std::string_view text);
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -40,23 +42,17 @@ class Writer {
   // A value that is already compact JSON text.
   void raw(std::string_view json);
 
-  const std::string& text() const {
-    buf_.resize(len_);
-    return buf_;
-  }
-  std::string take() {
-    buf_.resize(len_);
-    len_ = 0;
-    comma_ = false;
-    return std::move(buf_);
-  }
+  std::string_view text() const { return {buf_.get(), len_}; }
+  // The text so far; the writer starts over empty.
+  std::string take();
 
  private:
   // The buffer runs ahead of the text (len_ bytes) so that bytes can be
-  // stored without a capacity check each.
+  // stored without a capacity check each. It is malloc'd, not a string:
+  // realloc grows large buffers without copying or zero-filling them.
   char* room(std::size_t n) {
-    if (buf_.size() - len_ < n) grow(n);
-    return buf_.data() + len_;
+    if (cap_ - len_ < n) grow(n);
+    return buf_.get() + len_;
   }
   void grow(std::size_t n);
   void put(char c) {
@@ -79,7 +75,11 @@ class Writer {
     comma_ = true;
   }
 
-  mutable std::string buf_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> buf_;
+  std::size_t cap_ = 0;
   std::size_t len_ = 0;
   bool comma_ = false;
 };

@@ -57,6 +57,9 @@ TEST(JsonRecords, ObjectAndArrayFormsReadTheSameRecord) {
       {"[1,2]", "a=1 b=2 c=-"},
       {"[1,2,\"z\"]", "a=1 b=2 c=z"},
       {"[1,2,null]", "a=1 b=2 c=-"},
+      // Keys spelled with escapes name the same fields.
+      {"{\"\\u0061\":5,\"\\u0062\":6}", "a=5 b=6 c=-"},
+      {"{\"c\":\"x\",\"b\":3,\"a\":2}", "a=2 b=3 c=x"},
   };
   for (const Case& c : cases) EXPECT_EQ(pair_result(c.doc), c.want) << c.doc;
 }
@@ -71,6 +74,12 @@ TEST(JsonRecords, ShapeFaultsGetTheRecordMessages) {
       {"{\"b\":1}", "missing field `a` at line 1 column 7"},
       {"{\"a\":1,\"a\":2}", "duplicate field `a` at line 1 column 10"},
       {"{\"a\":1,\"a\" :2}", "duplicate field `a` at line 1 column 11"},
+      {"{\"a\":1,\"b\":2,\"b\":3}", "duplicate field `b` at line 1 column 16"},
+      {"{\"b\":2,\"a\":1,\"b\":3}", "duplicate field `b` at line 1 column 16"},
+      {"{\"a\":1,\"\\u0061\":2}", "duplicate field `a` at line 1 column 15"},
+      {"{\"ab\":1}", "unknown field `ab`, expected one of `a`, `b`, `c` at line 1 column 5"},
+      {"{\"a\":1,\"bc\":1}", "unknown field `bc`, expected one of `a`, `b`, `c` at line 1 column 11"},
+      {"{\"\":1}", "unknown field ``, expected one of `a`, `b`, `c` at line 1 column 3"},
       {"{\"d\":1}", "unknown field `d`, expected one of `a`, `b`, `c` at line 1 column 4"},
       {"{\"A\":1}", "unknown field `A`, expected one of `a`, `b`, `c` at line 1 column 4"},
       {"[]", "invalid length 0, expected struct Pair with 3 elements at line 1 column 2"},
@@ -137,6 +146,9 @@ TEST(JsonRecords, VariantsAcceptNameOrUnitObject) {
       {"\"short\"", "1"},
       {"{\"narrow\":null}", "2"},
       {" { \"long\" : null } ", "0"},
+      {"\"\\u0073hort\"", "1"},
+      {"\"shorts\"", "unknown variant `shorts`, expected one of `long`, `short`, `narrow` at line 1 column 8"},
+      {"\"shor\"", "unknown variant `shor`, expected one of `long`, `short`, `narrow` at line 1 column 6"},
       {"\"Long\"", "unknown variant `Long`, expected one of `long`, `short`, `narrow` at line 1 column 6"},
       {"{\"x\":null}", "unknown variant `x`, expected one of `long`, `short`, `narrow` at line 1 column 4"},
       {"{}", "expected value at line 1 column 2"},

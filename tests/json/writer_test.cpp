@@ -135,6 +135,21 @@ TEST(JsonWriter, BlockScanFindsEscapesAtEveryOffset) {
   }
 }
 
+TEST(JsonWriter, PlainTextsAreCopiedWholeAtEveryLength) {
+  // Distinct bytes, so a short copy that overlaps or stops early shows.
+  static constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t len = 0; len <= 70; ++len) {
+    std::string text;
+    for (std::size_t i = 0; i < len; ++i) text += kPlain[i % kPlain.size()];
+    Writer w;
+    w.begin_object();
+    w.plain_key(text);
+    w.plain_string(text);
+    w.end_object();
+    ASSERT_EQ(w.text(), "{" + reference_escape(text) + ":" + reference_escape(text) + "}") << "len " << len;
+  }
+}
+
 }  // namespace
 }  // namespace velto::json
 

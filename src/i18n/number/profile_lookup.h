@@ -15,7 +15,7 @@ namespace velto::i18n::number {
 template <class Profile>
 I18nResult<const Profile*> lookup_format_profile(const ProfileMap<Profile>& profiles, std::string_view kind,
                                                  std::string_view name) {
-  const auto it = profiles.find(std::string(name));
+  const auto it = profiles.find(name);
   if (it == profiles.end()) return unknown_profile_error(kind, name);
   return &it->second;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "i18n/registry/profile_map.h"
 
 namespace velto::i18n {
 
@@ -92,10 +93,6 @@ struct UnitProfile {
   UnitWidth width = UnitWidth::Long;
   bool operator==(const UnitProfile&) const = default;
 };
-
-// Profile name to profile; std::map's order is the byte order of names.
-template <class Profile>
-using ProfileMap = std::map<std::string, Profile>;
 
 // The project's named format profiles, one map per kind, in this order.
 struct FormatRegistrySpec {

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <vector>
 
 #include "i18n/registry/format_enums.h"
 #include "i18n/registry/registry_json.h"
@@ -118,18 +119,14 @@ template <class Profile>
 bool read_profile_map(Reader& r, ProfileMap<Profile>& out) {
   json::MapReader map(r);
   if (!map.begin()) return false;
-  out.clear();
+  std::vector<typename ProfileMap<Profile>::value_type> entries;
   for (std::string name; map.next(name);) {
-    Profile profile;
-    if (!read_profile(r, profile)) return false;
-    // Written registries come in name order: append at the end cheaply.
-    if (out.empty() || out.rbegin()->first < name) {
-      out.emplace_hint(out.end(), std::move(name), std::move(profile));
-    } else {
-      out.insert_or_assign(std::move(name), std::move(profile));
-    }
+    auto& entry = entries.emplace_back(std::move(name), Profile{});
+    if (!read_profile(r, entry.second)) return false;
   }
-  return map.finish();
+  if (!map.finish()) return false;
+  out = ProfileMap<Profile>::from_entries(std::move(entries));
+  return true;
 }
 
 }  // namespace
