@@ -142,6 +142,8 @@ void Decimal::drop_leading_zeros() {
 }
 
 bool Decimal::round_half_away(int fraction_digits) {
+  // Rounding to tens or above would drop the units place every value keeps.
+  if (fraction_digits < 0) return false;
   const int target = -fraction_digits;
   if (target < kMinPosition) return false;
   if (lower_ >= target) {

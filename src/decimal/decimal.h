@@ -68,7 +68,8 @@ class Decimal {
 
   // Rounds half away from zero to `fraction_digits` places (0 or more) and
   // pads with zeros so exactly that many fraction digits are visible.
-  // Returns false when the carry would leave the allowed range.
+  // Returns false (value unchanged) for a negative count or when the carry
+  // would leave the allowed range.
   bool round_half_away(int fraction_digits);
 
   // Plain text: "-" when the sign is minus, "+" never, the visible digits

@@ -128,7 +128,7 @@ char32_t Lexer::peek_char(std::size_t at, int& len) const {
     return b;
   }
   char32_t c;
-  len = decode_utf8(src_, at, c);
+  len = utf8::decode_strict(src_, at, c);
   if (len == 0) {
     len = 1;
     return 0xFFFFFFFE;  // not UTF-8; never valid anywhere

@@ -39,7 +39,7 @@ class RegExpChecker {
     std::size_t i = 0;
     while (i < pattern.size()) {
       char32_t c;
-      int len = decode_utf8(pattern, i, c);
+      int len = utf8::decode_strict(pattern, i, c);
       if (len == 0) {
         c = 0xFFFD;
         len = 1;

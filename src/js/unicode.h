@@ -12,10 +12,6 @@ inline bool is_line_terminator(char32_t c) {
   return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
 }
 
-// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
-// bytes are not well-formed UTF-8 (lone surrogates included).
-int decode_utf8(std::string_view s, std::size_t pos, char32_t& out);
-
 bool is_valid_utf8(std::string_view s);
 
 }  // namespace velto::js

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "json/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::json {
 namespace {
@@ -50,7 +50,7 @@ void append_quoted_form(std::string& out, std::string_view text) {
       continue;
     }
     char32_t c = 0;
-    std::size_t len = decode_utf8(text, i, c);
+    std::size_t len = utf8::decode_strict(text, i, c);
     if (len == 0) {
       c = 0xFFFD;
       len = 1;

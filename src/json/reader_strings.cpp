@@ -1,7 +1,6 @@
 // String values and keys: the scan, escapes and UTF-8 checks.
 #include "json/reader.h"
 #include "json/string_scan.h"
-#include "json/utf8.h"
 #include "text/utf8.h"
 
 namespace velto::json {
@@ -71,7 +70,7 @@ bool Reader::parse_string_slow(std::string_view& out, std::string& scratch) {
     const auto byte = static_cast<unsigned char>(data[pos_]);
     if (byte >= 0x80) {
       char32_t c;
-      const std::size_t len = decode_utf8(limited, pos_, c);
+      const std::size_t len = utf8::decode_strict(limited, pos_, c);
       if (len == 0) {
         bad_utf8 = true;
         ++pos_;

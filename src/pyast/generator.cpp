@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "pyast/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -83,7 +83,7 @@ int next_scalar(std::string_view s, std::size_t i, char32_t& cp) {
     cp = 0xD000 | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 2]) & 0x3F);
     return 3;
   }
-  int len = decode_utf8(s, i, cp);
+  int len = utf8::decode_strict(s, i, cp);
   if (len == 0) {
     cp = b;
     return 1;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "pyast/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -215,7 +215,7 @@ class Tokenizer {
         continue;
       }
       char32_t cp;
-      int len = decode_utf8(s_, k, cp);
+      int len = utf8::decode_strict(s_, k, cp);
       if (len == 0) return fail("invalid UTF-8 in source", k, k + 1);
       k += len;
     }
@@ -234,7 +234,7 @@ class Tokenizer {
       }
       if (b < 0x80) break;
       char32_t cp;
-      int len = decode_utf8(s_, k, cp);
+      int len = utf8::decode_strict(s_, k, cp);
       if (len == 0) return fail("invalid UTF-8 in source", k, k + 1);
       bool ok = (k == start) ? u_hasBinaryProperty(cp, UCHAR_XID_START)
                              : u_hasBinaryProperty(cp, UCHAR_XID_CONTINUE);

@@ -1,6 +1,7 @@
-// UTF-8 helpers shared by every library (header-only). Decoding assumes text
+// UTF-8 helpers shared by every library (header-only). decode() assumes text
 // the caller already validated (Python str data, or slices of it on
 // character boundaries); invalid bytes decode as U+FFFD one at a time.
+// decode_strict() is for bytes from outside, which must be checked.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,41 @@ inline char32_t decode(std::string_view s, std::size_t& i) {
   }
   i += len;
   return c;
+}
+
+// Decodes one well-formed UTF-8 sequence at `pos` (no overlongs, no
+// surrogates, nothing above U+10FFFF). Returns its length, or 0 when the
+// bytes there are not one: a lone surrogate must never pass silently.
+inline int decode_strict(std::string_view text, std::size_t pos, char32_t& out) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
+  const std::size_t left = text.size() - pos;
+  const unsigned char b0 = at(0);
+  if (b0 < 0x80) {
+    out = b0;
+    return 1;
+  }
+  if (b0 < 0xC2) return 0;
+  if (b0 < 0xE0) {
+    if (left < 2 || (at(1) & 0xC0) != 0x80) return 0;
+    out = (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
+    return 2;
+  }
+  if (b0 < 0xF0) {
+    if (left < 3 || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80) return 0;
+    if (b0 == 0xE0 && at(1) < 0xA0) return 0;   // overlong
+    if (b0 == 0xED && at(1) >= 0xA0) return 0;  // surrogate
+    out = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+    return 3;
+  }
+  if (b0 < 0xF5) {
+    if (left < 4 || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80 || (at(3) & 0xC0) != 0x80) return 0;
+    if (b0 == 0xF0 && at(1) < 0x90) return 0;   // overlong
+    if (b0 == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
+    out = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) |
+          (at(3) & 0x3F);
+    return 4;
+  }
+  return 0;
 }
 
 inline void append(std::string& out, char32_t c) {

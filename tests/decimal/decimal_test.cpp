@@ -150,6 +150,9 @@ TEST(DecimalRounding, RoundsHalfAwayFromZeroAndPads) {
   }
   Decimal top = parsed(std::string(32768, '9') + ".5");
   EXPECT_FALSE(top.round_half_away(0));
+  Decimal tens = parsed("15.5");
+  EXPECT_FALSE(tens.round_half_away(-1));
+  EXPECT_EQ(tens.plain_text(), "15.5");
 }
 
 TEST(DecimalPlainText, KeepsTwoThousandDigitsExactly) {
