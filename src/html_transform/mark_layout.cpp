@@ -6,11 +6,11 @@
 
 #include "markup/html_names.h"
 #include "markup/scan.h"
+#include "text/ascii.h"
 
 namespace velto::html_transform {
 namespace {
 
-using markup::ascii_iequals;
 using markup::find_char;
 using markup::starts_with_at;
 constexpr std::size_t npos = std::string_view::npos;
@@ -45,8 +45,6 @@ std::size_t skip_spaces(std::string_view s, std::size_t i) {
   while (i < n && is_space(s[i])) ++i;
   return i;
 }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Depth saturates instead of overflowing on absurd inputs.
 void depth_up(std::int32_t& depth) {
@@ -125,7 +123,7 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
       i = attr_end;
     }
     tag.splice = attr_end;
-    if (ascii_iequals(name, placeholder_attr)) {
+    if (ascii::iequals(name, placeholder_attr)) {
       tag.has_placeholder_attr = true;
       tag.placeholder_value = value;
     }
@@ -141,7 +139,7 @@ std::size_t placeholder_end(std::string_view html, std::size_t from) {
   while (i < n && is_space(html[i])) ++i;
   if (!starts_with_at(html, i, "</")) return npos;
   i += 2;
-  if (n - i < 8 || !ascii_iequals(html.substr(i, 8), "template")) return npos;
+  if (n - i < 8 || !ascii::iequals(html.substr(i, 8), "template")) return npos;
   i += 8;
   while (i < n && is_space(html[i])) ++i;
   if (i >= n || html[i] != '>') return npos;
@@ -189,10 +187,10 @@ MarkLayout mark_layout(std::string_view html, std::string_view placeholder_attr)
       std::size_t gt = find_char(html, '>', name_end);
       pos = gt == npos ? n : gt + 1;
       if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
-    } else if (is_ascii_letter(next)) {
+    } else if (ascii::is_letter(next)) {
       StartTag tag = read_start_tag(html, lt, placeholder_attr);
       if (depth == 0) layout.splices.push_back(tag.splice);
-      if (tag.closed_by_gt && tag.has_placeholder_attr && ascii_iequals(tag.name, "template")) {
+      if (tag.closed_by_gt && tag.has_placeholder_attr && ascii::iequals(tag.name, "template")) {
         std::size_t ph_end = placeholder_end(html, tag.end);
         if (ph_end != npos) {
           std::size_t id_begin = static_cast<std::size_t>(tag.placeholder_value.data() - html.data());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "js/unicode.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace velto::js {
@@ -12,13 +13,6 @@ namespace velto::js {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The control character behind \n \t \r \b \f \v.
 char single_char_escape(char e) {
   switch (e) {
@@ -298,7 +292,7 @@ bool Lexer::read_hex(int digits, char32_t& out) {
   out = 0;
   for (int i = 0; i < digits; ++i) {
     if (pos_ >= src_.size()) return false;
-    int h = hex_value(src_[pos_]);
+    int h = ascii::hex_value(src_[pos_]);
     if (h < 0) return false;
     out = out * 16 + static_cast<char32_t>(h);
     ++pos_;
@@ -313,7 +307,7 @@ bool Lexer::read_escaped_code_point(char32_t& out) {
     out = 0;
     int n = 0;
     while (pos_ < src_.size() && src_[pos_] != '}') {
-      int h = hex_value(src_[pos_]);
+      int h = ascii::hex_value(src_[pos_]);
       if (h < 0) return false;
       out = out * 16 + static_cast<char32_t>(h);
       if (out > 0x10FFFF) return false;
@@ -391,16 +385,16 @@ Token Lexer::scan_number(Token t) {
   if (c0 == '0' && (c1 == 'x' || c1 == 'X' || c1 == 'o' || c1 == 'O' || c1 == 'b' || c1 == 'B')) {
     int base = (c1 == 'x' || c1 == 'X') ? 16 : (c1 == 'o' || c1 == 'O') ? 8 : 2;
     pos_ += 2;
-    bool ok = digits([base](char c) { int h = hex_value(c); return h >= 0 && h < base; }, true);
+    bool ok = digits([base](char c) { int h = ascii::hex_value(c); return h >= 0 && h < base; }, true);
     if (!ok || scratch_.empty()) return fail(t, "invalid number");
-    for (char c : scratch_) value = value * base + hex_value(c);
+    for (char c : scratch_) value = value * base + ascii::hex_value(c);
     if (value >= 9007199254740992.0) {
       // Exact rounding for large values through the decimal converter.
       unsigned long long acc = 0;
       bool fits = true;
       for (char c : scratch_) {
         if (acc > (~0ULL) / static_cast<unsigned>(base)) { fits = false; break; }
-        acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(hex_value(c));
+        acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(ascii::hex_value(c));
       }
       if (fits) value = static_cast<double>(acc);
     }

@@ -1,6 +1,7 @@
 // String values and keys: the scan, escapes and UTF-8 checks.
 #include "json/reader.h"
 #include "json/string_scan.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace velto::json {
@@ -30,13 +31,6 @@ inline std::size_t skip_plain(const char* data, std::size_t p, std::size_t end) 
 }
 
 void append_utf8(std::string& out, std::uint32_t c) { ::velto::utf8::append(out, static_cast<char32_t>(c)); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -114,7 +108,7 @@ bool Reader::parse_hex4(std::uint16_t& out) {
   int value = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    const int h = hex_value(doc_[pos_ + static_cast<std::size_t>(k)]);
+    const int h = ascii::hex_value(doc_[pos_ + static_cast<std::size_t>(k)]);
     if (h < 0) ok = false;
     value = value * 16 + (h < 0 ? 0 : h);
   }

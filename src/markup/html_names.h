@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "template_parser/tag_names.h"
+#include "text/ascii.h"
 
 namespace velto::markup {
-
-// Same length and equal bytes after folding ASCII A-Z; other bytes exactly.
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 namespace detail {
 
@@ -30,7 +28,7 @@ inline bool is_void_element(std::string_view name) {
   unsigned initial = static_cast<unsigned char>(name[0] | 0x20) - 'a';
   if (initial >= 26 || !(detail::kVoidInitials[name.size()] & (1u << initial))) return false;
   for (std::string_view v : template_parser::kHtmlVoidElements) {
-    if (ascii_iequals(v, name)) return true;
+    if (ascii::iequals(v, name)) return true;
   }
   return false;
 }

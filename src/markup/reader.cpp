@@ -4,6 +4,7 @@
 
 #include "markup/html_names.h"
 #include "markup/scan.h"
+#include "text/ascii.h"
 
 namespace velto::markup {
 namespace {
@@ -110,7 +111,7 @@ Event Reader::read_bang(std::size_t lt) {
     return Event{EventKind::CData, in_.substr(lt + 9, close - lt - 9), 0, lt};
   }
   if (c == 'D' || c == 'd') {
-    if (in_.size() - at < 7 || !ascii_iequals(in_.substr(at, 7), "doctype")) {
+    if (in_.size() - at < 7 || !ascii::iequals(in_.substr(at, 7), "doctype")) {
       return fail(ReadErrorKind::DocTypeNotClosed, lt);
     }
     std::size_t body = at + 7;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "markup/html_names.h"
+#include "text/ascii.h"
 
 namespace velto::markup {
 
@@ -31,7 +32,7 @@ inline std::size_t find_raw_text_close(std::string_view s, std::size_t from, std
   std::size_t at = from;
   while ((at = find_char(s, '<', at)) != std::string_view::npos) {
     std::size_t after = at + 2 + name.size();
-    if (after <= s.size() && s[at + 1] == '/' && ascii_iequals(s.substr(at + 2, name.size()), name) &&
+    if (after <= s.size() && s[at + 1] == '/' && ascii::iequals(s.substr(at + 2, name.size()), name) &&
         (after == s.size() || is_html_space(s[after]) || s[after] == '/' || s[after] == '>')) {
       return at;
     }

@@ -4,18 +4,12 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace velto::pyast {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_code_point(std::string& out, char32_t cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -99,8 +93,8 @@ bool decode_string_body(std::string_view s, std::uint32_t off, StringDecodeOptio
         break;
       }
       case 'x': {
-        int h1 = i < s.size() ? hex_value(s[i]) : -1;
-        int h2 = i + 1 < s.size() ? hex_value(s[i + 1]) : -1;
+        int h1 = i < s.size() ? ascii::hex_value(s[i]) : -1;
+        int h2 = i + 1 < s.size() ? ascii::hex_value(s[i + 1]) : -1;
         if (h1 < 0 || h2 < 0) return fail("invalid escape: truncated \\xXX escape", start, std::min(i + 2, s.size()));
         unsigned v = h1 * 16 + h2;
         i += 2;
@@ -121,7 +115,7 @@ bool decode_string_body(std::string_view s, std::uint32_t off, StringDecodeOptio
           int len = n == 'u' ? 4 : 8;
           char32_t v = 0;
           for (int k = 0; k < len; ++k) {
-            int h = i + k < s.size() ? hex_value(s[i + k]) : -1;
+            int h = i + k < s.size() ? ascii::hex_value(s[i + k]) : -1;
             if (h < 0) {
               return fail(n == 'u' ? "invalid escape: truncated \\uXXXX escape"
                                    : "invalid escape: truncated \\UXXXXXXXX escape",

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/ascii.h"
+
 namespace velto::template_parser {
 
 inline constexpr std::array<std::string_view, 14> kHtmlVoidElements = {
@@ -45,14 +47,7 @@ constexpr bool contains(const std::array<std::string_view, N>& table, std::strin
 constexpr bool is_void_element(std::string_view name) {
   if (name.size() < 2 || name.size() > 6) return false;
   for (std::string_view v : kHtmlVoidElements) {
-    if (v.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < v.size() && same; ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == v[i];
-    }
-    if (same) return true;
+    if (ascii::iequals(name, v)) return true;
   }
   return false;
 }

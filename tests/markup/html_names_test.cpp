@@ -1,4 +1,5 @@
 #include "markup/html_names.h"
+#include "text/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ TEST(HtmlNames, VoidAndRawTextLookupsFoldAsciiCaseOnly) {
 }
 
 TEST(HtmlNames, AsciiCaseFoldingLeavesOtherBytesAlone) {
-  EXPECT_TRUE(ascii_iequals("TeMpLaTe", "template"));
-  EXPECT_FALSE(ascii_iequals("templat", "template"));
-  EXPECT_FALSE(ascii_iequals("@", "`"));   // 0x40 and 0x60 differ by the case bit
-  EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));
+  EXPECT_TRUE(ascii::iequals("TeMpLaTe", "template"));
+  EXPECT_FALSE(ascii::iequals("templat", "template"));
+  EXPECT_FALSE(ascii::iequals("@", "`"));   // 0x40 and 0x60 differ by the case bit
+  EXPECT_FALSE(ascii::iequals("\xC3\x89", "\xC3\xA9"));
 }
 
 }  // namespace

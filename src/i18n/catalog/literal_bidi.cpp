@@ -1,24 +1,18 @@
 #include "i18n/catalog/literal_bidi.h"
 
 #include "fluent/bidi.h"
+#include "text/ascii.h"
 
 namespace velto::i18n {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The code point of `digits` hex digits at raw[at], or -1 when they are not all there.
 long escaped_code_point(std::string_view raw, std::size_t at, std::size_t digits) {
   if (raw.size() - at < digits) return -1;
   long value = 0;
   for (std::size_t i = 0; i < digits; ++i) {
-    const int v = hex_value(raw[at + i]);
+    const int v = ascii::hex_value(raw[at + i]);
     if (v < 0) return -1;
     value = value * 16 + v;
   }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace velto::i18n::locale {
 
 namespace {
@@ -25,10 +27,7 @@ using Bundle = std::unique_ptr<UResourceBundle, BundleCloser>;
 std::uint64_t pack(std::string_view subtag) {
   if (subtag.empty() || subtag.size() > 8) return 0;
   std::uint64_t key = 0;
-  for (char c : subtag) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    key = (key << 8) | static_cast<unsigned char>(c);
-  }
+  for (const char c : subtag) key = (key << 8) | static_cast<unsigned char>(ascii::to_lower(c));
   return key;
 }
 
@@ -92,7 +91,7 @@ AliasIndex load_index() {
     while (start <= key.size()) {
       auto end = key.find('_', start);
       if (end == std::string_view::npos) end = key.size();
-      parts.push_back(ascii_lowercase(key.substr(start, end - start)));
+      parts.push_back(ascii::to_lower(key.substr(start, end - start)));
       start = end + 1;
     }
     if (parts.size() == 1) {
@@ -116,19 +115,9 @@ AliasIndex load_index() {
   return index;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 // Whether the id has a script, region or variant equal to `part` (lower case).
 bool carries(const LanguageId& id, const std::string& part) {
-  if (equals_ignoring_case(id.script, part) || equals_ignoring_case(id.region, part)) return true;
+  if (ascii::iequals(id.script, part) || ascii::iequals(id.region, part)) return true;
   return std::find(id.variants.begin(), id.variants.end(), part) != id.variants.end();
 }
 

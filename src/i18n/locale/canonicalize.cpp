@@ -8,6 +8,7 @@
 #include "i18n/locale/alias_index.h"
 #include "i18n/locale/locale_id.h"
 #include "json/quoted_form.h"
+#include "text/ascii.h"
 
 namespace velto::i18n::locale {
 
@@ -36,7 +37,7 @@ void canonicalize_language_id(LanguageId& id) {
 
   LanguageId out;
   const std::string_view language = loc.getLanguage();
-  out.language = language.empty() ? "und" : ascii_lowercase(language);
+  out.language = language.empty() ? "und" : ascii::to_lower(language);
   out.script = loc.getScript();
   out.region = loc.getCountry();
   // Variants come back upper case and joined by "_".
@@ -44,7 +45,7 @@ void canonicalize_language_id(LanguageId& id) {
   while (!variants.empty()) {
     const auto sep = variants.find('_');
     const auto part = variants.substr(0, sep);
-    if (!part.empty()) out.variants.push_back(ascii_lowercase(part));
+    if (!part.empty()) out.variants.push_back(ascii::to_lower(part));
     if (sep == std::string_view::npos) break;
     variants.remove_prefix(sep + 1);
   }
@@ -84,10 +85,6 @@ bool all_of_class(std::string_view s, bool (*in_class)(char)) {
     if (!in_class(c)) return false;
   return true;
 }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Most identifiers are `language[-Script][-REGION]`: canonical once their
 // case is fixed, unless a subtag has an alias. Those skip the general parse.
@@ -106,23 +103,23 @@ std::optional<std::string> simple_canonical_form(std::string_view text) {
   }
   if (!text.empty()) return std::nullopt;
   const std::string_view lang = parts[0];
-  if (lang.size() < 2 || lang.size() > 3 || !all_of_class(lang, is_alpha)) return std::nullopt;
+  if (lang.size() < 2 || lang.size() > 3 || !all_of_class(lang, ascii::is_letter)) return std::nullopt;
   LanguageId id;
   id.language.assign(lang);
-  for (char& c : id.language) c = to_lower(c);
+  for (char& c : id.language) c = ascii::to_lower(c);
   std::size_t i = 1;
-  if (i < count && parts[i].size() == 4 && all_of_class(parts[i], is_alpha)) {
+  if (i < count && parts[i].size() == 4 && all_of_class(parts[i], ascii::is_letter)) {
     id.script.assign(parts[i]);
-    id.script[0] = to_upper(id.script[0]);
-    for (std::size_t k = 1; k < 4; ++k) id.script[k] = to_lower(id.script[k]);
+    id.script[0] = ascii::to_upper(id.script[0]);
+    for (std::size_t k = 1; k < 4; ++k) id.script[k] = ascii::to_lower(id.script[k]);
     ++i;
   }
   if (i < count) {
     const std::string_view r = parts[i];
-    if (!((r.size() == 2 && all_of_class(r, is_alpha)) || (r.size() == 3 && all_of_class(r, is_digit))))
+    if (!((r.size() == 2 && all_of_class(r, ascii::is_letter)) || (r.size() == 3 && all_of_class(r, ascii::is_digit))))
       return std::nullopt;
     id.region.assign(r);
-    for (char& c : id.region) c = to_upper(c);
+    for (char& c : id.region) c = ascii::to_upper(c);
     ++i;
   }
   if (i != count || may_have_alias(id)) return std::nullopt;

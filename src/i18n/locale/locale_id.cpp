@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace velto::i18n::locale {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
+bool is_alnum(char c) { return ascii::is_letter(c) || ascii::is_digit(c); }
 
 bool all_of(std::string_view s, bool (*pred)(char)) {
   return std::all_of(s.begin(), s.end(), pred);
 }
 bool alpha_len(std::string_view s, std::size_t lo, std::size_t hi) {
-  return s.size() >= lo && s.size() <= hi && all_of(s, is_alpha);
+  return s.size() >= lo && s.size() <= hi && all_of(s, ascii::is_letter);
 }
 bool alnum_len(std::string_view s, std::size_t lo, std::size_t hi) {
   return s.size() >= lo && s.size() <= hi && all_of(s, is_alnum);
@@ -23,17 +23,14 @@ bool alnum_len(std::string_view s, std::size_t lo, std::size_t hi) {
 bool is_language(std::string_view s) { return alpha_len(s, 2, 3) || alpha_len(s, 5, 8); }
 bool is_script(std::string_view s) { return alpha_len(s, 4, 4); }
 bool is_region(std::string_view s) {
-  return alpha_len(s, 2, 2) || (s.size() == 3 && all_of(s, is_digit));
+  return alpha_len(s, 2, 2) || (s.size() == 3 && all_of(s, ascii::is_digit));
 }
 bool is_variant(std::string_view s) {
-  return alnum_len(s, 5, 8) || (s.size() == 4 && is_digit(s[0]) && all_of(s, is_alnum));
+  return alnum_len(s, 5, 8) || (s.size() == 4 && ascii::is_digit(s[0]) && all_of(s, is_alnum));
 }
-bool is_unicode_key(std::string_view s) { return s.size() == 2 && is_alnum(s[0]) && is_alpha(s[1]); }
-bool is_transform_key(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && is_digit(s[1]); }
+bool is_unicode_key(std::string_view s) { return s.size() == 2 && is_alnum(s[0]) && ascii::is_letter(s[1]); }
+bool is_transform_key(std::string_view s) { return s.size() == 2 && ascii::is_letter(s[0]) && ascii::is_digit(s[1]); }
 bool is_type_subtag(std::string_view s) { return alnum_len(s, 3, 8); }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Walks the subtags of a text separated by "-"; an empty subtag (from a
 // leading, trailing or doubled "-") is reported as such.
@@ -82,17 +79,17 @@ bool sort_unique_keys(std::vector<KeyValue>& items) {
 bool parse_language_rest(Subtags& tags, LanguageId& id) {
   if (!tags.done() && is_script(tags.current())) {
     const auto s = tags.current();
-    id.script = ascii_lowercase(s);
-    id.script[0] = upper(id.script[0]);
+    id.script = ascii::to_lower(s);
+    id.script[0] = ascii::to_upper(id.script[0]);
     tags.next();
   }
   if (!tags.done() && is_region(tags.current())) {
     id.region = std::string(tags.current());
-    for (char& c : id.region) c = upper(c);
+    for (char& c : id.region) c = ascii::to_upper(c);
     tags.next();
   }
   while (!tags.done() && is_variant(tags.current())) {
-    id.variants.push_back(ascii_lowercase(tags.current()));
+    id.variants.push_back(ascii::to_lower(tags.current()));
     tags.next();
   }
   return sort_unique_variants(id.variants);
@@ -103,7 +100,7 @@ std::string read_type(Subtags& tags) {
   std::string value;
   while (!tags.done() && is_type_subtag(tags.current())) {
     if (!value.empty()) value += '-';
-    value += ascii_lowercase(tags.current());
+    value += ascii::to_lower(tags.current());
     tags.next();
   }
   return value;
@@ -111,11 +108,11 @@ std::string read_type(Subtags& tags) {
 
 bool parse_unicode(Subtags& tags, UnicodeExtension& ext) {
   while (!tags.done() && is_type_subtag(tags.current())) {
-    ext.attributes.push_back(ascii_lowercase(tags.current()));
+    ext.attributes.push_back(ascii::to_lower(tags.current()));
     tags.next();
   }
   while (!tags.done() && is_unicode_key(tags.current())) {
-    KeyValue kv{ascii_lowercase(tags.current()), {}};
+    KeyValue kv{ascii::to_lower(tags.current()), {}};
     tags.next();
     kv.value = read_type(tags);
     if (kv.value == "true") kv.value.clear();  // "true" is implied by the bare key
@@ -132,13 +129,13 @@ bool parse_unicode(Subtags& tags, UnicodeExtension& ext) {
 bool parse_transform(Subtags& tags, TransformExtension& ext) {
   if (!tags.done() && is_language(tags.current())) {
     LanguageId tlang;
-    tlang.language = ascii_lowercase(tags.current());
+    tlang.language = ascii::to_lower(tags.current());
     tags.next();
     if (!parse_language_rest(tags, tlang)) return false;
     ext.tlang = std::move(tlang);
   }
   while (!tags.done() && is_transform_key(tags.current())) {
-    KeyValue kv{ascii_lowercase(tags.current()), {}};
+    KeyValue kv{ascii::to_lower(tags.current()), {}};
     tags.next();
     kv.value = read_type(tags);
     if (kv.value.empty()) return false;
@@ -151,7 +148,7 @@ bool parse_transform(Subtags& tags, TransformExtension& ext) {
 bool parse_other(Subtags& tags, std::string& value) {
   while (!tags.done() && alnum_len(tags.current(), 2, 8)) {
     if (!value.empty()) value += '-';
-    value += ascii_lowercase(tags.current());
+    value += ascii::to_lower(tags.current());
     tags.next();
   }
   return !value.empty();
@@ -161,19 +158,13 @@ bool parse_private(Subtags& tags, std::string& value) {
   while (!tags.done()) {
     if (!alnum_len(tags.current(), 1, 8)) return false;
     if (!value.empty()) value += '-';
-    value += ascii_lowercase(tags.current());
+    value += ascii::to_lower(tags.current());
     tags.next();
   }
   return !value.empty();
 }
 
 }  // namespace
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 std::string_view describe(LocaleParseError error) {
   switch (error) {
@@ -202,7 +193,7 @@ LocaleParseResult parse_locale_id(std::string_view text) {
   Subtags tags(text);
   LocaleId out;
   if (tags.done() || !is_language(tags.current())) return fail(LocaleParseError::invalid_language);
-  out.id.language = ascii_lowercase(tags.current());
+  out.id.language = ascii::to_lower(tags.current());
   tags.next();
   if (!parse_language_rest(tags, out.id)) return fail(LocaleParseError::invalid_subtag);
 
@@ -213,7 +204,7 @@ LocaleParseResult parse_locale_id(std::string_view text) {
       // Past the first extension every subtag belongs to one.
       return fail(seen.empty() ? LocaleParseError::invalid_subtag : LocaleParseError::invalid_extension);
     }
-    const char singleton = lower(tag[0]);
+    const char singleton = ascii::to_lower(tag[0]);
     if (seen.find(singleton) != std::string::npos) return fail(LocaleParseError::duplicated_extension);
     seen += singleton;
     tags.next();
@@ -290,7 +281,7 @@ std::string write_locale_id(const LocaleId& locale) {
       out += '-';
       std::string tlang;
       append_language_id(tlang, *locale.transform->tlang);
-      for (char& c : tlang) c = lower(c);
+      for (char& c : tlang) c = ascii::to_lower(c);
       out += tlang;
     }
     append_key_values(out, locale.transform->fields);

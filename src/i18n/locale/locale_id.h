@@ -86,7 +86,4 @@ LocaleParseResult parse_locale_id(std::string_view text);
 std::string write_locale_id(const LocaleId& locale);
 void append_language_id(std::string& out, const LanguageId& id);
 
-// ASCII letters lowered; other bytes kept.
-std::string ascii_lowercase(std::string_view text);
-
 }  // namespace velto::i18n::locale

@@ -4,6 +4,7 @@
 
 #include "template_parser/checks/locate.h"
 #include "template_parser/checks/tag_classes.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::validation {
 
@@ -34,14 +35,14 @@ Status validate_client_directive(const Node& node, std::string_view source) {
   const bool component = is_component_tag(name);
   for (const auto& attr : tag.attrs) {
     const std::string& key = attr.key.content;
-    if (equals_folded(key, "$c-props")) {
+    if (ascii::iequals(key, "$c-props")) {
       if (key != "$c-props") return error_at(source, attr.token, lower_case_message(key));
       if (is_blank(attr.inner_value))
         return error_at(source, attr.token,
                         "'$c-props' must have a non-empty client expression value, e.g. $c-props=\"{ theme: "
                         "currentTheme }\".");
       if (!component) return error_at(source, attr.token, placement_message(attr, name));
-    } else if (equals_folded(key, "c-$c-props")) {
+    } else if (ascii::iequals(key, "c-$c-props")) {
       if (key != "c-$c-props") return error_at(source, attr.token, lower_case_message(key));
       if (!component) return error_at(source, attr.token, placement_message(attr, name));
     }

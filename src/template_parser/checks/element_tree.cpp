@@ -12,6 +12,7 @@
 #include "template_parser/checks/tag_tables.h"
 #include "template_parser/checks/walk_stack.h"
 #include "template_parser/tag_names.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::validation {
 
@@ -131,7 +132,7 @@ Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view 
                         ">' instead of '<" + std::string(p) + n + ">'.");
   if (!is_reserved_structural_tag(n)) return std::nullopt;
   for (std::string_view reserved : kReservedTagNames) {
-    if (n != reserved && equals_folded(n, reserved))
+    if (n != reserved && ascii::iequals(n, reserved))
       return error_at(source, name,
                       "Reserved Velto structural tags are lowercase. Write '<" + std::string(p) +
                           std::string(reserved) + ">' instead of '<" + std::string(p) + n + ">'.");

@@ -8,6 +8,7 @@
 #include "template_parser/checks/tag_classes.h"
 #include "template_parser/checks/tag_tables.h"
 #include "template_parser/parser/context.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::validation {
 
@@ -71,7 +72,7 @@ class AttributePasses {
     std::string lowered;
     std::string_view probe = text;
     if (folded_ && has_ascii_upper(text)) {
-      lowered = ascii_lower(text);
+      lowered = ascii::to_lower(text);
       probe = lowered;
     }
     if (const V* found = index.find(probe)) {
@@ -91,7 +92,7 @@ class AttributePasses {
     if (key == "c-bind") return std::nullopt;
     const bool* seen = nullptr;
     if (!record(seen_keys_, key, true, &seen)) {
-      std::string shown = folded_ ? ascii_lower(key) : key;
+      std::string shown = folded_ ? ascii::to_lower(key) : key;
       return fail(attr, "Duplicate attribute '" + shown +
                             "' found. Each attribute name can only appear once (except 'c-bind').");
     }
@@ -99,13 +100,13 @@ class AttributePasses {
     if (!group && attr.kind != HtmlAttrKind::Meta) {
       std::string_view logical = key;
       if (starts_with_c_dash(logical)) logical.remove_prefix(2);
-      const bool skip = folded_ && (equals_folded(logical, "class") || equals_folded(logical, "style"));
+      const bool skip = folded_ && (ascii::iequals(logical, "class") || ascii::iequals(logical, "style"));
       const std::string* const* earlier = nullptr;
       if (!skip && !record(logical_names_, logical, &key, &earlier)) {
         const std::string& e = **earlier;
         const bool both_directives = component_ && is_client_directive_key(e) && is_client_directive_key(key);
         if (e != key && !both_directives) {
-          std::string l = folded_ ? ascii_lower(logical) : std::string(logical);
+          std::string l = folded_ ? ascii::to_lower(logical) : std::string(logical);
           return fail(attr, "Attributes '" + e + "' and '" + key + "' provide the same logical attribute '" + l +
                                 "'. Choose one explicit spelling; use 'c-bind' for values supplied dynamically.");
         }

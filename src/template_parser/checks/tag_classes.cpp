@@ -1,14 +1,10 @@
 #include "template_parser/checks/tag_classes.h"
 
 #include "template_parser/tag_names.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::validation {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 bool has_ascii_upper(std::string_view text) {
   for (char c : text)
@@ -16,26 +12,20 @@ bool has_ascii_upper(std::string_view text) {
   return false;
 }
 
-bool equals_folded(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (ascii_lower(text[i]) != lower[i]) return false;
-  return true;
-}
 
 bool is_c_element_name(std::string_view name) {
-  return name.size() == 9 && starts_with_c_dash(name) && equals_folded(name.substr(2), "element");
+  return name.size() == 9 && starts_with_c_dash(name) && ascii::iequals(name.substr(2), "element");
 }
 
 bool is_c_component_name(std::string_view name) {
-  return name.size() == 11 && starts_with_c_dash(name) && equals_folded(name.substr(2), "component");
+  return name.size() == 11 && starts_with_c_dash(name) && ascii::iequals(name.substr(2), "component");
 }
 
 bool is_reserved_structural_tag(std::string_view name) {
   // The reserved names have 4 to 7 bytes.
   if (name.size() < 4 || name.size() > 7 || !starts_with_c_dash(name)) return false;
   for (std::string_view reserved : kReservedTagNames)
-    if (equals_folded(name, reserved)) return true;
+    if (ascii::iequals(name, reserved)) return true;
   return false;
 }
 
@@ -44,13 +34,13 @@ bool is_component_tag(std::string_view name) {
 }
 
 bool is_static_is_attribute(std::string_view tag, std::string_view attr) {
-  if (is_c_element_name(tag)) return equals_folded(attr, "is");
+  if (is_c_element_name(tag)) return ascii::iequals(attr, "is");
   if (is_c_component_name(tag)) return attr == "is";
   return false;
 }
 
 bool is_dynamic_is_attribute(std::string_view tag, std::string_view attr) {
-  if (is_c_element_name(tag)) return attr.size() == 4 && starts_with_c_dash(attr) && equals_folded(attr.substr(2), "is");
+  if (is_c_element_name(tag)) return attr.size() == 4 && starts_with_c_dash(attr) && ascii::iequals(attr.substr(2), "is");
   if (is_c_component_name(tag)) return attr == "c-is";
   return false;
 }

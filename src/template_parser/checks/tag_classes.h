@@ -7,11 +7,7 @@
 
 namespace velto::template_parser::validation {
 
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string ascii_lower(std::string_view text);
 bool has_ascii_upper(std::string_view text);
-// `text` equals `lower` (all lower case) when ASCII letters of `text` fold.
-bool equals_folded(std::string_view text, std::string_view lower);
 
 constexpr bool starts_with_c_dash(std::string_view name) {
   return name.size() >= 2 && name[0] == 'c' && name[1] == '-';

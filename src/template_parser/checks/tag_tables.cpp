@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "template_parser/checks/tag_classes.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::validation {
 
@@ -85,7 +86,7 @@ const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& use
   if (tag_name.size() >= 4 && tag_name[0] == 'c' && tag_name[1] == '-')
     if (const TagRules* rules = find_builtin_tag_rules(tag_name)) return rules;
   if (user_rules.empty()) return nullptr;
-  auto it = user_rules.find(ascii_lower(tag_name));
+  auto it = user_rules.find(ascii::to_lower(tag_name));
   return it == user_rules.end() ? nullptr : &it->second;
 }
 

@@ -3,6 +3,7 @@
 #include "template_parser/compiler/element_compiler.h"
 #include "template_parser/compiler/names.h"
 #include "template_parser/compiler/safe_values.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::compiler {
 
@@ -93,7 +94,7 @@ bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std:
   }
   Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
                       std::move(body), quoted_names(normalized_unique_names(*node.used)),
-                      safe_text(ascii_lower(std::string_view(node.name()).substr(2))),
+                      safe_text(ascii::to_lower(std::string_view(node.name()).substr(2))),
                       HostValue::boolean(node.contains_fills));
   if (any_meta) {
     Items metadata = values(HostValue::quoted(std::string(metadata_kind)));
@@ -144,7 +145,7 @@ const HtmlStartTag* ElementCompiler::renamed_tag(const HtmlStartTag& tag, std::s
   out.name.content = removed == RemovedIs::Exact ? "c-" + std::string(value) : std::string(value);
   out.is_self_closing = tag.is_self_closing;
   for (const auto& attr : tag.attrs) {
-    const bool drop = removed == RemovedIs::Exact ? attr.key.content == "is" : equals_ascii_ci(attr.key.content, "is");
+    const bool drop = removed == RemovedIs::Exact ? attr.key.content == "is" : ascii::iequals(attr.key.content, "is");
     if (!drop) out.attrs.push_back(attr);
   }
   return &out;

@@ -5,30 +5,22 @@
 
 #include "template_parser/parser/context.h"
 #include "template_parser/tag_names.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::compiler {
 
 namespace {
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Below this many names a linear scan beats hashing.
 constexpr std::size_t kLinearUniqueLimit = 16;
 
 }  // namespace
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 namespace {
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && ascii::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -39,9 +31,9 @@ bool has_dynamic_attribute_prefix(std::string_view key) {
 }
 
 bool is_valid_html_tag_name(std::string_view name) {
-  if (name.empty() || !is_ascii_letter(name[0])) return false;
+  if (name.empty() || !ascii::is_letter(name[0])) return false;
   for (char c : name.substr(1))
-    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-' && c != '.' && c != '_') return false;
+    if (!ascii::is_letter(c) && !ascii::is_digit(c) && c != '-' && c != '.' && c != '_') return false;
   return true;
 }
 

@@ -13,8 +13,6 @@
 
 namespace velto::template_parser::compiler {
 
-bool equals_ascii_ci(std::string_view a, std::string_view b);
-using validation::ascii_lower;
 
 // "@c-", ":c-", "$c-" (exact) or "data-cev-" (any ASCII case).
 bool has_dynamic_attribute_prefix(std::string_view key);

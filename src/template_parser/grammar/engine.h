@@ -11,6 +11,7 @@
 #include "template_parser/grammar/pairs.h"
 #include "template_parser/grammar/rule.h"
 #include "template_parser/utf8.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::grammar {
 
@@ -107,14 +108,7 @@ class Engine {
   }
   // ASCII letters compare without case; the literal is ASCII.
   bool literal_nocase(std::string_view lit) {
-    if (in_.size() - pos_ < lit.size()) return false;
-    for (std::size_t i = 0; i < lit.size(); ++i) {
-      unsigned char a = static_cast<unsigned char>(in_[pos_ + i]);
-      unsigned char b = static_cast<unsigned char>(lit[i]);
-      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-      if (a != b) return false;
-    }
+    if (in_.size() - pos_ < lit.size() || !ascii::iequals(in_.substr(pos_, lit.size()), lit)) return false;
     pos_ += lit.size();
     return true;
   }

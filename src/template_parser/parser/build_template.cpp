@@ -12,6 +12,7 @@
 #include "template_parser/parser/special_attributes.h"
 #include "template_parser/tag_names.h"
 #include "template_parser/utf8.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser {
 
@@ -40,16 +41,6 @@ std::optional<ContainerRules> container_rules(Rule r) {
   }
 }
 
-bool names_match(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The variables the attributes read, in attribute order.
 std::vector<Token> attribute_uses(const std::vector<HtmlAttr>& attrs) {
@@ -229,7 +220,7 @@ class Walk {
     if (stack_.empty())
       return error_at(tag_pair, "Unexpected closing tag '</" + end.name.content + ">': no matching opening tag");
     const std::string& open = stack_.back().start_tag.name.content;
-    if (!names_match(open, end.name.content))
+    if (!ascii::iequals(open, end.name.content))
       return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + open + ">', found '</" +
                                     end.name.content + ">'");
     OpenElement element = std::move(stack_.back());
