@@ -21,7 +21,6 @@ constexpr std::uint64_t pack(std::string_view name) {
 
 }  // namespace
 
-
 bool is_raw_text_element(std::string_view name) {
   if (name.size() < 5 || name.size() > 8) return false;
   switch (pack(name)) {

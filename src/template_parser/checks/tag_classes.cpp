@@ -5,13 +5,11 @@
 
 namespace velto::template_parser::validation {
 
-
 bool has_ascii_upper(std::string_view text) {
   for (char c : text)
     if (c >= 'A' && c <= 'Z') return true;
   return false;
 }
-
 
 bool is_c_element_name(std::string_view name) {
   return name.size() == 9 && starts_with_c_dash(name) && ascii::iequals(name.substr(2), "element");

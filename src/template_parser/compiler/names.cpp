@@ -16,7 +16,6 @@ constexpr std::size_t kLinearUniqueLimit = 16;
 
 }  // namespace
 
-
 namespace {
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {

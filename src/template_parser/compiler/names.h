@@ -13,7 +13,6 @@
 
 namespace velto::template_parser::compiler {
 
-
 // "@c-", ":c-", "$c-" (exact) or "data-cev-" (any ASCII case).
 bool has_dynamic_attribute_prefix(std::string_view key);
 // Name classes shared with the checks: one definition each.

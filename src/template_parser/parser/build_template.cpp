@@ -41,7 +41,6 @@ std::optional<ContainerRules> container_rules(Rule r) {
   }
 }
 
-
 // The variables the attributes read, in attribute order.
 std::vector<Token> attribute_uses(const std::vector<HtmlAttr>& attrs) {
   std::vector<Token> used;
