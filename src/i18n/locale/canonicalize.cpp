@@ -87,45 +87,50 @@ bool all_of_class(std::string_view s, bool (*in_class)(char)) {
 }
 
 // Most identifiers are `language[-Script][-REGION]`: canonical once their
-// case is fixed, unless a subtag has an alias. Those skip the general parse.
+// case is fixed, unless a subtag has an alias. Those skip the general parse;
+// the canonical form (at most 12 bytes) is built in place.
 std::optional<std::string> simple_canonical_form(std::string_view text) {
+  if (text.size() > 12) return std::nullopt;
+  std::string out(text);
   std::string_view parts[3];
   std::size_t count = 0;
+  std::size_t start = 0;
   while (count < 3) {
-    const auto dash = text.find('-');
-    parts[count++] = text.substr(0, dash);
+    const auto dash = text.find('-', start);
+    const std::size_t end = dash == std::string_view::npos ? text.size() : dash;
+    parts[count++] = std::string_view(out).substr(start, end - start);
     if (dash == std::string_view::npos) {
-      text = {};
+      start = text.size() + 1;
       break;
     }
-    text.remove_prefix(dash + 1);
-    if (text.empty()) return std::nullopt;  // a trailing "-"
+    start = dash + 1;
+    if (start == text.size()) return std::nullopt;  // a trailing "-"
   }
-  if (!text.empty()) return std::nullopt;
+  if (start <= text.size()) return std::nullopt;  // more than three subtags
+  char* const data = out.data();
+  const auto fix_case = [&](std::string_view part, bool upper_first, bool upper_rest) {
+    char* p = data + (part.data() - out.data());
+    for (std::size_t k = 0; k < part.size(); ++k) {
+      p[k] = (k == 0 ? upper_first : upper_rest) ? ascii::to_upper(p[k]) : ascii::to_lower(p[k]);
+    }
+  };
   const std::string_view lang = parts[0];
   if (lang.size() < 2 || lang.size() > 3 || !all_of_class(lang, ascii::is_letter)) return std::nullopt;
-  LanguageId id;
-  id.language.assign(lang);
-  for (char& c : id.language) c = ascii::to_lower(c);
+  fix_case(lang, false, false);
+  std::string_view script;
+  std::string_view region;
   std::size_t i = 1;
   if (i < count && parts[i].size() == 4 && all_of_class(parts[i], ascii::is_letter)) {
-    id.script.assign(parts[i]);
-    id.script[0] = ascii::to_upper(id.script[0]);
-    for (std::size_t k = 1; k < 4; ++k) id.script[k] = ascii::to_lower(id.script[k]);
-    ++i;
+    script = parts[i++];
+    fix_case(script, true, false);
   }
   if (i < count) {
-    const std::string_view r = parts[i];
-    if (!((r.size() == 2 && all_of_class(r, ascii::is_letter)) || (r.size() == 3 && all_of_class(r, ascii::is_digit))))
-      return std::nullopt;
-    id.region.assign(r);
-    for (char& c : id.region) c = ascii::to_upper(c);
-    ++i;
+    region = parts[i++];
+    const bool letters = region.size() == 2 && all_of_class(region, ascii::is_letter);
+    if (!letters && !(region.size() == 3 && all_of_class(region, ascii::is_digit))) return std::nullopt;
+    fix_case(region, true, true);
   }
-  if (i != count || may_have_alias(id)) return std::nullopt;
-  std::string out = id.language;
-  if (!id.script.empty()) (out += '-') += id.script;
-  if (!id.region.empty()) (out += '-') += id.region;
+  if (i != count || may_have_alias(lang, script, region)) return std::nullopt;
   return out;
 }
 

@@ -116,7 +116,9 @@ TEST(CanonicalizeLocale, SimpleIdsAgreeWithTheGeneralParse) {
   std::vector<std::string> ids = {"EN", "en-us", "EN-latn-us", "iw", "iw-IL", "sh", "sh-ba", "und", "und-SU",
                                   "zh-hant-tw", "cmn-TW", "es-419", "mo", "no", "tl", "in-ID", "ji", "aar",
                                   "sr-Cyrl", "az-AZ", "hy-SU", "ru-SU", "qaa", "en-Qaaa-AA", "de-DD", "en-BU",
-                                  "en-", "-en", "e", "en--us", "en-usa", "en-12", "en-1234", "abcd", "en-Latn-US-x"};
+                                  "en-", "-en", "e", "en--us", "en-usa", "en-12", "en-1234", "abcd", "en-Latn-US-x",
+                                  "abc-latn-419", "ABC-LATN-419", "en-US-", "en-a", "en-Latn-US-POSIX", "-",
+                                  "sgn-BR", "cnr-ME", "en-US-US"};
   for (int32_t i = 0; i < uloc_countAvailable(); ++i) {
     char tag[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
