@@ -200,6 +200,30 @@ TEST(TemplateGrammar, FillDataPatterns) {
   });
 }
 
+// An unclosed text container or c-raw block is tried again at each start
+// tag of its kind inside it; the later tries end as the first did, but a
+// start tag that the first try read inside an expression opens a container
+// of its own.
+TEST(TemplateGrammar, UnclosedContainersRetriedAtNestedStartTags) {
+  check_all(Rule::template_, {
+    {"<script><b title=\"{{\"><script>x</script>\"}}\">",
+     "template(0..45)[template_element(0..8)[html_tag(0..8)[html_start_tag(0..8)[html_tag_name(1..7)]]] template_element(8..22)[html_tag(8..22)[html_start_tag(8..22)[html_tag_name(9..10) spacing_with_whitespace(10..11) html_attribute(11..21)[html_attribute_name(11..16) html_attribute_value(16..21)[double_quoted_value(17..21)]]]]] template_element(22..40)[html_text_container(22..40)[html_script(22..40)[html_script_start_tag(22..30)[html_script_tag_name(23..29)] html_script_content(30..31)[html_script_text(30..31)] html_script_end_tag(31..40)[html_script_tag_name(33..39)]]]] template_element(40..45)[text(40..45)] EOI(45..45)]"},
+    {"<title>{{ a }}<title>b",
+     "template(0..22)[template_element(0..7)[html_tag(0..7)[html_start_tag(0..7)[html_tag_name(1..6)]]] template_element(7..14)[template_expression(7..14)[python_expr(10..12)[python_other_char(10..11) python_other_char(11..12)]]] template_element(14..21)[html_tag(14..21)[html_start_tag(14..21)[html_tag_name(15..20)]]] template_element(21..22)[text(21..22)] EOI(22..22)]"},
+    {"<c-raw>a<c-raw>b",
+     "template(0..16)[template_element(0..7)[html_tag(0..7)[html_start_tag(0..7)[html_tag_name(1..6)]]] template_element(7..8)[text(7..8)] template_element(8..15)[html_tag(8..15)[html_start_tag(8..15)[html_tag_name(9..14)]]] template_element(15..16)[text(15..16)] EOI(16..16)]"},
+    {"<script>a<script>{{ 'b <script>",
+     "error@31: expected python_comment, python_str_triple_double, python_str_triple_single, python_str_double, python_str_single, or python_other_char"},
+  });
+  // Many unclosed containers, each retried inside the one before: the same
+  // flat list of tags either way.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "<script>{{ a }}x";
+  const std::string described = test_support::describe(run_grammar(Rule::template_, many));
+  EXPECT_EQ(described.find("html_script("), std::string::npos);
+  EXPECT_NE(described.find("EOI(48000..48000)"), std::string::npos);
+}
+
 // Deep brace nesting stops at a fixed depth with its own message, at the
 // brace that passes the bound, instead of exhausting the stack.
 TEST(TemplateGrammar, DeepBracesStopAtTheBound) {

@@ -19,20 +19,21 @@ bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '
 struct Container {
   Rule element, start_tag, end_tag, content, text, tag_name;
   std::string_view name;
+  std::size_t slot;  // index of its failed-body memo
 };
 
 constexpr Container kScript{Rule::html_script, Rule::html_script_start_tag, Rule::html_script_end_tag,
                             Rule::html_script_content, Rule::html_script_text, Rule::html_script_tag_name,
-                            "script"};
+                            "script", 0};
 constexpr Container kStyle{Rule::html_style, Rule::html_style_start_tag, Rule::html_style_end_tag,
                            Rule::html_style_content, Rule::html_style_text, Rule::html_style_tag_name,
-                           "style"};
+                           "style", 1};
 constexpr Container kTextarea{Rule::html_textarea, Rule::html_textarea_start_tag,
                               Rule::html_textarea_end_tag, Rule::html_textarea_content,
-                              Rule::html_textarea_text, Rule::html_textarea_tag_name, "textarea"};
+                              Rule::html_textarea_text, Rule::html_textarea_tag_name, "textarea", 2};
 constexpr Container kTitle{Rule::html_title, Rule::html_title_start_tag, Rule::html_title_end_tag,
                            Rule::html_title_content, Rule::html_title_text, Rule::html_title_tag_name,
-                           "title"};
+                           "title", 3};
 
 class TemplateGrammar : public Engine {
  public:
@@ -55,6 +56,40 @@ class TemplateGrammar : public Engine {
   }
 
  private:
+  // The last c-raw body scanned: [from, to). Lookahead inside the atomic
+  // body rule leaves no pairs and no attempts, so reusing the scan changes
+  // nothing but the time.
+  struct TextRun {
+    std::size_t from = std::string_view::npos;
+    std::size_t to = 0;
+  };
+  TextRun raw_run_;
+
+  // The items of the last container body (of each kind) whose end tag did
+  // not follow, in order, and where that body ended.
+  struct BodyItem {
+    std::size_t start;
+    bool text;
+  };
+  struct FailedBody {
+    std::vector<BodyItem> items;
+    std::size_t end = 0;
+    // The modes it was parsed in: reused only in the same ones.
+    Atomicity atom = Atomicity::NonAtomic;
+    Lookahead look = Lookahead::None;
+    // Whether a body starting at `at` goes on as this one did: `at` starts
+    // one of its items, lies inside one of its text runs, or is its end.
+    bool continues_from(std::size_t at) const {
+      if (items.empty() || at < items.front().start || at > end) return false;
+      if (at == end) return true;
+      const auto next = std::upper_bound(items.begin(), items.end(), at,
+                                         [](std::size_t pos, const BodyItem& item) { return pos < item.start; });
+      const BodyItem& item = *(next - 1);
+      return item.start == at || item.text;
+    }
+  };
+  FailedBody failed_bodies_[4];
+
   static std::vector<Rule> sorted_unique(std::vector<Rule> v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -167,6 +202,13 @@ class TemplateGrammar : public Engine {
   bool html_raw_content() {
     return rule(Rule::html_raw_content, Kind::Atomic, [&] {
       // (!html_raw_end_tag ~ ANY)*: the end tag can only start at "</".
+      // An unclosed block is retried at each c-raw start tag inside it: a
+      // body starting inside the last one scanned ends where it ended.
+      const std::size_t start = pos_;
+      if (raw_run_.from <= start && start <= raw_run_.to) {
+        pos_ = raw_run_.to;
+        return true;
+      }
       while (!at_end() && !stopped_) {
         std::size_t found = in_.find("</", pos_);
         if (found == std::string_view::npos) {
@@ -177,6 +219,7 @@ class TemplateGrammar : public Engine {
         if (!not_ahead([&] { return html_raw_end_tag(); })) break;
         any();
       }
+      if (!stopped_) raw_run_ = TextRun{start, pos_};
       return true;
     });
   }
@@ -192,8 +235,26 @@ class TemplateGrammar : public Engine {
     });
   }
   bool container(const Container& c) {
-    return rule(c.element, Kind::Normal,
-                [&] { return container_start_tag(c) && container_content(c) && container_end_tag(c); });
+    return rule(c.element, Kind::Normal, [&] {
+      if (!container_start_tag(c)) return false;
+      // An unclosed container is retried at each start tag of the same kind
+      // inside it (once parsed as a plain element). A body that starts where
+      // an item of the last failed body started, or inside one of its text
+      // runs, goes on exactly as that body did and fails at the same end
+      // tag: fail there at once instead of parsing the rest again.
+      FailedBody& failed = failed_bodies_[c.slot];
+      if (failed.atom == atom_ && failed.look == look_ && failed.continues_from(pos_)) {
+        pos_ = failed.end;
+        container_end_tag(c);
+        return false;
+      }
+      std::vector<BodyItem> items;
+      if (!container_content(c, items)) return false;
+      const std::size_t end = pos_;
+      if (container_end_tag(c)) return true;
+      if (!stopped_) failed = FailedBody{std::move(items), end, atom_, look_};
+      return false;
+    });
   }
   bool container_tag_name(const Container& c) {
     return rule(c.tag_name, Kind::Atomic, [&] { return literal_nocase(c.name); });
@@ -206,11 +267,13 @@ class TemplateGrammar : public Engine {
     return rule(c.end_tag, Kind::Normal,
                 [&] { return tag_shape("</", [&] { return container_tag_name(c); }); });
   }
-  bool container_content(const Container& c) {
+  bool container_content(const Container& c, std::vector<BodyItem>& items) {
     return rule(c.content, Kind::Normal, [&] {
       while (!stopped_) {
         std::size_t before = pos_;
-        if (!(template_expression() || template_comment() || container_text(c)) || pos_ == before) break;
+        bool text = false;
+        if (!(template_expression() || template_comment() || (text = container_text(c))) || pos_ == before) break;
+        items.push_back(BodyItem{before, text});
       }
       return true;
     });
