@@ -203,8 +203,8 @@ TEST(TemplateGrammar, FillDataPatterns) {
 // An unclosed text container or c-raw block is tried again at each start
 // tag of its kind inside it; the later tries end as the first did, but a
 // start tag that the first try read inside an expression opens a container
-// of its own.
-TEST(TemplateGrammar, UnclosedContainersRetriedAtNestedStartTags) {
+// of its own. Terminator searches are likewise repeated from later places.
+TEST(TemplateGrammar, RetriedScansEndAsTheFirstDid) {
   check_all(Rule::template_, {
     {"<script><b title=\"{{\"><script>x</script>\"}}\">",
      "template(0..45)[template_element(0..8)[html_tag(0..8)[html_start_tag(0..8)[html_tag_name(1..7)]]] template_element(8..22)[html_tag(8..22)[html_start_tag(8..22)[html_tag_name(9..10) spacing_with_whitespace(10..11) html_attribute(11..21)[html_attribute_name(11..16) html_attribute_value(16..21)[double_quoted_value(17..21)]]]]] template_element(22..40)[html_text_container(22..40)[html_script(22..40)[html_script_start_tag(22..30)[html_script_tag_name(23..29)] html_script_content(30..31)[html_script_text(30..31)] html_script_end_tag(31..40)[html_script_tag_name(33..39)]]]] template_element(40..45)[text(40..45)] EOI(45..45)]"},
@@ -214,6 +214,14 @@ TEST(TemplateGrammar, UnclosedContainersRetriedAtNestedStartTags) {
      "template(0..16)[template_element(0..7)[html_tag(0..7)[html_start_tag(0..7)[html_tag_name(1..6)]]] template_element(7..8)[text(7..8)] template_element(8..15)[html_tag(8..15)[html_start_tag(8..15)[html_tag_name(9..14)]]] template_element(15..16)[text(15..16)] EOI(16..16)]"},
     {"<script>a<script>{{ 'b <script>",
      "error@31: expected python_comment, python_str_triple_double, python_str_triple_single, python_str_double, python_str_single, or python_other_char"},
+  });
+  // Terminator searches: a "<!--" without "-->" falls back to a directive,
+  // also when an earlier search already ran past it.
+  check_all(Rule::template_, {
+    {"<!--a><!--b>",
+     "template(0..12)[template_element(0..6)[html_directive(0..6)] template_element(6..12)[html_directive(6..12)] EOI(12..12)]"},
+    {"<!--a><!--b--><?c><!d>",
+     "template(0..22)[template_element(0..14)[html_comment(0..14)[html_comment_content(4..11)]] template_element(14..18)[html_processing_instruction(14..18)] template_element(18..22)[html_directive(18..22)] EOI(22..22)]"},
   });
   // Many unclosed containers, each retried inside the one before: the same
   // flat list of tags either way.

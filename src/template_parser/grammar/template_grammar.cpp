@@ -131,12 +131,26 @@ class TemplateGrammar : public Engine {
     });
   }
 
-  // Moves to the first occurrence of `lit` at or after the position, or to
-  // the end of the input.
-  void search(std::string_view lit) {
-    std::size_t found = in_.find(lit, pos_);
-    pos_ = found == std::string_view::npos ? in_.size() : found;
+  // Moves to the first occurrence of the terminator at or after the
+  // position, or to the end of the input. From anywhere between the last
+  // search's start and its result the answer is that result: many "<!--"
+  // without a "-->" would otherwise each search the rest of the input.
+  struct Search {
+    std::string_view terminator;
+    std::size_t from = std::string_view::npos;
+    std::size_t found = 0;
+  };
+  void search(Search& last) {
+    if (last.from > pos_ || pos_ > last.found) {
+      const std::size_t found = in_.find(last.terminator, pos_);
+      last.from = pos_;
+      last.found = found == std::string_view::npos ? in_.size() : found;
+    }
+    pos_ = last.found;
   }
+  Search comment_end_{"-->"};
+  Search tag_end_{">"};
+  Search template_comment_end_{"#}"};
 
   bool html_comment() {
     return rule(Rule::html_comment, Kind::Normal, [&] {
@@ -145,7 +159,7 @@ class TemplateGrammar : public Engine {
   }
   bool html_comment_content() {
     return rule(Rule::html_comment_content, Kind::Atomic, [&] {
-      search("-->");
+      search(comment_end_);
       return true;
     });
   }
@@ -157,7 +171,7 @@ class TemplateGrammar : public Engine {
   }
   bool directive_content() {
     return rule(Rule::directive_content, Kind::Atomic, [&] {
-      search(">");
+      search(tag_end_);
       return true;
     });
   }
@@ -168,7 +182,7 @@ class TemplateGrammar : public Engine {
   }
   bool processing_instruction_content() {
     return rule(Rule::processing_instruction_content, Kind::Atomic, [&] {
-      search(">");
+      search(tag_end_);
       return true;
     });
   }
@@ -424,7 +438,7 @@ class TemplateGrammar : public Engine {
   }
   bool template_comment_content() {
     return rule(Rule::template_comment_content, Kind::Atomic, [&] {
-      search("#}");
+      search(template_comment_end_);
       return true;
     });
   }
