@@ -12,7 +12,6 @@ namespace velto::js {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The control character behind \n \t \r \b \f \v.
 char single_char_escape(char e) {
   switch (e) {
@@ -235,12 +234,12 @@ Token Lexer::next() {
     case ':': return punct(Tok::Colon, 1);
     case '~': return punct(Tok::Tilde, 1);
     case '.':
-      if (is_digit(at(1))) return scan_number(t);
+      if (ascii::is_digit(at(1))) return scan_number(t);
       if (at(1) == '.' && at(2) == '.') return punct(Tok::Ellipsis, 3);
       return punct(Tok::Dot, 1);
     case '?':
       if (at(1) == '?') return at(2) == '=' ? punct(Tok::QQAssign, 3) : punct(Tok::QQ, 2);
-      if (at(1) == '.' && !is_digit(at(2))) return punct(Tok::QuestionDot, 2);
+      if (at(1) == '.' && !ascii::is_digit(at(2))) return punct(Tok::QuestionDot, 2);
       return punct(Tok::Question, 1);
     case '<':
       if (at(1) == '<') return at(2) == '=' ? punct(Tok::ShlAssign, 3) : punct(Tok::Shl, 2);
@@ -284,7 +283,7 @@ Token Lexer::next() {
       return scan_identifier(t, true);
     default: break;
   }
-  if (is_digit(c)) return scan_number(t);
+  if (ascii::is_digit(c)) return scan_number(t);
   return scan_identifier(t, false);
 }
 
@@ -402,11 +401,11 @@ Token Lexer::scan_number(Token t) {
       ++pos_;
       is_bigint = true;
     }
-  } else if (c0 == '0' && (is_digit(c1) || c1 == '_')) {
+  } else if (c0 == '0' && (ascii::is_digit(c1) || c1 == '_')) {
     return fail(t, "legacy octal literals are not allowed in strict mode");
   } else {
     bool ok = true;
-    if (c0 != '.') ok = digits(is_digit, true);
+    if (c0 != '.') ok = digits(ascii::is_digit, true);
     bool is_int = true;
     if (ok && at(pos_) == 'n') {
       ++pos_;
@@ -417,7 +416,7 @@ Token Lexer::scan_number(Token t) {
         scratch_ += '.';
         ++pos_;
         if (at(pos_) == '_') return fail(t, "invalid number");
-        ok = digits(is_digit, true);
+        ok = digits(ascii::is_digit, true);
       }
       if (ok && (at(pos_) == 'e' || at(pos_) == 'E')) {
         is_int = false;
@@ -426,7 +425,7 @@ Token Lexer::scan_number(Token t) {
         if (at(pos_) == '+' || at(pos_) == '-') scratch_ += src_[pos_++];
         std::size_t before = scratch_.size();
         if (at(pos_) == '_') return fail(t, "invalid number");
-        ok = digits(is_digit, true) && scratch_.size() > before;
+        ok = digits(ascii::is_digit, true) && scratch_.size() > before;
       }
     }
     (void)is_int;
@@ -437,7 +436,7 @@ Token Lexer::scan_number(Token t) {
   if (pos_ < src_.size()) {
     int len;
     char32_t c = peek_char(pos_, len);
-    if (c == '\\' || is_id_start(c) || is_digit(static_cast<char>(c < 128 ? c : 0)))
+    if (c == '\\' || is_id_start(c) || ascii::is_digit(static_cast<char>(c < 128 ? c : 0)))
       return fail(t, "identifier directly after number");
   }
   t.type = is_bigint ? Tok::BigInt : Tok::Number;
@@ -499,7 +498,7 @@ Token Lexer::scan_string(Token t, char quote) {
           break;
         }
         case '0':
-          if (pos_ < src_.size() && is_digit(src_[pos_]))
+          if (pos_ < src_.size() && ascii::is_digit(src_[pos_]))
             return fail(t, "octal escapes are not allowed in strict mode");
           scratch_ += '\0';
           break;
@@ -607,7 +606,7 @@ Token Lexer::scan_template(Token t) {
           }
           break;
         case '0':
-          if (pos_ < src_.size() && is_digit(src_[pos_])) invalid = true;
+          if (pos_ < src_.size() && ascii::is_digit(src_[pos_])) invalid = true;
           else scratch_ += '\0';
           break;
         case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':

@@ -152,10 +152,6 @@ const AliasIndex& alias_index() {
   return index;
 }
 
-}  // namespace
-
-namespace {
-
 // A rule of several subtags for `language` whose other subtags the id all carries.
 bool compound_rule_applies(const AliasIndex& index, std::uint64_t language, const LanguageId& id) {
   auto rule = std::lower_bound(index.compound.begin(), index.compound.end(), language,

@@ -48,7 +48,7 @@ class ProfileMap {
 
   const_iterator find(std::string_view name) const {
     const auto it = lower(name);
-    return it != entries_.end() && it->first == name ? const_iterator(it) : end();
+    return it != entries_.end() && it->first == name ? it : end();
   }
   const Profile& at(std::string_view name) const {
     const auto it = find(name);

@@ -7,7 +7,7 @@ namespace velto::template_parser::validation {
 
 bool has_ascii_upper(std::string_view text) {
   for (char c : text)
-    if (c >= 'A' && c <= 'Z') return true;
+    if (ascii::is_upper(c)) return true;
   return false;
 }
 

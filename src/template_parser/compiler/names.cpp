@@ -14,10 +14,6 @@ namespace {
 // Below this many names a linear scan beats hashing.
 constexpr std::size_t kLinearUniqueLimit = 16;
 
-}  // namespace
-
-namespace {
-
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && ascii::iequals(text.substr(0, prefix.size()), prefix);
 }

@@ -8,13 +8,13 @@
 
 #include "template_parser/grammar/engine.h"
 #include "template_parser/grammar/run_grammar.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::grammar {
 
 namespace {
 
 bool is_ws_byte(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 struct Container {
   Rule element, start_tag, end_tag, content, text, tag_name;
@@ -334,7 +334,7 @@ class TemplateGrammar : public Engine {
   }
   bool html_tag_name() {
     return rule(Rule::html_tag_name, Kind::Atomic, [&] {
-      if (!is_ascii_letter(peek()) || at_end()) return false;
+      if (!ascii::is_letter(peek()) || at_end()) return false;
       ++pos_;
       while (!at_end()) {
         unsigned char b = peek();
@@ -449,7 +449,7 @@ class TemplateGrammar : public Engine {
         unsigned char b = peek();
         if (b == '<') {
           unsigned char n = peek(1);
-          if (is_ascii_letter(n) || n == '/' || n == '!' || n == '?') break;
+          if (ascii::is_letter(n) || n == '/' || n == '!' || n == '?') break;
         } else if (b == '{') {
           unsigned char n = peek(1);
           if (n == '{' || n == '#') break;
