@@ -7,43 +7,18 @@
 #include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace velto::i18n {
 
 namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Byte length of the white space that starts text.
-std::size_t leading_space(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t next = i;
-    if (!is_white_space(utf8::decode(text, next))) break;
-    i = next;
-  }
-  return i;
-}
-
-std::string_view trim(std::string_view text) {
-  text.remove_prefix(leading_space(text));
-  // Walk forward to find the end of the last non-space character.
-  std::size_t i = 0, last_end = 0;
-  while (i < text.size()) {
-    if (!is_white_space(utf8::decode(text, i))) last_end = i;
-  }
-  return text.substr(0, last_end);
-}
 
 // Byte offset of the first white space character, or the length.
 std::size_t first_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t next = i;
-    if (is_white_space(utf8::decode(text, next))) return i;
+    if (white_space::is_space(utf8::decode(text, next))) return i;
     i = next;
   }
   return text.size();
@@ -83,11 +58,11 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
     auto fail = [&](std::string_view code, std::string text) {
       return param_diagnostic(code, std::move(text), catalog, message, line.start(), line.end());
     };
-    const std::string_view t = trim(line.text());
+    const std::string_view t = white_space::trim(line.text());
     if (!t.starts_with("@param")) continue;
     const auto syntax = [&] { return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param declaration ", t)); };
 
-    const std::string_view rest = trim(t.substr(6));
+    const std::string_view rest = white_space::trim(t.substr(6));
     if (rest.empty() || rest.front() != '{') return syntax();
     const std::size_t close = rest.find('}');
     if (close == std::string_view::npos) return syntax();
@@ -96,20 +71,20 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
       return fail("I18N_PARAM_TYPE_UNSUPPORTED", quoted_after("unsupported @param type ", type_name));
     }
 
-    const std::string_view after_type = trim(rest.substr(close + 1));
+    const std::string_view after_type = white_space::trim(rest.substr(close + 1));
     const std::string_view word = after_type.substr(0, first_space(after_type));
     if (after_type.empty() || !word.starts_with('$')) return syntax();
     const std::string_view name = word.substr(1);
     if (!is_variable_name(name)) return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param variable ", word));
 
     std::optional<std::string> description;
-    const std::string_view tail = trim(after_type.substr(word.size()));
+    const std::string_view tail = white_space::trim(after_type.substr(word.size()));
     if (!tail.empty()) {
       if (tail.front() != '-') {
         return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param description in ", t,
                                                       "; expected '-' before the description"));
       }
-      const std::string_view text = trim(tail.substr(1));
+      const std::string_view text = white_space::trim(tail.substr(1));
       if (!text.empty()) description = std::string(text);
     }
 

@@ -5,6 +5,7 @@
 #include "template_parser/checks/locate.h"
 #include "template_parser/checks/tag_classes.h"
 #include "text/ascii.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser::validation {
 
@@ -25,7 +26,7 @@ std::string placement_message(const HtmlAttr& attr, std::string_view tag) {
          ". It is a client props directive and belongs on a Velto component tag, including '<c-component>'.";
 }
 
-bool is_blank(const std::optional<Token>& value) { return !value || trim_white_space(value->content).empty(); }
+bool is_blank(const std::optional<Token>& value) { return !value || white_space::trim(value->content).empty(); }
 
 }  // namespace
 

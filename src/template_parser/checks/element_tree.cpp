@@ -13,6 +13,7 @@
 #include "template_parser/checks/walk_stack.h"
 #include "template_parser/tag_names.h"
 #include "text/ascii.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser::validation {
 
@@ -23,7 +24,7 @@ constexpr std::string_view kFillOutside =
 
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<Text>(&element.v);
-  return text && trim_white_space(text->token.content).empty();
+  return text && white_space::trim(text->token.content).empty();
 }
 
 Status check_fill_placement(const Node& node, const std::vector<OpenElement>& open_elements, std::string_view source) {

@@ -9,6 +9,7 @@
 #include "template_parser/checks/tag_classes.h"
 #include "template_parser/checks/tag_tables.h"
 #include "template_parser/checks/walk_stack.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser::validation {
 
@@ -18,7 +19,7 @@ constexpr std::string_view kInsideFills =
     " cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all other content "
     "must be inside the fills";
 
-bool is_blank_text(const Text& text) { return trim_white_space(text.token.content).empty(); }
+bool is_blank_text(const Text& text) { return white_space::trim(text.token.content).empty(); }
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();

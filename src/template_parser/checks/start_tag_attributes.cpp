@@ -9,6 +9,7 @@
 #include "template_parser/checks/tag_tables.h"
 #include "template_parser/parser/context.h"
 #include "text/ascii.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser::validation {
 
@@ -18,7 +19,7 @@ struct GroupRecord {
   const HtmlAttr* attr = nullptr;
 };
 
-bool is_blank(const HtmlAttr& attr) { return !attr.inner_value || trim_white_space(attr.inner_value->content).empty(); }
+bool is_blank(const HtmlAttr& attr) { return !attr.inner_value || white_space::trim(attr.inner_value->content).empty(); }
 
 // Index of the control-flow group holding `key` (0 conditional, 1 loop).
 std::optional<std::size_t> control_flow_group(std::string_view key) {

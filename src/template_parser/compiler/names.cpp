@@ -6,6 +6,7 @@
 #include "template_parser/parser/context.h"
 #include "template_parser/tag_names.h"
 #include "text/ascii.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser::compiler {
 
@@ -32,7 +33,7 @@ bool is_valid_html_tag_name(std::string_view name) {
   return true;
 }
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return white_space::trim(text).empty(); }
 
 std::string nfc(std::string_view text) {
   bool ascii = true;

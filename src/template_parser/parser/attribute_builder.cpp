@@ -5,6 +5,7 @@
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/build_template.h"
 #include "template_parser/tag_names.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser {
 
@@ -102,7 +103,7 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
       return pair_error(ctx, run, pair, "'" + key + "' takes no value. Write it as a bare control-flow marker.");
     if (run.rule(name_pair) == Rule::html_meta_attribute_name) {
       if (key == "#c-key") {
-        if (!attr.inner_value || trim_white_space(attr.inner_value->content).empty())
+        if (!attr.inner_value || white_space::trim(attr.inner_value->content).empty())
           return pair_error(ctx, run, pair,
                             "'#c-key' must have an expression value whose result is the node's key, e.g. "
                             "#c-key=\"item.id\".");
@@ -153,7 +154,7 @@ Result<PlacedExpression> parse_expression_at(const Token& expr,
 }
 
 bool is_markup_value(std::string_view value) {
-  std::string_view trimmed = trim_white_space(value);
+  std::string_view trimmed = white_space::trim(value);
   if (trimmed.size() < 2 || trimmed[0] != '<') return false;
   const unsigned char second = static_cast<unsigned char>(trimmed[1]);
   if (!((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z'))) return false;

@@ -6,18 +6,13 @@
 #include "template_parser/parser/build_template.h"
 #include "template_parser/tag_names.h"
 #include "template_parser/utf8.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser {
 
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 }  // namespace
 
@@ -168,32 +163,9 @@ Result<PairId> expect_comment_content(const GrammarRun& run, PairId comment) {
   return inner;
 }
 
-std::size_t leading_white_space_bytes(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t next = i;
-    if (!is_white_space(utf8::decode(text, next))) break;
-    i = next;
-  }
-  return i;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  text.remove_prefix(leading_white_space_bytes(text));
-  std::size_t end = text.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t i = start;
-    if (!is_white_space(utf8::decode(text, i))) break;
-    end = start;
-  }
-  return text.substr(0, end);
-}
-
 std::optional<FragmentSplit> split_fragment_value(std::string_view value) {
-  const std::size_t lead = leading_white_space_bytes(value);
-  std::string_view trimmed = trim_white_space(value);
+  const std::size_t lead = white_space::leading_bytes(value);
+  std::string_view trimmed = white_space::trim(value);
   if (trimmed.size() < 5 || trimmed.substr(0, 2) != "<>" || trimmed.substr(trimmed.size() - 3) != "</>")
     return std::nullopt;
   FragmentSplit split;

@@ -120,10 +120,6 @@ struct FragmentSplit {
 // `<>` ... `</>` after trimming white space; offsets of the inner text.
 std::optional<FragmentSplit> split_fragment_value(std::string_view value);
 
-// Trims characters with the Unicode White_Space property at both ends.
-std::string_view trim_white_space(std::string_view text);
-std::size_t leading_white_space_bytes(std::string_view text);
-
 Result<Template> parse_nested_template(const Token& nested, const ParserContext& parent);
 
 PairId find_tag_name_pair(const GrammarRun& run, PairId parent, PairId from);

@@ -8,6 +8,7 @@
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
 #include "template_parser/parser/nfkc.h"
+#include "text/white_space.h"
 
 namespace velto::template_parser {
 
@@ -47,7 +48,7 @@ Result<std::vector<Token>> build_other_tag(std::string_view tag, std::vector<Htm
     const bool is_for = a.key.content == "c-for";
     const bool is_cond = conditional && a.key.content == "cond";
     if (!is_for && !is_cond) continue;
-    if (!a.inner_value || trim_white_space(a.inner_value->content).empty()) continue;
+    if (!a.inner_value || white_space::trim(a.inner_value->content).empty()) continue;
     Token value = *a.inner_value;
     if (is_for) {
       auto clause = parse_each_attribute(value, ctx);
