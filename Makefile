@@ -34,7 +34,11 @@ bench: build
 	@cmake --build build/bench -j $(JOBS) --target velto_json_bench velto_fluent_bench
 	@echo "== bench/json"; build/bench/bench/json/velto_json_bench
 	@echo "== bench/fluent"; build/bench/bench/fluent/velto_fluent_bench $(PY)
-	@for b in bench/*.py; do echo "== $$b"; $(PY) $$b || exit 1; done
+	@# validation_bench compares two builds given by hand; see its docstring.
+	@for b in bench/*_bench.py; do \
+	  [ "$$b" = bench/validation_bench.py ] && continue; \
+	  echo "== $$b"; $(PY) $$b || exit 1; \
+	done
 
 clean:
 	rm -rf build .venv

@@ -7,7 +7,8 @@ no call profits from a UTF-8 form cached on the str by an earlier one.
 """
 
 import random
-import time
+
+from timing import best_time
 
 from velto_core import html_transform
 
@@ -93,16 +94,6 @@ def fresh(page):
     return (page + "x")[:-1]
 
 
-def best_time(fn, page):
-    best = float("inf")
-    for _ in range(RUNS):
-        text = fresh(page)
-        start = time.perf_counter()
-        fn(text)
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def main():
     page = make_page()
     megabytes = len(page.encode("utf-8")) / 1e6
@@ -131,7 +122,7 @@ def main():
     except ImportError:
         pass
 
-    times = {name: best_time(fn, page) for name, fn in rows}
+    times = {name: best_time(fn, RUNS, lambda: fresh(page)) for name, fn in rows}
     floor = times[rows[0][0]]
     print(f"page: {megabytes:.2f} MB of UTF-8, best of {RUNS} runs")
     print(f"{'':32} {'ms':>8} {'MB/s':>8} {'x floor':>8}")

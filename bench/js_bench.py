@@ -11,7 +11,7 @@ import ast
 import os
 import pathlib
 import sysconfig
-import time
+from timing import best_time
 
 from velto_core import template_parser
 
@@ -61,15 +61,6 @@ def python_corpus():
     return sources
 
 
-def best_of(fn):
-    best = float("inf")
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def main():
     js = javascript_corpus()
     py = python_corpus()
@@ -77,8 +68,8 @@ def main():
     py_bytes = sum(len(s.encode("utf-8")) for s in py)
     ok = template_parser.analyze_component_source(js)[0]
     assert ok, "the benchmark text must be valid module code"
-    js_time = best_of(lambda: template_parser.analyze_component_source(js))
-    py_time = best_of(lambda: [ast.parse(s) for s in py])
+    js_time = best_time(lambda: template_parser.analyze_component_source(js), RUNS)
+    py_time = best_time(lambda: [ast.parse(s) for s in py], RUNS)
     js_rate = js_bytes / js_time / 1e6
     py_rate = py_bytes / py_time / 1e6
     print(f"analyze_component_source: {js_bytes / 1e6:.2f} MB in {js_time * 1000:.1f} ms ({js_rate:.1f} MB/s)")

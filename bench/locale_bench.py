@@ -7,7 +7,8 @@ that both sides see identical input.
 
 import ctypes
 import ctypes.util
-import time
+
+from timing import best_time
 
 from velto_core import i18n
 
@@ -40,21 +41,19 @@ def icu_locale_tags():
     return tags
 
 
-def best_time(fn, tags):
-    best = float("inf")
-    for _ in range(RUNS):
-        start = time.perf_counter()
+def over_all_tags(fn, tags):
+    def run():
         for _ in range(REPEAT):
             for tag in tags:
                 fn(tag)
-        best = min(best, time.perf_counter() - start)
-    return best
+
+    return run
 
 
 def main():
     tags = icu_locale_tags()
     calls = len(tags) * REPEAT
-    ours = best_time(i18n.canonicalize_locale, tags)
+    ours = best_time(over_all_tags(i18n.canonicalize_locale, tags), RUNS)
     print(f"locales: {len(tags)}, calls per run: {calls}")
     print(f"canonicalize_locale: {ours * 1e3:8.1f} ms  ({ours / calls * 1e6:.2f} us/call)")
     try:
@@ -69,7 +68,7 @@ def main():
         except (ValueError, babel.UnknownLocaleError):
             pass
 
-    theirs = best_time(babel_parse, tags)
+    theirs = best_time(over_all_tags(babel_parse, tags), RUNS)
     print(f"babel.Locale.parse:  {theirs * 1e3:8.1f} ms  ({theirs / calls * 1e6:.2f} us/call)")
     print(f"ratio: {theirs / ours:.1f}x faster")
 

@@ -8,7 +8,8 @@ are printed.
 """
 
 import random
-import time
+
+from timing import best_time
 
 from velto_core import template_parser
 
@@ -56,27 +57,22 @@ def generate(velto):
     return "\n".join(parts)
 
 
-def best_time(fn, text):
-    best = float("inf")
-    for _ in range(RUNS):
-        fresh = "".join(list(text))  # no UTF-8 form cached from an earlier run
-        start = time.perf_counter()
-        fn(fresh)
-        best = min(best, time.perf_counter() - start)
-    return best
+def fresh_copy(text):
+    """An equal str with no UTF-8 form cached from an earlier run."""
+    return "".join(list(text))
 
 
 def main():
     ours = generate(velto=True)
     size_mb = len(ours.encode()) / 1e6
-    t_ours = best_time(template_parser.parse_template, ours)
+    t_ours = best_time(template_parser.parse_template, RUNS, lambda: fresh_copy(ours))
     print(f"parse_template: {size_mb:.2f} MB in {t_ours * 1000:.1f} ms = {size_mb / t_ours:.1f} MB/s")
     if jinja2 is None:
         print("jinja2 not installed: no comparison")
         return
     theirs = generate(velto=False)
     env = jinja2.Environment()
-    t_jinja = best_time(env.parse, theirs)
+    t_jinja = best_time(env.parse, RUNS, lambda: fresh_copy(theirs))
     jinja_mb = len(theirs.encode()) / 1e6
     print(f"jinja2 parse:   {jinja_mb:.2f} MB in {t_jinja * 1000:.1f} ms = {jinja_mb / t_jinja:.1f} MB/s")
     print(f"ratio (jinja2 time / parse_template time): {t_jinja / t_ours:.1f}x")

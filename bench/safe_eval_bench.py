@@ -8,8 +8,9 @@ import ast
 import os
 import sys
 import sysconfig
-import time
 import warnings
+
+from timing import best_time
 
 from velto_core.safe_eval import safe_eval
 
@@ -58,14 +59,12 @@ def accepted(texts):
     return keep
 
 
-def timed(fn, texts, rounds):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
+def over_all(fn, texts):
+    def run():
         for t in texts:
             fn(t)
-        best = min(best, time.perf_counter() - start)
-    return best
+
+    return run
 
 
 def main():
@@ -73,8 +72,8 @@ def main():
     rounds = int(sys.argv[sys.argv.index("--rounds") + 1]) if "--rounds" in sys.argv else 3
     texts = accepted(corpus(limit))
     size = sum(len(t.encode()) for t in texts)
-    ours = timed(safe_eval, texts, rounds)
-    theirs = timed(lambda t: ast.parse("(\n" + t + "\n)", mode="eval"), texts, rounds)
+    ours = best_time(over_all(safe_eval, texts), rounds)
+    theirs = best_time(over_all(lambda t: ast.parse("(\n" + t + "\n)", mode="eval"), texts), rounds)
     print(f"{len(texts)} expressions, {size / 1e6:.2f} MB, best of {rounds} rounds")
     print(f"safe_eval (parse + rewrite + generate): {ours * 1e3:9.1f} ms")
     print(f"ast.parse(mode='eval') alone:           {theirs * 1e3:9.1f} ms")

@@ -64,19 +64,15 @@ def generate(make):
 
 
 CHILD = """
-import sys, time
+import sys
 sys.path.insert(0, sys.argv[1])
 sys.path.insert(0, sys.argv[2])
 from velto_core import template_parser
+from parse_template_bench import fresh_copy
+from timing import best_time
 import validation_bench as vb
 text = vb.generate(getattr(vb, sys.argv[3]))
-best = float("inf")
-for _ in range(3):
-    fresh = "".join(list(text))
-    start = time.perf_counter()
-    template_parser.parse_template(fresh)
-    best = min(best, time.perf_counter() - start)
-print(best)
+print(best_time(template_parser.parse_template, 3, lambda: fresh_copy(text)))
 """
 
 
@@ -88,6 +84,8 @@ def timed(package_dir, kind):
 
 
 def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
     before, after = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     for kind in ("card", "component"):
