@@ -1,0 +1,444 @@
+#include "fluent/bundle.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "text/ascii.h"
+#include "text/utf8.h"
+
+namespace velto::fluent {
+
+namespace {
+
+constexpr std::string_view kFsi = "\u2068";
+constexpr std::string_view kPdi = "\u2069";
+
+// Expression levels one call may nest: the placeable limit bounds chains of
+// references, this bounds call arguments nested inside each of them.
+constexpr int kMaxResolveDepth = 1000;
+
+// The parser has checked every escape; a code point that UTF-8 cannot carry
+// (a surrogate, or past U+10FFFF) becomes U+FFFD.
+std::string unescape_string_literal(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c != '\\' || i + 1 >= raw.size()) {
+      out += c;
+      continue;
+    }
+    const char e = raw[++i];
+    const std::size_t digits = e == 'u' ? 4 : e == 'U' ? 6 : 0;
+    if (digits == 0) {  // \" \\ and the like stand for the character itself
+      out += e;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t taken = 0;
+    while (taken < digits && i + 1 < raw.size()) {
+      const int v = ascii::hex_value(raw[i + 1]);
+      if (v < 0) break;
+      cp = cp * 16 + static_cast<char32_t>(v);
+      ++i;
+      ++taken;
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    utf8::append(out, cp);
+  }
+  return out;
+}
+
+FluentValue number_literal(std::string_view text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return FluentValue::number(value, std::string(text));
+}
+
+}  // namespace
+
+class Resolver {
+ public:
+  Resolver(const FluentBundle& bundle, std::span<const FluentArgument> args, std::vector<std::string>& errors)
+      : b_(bundle), args_(args), errors_(errors) {}
+
+  // A pattern reached through a reference (or the one formatted): refused
+  // when it is already being resolved further up.
+  void write_reference_pattern(const Pattern& pattern, std::string& out) {
+    if (aborted_) return;
+    if (std::find(active_.begin(), active_.end(), &pattern) != active_.end()) {
+      error("Cyclic reference");
+      out += "{???}";
+      return;
+    }
+    active_.push_back(&pattern);
+    write_pattern(pattern, out);
+    active_.pop_back();
+  }
+
+ private:
+  struct Depth {
+    Resolver& r;
+    bool ok;
+    explicit Depth(Resolver& resolver) : r(resolver), ok(++resolver.depth_ <= kMaxResolveDepth) {
+      if (!ok && !r.aborted_) {
+        r.error("Too deeply nested expression");
+        r.aborted_ = true;
+      }
+    }
+    ~Depth() { --r.depth_; }
+  };
+
+  void error(std::string message) { errors_.push_back(std::move(message)); }
+
+  // False once the call has expanded too many placeables.
+  bool count_placeable() {
+    if (aborted_) return false;
+    if (++placeables_ > kMaxExpandedPlaceables) {
+      error("Too many placeables expanded: " + std::to_string(placeables_) + ", max allowed is " +
+            std::to_string(kMaxExpandedPlaceables));
+      aborted_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  void write_pattern(const Pattern& pattern, std::string& out) {
+    const Depth depth(*this);
+    if (!depth.ok) return;
+    const bool isolate = b_.use_isolating_ && pattern.elements.size() > 1;
+    for (const PatternElement& element : pattern.elements) {
+      if (aborted_) return;
+      if (const auto* text = std::get_if<TextElement>(&element)) {
+        out += text->value.text();
+        continue;
+      }
+      if (!count_placeable()) return;
+      if (isolate) out += kFsi;
+      write_expression(*std::get<Placeable>(element).expression, out);
+      if (isolate) out += kPdi;
+    }
+  }
+
+  void write_expression(const Expression& expression, std::string& out) {
+    if (const auto* inline_expr = std::get_if<InlineExpression>(&expression.value)) {
+      write_inline(*inline_expr, out);
+      return;
+    }
+    const auto& select = std::get<SelectExpression>(expression.value);
+    const FluentValue selector = resolve_inline(select.selector);
+    if (aborted_) return;
+    write_pattern(choose_variant(select, selector).value, out);
+  }
+
+  const Variant& choose_variant(const SelectExpression& select, const FluentValue& selector) {
+    const Variant* fallback = &select.variants.front();
+    std::optional<std::string> category;
+    bool category_known = false;
+    for (const Variant& variant : select.variants) {
+      if (variant.is_default) fallback = &variant;
+      if (selector.is_error()) continue;
+      if (const auto* key = std::get_if<NumberLiteral>(&variant.key)) {
+        if (!selector.is_number()) continue;
+        double value = 0;
+        const std::string_view t = key->value.text();
+        std::from_chars(t.data(), t.data() + t.size(), value);
+        if (value == selector.number_value()) return variant;
+        continue;
+      }
+      const std::string_view name = std::get<Identifier>(variant.key).name.text();
+      if (selector.is_string()) {
+        if (selector.text() == name) return variant;
+      } else {
+        if (!category_known) {
+          category_known = true;
+          if (b_.plural_) category = b_.plural_(selector.text());
+        }
+        if (category && *category == name) return variant;
+      }
+    }
+    return *fallback;
+  }
+
+  // Writes a placeable's inline expression; references write their pattern
+  // straight into `out`.
+  void write_inline(const InlineExpression& expression, std::string& out) {
+    const Depth depth(*this);
+    if (!depth.ok) return;
+    if (const auto* nested = std::get_if<Placeable>(&expression.value)) {
+      if (!count_placeable()) return;
+      write_expression(*nested->expression, out);
+      return;
+    }
+    if (const auto* ref = std::get_if<MessageReference>(&expression.value)) {
+      if (const Pattern* pattern = message_pattern(*ref)) {
+        write_reference_pattern(*pattern, out);
+      } else {
+        out += '{';
+        append_reference_name(out, *ref);
+        out += '}';
+      }
+      return;
+    }
+    if (const auto* ref = std::get_if<TermReference>(&expression.value)) {
+      write_term(*ref, out);
+      return;
+    }
+    const FluentValue value = resolve_inline(expression);
+    out += value.text();
+  }
+
+  FluentValue resolve_inline(const InlineExpression& expression) {
+    const Depth depth(*this);
+    if (!depth.ok) return FluentValue::error("{???}");
+    return std::visit([&](const auto& e) { return resolve(e); }, expression.value);
+  }
+
+  FluentValue resolve(const StringLiteral& literal) {
+    return FluentValue::string(unescape_string_literal(literal.value.text()));
+  }
+  FluentValue resolve(const NumberLiteral& literal) { return number_literal(literal.value.text()); }
+
+  FluentValue resolve(const VariableReference& ref) {
+    const std::string_view name = ref.id.name.text();
+    if (local_) {
+      for (const NamedValue& arg : *local_) {
+        if (arg.name == name) return arg.value;
+      }
+    } else {
+      for (const FluentArgument& arg : args_) {
+        if (arg.name == name) return arg.value;
+      }
+    }
+    std::string shown = "$";
+    shown += name;
+    error("Unknown variable: " + shown);
+    return FluentValue::error("{" + shown + "}");
+  }
+
+  FluentValue resolve(const MessageReference& ref) {
+    const Pattern* pattern = message_pattern(ref);
+    std::string out;
+    if (!pattern) {
+      out += '{';
+      append_reference_name(out, ref);
+      out += '}';
+      return FluentValue::error(std::move(out));
+    }
+    write_reference_pattern(*pattern, out);
+    return FluentValue::string(std::move(out));
+  }
+
+  FluentValue resolve(const TermReference& ref) {
+    std::string out;
+    if (!write_term(ref, out)) return FluentValue::error(std::move(out));
+    return FluentValue::string(std::move(out));
+  }
+
+  FluentValue resolve(const Placeable& placeable) {
+    if (!count_placeable()) return FluentValue::error("{???}");
+    const Expression& expression = *placeable.expression;
+    if (const auto* inline_expr = std::get_if<InlineExpression>(&expression.value)) return resolve_inline(*inline_expr);
+    std::string out;
+    write_expression(expression, out);
+    return FluentValue::string(std::move(out));
+  }
+
+  FluentValue resolve(const FunctionReference& call) {
+    const std::string_view name = call.id.name.text();
+    std::vector<FluentValue> positional;
+    positional.reserve(call.arguments.positional.size());
+    for (const InlineExpression& arg : call.arguments.positional) positional.push_back(resolve_inline(arg));
+    std::vector<NamedValue> named;
+    named.reserve(call.arguments.named.size());
+    for (const NamedArgument& arg : call.arguments.named) {
+      named.push_back(NamedValue{arg.name.name.text(), resolve_inline(arg.value)});
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+    std::string shown(name);
+    shown += "()";
+    if (aborted_) return FluentValue::error("{" + shown + "}");
+    const FluentBundle::IdEntry* entry = b_.find(name);
+    if (!entry || entry->kind != FluentBundle::IdEntry::Kind::function) {
+      error("Unknown function: " + shown);
+      return FluentValue::error("{" + shown + "}");
+    }
+    FluentValue result = b_.functions_[entry->function](positional, named);
+    // An error value always fails the call: it must never pass for text.
+    if (result.is_error()) {
+      error(shown + " returned an error value");
+      return FluentValue::error("{" + shown + "}");
+    }
+    return result;
+  }
+
+  static void append_reference_name(std::string& out, const MessageReference& ref) {
+    out += ref.id.name.text();
+    if (ref.attribute) {
+      out += '.';
+      out += ref.attribute->name.text();
+    }
+  }
+
+  const Pattern* message_pattern(const MessageReference& ref) {
+    const std::string_view id = ref.id.name.text();
+    const FluentBundle::IdEntry* entry = b_.find(id);
+    if (!entry || entry->kind != FluentBundle::IdEntry::Kind::message) {
+      error("Unknown message: " + std::string(id));
+      return nullptr;
+    }
+    const Message& message = *entry->message;
+    if (ref.attribute) {
+      const std::string_view attr = ref.attribute->name.text();
+      for (const Attribute& a : message.attributes) {
+        if (a.id.name.text() == attr) return &a.value;
+      }
+      error("Unknown attribute: " + std::string(attr));
+      return nullptr;
+    }
+    if (!message.value) {
+      error("No value: " + std::string(id));
+      return nullptr;
+    }
+    return &*message.value;
+  }
+
+  // Terms see only the named arguments of their own call.
+  bool write_term(const TermReference& ref, std::string& out) {
+    const std::string_view id = ref.id.name.text();
+    std::string shown = "-";
+    shown += id;
+    const FluentBundle::IdEntry* entry = b_.find(id);
+    const Pattern* pattern = nullptr;
+    if (!entry || entry->kind != FluentBundle::IdEntry::Kind::term) {
+      error("Unknown term: " + shown);
+    } else if (ref.attribute) {
+      const std::string_view attr = ref.attribute->name.text();
+      for (const Attribute& a : entry->term->attributes) {
+        if (a.id.name.text() == attr) pattern = &a.value;
+      }
+      if (!pattern) error("Unknown attribute: " + std::string(attr));
+    } else {
+      pattern = &entry->term->value;
+    }
+    if (!pattern) {
+      out += '{';
+      out += shown;
+      if (ref.attribute) {
+        out += '.';
+        out += ref.attribute->name.text();
+      }
+      out += '}';
+      return false;
+    }
+    std::vector<NamedValue> local;
+    if (ref.arguments) {
+      local.reserve(ref.arguments->named.size());
+      for (const NamedArgument& arg : ref.arguments->named) {
+        local.push_back(NamedValue{arg.name.name.text(), resolve_inline(arg.value)});
+      }
+    }
+    const std::vector<NamedValue>* saved = local_;
+    local_ = &local;
+    write_reference_pattern(*pattern, out);
+    local_ = saved;
+    return true;
+  }
+
+  const FluentBundle& b_;
+  std::span<const FluentArgument> args_;
+  const std::vector<NamedValue>* local_ = nullptr;  // set inside a term
+  std::vector<std::string>& errors_;
+  std::vector<const Pattern*> active_;
+  std::size_t placeables_ = 0;
+  int depth_ = 0;
+  bool aborted_ = false;
+};
+
+FluentBundle::FluentBundle(std::string language) : language_(std::move(language)) {}
+FluentBundle::FluentBundle(FluentBundle&&) noexcept = default;
+FluentBundle& FluentBundle::operator=(FluentBundle&&) noexcept = default;
+FluentBundle::~FluentBundle() = default;
+
+const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const {
+  const auto it = entries_.find(id);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool FluentBundle::add_function(std::string name, FluentFunction fn) {
+  if (entries_.contains(std::string_view(name))) return false;
+  IdEntry entry{IdEntry::Kind::function};
+  entry.function = functions_.size();
+  functions_.push_back(std::move(fn));
+  entries_.emplace(std::move(name), entry);
+  return true;
+}
+
+std::vector<std::string> FluentBundle::add_resource(std::shared_ptr<const Resource> resource) {
+  std::vector<std::string> errors;
+  entries_.reserve(entries_.size() + resource->body.size());
+  for (const fluent::Entry& item : resource->body) {
+    IdEntry entry{IdEntry::Kind::message};
+    std::string_view id;
+    std::string_view kind;
+    if (const auto* message = std::get_if<Message>(&item)) {
+      entry.message = message;
+      id = message->id.name.text();
+      kind = "message";
+    } else if (const auto* term = std::get_if<Term>(&item)) {
+      entry.kind = IdEntry::Kind::term;
+      entry.term = term;
+      id = term->id.name.text();
+      kind = "term";
+    } else {
+      continue;
+    }
+    if (!entries_.emplace(std::string(id), entry).second) {
+      std::string message = "Attempt to override an existing ";
+      message += kind;
+      message += ": \"";
+      message += id;
+      message += '"';
+      errors.push_back(std::move(message));
+    }
+  }
+  resources_.push_back(std::move(resource));
+  return errors;
+}
+
+const Message* FluentBundle::get_message(std::string_view id) const {
+  const IdEntry* entry = find(id);
+  return entry && entry->kind == IdEntry::Kind::message ? entry->message : nullptr;
+}
+
+std::string FluentBundle::format_pattern(const Pattern& pattern, std::span<const FluentArgument> args,
+                                         std::vector<std::string>& errors) const {
+  std::string out;
+  if (pattern.elements.size() == 1) {
+    if (const auto* text = std::get_if<TextElement>(&pattern.elements.front())) return std::string(text->value.text());
+  }
+  Resolver(*this, args, errors).write_reference_pattern(pattern, out);
+  return out;
+}
+
+std::string describe_error_list(std::span<const std::string> errors) {
+  constexpr std::size_t kShown = 10;
+  std::string out;
+  if (errors.empty()) return out;
+  out += std::to_string(errors.size());
+  out += errors.size() == 1 ? " error: " : " errors: ";
+  const std::size_t shown = std::min(errors.size(), kShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i) out += "; ";
+    out += errors[i];
+  }
+  if (errors.size() > shown) {
+    out += "; and ";
+    out += std::to_string(errors.size() - shown);
+    out += " more";
+  }
+  return out;
+}
+
+}  // namespace velto::fluent
