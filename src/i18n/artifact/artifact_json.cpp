@@ -1,0 +1,271 @@
+#include "i18n/artifact/artifact_json.h"
+
+#include "crypto/sha256.h"
+#include "i18n/artifact/manifest_json.h"
+#include "i18n/artifact/record_fields.h"
+#include "i18n/registry/registry_json.h"
+#include "json/records.h"
+
+namespace velto::i18n {
+namespace {
+
+using json::Field;
+using json::Reader;
+
+constexpr Field kResultFields[] = {{"schema_version"}, {"compiler_version"}, {"revision"}, {"artifacts"},
+                                   {"manifest"},       {"source_maps"},      {"stats"},    {"formats"},
+                                   {"formats_revision"}, {"diagnostics"}};
+constexpr Field kStatsFields[] = {{"parsed_catalogs"},
+                                  {"reused_catalogs"},
+                                  {"invalidated_catalogs"},
+                                  {"evicted_catalogs"},
+                                  {"linked_outputs"}};
+constexpr Field kSourceMapFields[] = {
+    {"output"},          {"internal_id"},      {"authored_path"},    {"authored_start"}, {"authored_end"},
+    {"authored_line"},   {"authored_column"},  {"generated_locale"}, {"generated_start"}, {"generated_end"},
+    {"generated_line"},  {"generated_column"}, {"kind"},             {"detail", false}};
+constexpr std::size_t kDetailField = 13;
+constexpr Field kDiagnosticFields[] = {{"code"}, {"severity"}, {"message"}, {"path"},      {"start"},
+                                       {"end"},  {"line"},     {"column"},  {"message_id"}};
+
+void write_source_map(json::Writer& w, const SourceMapEntry& e) {
+  w.begin_object();
+  w.plain_key("output");
+  w.string(e.output);
+  w.plain_key("internal_id");
+  w.string(e.internal_id);
+  w.plain_key("authored_path");
+  w.string(e.authored_path);
+  w.plain_key("authored_start");
+  w.u64(e.authored_start);
+  w.plain_key("authored_end");
+  w.u64(e.authored_end);
+  w.plain_key("authored_line");
+  w.u64(e.authored_line);
+  w.plain_key("authored_column");
+  w.u64(e.authored_column);
+  w.plain_key("generated_locale");
+  w.string(e.generated_locale);
+  w.plain_key("generated_start");
+  w.u64(e.generated_start);
+  w.plain_key("generated_end");
+  w.u64(e.generated_end);
+  w.plain_key("generated_line");
+  w.u64(e.generated_line);
+  w.plain_key("generated_column");
+  w.u64(e.generated_column);
+  w.plain_key("kind");
+  w.string(e.kind);
+  w.plain_key("detail");
+  if (e.detail) {
+    w.string(*e.detail);
+  } else {
+    w.null();
+  }
+  w.end_object();
+}
+
+void write_diagnostic(json::Writer& w, const CompilerDiagnostic& d) {
+  w.begin_object();
+  w.plain_key("code");
+  w.string(d.code);
+  w.plain_key("severity");
+  w.string(d.severity);
+  w.plain_key("message");
+  w.string(d.message);
+  w.plain_key("path");
+  w.string(d.path);
+  w.plain_key("start");
+  w.u64(d.start);
+  w.plain_key("end");
+  w.u64(d.end);
+  w.plain_key("line");
+  w.u64(d.line);
+  w.plain_key("column");
+  w.u64(d.column);
+  w.plain_key("message_id");
+  w.string(d.message_id);
+  w.end_object();
+}
+
+bool read_source_map(Reader& r, SourceMapEntry& out) {
+  return read_artifact_record(r, "SourceMapEntry", kSourceMapFields, kDetailField, [&](std::size_t f) {
+    switch (f) {
+      case 0: return r.read_string(out.output);
+      case 1: return r.read_string(out.internal_id);
+      case 2: return r.read_string(out.authored_path);
+      case 3: return r.read_u64(out.authored_start);
+      case 4: return r.read_u64(out.authored_end);
+      case 5: return r.read_u64(out.authored_line);
+      case 6: return r.read_u64(out.authored_column);
+      case 7: return r.read_string(out.generated_locale);
+      case 8: return r.read_u64(out.generated_start);
+      case 9: return r.read_u64(out.generated_end);
+      case 10: return r.read_u64(out.generated_line);
+      case 11: return r.read_u64(out.generated_column);
+      case 12: return r.read_string(out.kind);
+      default: return read_optional_string(r, out.detail);
+    }
+  });
+}
+
+bool read_diagnostic(Reader& r, CompilerDiagnostic& out) {
+  return read_artifact_record(r, "CompilerDiagnostic", kDiagnosticFields, kNoOptionalField, [&](std::size_t f) {
+    switch (f) {
+      case 0: return r.read_string(out.code);
+      case 1: return r.read_string(out.severity);
+      case 2: return r.read_string(out.message);
+      case 3: return r.read_string(out.path);
+      case 4: return r.read_u64(out.start);
+      case 5: return r.read_u64(out.end);
+      case 6: return r.read_u64(out.line);
+      case 7: return r.read_u64(out.column);
+      default: return r.read_string(out.message_id);
+    }
+  });
+}
+
+}  // namespace
+
+void write_artifacts(json::Writer& w, const ArtifactTexts& artifacts) {
+  w.begin_object();
+  for (const auto& [locale, text] : artifacts) {
+    w.key(locale);
+    w.string(text);
+  }
+  w.end_object();
+}
+
+void write_source_maps(json::Writer& w, const std::vector<SourceMapEntry>& entries) {
+  w.begin_array();
+  for (const SourceMapEntry& e : entries) write_source_map(w, e);
+  w.end_array();
+}
+
+void write_diagnostics(json::Writer& w, const std::vector<CompilerDiagnostic>& diagnostics) {
+  w.begin_array();
+  for (const CompilerDiagnostic& d : diagnostics) write_diagnostic(w, d);
+  w.end_array();
+}
+
+void write_compile_stats(json::Writer& w, const CompileStats& s) {
+  w.begin_object();
+  w.plain_key("parsed_catalogs");
+  w.u64(s.parsed_catalogs);
+  w.plain_key("reused_catalogs");
+  w.u64(s.reused_catalogs);
+  w.plain_key("invalidated_catalogs");
+  w.u64(s.invalidated_catalogs);
+  w.plain_key("evicted_catalogs");
+  w.u64(s.evicted_catalogs);
+  w.plain_key("linked_outputs");
+  w.u64(s.linked_outputs);
+  w.end_object();
+}
+
+void write_compile_result(json::Writer& w, const CompileResult& result) {
+  w.begin_object();
+  w.plain_key("schema_version");
+  w.u64(result.schema_version);
+  w.plain_key("compiler_version");
+  w.string(result.compiler_version);
+  w.plain_key("revision");
+  w.string(result.revision);
+  w.plain_key("artifacts");
+  write_artifacts(w, result.artifacts);
+  w.plain_key("manifest");
+  write_manifest(w, result.manifest);
+  w.plain_key("source_maps");
+  write_source_maps(w, result.source_maps);
+  w.plain_key("stats");
+  write_compile_stats(w, result.stats);
+  w.plain_key("formats");
+  write_format_registry(w, result.formats);
+  w.plain_key("formats_revision");
+  w.string(result.formats_revision);
+  w.plain_key("diagnostics");
+  write_diagnostics(w, result.diagnostics);
+  w.end_object();
+}
+
+std::string write_compile_result(const CompileResult& result) {
+  json::Writer w;
+  write_compile_result(w, result);
+  return w.take();
+}
+
+bool read_artifacts(Reader& r, ArtifactTexts& out) {
+  return read_keyed_map(r, out, [&](std::string& text) { return r.read_string(text); });
+}
+
+bool read_compile_stats(Reader& r, CompileStats& out) {
+  return read_artifact_record(r, "CompileStats", kStatsFields, kNoOptionalField, [&](std::size_t f) {
+    switch (f) {
+      case 0: return r.read_u64(out.parsed_catalogs);
+      case 1: return r.read_u64(out.reused_catalogs);
+      case 2: return r.read_u64(out.invalidated_catalogs);
+      case 3: return r.read_u64(out.evicted_catalogs);
+      default: return r.read_u64(out.linked_outputs);
+    }
+  });
+}
+
+bool read_compiler_diagnostic(Reader& r, std::vector<CompilerDiagnostic>& out) {
+  return json::read_list(r, out, [&](CompilerDiagnostic& d) { return read_diagnostic(r, d); });
+}
+
+bool read_source_map_entries(Reader& r, std::vector<SourceMapEntry>& out) {
+  return json::read_list(r, out, [&](SourceMapEntry& e) { return read_source_map(r, e); });
+}
+
+bool read_compile_result(std::string_view text, CompileResult& out, json::ReadError& error) {
+  Reader r(text);
+  const bool ok =
+      read_artifact_record(r, "CompileResult", kResultFields, kNoOptionalField,
+                           [&](std::size_t f) {
+                             switch (f) {
+                               case 0: return r.read_u32(out.schema_version);
+                               case 1: return r.read_string(out.compiler_version);
+                               case 2: return r.read_string(out.revision);
+                               case 3: return read_artifacts(r, out.artifacts);
+                               case 4: return read_manifest(r, out.manifest);
+                               case 5: return read_source_map_entries(r, out.source_maps);
+                               case 6: return read_compile_stats(r, out.stats);
+                               case 7: return read_format_registry(r, out.formats);
+                               case 8: return r.read_string(out.formats_revision);
+                               default: return read_compiler_diagnostic(r, out.diagnostics);
+                             }
+                           }) &&
+      r.finish_document();
+  if (!ok) error = r.take_error();
+  return ok;
+}
+
+std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
+                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                                    const std::vector<CompilerDiagnostic>& diagnostics,
+                                    const FormatRegistrySpec& formats, std::string_view formats_revision) {
+  json::Writer w;
+  w.begin_array();
+  w.string(compiler_version);
+  write_artifacts(w, artifacts);
+  write_manifest(w, manifest);
+  write_source_maps(w, source_maps);
+  write_diagnostics(w, diagnostics);
+  write_format_registry(w, formats);
+  w.string(formats_revision);
+  w.end_array();
+  return w.take();
+}
+
+std::string artifact_revision(const CompileResult& result) {
+  return crypto::sha256_hex(artifact_revision_input(result.compiler_version, result.artifacts, result.manifest,
+                                                    result.source_maps, result.diagnostics, result.formats,
+                                                    result.formats_revision));
+}
+
+I18nError internal_json_error(const json::ReadError& error) {
+  return I18nError::make("I18N_INTERNAL_JSON", error.text());
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,53 @@
+// The compiled artifact document as compact JSON, its readers, and its
+// revision: the SHA-256 of the semantic content written afresh, so stored
+// white space, member order and record form never change it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n/artifact/compile_result.h"
+#include "i18n/error/i18n_error.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace velto::i18n {
+
+// The ten members in field order. Writing into memory cannot fail.
+std::string write_compile_result(const CompileResult& result);
+void write_compile_result(json::Writer& out, const CompileResult& result);
+
+void write_artifacts(json::Writer& out, const ArtifactTexts& artifacts);
+void write_source_maps(json::Writer& out, const std::vector<SourceMapEntry>& entries);
+void write_diagnostics(json::Writer& out, const std::vector<CompilerDiagnostic>& diagnostics);
+void write_compile_stats(json::Writer& out, const CompileStats& stats);
+
+// Reads the whole document; only white space may follow it. Unknown
+// members are skipped (and so not covered by the revision).
+bool read_compile_result(std::string_view text, CompileResult& out, json::ReadError& error);
+
+bool read_compile_stats(json::Reader& reader, CompileStats& out);
+// The `diagnostics` array.
+bool read_compiler_diagnostic(json::Reader& reader, std::vector<CompilerDiagnostic>& out);
+// The `source_maps` array.
+bool read_source_map_entries(json::Reader& reader, std::vector<SourceMapEntry>& out);
+bool read_artifacts(json::Reader& reader, ArtifactTexts& out);
+
+// The compact JSON array [compiler_version, artifacts, manifest,
+// source_maps, diagnostics, formats, formats_revision], each value in the
+// bytes the document writer gives it.
+std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
+                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                                    const std::vector<CompilerDiagnostic>& diagnostics,
+                                    const FormatRegistrySpec& formats, std::string_view formats_revision);
+// sha256_hex of the revision input built from the result's own members
+// (its compiler_version and formats_revision as stored).
+std::string artifact_revision(const CompileResult& result);
+
+// I18N_INTERNAL_JSON with the JSON error's text (and its position), no
+// location.
+I18nError internal_json_error(const json::ReadError& error);
+
+}  // namespace velto::i18n
