@@ -1,0 +1,347 @@
+#include "i18n/temporal/temporal_formatter.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/fpositer.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+#include <unicode/udat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n/number/icu_support.h"
+#include "i18n/temporal/date_pattern.h"
+
+namespace velto::i18n::temporal {
+
+namespace {
+
+// The library's earliest instant: a Gregorian change there never happens.
+constexpr double kMinMillis = -184303902528000000.0;
+constexpr double kMaxMillis = 183882168921600000.0;
+constexpr double kMillisPerDay = 86400000.0;
+constexpr std::size_t kMaxLibraryVariants = 8;
+
+std::string_view field_name(int32_t field) {
+  switch (field) {
+    case UDAT_ERA_FIELD: return "era";
+    case UDAT_YEAR_FIELD:
+    case UDAT_EXTENDED_YEAR_FIELD:
+    case UDAT_YEAR_WOY_FIELD: return "year";
+    case UDAT_RELATED_YEAR_FIELD: return "relatedYear";
+    case UDAT_YEAR_NAME_FIELD: return "yearName";
+    case UDAT_MONTH_FIELD:
+    case UDAT_STANDALONE_MONTH_FIELD: return "month";
+    case UDAT_DATE_FIELD: return "day";
+    case UDAT_DAY_OF_WEEK_FIELD:
+    case UDAT_DOW_LOCAL_FIELD:
+    case UDAT_STANDALONE_DAY_FIELD: return "weekday";
+    case UDAT_AM_PM_FIELD:
+    case UDAT_AM_PM_MIDNIGHT_NOON_FIELD:
+    case UDAT_FLEXIBLE_DAY_PERIOD_FIELD: return "dayPeriod";
+    case UDAT_HOUR_OF_DAY1_FIELD:
+    case UDAT_HOUR_OF_DAY0_FIELD:
+    case UDAT_HOUR1_FIELD:
+    case UDAT_HOUR0_FIELD: return "hour";
+    case UDAT_MINUTE_FIELD: return "minute";
+    case UDAT_SECOND_FIELD: return "second";
+    case UDAT_FRACTIONAL_SECOND_FIELD: return "fractionalSecond";
+    case UDAT_TIMEZONE_FIELD:
+    case UDAT_TIMEZONE_RFC_FIELD:
+    case UDAT_TIMEZONE_GENERIC_FIELD:
+    case UDAT_TIMEZONE_SPECIAL_FIELD:
+    case UDAT_TIMEZONE_LOCALIZED_GMT_OFFSET_FIELD:
+    case UDAT_TIMEZONE_ISO_FIELD:
+    case UDAT_TIMEZONE_ISO_LOCAL_FIELD: return "timeZoneName";
+    case UDAT_QUARTER_FIELD:
+    case UDAT_STANDALONE_QUARTER_FIELD: return "quarter";
+    case UDAT_DAY_OF_YEAR_FIELD: return "dayOfYear";
+    case UDAT_WEEK_OF_YEAR_FIELD: return "weekOfYear";
+    case UDAT_WEEK_OF_MONTH_FIELD: return "weekOfMonth";
+    case UDAT_DAY_OF_WEEK_IN_MONTH_FIELD: return "weekdayOrdinal";
+    case UDAT_JULIAN_DAY_FIELD: return "julianDay";
+    case UDAT_MILLISECONDS_IN_DAY_FIELD: return "millisecondsInDay";
+    default: return "unknown";
+  }
+}
+
+icu::DateFormat::EStyle style_of(ProfileLength length) {
+  switch (length) {
+    case ProfileLength::Short: return icu::DateFormat::kShort;
+    case ProfileLength::Medium: return icu::DateFormat::kMedium;
+    case ProfileLength::Long: return icu::DateFormat::kLong;
+  }
+  return icu::DateFormat::kShort;
+}
+
+std::optional<icu::UnicodeString> style_pattern(icu::DateFormat* made, UErrorCode& status) {
+  std::unique_ptr<icu::DateFormat> owned(made);
+  if (U_FAILURE(status)) return std::nullopt;
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(owned.get());
+  if (simple == nullptr) {
+    status = U_UNSUPPORTED_ERROR;
+    return std::nullopt;
+  }
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return pattern;
+}
+
+// Keyword values that are one or more subtags of letters and digits.
+bool plain_keyword_value(std::string_view value) {
+  if (value.empty()) return false;
+  for (const char c : value) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+struct Span {
+  int32_t start;
+  int32_t end;
+  int32_t field;
+};
+
+// Replaces text[start, end) and moves every span behind it.
+void replace_span(icu::UnicodeString& text, std::vector<Span>& spans, int32_t start, int32_t end,
+                  const icu::UnicodeString& with) {
+  text.replace(start, end - start, with);
+  const int32_t delta = with.length() - (end - start);
+  for (auto& s : spans) {
+    if (s.start >= end) s.start += delta;
+    if (s.end >= end) s.end += delta;
+  }
+}
+
+icu::UnicodeString utf16_of(std::string_view utf8) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+}  // namespace
+
+icu::Locale temporal_library_locale(const locale::LocaleId& locale, UErrorCode& status) {
+  locale::LanguageId id = locale.id;
+  if (id.variants.size() > kMaxLibraryVariants) id.variants.clear();
+  std::string tag;
+  locale::append_language_id(tag, id);
+  std::string keywords;
+  for (const char* key : {"ca", "nu"}) {
+    const auto value = locale.keyword(key);
+    if (!value || !plain_keyword_value(*value)) continue;
+    keywords += '-';
+    keywords += key;
+    keywords += '-';
+    keywords += *value;
+  }
+  if (!keywords.empty()) tag += "-u" + keywords;
+  icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+  if (U_SUCCESS(status) && loc.isBogus()) status = U_ILLEGAL_ARGUMENT_ERROR;
+  return loc;
+}
+
+TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale, TemporalKind kind,
+                                                 ProfileLength length, ZoneNameForm zone) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale loc = temporal_library_locale(locale, status);
+  if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
+  const auto style = style_of(length);
+
+  icu::UnicodeString pattern;
+  std::optional<icu::UnicodeString> date_pattern;
+  std::optional<icu::UnicodeString> time_pattern;
+  if (kind != TemporalKind::time) {
+    date_pattern = style_pattern(icu::DateFormat::createDateInstance(style, loc), status);
+    if (!date_pattern) return {nullptr, u_errorName(status)};
+  }
+  if (kind != TemporalKind::date) {
+    time_pattern = style_pattern(icu::DateFormat::createTimeInstance(style, loc), status);
+    if (!time_pattern) return {nullptr, u_errorName(status)};
+    icu::UnicodeString time = strip_zone_fields(*time_pattern);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator;
+    const auto hc = locale.keyword("hc");
+    const bool add_zone = kind == TemporalKind::datetime && zone != ZoneNameForm::none;
+    if (hc || add_zone) {
+      generator.reset(icu::DateTimePatternGenerator::createInstance(loc, status));
+      if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
+    }
+    if (hc) time = apply_hour_cycle(time, *hc, *generator, status);
+    if (add_zone) time = add_zone_field(time, zone == ZoneNameForm::long_name ? 4 : 1, *generator, status);
+    if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
+    if (kind == TemporalKind::time) {
+      pattern = time;
+    } else {
+      // The locale's glue of the two styles, with our time pattern in place
+      // of the library's.
+      auto joined = style_pattern(icu::DateFormat::createDateTimeInstance(style, style, loc), status);
+      if (!joined) return {nullptr, u_errorName(status)};
+      const int32_t at = joined->indexOf(*time_pattern);
+      if (at >= 0) {
+        pattern = *joined;
+        pattern.replace(at, time_pattern->length(), time);
+      } else {
+        pattern = *date_pattern + u" " + time;
+      }
+    }
+  } else {
+    pattern = *date_pattern;
+  }
+
+  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
+  if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
+  std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+  if (!calendar) return {nullptr, u_errorName(U_MEMORY_ALLOCATION_ERROR)};
+  calendar->setLenient(false);
+  calendar->setTimeZone(*icu::TimeZone::getGMT());
+  if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(calendar.get())) {
+    gregorian->setGregorianChange(kMinMillis, status);
+    if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
+  }
+  format->setTimeZone(*icu::TimeZone::getGMT());
+
+  std::unique_ptr<TemporalFormatter> out(new TemporalFormatter());
+  out->kind_ = kind;
+  out->calendar_kind_ = classify_calendar_type(calendar->getType());
+  out->locale_ = loc;
+  if (const auto* decimal = dynamic_cast<const icu::DecimalFormat*>(format->getNumberFormat())) {
+    const auto* symbols = decimal->getDecimalFormatSymbols();
+    for (int d = 0; d < 10 && symbols != nullptr; ++d) {
+      const auto which = d == 0 ? icu::DecimalFormatSymbols::kZeroDigitSymbol
+                                : static_cast<icu::DecimalFormatSymbols::ENumberFormatSymbol>(
+                                      icu::DecimalFormatSymbols::kOneDigitSymbol + d - 1);
+      const auto& s = symbols->getConstSymbol(which);
+      out->digits_[d] = std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+    }
+  }
+  out->format_ = std::move(format);
+  out->calendar_ = std::move(calendar);
+  return {std::move(out), {}};
+}
+
+std::string TemporalFormatter::pattern() const {
+  icu::UnicodeString p;
+  format_->toPattern(p);
+  std::string out;
+  p.toUTF8String(out);
+  return out;
+}
+
+std::optional<CalendarDate> TemporalFormatter::to_calendar(const IsoDate& date) const {
+  UErrorCode status = U_ZERO_ERROR;
+  calendar_->clear();
+  calendar_->setTime(iso_date_millis(date), status);
+  CalendarDate out;
+  out.era = calendar_->get(UCAL_ERA, status);
+  out.year = calendar_->get(UCAL_YEAR, status);
+  out.extended_year = calendar_->get(UCAL_EXTENDED_YEAR, status);
+  out.month = static_cast<std::uint8_t>(calendar_->get(UCAL_MONTH, status) + 1);
+  out.leap_month = calendar_->get(UCAL_IS_LEAP_MONTH, status) != 0;
+  out.day = static_cast<std::uint8_t>(calendar_->get(UCAL_DATE, status));
+  if (U_FAILURE(status)) return std::nullopt;
+  return out;
+}
+
+std::optional<IsoDate> TemporalFormatter::to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day) const {
+  if (month < 1 || month > 13 || day < 1) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  calendar_->clear();
+  const bool continuous = calendar_kind_ == CalendarKind::gregorian || calendar_kind_ == CalendarKind::iso;
+  calendar_->set(continuous ? UCAL_EXTENDED_YEAR : UCAL_YEAR, year);
+  calendar_->set(UCAL_MONTH, month - 1);
+  calendar_->set(UCAL_DATE, day);
+  const UDate millis = calendar_->getTime(status);
+  if (U_FAILURE(status) || !std::isfinite(millis) || millis < kMinMillis || millis > kMaxMillis) return std::nullopt;
+  // A strict calendar refuses fields out of range; read back to be sure no
+  // field was moved.
+  if (calendar_->get(UCAL_MONTH, status) != month - 1 || calendar_->get(UCAL_DATE, status) != day ||
+      U_FAILURE(status)) {
+    return std::nullopt;
+  }
+  return iso_from_days(static_cast<std::int64_t>(std::floor(millis / kMillisPerDay)));
+}
+
+std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, const WallTime& time,
+                                                       std::string_view zone_name) const {
+  UErrorCode status = U_ZERO_ERROR;
+  double millis = 0;
+  if (kind_ != TemporalKind::time) millis += iso_date_millis(date);
+  if (kind_ != TemporalKind::date) millis += wall_time_millis(time);
+  calendar_->clear();
+  calendar_->setTime(millis, status);
+  icu::UnicodeString text;
+  icu::FieldPositionIterator positions;
+  format_->format(*calendar_, text, &positions, status);
+  if (U_FAILURE(status)) return std::nullopt;
+
+  std::vector<Span> spans;
+  icu::FieldPosition fp;
+  while (positions.next(fp)) {
+    if (fp.getEndIndex() > fp.getBeginIndex()) spans.push_back({fp.getBeginIndex(), fp.getEndIndex(), fp.getField()});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+
+  if (kind_ != TemporalKind::date && time.second == 60 && !digits_[5].empty()) {
+    // Rendered as :59; the second's digits become 60.
+    const icu::UnicodeString fifty_nine = icu::UnicodeString(digits_[5].data(), static_cast<int32_t>(digits_[5].size())) +
+                                          icu::UnicodeString(digits_[9].data(), static_cast<int32_t>(digits_[9].size()));
+    const icu::UnicodeString sixty = icu::UnicodeString(digits_[6].data(), static_cast<int32_t>(digits_[6].size())) +
+                                     icu::UnicodeString(digits_[0].data(), static_cast<int32_t>(digits_[0].size()));
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (spans[i].field != UDAT_SECOND_FIELD) continue;
+      const icu::UnicodeString seen(text, spans[i].start, spans[i].end - spans[i].start);
+      if (seen == fifty_nine) replace_span(text, spans, spans[i].start, spans[i].end, sixty);
+    }
+  }
+  if (!zone_name.empty()) {
+    const icu::UnicodeString name = utf16_of(zone_name);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (std::string_view(field_name(spans[i].field)) == "timeZoneName") {
+        replace_span(text, spans, spans[i].start, spans[i].end, name);
+      }
+    }
+  }
+
+  // UTF-16 indices to UTF-8 byte offsets.
+  const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
+  std::vector<std::size_t> byte_at(units.size() + 1, 0);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    byte_at[i] = bytes;
+    const char16_t c = units[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+               units[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      byte_at[i + 1] = bytes;  // never a boundary of a field
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  byte_at[units.size()] = bytes;
+
+  RenderedParts out;
+  out.text = number::to_utf8(units);
+  out.parts.reserve(spans.size());
+  for (const auto& s : spans) {
+    out.parts.push_back({byte_at[static_cast<std::size_t>(s.start)], byte_at[static_cast<std::size_t>(s.end)],
+                         "datetime", field_name(s.field)});
+  }
+  return out;
+}
+
+std::optional<std::string> TemporalFormatter::format(const IsoDate& date, const WallTime& time,
+                                                     std::string_view zone_name) const {
+  auto rendered = render(date, time, zone_name);
+  if (!rendered) return std::nullopt;
+  return std::move(rendered->text);
+}
+
+}  // namespace velto::i18n::temporal
