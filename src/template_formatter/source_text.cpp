@@ -1,0 +1,62 @@
+#include "template_formatter/source_text.h"
+
+#include <algorithm>
+
+#include "template_parser/parser/context.h"
+#include "text/utf8.h"
+
+namespace velto::template_formatter {
+
+bool is_ascii_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_space(c); });
+}
+
+bool contains_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+bool TextIndex::is_boundary(std::uint64_t offset) const {
+  return offset <= text_.size() && utf8::is_char_boundary(text_, static_cast<std::size_t>(offset));
+}
+
+std::size_t TextIndex::column_of(std::size_t offset) const {
+  // The index keeps "\r\n" as one break; an offset between the two starts a line too.
+  if (offset > 0 && text_[offset - 1] == '\r') return 0;
+  return lines_.at(offset).column - 1;
+}
+
+std::size_t TextIndex::suffix_width(std::size_t offset) const {
+  if (offset < text_.size() && (text_[offset] == '\r' || text_[offset] == '\n')) return 0;
+  const pyast::LineCol here = lines_.at(offset);
+  std::size_t end = text_.size();
+  if (here.line < lines_.line_count()) {
+    // The next line starts right after the break that ends this one.
+    end = lines_.line_start(here.line) - 1;
+    if (end > 0 && text_[end] == '\n' && text_[end - 1] == '\r') --end;
+  }
+  if (end <= offset) return 0;
+  return lines_.at(end).column - here.column;
+}
+
+FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset) {
+  if (!document.is_boundary(offset))
+    return source_invariant_error(offset, offset, "layout position is not valid UTF-8 source");
+  return document.column_of(static_cast<std::size_t>(offset));
+}
+
+FormatResult<std::size_t> expression_suffix_width(const TextIndex& document, std::uint64_t offset) {
+  if (!document.is_boundary(offset))
+    return source_invariant_error(offset, offset, "expression suffix is not valid UTF-8 source");
+  return document.suffix_width(static_cast<std::size_t>(offset));
+}
+
+std::string_view detect_newline(std::string_view document) {
+  const std::size_t i = document.find_first_of("\r\n");
+  if (i == std::string_view::npos || document[i] == '\n') return "\n";
+  return i + 1 < document.size() && document[i + 1] == '\n' ? "\r\n" : "\r";
+}
+
+UnwrappedFragment unwrap_fragment(std::string_view value) {
+  if (auto split = template_parser::split_fragment_value(value)) return {split->inner, split->start, true};
+  return {value, 0, false};
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,59 @@
+// Position helpers over the text being formatted: columns and line suffix
+// widths from one line index (no scan back to the line start per call), the
+// document's newline, ASCII white space and fragment unwrapping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pyast/line_index.h"
+#include "template_formatter/formatter_error.h"
+
+namespace velto::template_formatter {
+
+// Tab, line feed, form feed, carriage return and space.
+constexpr bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_ascii_blank(std::string_view text);  // true for the empty text
+bool contains_line_break(std::string_view text);
+
+// A UTF-8 text with its line index, so that a column or a suffix width costs
+// a binary search and a short count, never a scan back to the line start.
+class TextIndex {
+ public:
+  explicit TextIndex(std::string_view text) : text_(text), lines_(text) {}
+
+  std::string_view text() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  bool is_boundary(std::uint64_t offset) const;
+  // Characters from the last line break before `offset` (or the start).
+  std::size_t column_of(std::size_t offset) const;
+  // Characters from `offset` to the next line break (or the end).
+  std::size_t suffix_width(std::size_t offset) const;
+
+ private:
+  std::string_view text_;
+  pyast::LineIndex lines_;
+};
+
+// The column of a document offset, or "layout position is not valid UTF-8
+// source" at an empty range there.
+FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset);
+// The width to the end of the line, or "expression suffix is not valid
+// UTF-8 source".
+FormatResult<std::size_t> expression_suffix_width(const TextIndex& document, std::uint64_t offset);
+
+// The first line terminator decides: "\r\n", "\r" or "\n" (also for none).
+std::string_view detect_newline(std::string_view document);
+
+struct UnwrappedFragment {
+  std::string_view text;
+  std::size_t offset = 0;  // inside the value
+  bool wrapped = false;
+};
+// A value holding `<>` ... `</>` between white space (trimmed as the parser
+// trims it) gives the text between the markers; anything else is the whole
+// value at offset 0.
+UnwrappedFragment unwrap_fragment(std::string_view value);
+
+}  // namespace velto::template_formatter

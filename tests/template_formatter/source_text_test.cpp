@@ -1,0 +1,72 @@
+// Columns, suffix widths, the document newline and fragment unwrapping.
+#include <gtest/gtest.h>
+
+#include "template_formatter/source_text.h"
+
+namespace velto::template_formatter {
+namespace {
+
+TEST(SourceText, ColumnsCountCharactersSinceTheLastLineBreak) {
+  const std::string text = "ab\r\nx\xC3\xA9y\rzz\n" + std::string(200, 'q') + "\xE2\x82\xAC!";
+  TextIndex index(text);
+  struct Case {
+    std::size_t offset, column, suffix;
+  } cases[] = {
+      {0, 0, 2},  {2, 2, 0},  {3, 0, 0},  {4, 0, 3},   // CR and LF each end a line
+      {7, 2, 1},                                        // after a two-byte character: one column
+      {9, 0, 2},  {12, 0, 202},
+      {212, 200, 2}, {215, 201, 1}, {216, 202, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(source_column(index, c.offset).value(), c.column);
+    EXPECT_EQ(expression_suffix_width(index, c.offset).value(), c.suffix);
+  }
+}
+
+TEST(SourceText, OffsetsOffCharacterBoundariesFail) {
+  const std::string text = "a\xC3\xA9";
+  TextIndex index(text);
+  auto column = source_column(index, 2);
+  ASSERT_FALSE(column.ok());
+  EXPECT_EQ(column.error().message, "layout position is not valid UTF-8 source");
+  EXPECT_EQ(column.error().range, (ByteRange{2, 2}));
+  auto suffix = expression_suffix_width(index, 9);
+  ASSERT_FALSE(suffix.ok());
+  EXPECT_EQ(suffix.error().message, "expression suffix is not valid UTF-8 source");
+  EXPECT_EQ(suffix.error().kind, FormatterErrorKind::SourceInvariant);
+}
+
+TEST(SourceText, FirstLineTerminatorDecidesTheNewline) {
+  EXPECT_EQ(detect_newline("a\r\nb\nc"), "\r\n");
+  EXPECT_EQ(detect_newline("a\rb\r\n"), "\r");
+  EXPECT_EQ(detect_newline("a\r"), "\r");
+  EXPECT_EQ(detect_newline("a\nb\r\n"), "\n");
+  EXPECT_EQ(detect_newline("one line"), "\n");
+}
+
+TEST(SourceText, FragmentsUnwrapBetweenTheirMarkers) {
+  struct Case {
+    const char* value;
+    const char* text;
+    std::size_t offset;
+    bool wrapped;
+  } cases[] = {
+      {"  <><p>x</p></>  ", "<p>x</p>", 4, true},
+      {"<></>", "", 2, true},
+      {"<><p>", "<><p>", 0, false},
+      {"item.name", "item.name", 0, false},
+      // White space as the parser trims it: a no-break space counts.
+      {"\xC2\xA0<>x</>", "x", 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto u = unwrap_fragment(c.value);
+    EXPECT_EQ(u.text, c.text);
+    EXPECT_EQ(u.offset, c.offset);
+    EXPECT_EQ(u.wrapped, c.wrapped);
+  }
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
