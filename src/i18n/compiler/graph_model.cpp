@@ -1,0 +1,31 @@
+#include "i18n/compiler/graph_model.h"
+
+namespace velto::i18n {
+
+std::string catalog_cache_key(const CatalogSpec& catalog) {
+  const std::string precedence = std::to_string(catalog.precedence);
+  std::string key;
+  key.reserve(7 + catalog.package.size() + catalog.layer.size() + precedence.size() + catalog.locale.size() +
+              catalog.path.size());
+  key.append("v1").push_back('\0');
+  key.append(catalog.package).push_back('\0');
+  key.append(catalog.layer).push_back('\0');
+  key.append(precedence).push_back('\0');
+  key.append(catalog.locale).push_back('\0');
+  key.append(catalog.path);
+  return key;
+}
+
+std::string output_name(const OutputKey& key) {
+  if (!key.attribute) return key.message_id;
+  std::string name = key.message_id;
+  name.push_back('.');
+  name += *key.attribute;
+  return name;
+}
+
+I18nError internal_graph_error(std::string message) {
+  return I18nError::make("I18N_INTERNAL_GRAPH", std::move(message));
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,112 @@
+// The records of one catalog graph compile: the checked catalogs, the graph
+// the package checks build from them, output keys, the candidate selection
+// of one output in one locale, the compiler cache and the pending source
+// maps. Everything lives for one compile except the cache values, which a
+// compiler keeps between compiles and shares read-only with the graph.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "i18n/artifact/compile_result.h"
+#include "i18n/catalog/catalog_check.h"
+#include "i18n/error/i18n_error.h"
+#include "i18n/request/compile_request.h"
+
+namespace velto::i18n {
+
+// One checked parse, immutable once built; the cache and any number of
+// checked catalogs hold it at once (atomic reference counts).
+using CachedCatalog = std::shared_ptr<const ParsedCatalog>;
+
+// catalog_cache_key text -> checked parse. Owned by one compiler, kept from
+// one compile to the next.
+using CompilerCache = std::map<std::string, CachedCatalog, std::less<>>;
+
+// "v1", NUL, package, NUL, layer, NUL, precedence (signed decimal), NUL,
+// locale, NUL, path. The source is not part of it.
+std::string catalog_cache_key(const CatalogSpec& catalog);
+
+// One catalog that passed its checks: the spec's fields (path, package,
+// layer, locale, source, precedence, missing_param_type), its message id
+// spans in `definition_ranges`, and the shared parse. Being a CatalogSpec,
+// it goes straight to the per-catalog helpers that locate findings.
+struct CheckedCatalog : CatalogSpec {
+  CachedCatalog parsed;
+
+  // Message id -> byte range of its identifier in `source`.
+  const std::map<std::string, ByteRange>& message_id_spans() const { return definition_ranges; }
+};
+
+// One compiled output: a message's value, or one of its attributes.
+struct OutputKey {
+  std::string message_id;
+  std::optional<std::string> attribute;  // without the leading "."
+
+  // By id, then no attribute before any attribute, then attribute.
+  friend auto operator<=>(const OutputKey&, const OutputKey&) = default;
+  friend bool operator==(const OutputKey&, const OutputKey&) = default;
+};
+
+// "id", or "id.attribute".
+std::string output_name(const OutputKey& key);
+
+using Fallbacks = std::map<std::string, std::vector<std::string>>;
+
+// The whole-graph state that the package and ownership checks build and
+// every later step reads.
+struct CatalogGraph {
+  // Linked catalogs first, then the authored ones in cache order (package,
+  // locale, precedence, layer, path). A catalog index points in here.
+  std::vector<CheckedCatalog> catalogs;
+  std::map<std::string, PackageSpec, std::less<>> packages;
+  std::map<std::string, std::string, std::less<>> owners;  // public message id -> package
+  Fallbacks fallbacks;
+
+  // nullptr when the index is out of range (an internal fault, which the
+  // caller reports with internal_graph_error).
+  const CheckedCatalog* catalog(std::size_t index) const {
+    return index < catalogs.size() ? &catalogs[index] : nullptr;
+  }
+};
+
+// What the candidate selection yields for one output in one locale.
+struct CandidateSelection {
+  std::string locale;  // the bundle locale
+  std::map<OutputKey, std::size_t> definitions;
+  std::set<std::pair<std::size_t, std::string>> private_terms;  // (catalog index, term id without "-")
+};
+
+// Bundle locale -> internal id -> its Fluent line ("id = pattern\n").
+using BundleLines = std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>>;
+
+// One generated operation awaiting resolution into a SourceMapEntry.
+struct PendingSourceMapEntry {
+  std::string output;
+  std::string internal_id;
+  std::string authored_path;
+  std::string_view authored_source;  // the defining catalog's source, alive for the compile
+  std::string generated_locale;
+  std::string kind;
+  std::optional<std::string> detail;
+  std::uint64_t authored_start = 0;
+  std::uint64_t authored_end = 0;
+  std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
+  std::uint64_t pattern_end = 0;
+};
+
+// I18N_INTERNAL_GRAPH: a key or index that the graph's own invariants say
+// is present was not. Never an input error, never an abort.
+I18nError internal_graph_error(std::string message);
+
+}  // namespace velto::i18n
