@@ -1,0 +1,124 @@
+#include "i18n/runtime/message_functions.h"
+
+#include "decimal/decimal.h"
+#include "decimal/wire_text.h"
+#include "fluent/bidi.h"
+#include "i18n/runtime/plural_select.h"
+#include "i18n/runtime/value_checks.h"
+
+namespace velto::i18n::runtime {
+
+namespace {
+
+using fluent::FluentValue;
+using fluent::NamedValue;
+
+constexpr std::string_view kFsi = "\u2068";
+constexpr std::string_view kPdi = "\u2069";
+
+FluentValue error_value() { return FluentValue::error(""); }
+
+// The first positional argument's text; false without one.
+bool first_argument_text(std::span<const FluentValue> positional, std::string& out) {
+  return !positional.empty() && fluent::value_text(positional.front(), out);
+}
+
+// The named option's text; false when absent or not text.
+bool option_text(std::span<const NamedValue> named, std::string_view name, std::string& out) {
+  for (const NamedValue& option : named) {
+    if (option.name == name) return fluent::value_text(option.value, out);
+  }
+  return false;
+}
+
+FluentValue isolated(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 6);
+  out += kFsi;
+  out += text;
+  out += kPdi;
+  return FluentValue::string(std::move(out));
+}
+
+}  // namespace
+
+bool has_slot_marker_form(std::string_view text) {
+  return text.size() >= kSlotMarkerPrefix.size() && text.starts_with(kSlotMarkerPrefix) && text.ends_with("__");
+}
+
+FluentValue velto_text_function(std::span<const FluentValue> positional, std::span<const NamedValue> named) {
+  std::string text;
+  if (!named.empty() || !first_argument_text(positional, text)) return error_value();
+  if (fluent::contains_bidi_control(text) || contains_paragraph_boundary(text)) return error_value();
+  return isolated(text);
+}
+
+FluentValue slot_function(std::span<const FluentValue> positional, std::span<const NamedValue> named) {
+  std::string text;
+  if (!named.empty() || !first_argument_text(positional, text)) return error_value();
+  if (!has_slot_marker_form(text)) return error_value();
+  return FluentValue::string(std::move(text));
+}
+
+FluentValue number_function(const NumberFunctionState& state, std::span<const FluentValue> positional,
+                            std::span<const NamedValue> named) {
+  std::string value;
+  std::string profile;
+  if (!first_argument_text(positional, value)) return error_value();
+  if (!option_text(named, "profile", profile)) return error_value();
+  if (named.size() != 1) return error_value();
+  // Profile content is not used: number profiles describe input only.
+  if (state.profiles.find(profile) == state.profiles.end()) return error_value();
+  const decimal::ParseResult parsed = decimal::Decimal::parse(value);
+  if (!parsed.value || !state.format) return error_value();
+  return isolated(state.format->format(*parsed.value));
+}
+
+FluentValue plural_function(const PluralFunctionState& state, std::span<const FluentValue> positional,
+                            std::span<const NamedValue> named) {
+  for (const NamedValue& option : named) {
+    if (option.name != "mode" && option.name != "exact") return error_value();
+  }
+  std::string value;
+  if (!first_argument_text(positional, value)) return error_value();
+  std::string exact;
+  const bool has_exact = option_text(named, "exact", exact);
+  std::string mode = "cardinal";
+  bool mode_given = false;
+  for (const NamedValue& option : named) {
+    if (option.name == "mode") mode_given = true;
+  }
+  if (mode_given && !option_text(named, "mode", mode)) mode.clear();
+
+  const std::optional<std::string> canonical = decimal::canonical_decimal_text(value);
+  if (!canonical) return error_value();
+
+  if (has_exact) {
+    std::string_view rest = exact;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view piece = rest.substr(0, comma);
+      const std::size_t colon = piece.find(':');
+      if (colon == std::string_view::npos) return error_value();
+      const std::optional<std::string> key = decimal::canonical_decimal_text(piece.substr(0, colon));
+      if (key && *key == *canonical) return FluentValue::string(std::string(piece.substr(colon + 1)));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+
+  const decimal::ParseResult parsed = decimal::Decimal::parse(value);
+  if (!parsed.value) return error_value();
+  const icu::PluralRules* rules = nullptr;
+  if (mode == "cardinal") {
+    rules = state.cardinal.get();
+  } else if (mode == "ordinal") {
+    rules = state.ordinal.get();
+  }
+  if (!rules) return error_value();
+  std::optional<std::string> category = select_plural(*rules, *parsed.value);
+  if (!category) return error_value();
+  return FluentValue::string(std::move(*category));
+}
+
+}  // namespace velto::i18n::runtime
