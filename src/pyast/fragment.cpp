@@ -1,0 +1,36 @@
+#include "pyast/fragment.h"
+
+#include <string>
+
+namespace velto::pyast {
+
+namespace {
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+}  // namespace
+
+ParseOutcome parse_fragment(std::string_view text) {
+  std::size_t lead = 0;
+  while (lead < text.size() && is_ascii_space(text[lead])) ++lead;
+  // Trailing lines that hold only white space: from the last line break
+  // after which nothing but white space follows.
+  std::size_t tail = text.size();
+  for (std::size_t i = text.size(); i > lead; --i) {
+    char c = text[i - 1];
+    if (c == '\n' || c == '\r') {
+      tail = i - 1;
+    } else if (c != ' ' && c != '\t' && c != '\f') {
+      break;
+    }
+  }
+  if (lead == 0 && tail == text.size()) return parse_expression(text);
+  // Blanked to line feeds rather than cut, so offsets need no shifting:
+  // line feeds before and after an expression are blank lines.
+  std::string masked(text);
+  for (std::size_t i = 0; i < lead; ++i) masked[i] = '\n';
+  for (std::size_t i = tail; i < masked.size(); ++i) masked[i] = '\n';
+  return parse_expression(masked);
+}
+
+}  // namespace velto::pyast

@@ -1,0 +1,79 @@
+#pragma once
+// The layout document: a flat list of elements where groups, indentation and
+// conditional content open and close with start and end tags. Flat, so that
+// building, expanding and printing are loops over one vector.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto::pyformat {
+
+enum class Tag : std::uint8_t {
+  Text,            // a: offset in the text pool, b: length; width: characters
+  Space,
+  Line,            // sub: LineKind
+  StartGroup,      // a: group id (0: none); sub: 1 when expanded
+  EndGroup,
+  StartIndent,
+  EndIndent,
+  StartConditional,  // sub: 1 print when the group breaks, 0 when it fits; a: group id (0: enclosing)
+  EndConditional,
+  StartIndentIfBreaks,  // a: group id; indents its content when that group breaks
+  EndIndentIfBreaks,
+  LineSuffix,      // a, b: text printed at the end of the line (trailing comments)
+  ExpandParent,    // forces every enclosing group to break
+};
+
+enum class LineKind : std::uint8_t { Soft, SoftOrSpace, Hard };
+
+inline constexpr std::uint32_t kMultilineWidth = 0xFFFFFFFFu;
+
+struct Element {
+  Tag tag;
+  std::uint8_t sub = 0;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  std::uint32_t width = 0;
+};
+
+class Document {
+ public:
+  // Text may hold line feeds (multi-line strings); it is printed as written,
+  // each line feed as the document's line ending.
+  void text(std::string_view t);
+  void space() { push(Tag::Space); }
+  void soft_line() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::Soft)); }
+  void soft_line_or_space() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::SoftOrSpace)); }
+  void hard_line() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::Hard)); }
+  std::uint32_t new_group_id() { return ++last_group_id_; }
+  void start_group(std::uint32_t id = 0) { push(Tag::StartGroup, 0, id); }
+  void end_group() { push(Tag::EndGroup); }
+  void start_indent() { push(Tag::StartIndent); }
+  void end_indent() { push(Tag::EndIndent); }
+  void start_if_breaks(std::uint32_t group_id = 0) { push(Tag::StartConditional, 1, group_id); }
+  void start_if_fits(std::uint32_t group_id = 0) { push(Tag::StartConditional, 0, group_id); }
+  void end_conditional() { push(Tag::EndConditional); }
+  void start_indent_if_breaks(std::uint32_t group_id) { push(Tag::StartIndentIfBreaks, 0, group_id); }
+  void end_indent_if_breaks() { push(Tag::EndIndentIfBreaks); }
+  void line_suffix(std::string_view t);
+  void expand_parent() { push(Tag::ExpandParent); }
+
+  // Marks every group that holds a hard line, a multi-line text or an
+  // ExpandParent (directly or in a nested group) as expanded. Call once,
+  // after building and before printing.
+  void propagate_expand();
+
+  const std::vector<Element>& elements() const { return elements_; }
+  std::string_view pool_text(const Element& e) const { return std::string_view(pool_).substr(e.a, e.b); }
+  std::uint32_t group_count() const { return last_group_id_; }
+  std::size_t size() const { return elements_.size(); }
+
+ private:
+  void push(Tag tag, std::uint8_t sub = 0, std::uint32_t a = 0) { elements_.push_back(Element{tag, sub, a, 0, 0}); }
+  std::vector<Element> elements_;
+  std::string pool_;
+  std::uint32_t last_group_id_ = 0;
+};
+
+}  // namespace velto::pyformat

@@ -1,0 +1,30 @@
+#pragma once
+// Formats a module of expression statements (what the template formatter's
+// wrapper is) into text, in the layout of its stable style.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pyast/parser.h"
+
+namespace velto::pyformat {
+
+// Name, version and source revision of this formatter.
+inline constexpr std::string_view kFormatterIdentity = "velto-pyformat@0.1.0+1";
+
+struct FormatOptions {
+  std::uint32_t line_width = 88;
+  std::uint32_t indent_width = 2;
+  std::string_view line_ending = "\n";
+};
+
+struct FormatOutcome {
+  bool ok = false;
+  std::string text;
+  std::string error;
+};
+
+// `parsed` must come from parse_module (statements) over its own source.
+FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptions& options);
+
+}  // namespace velto::pyformat

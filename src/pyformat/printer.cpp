@@ -1,0 +1,203 @@
+#include "pyformat/printer.h"
+
+#include <vector>
+
+namespace velto::pyformat {
+
+namespace {
+
+enum class Mode : std::uint8_t { Flat, Break };
+
+struct Frame {
+  Mode mode;
+  std::uint32_t indent;
+};
+
+bool is_start(Tag t) {
+  return t == Tag::StartGroup || t == Tag::StartIndent || t == Tag::StartConditional || t == Tag::StartIndentIfBreaks;
+}
+bool is_end(Tag t) {
+  return t == Tag::EndGroup || t == Tag::EndIndent || t == Tag::EndConditional || t == Tag::EndIndentIfBreaks;
+}
+
+class Printer {
+ public:
+  Printer(const Document& doc, const PrintOptions& options)
+      : doc_(doc), els_(doc.elements()), opt_(options), group_modes_(doc.group_count() + 1, Mode::Break) {
+    // The end tag of every start tag, so that skipped content costs one jump.
+    match_.assign(els_.size(), 0);
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t i = 0; i < els_.size(); ++i) {
+      if (is_start(els_[i].tag)) {
+        open.push_back(i);
+      } else if (is_end(els_[i].tag) && !open.empty()) {
+        match_[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+
+  std::string run() {
+    frames_.push_back(Frame{Mode::Break, 0});
+    for (std::size_t i = 0; i < els_.size(); ++i) {
+      const Element& e = els_[i];
+      const Frame top = frames_.back();
+      switch (e.tag) {
+        case Tag::Text: write_text(doc_.pool_text(e), e.width); break;
+        case Tag::Space: write_text(" ", 1); break;
+        case Tag::Line: {
+          auto kind = static_cast<LineKind>(e.sub);
+          if (top.mode == Mode::Flat && kind != LineKind::Hard) {
+            if (kind == LineKind::SoftOrSpace) write_text(" ", 1);
+          } else {
+            new_line(top.indent);
+          }
+          break;
+        }
+        case Tag::StartGroup: {
+          Mode m = Mode::Flat;
+          if (top.mode == Mode::Break && (e.sub != 0 || !fits(i, e.a))) m = Mode::Break;
+          if (e.a != 0) group_modes_[e.a] = m;
+          frames_.push_back(Frame{m, top.indent});
+          break;
+        }
+        case Tag::StartIndent: frames_.push_back(Frame{top.mode, top.indent + 1}); break;
+        case Tag::StartIndentIfBreaks:
+          frames_.push_back(Frame{top.mode, top.indent + (group_modes_[e.a] == Mode::Break ? 1u : 0u)});
+          break;
+        case Tag::StartConditional: {
+          Mode m = e.a != 0 ? group_modes_[e.a] : top.mode;
+          if ((m == Mode::Break) == (e.sub != 0)) {
+            frames_.push_back(top);
+          } else {
+            i = match_[i];  // skip the content and its end tag
+          }
+          break;
+        }
+        case Tag::EndGroup:
+        case Tag::EndIndent:
+        case Tag::EndConditional:
+        case Tag::EndIndentIfBreaks:
+          if (frames_.size() > 1) frames_.pop_back();
+          break;
+        case Tag::LineSuffix: suffix_.append(doc_.pool_text(e)); break;
+        case Tag::ExpandParent: break;
+      }
+    }
+    out_.append(suffix_);
+    return std::move(out_);
+  }
+
+ private:
+  void write_text(std::string_view t, std::uint32_t width) {
+    if (pending_indent_) {
+      out_.append(static_cast<std::size_t>(indent_) * opt_.indent_width, ' ');
+      column_ = indent_ * opt_.indent_width;
+      pending_indent_ = false;
+    }
+    if (width != kMultilineWidth) {
+      out_.append(t);
+      column_ += width;
+      return;
+    }
+    std::size_t start = 0;
+    while (true) {
+      std::size_t nl = t.find('\n', start);
+      if (nl == std::string_view::npos) break;
+      out_.append(t.substr(start, nl - start));
+      out_.append(opt_.line_ending);
+      start = nl + 1;
+    }
+    out_.append(t.substr(start));
+    column_ = 0;
+    for (std::size_t k = start; k < t.size(); ++k) column_ += (static_cast<unsigned char>(t[k]) & 0xC0) != 0x80;
+  }
+
+  void new_line(std::uint32_t indent) {
+    out_.append(suffix_);
+    suffix_.clear();
+    out_.append(opt_.line_ending);
+    pending_indent_ = true;
+    indent_ = indent;
+    column_ = 0;
+  }
+
+  // Whether the group starting at `start` fits flat on the rest of the line,
+  // together with what follows it up to the next line break.
+  bool fits(std::size_t start, std::uint32_t group_id) {
+    std::uint64_t column = pending_indent_ ? std::uint64_t{indent_} * opt_.indent_width : column_;
+    const std::uint64_t limit = opt_.line_width;
+    local_.clear();
+    local_.push_back(Mode::Flat);
+    std::size_t rest = frames_.size();  // frames still open around the measured content
+    for (std::size_t j = start + 1; j < els_.size(); ++j) {
+      const Element& e = els_[j];
+      Mode mode = local_.empty() ? frames_[rest - 1].mode : local_.back();
+      switch (e.tag) {
+        case Tag::Text:
+          if (e.width == kMultilineWidth) return mode == Mode::Break || local_.empty();
+          column += e.width;
+          if (column > limit) return false;
+          break;
+        case Tag::Space:
+          if (++column > limit) return false;
+          break;
+        case Tag::Line: {
+          auto kind = static_cast<LineKind>(e.sub);
+          if (mode == Mode::Break || kind == LineKind::Hard) return true;
+          if (kind == LineKind::SoftOrSpace && ++column > limit) return false;
+          break;
+        }
+        case Tag::StartGroup:
+          local_.push_back(mode == Mode::Flat ? Mode::Flat : (e.sub != 0 ? Mode::Break : mode));
+          break;
+        case Tag::StartIndent:
+        case Tag::StartIndentIfBreaks: local_.push_back(mode); break;
+        case Tag::StartConditional: {
+          Mode m = mode;
+          if (e.a != 0) m = e.a == group_id ? Mode::Flat : group_modes_[e.a];
+          if ((m == Mode::Break) == (e.sub != 0)) {
+            local_.push_back(mode);
+          } else {
+            j = match_[j];
+          }
+          break;
+        }
+        case Tag::EndGroup:
+        case Tag::EndIndent:
+        case Tag::EndConditional:
+        case Tag::EndIndentIfBreaks:
+          if (!local_.empty()) {
+            local_.pop_back();
+          } else if (--rest == 0) {
+            return true;
+          }
+          break;
+        case Tag::LineSuffix:
+        case Tag::ExpandParent: break;
+      }
+    }
+    return true;
+  }
+
+  const Document& doc_;
+  const std::vector<Element>& els_;
+  const PrintOptions& opt_;
+  std::vector<Mode> group_modes_;
+  std::vector<std::uint32_t> match_;
+  std::vector<Frame> frames_;
+  std::vector<Mode> local_;
+  std::string out_;
+  std::string suffix_;
+  std::uint32_t column_ = 0;
+  std::uint32_t indent_ = 0;
+  bool pending_indent_ = false;
+};
+
+}  // namespace
+
+std::string print_document(const Document& doc, const PrintOptions& options) {
+  return Printer(doc, options).run();
+}
+
+}  // namespace velto::pyformat

@@ -1,0 +1,311 @@
+#include "template_formatter/python/python_expression.h"
+
+#include "pyast/compare.h"
+#include "pyast/fragment.h"
+#include "pyast/parser.h"
+#include "pyast/token_display.h"
+#include "pyast/tokenizer.h"
+#include "pyformat/format.h"
+#include "text/white_space.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+PythonFormatResult refuse(std::string message) {
+  PythonFormatResult r;
+  r.refusal = std::move(message);
+  return r;
+}
+
+bool is_blank(std::string_view line) { return white_space::trim(line).empty(); }
+
+// Splits at LF; an empty text is one empty line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) break;
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool line_break_between(std::string_view source, std::uint32_t from, std::uint32_t to) {
+  return from < to && contains_line_break(source.substr(from, to - from));
+}
+
+std::string_view ltrim_space_tab(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view rtrim_space_tab(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_fmt_command(std::string_view s, std::string_view prefix, std::string_view command) {
+  if (s.substr(0, prefix.size()) != prefix) return false;
+  return rtrim_space_tab(ltrim_space_tab(s.substr(prefix.size()))) == command;
+}
+
+}  // namespace
+
+std::string_view python_expression_provider_identity() { return pyformat::kFormatterIdentity; }
+
+bool contains_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string_view normalize_newlines(std::string_view text, std::string& buffer) {
+  if (text.find('\r') == std::string_view::npos) return text;
+  buffer.clear();
+  buffer.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      buffer += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      buffer += text[i];
+    }
+  }
+  return buffer;
+}
+
+std::vector<bool> lines_inside_strings(std::string_view text) {
+  std::string buffer;
+  std::string_view t = normalize_newlines(text, buffer);
+  std::vector<bool> inside;
+  std::size_t line_count = 1;
+  for (char c : t) line_count += c == '\n';
+  inside.assign(line_count, false);
+  pyast::TokenizeResult tr = pyast::tokenize(t);
+  if (!tr.ok) {
+    // Text cut out of a larger expression may not tokenize alone; retry
+    // it inside brackets, which make any line layout valid.
+    std::string wrapped = "(\n";
+    wrapped.append(t);
+    wrapped.append("\n)");
+    tr = pyast::tokenize(wrapped);
+    if (!tr.ok) return inside;
+    for (pyast::Token& tok : tr.tokens) {
+      tok.start = tok.start >= 2 ? tok.start - 2 : 0;
+      tok.end = tok.end >= 2 ? tok.end - 2 : 0;
+    }
+  }
+  // Line starts, then mark those strictly inside a string-like token.
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n') starts.push_back(i + 1);
+  }
+  // A line begins inside a string when its start lies strictly within a
+  // string token or within an outermost f-string (or t-string).
+  // Ranges come in source order, so one cursor over the line starts serves.
+  std::size_t line = 1;
+  auto mark = [&](std::uint32_t from, std::uint32_t to) {
+    while (line < starts.size() && starts[line] <= from) ++line;
+    for (; line < starts.size() && starts[line] < to; ++line) inside[line] = true;
+  };
+  std::size_t depth = 0;
+  std::uint32_t outer_start = 0;
+  for (const pyast::Token& tok : tr.tokens) {
+    switch (tok.kind) {
+      case pyast::TokenKind::String:
+        if (depth == 0) mark(tok.start, tok.end);
+        break;
+      case pyast::TokenKind::FStringStart:
+      case pyast::TokenKind::TStringStart:
+        if (depth++ == 0) outer_start = tok.start;
+        break;
+      case pyast::TokenKind::FStringEnd:
+      case pyast::TokenKind::TStringEnd:
+        if (depth > 0 && --depth == 0) mark(outer_start, tok.end);
+        break;
+      default: break;
+    }
+  }
+  return inside;
+}
+
+std::string dedent_block(std::string_view text) {
+  std::string buffer;
+  std::string_view t = normalize_newlines(text, buffer);
+  while (!t.empty() && t.front() == '\n') t.remove_prefix(1);
+  while (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+  std::vector<std::string_view> lines = split_lines(t);
+  std::vector<bool> inside = lines_inside_strings(t);
+  std::size_t common = std::string_view::npos;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (inside[i] || is_blank(lines[i])) continue;
+    std::size_t n = 0;
+    while (n < lines[i].size() && (lines[i][n] == ' ' || lines[i][n] == '\t')) ++n;
+    common = std::min(common, n);
+  }
+  if (common == std::string_view::npos) common = 0;
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    std::string_view line = lines[i];
+    if (!inside[i] && line.size() >= common) line.remove_prefix(common);
+    out.append(line);
+  }
+  return out;
+}
+
+std::string place_expression_tag(std::string_view formatted, std::uint32_t column, std::string_view newline,
+                                 bool tag_spans_lines) {
+  if (!tag_spans_lines && !contains_line_break(formatted)) {
+    std::string out = "{{ ";
+    out.append(white_space::trim(formatted));
+    out.append(" }}");
+    return out;
+  }
+  std::string buffer;
+  std::string_view t = normalize_newlines(formatted, buffer);
+  std::vector<std::string_view> lines = split_lines(t);
+  std::vector<bool> inside = lines_inside_strings(t);
+  std::string out = "{{";
+  out.append(newline);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.append(newline);
+    if (!inside[i]) out.append(column + 2, ' ');
+    out.append(lines[i]);
+  }
+  out.append(newline);
+  out.append(column, ' ');
+  out.append("}}");
+  return out;
+}
+
+std::vector<ExpressionComment> collect_expression_comments(std::string_view source,
+                                                           std::span<const pyast::Token> tokens) {
+  std::vector<ExpressionComment> out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const pyast::Token& tok = tokens[i];
+    if (tok.kind != pyast::TokenKind::Comment) continue;
+    ExpressionComment c;
+    std::string_view body = tok.text(source);
+    if (!body.empty() && body.front() == '#') body.remove_prefix(1);
+    c.text = std::string(white_space::trim(body));
+    const pyast::Token* before = nullptr;
+    for (std::size_t j = i; j-- > 0;) {
+      if (!pyast::is_trivia_token(tokens[j].kind)) {
+        before = &tokens[j];
+        break;
+      }
+    }
+    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+      if (!pyast::is_trivia_token(tokens[j].kind)) {
+        c.token_after = pyast::token_description(tokens[j], source);
+        break;
+      }
+    }
+    if (before) {
+      c.token_before = pyast::token_description(*before, source);
+      c.trailing = !line_break_between(source, before->end, tok.start);
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+bool expression_comments_equal(const std::vector<ExpressionComment>& a, const std::vector<ExpressionComment>& b) {
+  return a == b;
+}
+
+SuppressionComment classify_suppression_comment(std::string_view comment) {
+  std::string_view body = comment;
+  if (!body.empty() && body.front() == '#') body.remove_prefix(1);
+  std::string_view trimmed = rtrim_space_tab(ltrim_space_tab(body));
+  if (is_fmt_command(trimmed, "fmt:", "off") || is_fmt_command(trimmed, "yapf:", "disable")) {
+    return SuppressionComment::Off;
+  }
+  if (is_fmt_command(trimmed, "fmt:", "on") || is_fmt_command(trimmed, "yapf:", "enable")) {
+    return SuppressionComment::On;
+  }
+  // "fmt: skip" may share the comment with others: "# noqa # fmt: skip".
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    std::size_t hash = body.find('#', start);
+    std::string_view segment = body.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start);
+    if (is_fmt_command(rtrim_space_tab(ltrim_space_tab(segment)), "fmt:", "skip")) return SuppressionComment::Skip;
+    if (hash == std::string_view::npos) break;
+    start = hash + 1;
+  }
+  return SuppressionComment::None;
+}
+
+bool has_suppression_comment(std::string_view source, std::span<const pyast::Token> tokens) {
+  for (const pyast::Token& tok : tokens) {
+    if (tok.kind == pyast::TokenKind::Comment &&
+        classify_suppression_comment(tok.text(source)) != SuppressionComment::None) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool expression_has_suppression_comment(std::string_view text) {
+  pyast::ParseOutcome parsed = pyast::parse_fragment(text);
+  return parsed.ok && has_suppression_comment(parsed.parsed.source, parsed.parsed.tokens);
+}
+
+PythonFormatResult format_python_expression(std::string_view text, std::uint32_t width, std::string_view newline) {
+  pyast::ParseOutcome input = pyast::parse_fragment(text);
+  if (!input.ok) {
+    return refuse("Velto accepted a Python expression that the formatter provider rejected: " + input.error.display());
+  }
+  std::vector<ExpressionComment> comments = collect_expression_comments(input.parsed.source, input.parsed.tokens);
+  if (has_suppression_comment(input.parsed.source, input.parsed.tokens)) {
+    PythonFormatResult r;
+    r.ok = true;
+    r.text = std::string(text);
+    return r;
+  }
+  std::string wrapper = "x((";
+  wrapper.append(newline);
+  wrapper.append(text);
+  wrapper.append(newline);
+  wrapper.append("))");
+  wrapper.append(newline);
+  pyast::ParseOutcome module = pyast::parse_module(wrapper);
+  if (!module.ok) return refuse("Python expression wrapper failed to parse: " + module.error.display());
+
+  pyformat::FormatOptions options;
+  options.line_width = width + 2;
+  options.line_ending = newline == "\r\n" ? "\r\n" : newline == "\r" ? "\r" : "\n";
+  pyformat::FormatOutcome printed = pyformat::format_module(module.parsed, options);
+  if (!printed.ok) return refuse("Python provider failed: " + printed.error);
+
+  std::string_view out = printed.text;
+  std::string suffix = ")";
+  suffix.append(newline);
+  if (out.size() < 2 + suffix.size() || out.substr(0, 2) != "x(" || out.substr(out.size() - suffix.size()) != suffix) {
+    return refuse("Python expression provider changed its wrapper structure");
+  }
+  std::string_view inner = out.substr(2, out.size() - 2 - suffix.size());
+  std::string first_owned = dedent_block(inner);
+  std::string result(white_space::trim(first_owned));
+  if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
+    std::string second_owned = dedent_block(std::string_view(result).substr(1, result.size() - 2));
+    std::string second(white_space::trim(second_owned));
+    if (pyast::parse_expression(second).ok) result = std::move(second);
+  }
+  pyast::ParseOutcome output = pyast::parse_expression(result);
+  if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
+  if (!pyast::structurally_equal(input.parsed.body, output.parsed.body)) {
+    return refuse("Python expression provider changed the expression syntax tree");
+  }
+  if (!expression_comments_equal(comments, collect_expression_comments(output.parsed.source, output.parsed.tokens))) {
+    return refuse("Python expression provider changed Python comments");
+  }
+  PythonFormatResult r;
+  r.ok = true;
+  r.text = std::move(result);
+  return r;
+}
+
+}  // namespace velto::template_formatter

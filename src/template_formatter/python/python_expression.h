@@ -1,0 +1,76 @@
+#pragma once
+// The bridge between templates and the built-in Python expression formatter:
+// format one expression and prove the result (it parses, has the same syntax
+// tree and the same comments in the same places), lay it back into its
+// `{{ ... }}` tag, and the text utilities these need.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pyast/token.h"
+
+namespace velto::template_formatter {
+
+// Name, version and revision of the built-in formatter: "name@version+rev".
+std::string_view python_expression_provider_identity();
+
+// A formatted expression, or the refusal message. Every refusal is an
+// invariant failure without range or diagnostic; the caller wraps `refusal`
+// into its error value unchanged.
+struct PythonFormatResult {
+  bool ok = false;
+  std::string text;
+  std::string refusal;
+};
+
+// `width`: the column budget (the formatter's line width is width + 2).
+// `newline`: "\n", "\r\n" or "\r", the document's first line break.
+PythonFormatResult format_python_expression(std::string_view text, std::uint32_t width, std::string_view newline);
+
+// The replacement of a whole expression tag, from "{{" to "}}". `column` is
+// where "{{" stands; `tag_spans_lines`: the tag as written held a line break.
+std::string place_expression_tag(std::string_view formatted, std::uint32_t column, std::string_view newline,
+                                 bool tag_spans_lines);
+
+bool contains_line_break(std::string_view text);
+
+// One comment of a parsed snippet, with the significant tokens around it
+// written as "Kind:text".
+struct ExpressionComment {
+  std::string text;
+  std::optional<std::string> token_before;
+  std::optional<std::string> token_after;
+  bool trailing = false;
+  bool operator==(const ExpressionComment&) const = default;
+};
+
+std::vector<ExpressionComment> collect_expression_comments(std::string_view source,
+                                                           std::span<const pyast::Token> tokens);
+bool expression_comments_equal(const std::vector<ExpressionComment>& a, const std::vector<ExpressionComment>& b);
+
+// False when the text does not parse as an expression.
+bool expression_has_suppression_comment(std::string_view text);
+bool has_suppression_comment(std::string_view source, std::span<const pyast::Token> tokens);
+
+enum class SuppressionComment : std::uint8_t { None, Off, On, Skip };
+// Classifies one comment's source text (from its "#").
+SuppressionComment classify_suppression_comment(std::string_view comment);
+
+// CRLF pairs and lone CRs become LF. Returns `text` itself when it holds no
+// CR, else a view of `buffer`, which receives the normalized copy.
+std::string_view normalize_newlines(std::string_view text, std::string& buffer);
+
+// Removes the common indentation of the non-blank lines after dropping line
+// feeds at both ends. Lines that begin inside a multi-line string literal
+// are neither measured nor moved: their text is part of the string's value.
+std::string dedent_block(std::string_view text);
+
+// For each line of `text` (split at LF after normalize_newlines): true when
+// the line begins inside a string literal, so re-indenting must skip it.
+// All false when the text does not tokenize.
+std::vector<bool> lines_inside_strings(std::string_view text);
+
+}  // namespace velto::template_formatter
