@@ -8,6 +8,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 #include <unicode/udat.h>
+#include <unicode/ures.h>
 
 #include <algorithm>
 #include <cmath>
@@ -123,9 +124,27 @@ icu::UnicodeString utf16_of(std::string_view utf8) {
 
 }  // namespace
 
+// Whether the locale data has anything for the locale short of the root:
+// the library would otherwise fall back to the process's default locale
+// (taken from the environment) instead of the root data.
+bool has_own_data(const locale::LanguageId& id) {
+  if (id.language == "und") return true;
+  std::string tag;
+  locale::append_language_id(tag, id);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+  if (U_FAILURE(status) || loc.isBogus()) return false;
+  status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_open(nullptr, loc.getName(), &status);
+  const bool own = U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+  if (bundle != nullptr) ures_close(bundle);
+  return own;
+}
+
 icu::Locale temporal_library_locale(const locale::LocaleId& locale, UErrorCode& status) {
   locale::LanguageId id = locale.id;
   if (id.variants.size() > kMaxLibraryVariants) id.variants.clear();
+  if (!has_own_data(id)) id = locale::LanguageId{};
   std::string tag;
   locale::append_language_id(tag, id);
   std::string keywords;

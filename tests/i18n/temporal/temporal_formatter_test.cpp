@@ -53,6 +53,9 @@ TEST(TemporalFormatter, GregorianIsProlepticWithExtendedYears) {
   EXPECT_EQ(text("en", date, ProfileLength::Medium, {-9999, 1, 1}), "Jan 1, 10000");
   EXPECT_EQ(text("en", date, ProfileLength::Medium, {0, 2, 29}), "Feb 29, 1");
   EXPECT_EQ(text("de", date, ProfileLength::Medium, {2024, 2, 29}), "29.02.2024");
+  // A language without data takes the root data, never the environment's locale.
+  EXPECT_EQ(text("xx", date, ProfileLength::Medium, {2024, 2, 29}), "2024 M02 29");
+  EXPECT_EQ(text("und", date, ProfileLength::Medium, {2024, 2, 29}), "2024 M02 29");
 }
 
 TEST(TemporalFormatter, TimesCarryNoZoneAndFollowTheHourCycle) {
