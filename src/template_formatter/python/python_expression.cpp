@@ -6,6 +6,7 @@
 #include "pyast/token_display.h"
 #include "pyast/tokenizer.h"
 #include "pyformat/format.h"
+#include "template_formatter/source_text.h"
 #include "text/white_space.h"
 
 namespace velto::template_formatter {
@@ -56,8 +57,6 @@ bool is_fmt_command(std::string_view s, std::string_view prefix, std::string_vie
 }  // namespace
 
 std::string_view python_expression_provider_identity() { return pyformat::kFormatterIdentity; }
-
-bool contains_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 std::string_view normalize_newlines(std::string_view text, std::string& buffer) {
   if (text.find('\r') == std::string_view::npos) return text;

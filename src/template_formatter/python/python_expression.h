@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pyast/token.h"
+#include "template_formatter/source_text.h"  // contains_line_break
 
 namespace velto::template_formatter {
 
@@ -34,8 +35,6 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
 // where "{{" stands; `tag_spans_lines`: the tag as written held a line break.
 std::string place_expression_tag(std::string_view formatted, std::uint32_t column, std::string_view newline,
                                  bool tag_spans_lines);
-
-bool contains_line_break(std::string_view text);
 
 // One comment of a parsed snippet, with the significant tokens around it
 // written as "Kind:text".
