@@ -42,6 +42,15 @@ void splice_tag_attributes(const TransformSettings& settings, markup::Writer& wr
   }
 }
 
+// The tag's text ends in an attribute value without quotes, which a "/"
+// written right after it would join.
+bool ends_in_unquoted_value(std::string_view text, std::size_t name_len) {
+  if (text.size() <= name_len) return false;
+  char last = text.back();
+  return last != '"' && last != '\'' && last != ' ' && last != '\t' && last != '\n' && last != '\r' &&
+         text.find('=', name_len) != std::string_view::npos;
+}
+
 std::vector<std::string> added_names(const TransformSettings& settings, bool is_root) {
   std::vector<std::string> names;
   names.reserve((is_root ? settings.root_attributes.size() : 0) + settings.all_attributes.size());
@@ -74,9 +83,9 @@ std::vector<CapturedAttributes> build_map(const TransformSettings& settings,
 TransformResult transform_html(std::string_view html, const TransformSettings& settings) {
   markup::ReaderOptions options;
   options.check_end_names = settings.check_end_names;
-  // The end-name check must not wait for void elements to close. Without the
-  // check, void start tags keep their place on the reader's stack, so the
-  // documents that passed before still pass.
+  // The end-name check must not wait for void elements to close, yet it
+  // still refuses every stray end tag the plain stack refuses. Without the
+  // check, void start tags take an end tag off the stack like any other.
   options.html_void_elements = settings.check_end_names;
   options.html_raw_text_elements = true;
   markup::Reader reader(html, options);
@@ -97,6 +106,9 @@ TransformResult transform_html(std::string_view html, const TransformSettings& s
         writer.open_tag(event.text);
         splice_tag_attributes(settings, writer, event.name_len, depth == 0, captured);
         if (is_void) {
+          // `<img src=a.png>` must not become `src=a.png/`.
+          if (event.kind == EventKind::Start && ends_in_unquoted_value(writer.open_tag_text(), event.name_len))
+            writer.write_space();
           writer.close_empty_tag();
         } else {
           writer.close_start_tag();

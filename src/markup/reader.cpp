@@ -173,14 +173,12 @@ Event Reader::read_end_tag(std::size_t lt) {
   std::string_view name = in_.substr(lt + 2, gt - lt - 2);
   while (!name.empty() && is_xml_space(name.back())) name.remove_suffix(1);
   pos_ = gt + 1;
-  if (options_.html_void_elements && is_void_element(name)) {
-    return Event{EventKind::End, name, name.size(), lt};
-  }
+  while (!open_.empty() && open_.back().is_void && open_.back().name != name) open_.pop_back();
   if (open_.empty()) {
     error_.found.assign(name);
     return fail(ReadErrorKind::UnmatchedEndTag, lt);
   }
-  std::string_view expected = open_.back();
+  std::string_view expected = open_.back().name;
   open_.pop_back();
   if (options_.check_end_names && expected != name) {
     error_.expected.assign(expected);
@@ -202,8 +200,9 @@ Event Reader::read_start_tag(std::size_t lt) {
   Event event{empty ? EventKind::Empty : EventKind::Start, text, name_len, lt};
   if (empty) return event;
   std::string_view name = event.name();
-  if (options_.html_void_elements && is_void_element(name)) return event;
-  open_.push_back(name);
+  const bool is_void = options_.html_void_elements && is_void_element(name);
+  open_.push_back(OpenElement{name, is_void});
+  if (is_void) return event;
   if (options_.html_raw_text_elements && is_raw_text_element(name)) raw_text_name_ = name;
   return event;
 }

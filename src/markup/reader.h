@@ -13,8 +13,10 @@ namespace velto::markup {
 struct ReaderOptions {
   // End tags must repeat the name of the element they close, byte for byte.
   bool check_end_names = false;
-  // HTML void elements (br, img, ...) never wait for an end tag: their start
-  // tags are not pushed and their end tags neither pop nor fail.
+  // HTML void elements (br, img, ...) need no end tag: an end tag that does
+  // not name the innermost open void element closes that element first. An
+  // end tag that names one closes it; any other end tag (a stray `</br>`
+  // included) is matched against the open elements as usual.
   bool html_void_elements = false;
   // The bodies of script, style, textarea and title are one text event up to
   // their own end tag, so code such as `a<b` is never read as a tag.
@@ -55,7 +57,11 @@ class Reader {
   std::string_view in_;
   std::size_t pos_ = 0;
   ReaderOptions options_;
-  std::vector<std::string_view> open_;
+  struct OpenElement {
+    std::string_view name;
+    bool is_void;  // closed by any end tag that does not name it
+  };
+  std::vector<OpenElement> open_;
   ReadError error_;
   bool failed_ = false;
   std::string_view raw_text_name_;  // set right after a raw-text start tag

@@ -28,6 +28,7 @@ class Writer {
   std::string_view open_tag_text() const;
   void close_start_tag();  // ">"
   void close_empty_tag();  // "/>"
+  void write_space() { out_.push_back(' '); }
 
  private:
   std::string& out_;

@@ -222,7 +222,7 @@ def events_of(html):
 
 OPEN = ["<div>", '<p class="x">', '<span title="a>b">', '<i data-id="1">', "<UL>", "<li\n  id='k'>"]
 LEAVES = [
-    "<br>", "<img src='a.png'>", "<hr/>", "</br>", '<input value="v" disabled>', "text", " ", "\n",
+    "<br>", "<img src='a.png'>", "<hr/>", "<br></br>", '<input value="v" disabled>', "text", " ", "\n",
     "&amp;", "&#233;", "caf\u00e9", "\u20ac", "<!-- c -->", "<script>if (a<b && c>d) {}</script>",
     "<style>a > b {}</style>", "<textarea><b>x</b></textarea>", '<meta charset="utf-8"/>',
 ]

@@ -115,11 +115,15 @@ TEST(TransformHtml, AddsAttributesAndNormalizes) {
       {"<div><br></div>", checked(), ok("<div r=\"\" a=\"\"><br a=\"\"/></div>")},
       {"<ul><li><img src=x></li></ul>", checked(),
        ok("<ul r=\"\" a=\"\"><li a=\"\"><img src=x a=\"\"/></li></ul>")},
-      {"<div></br></div>", checked(), ok("<div r=\"\" a=\"\"></div>")},
+      {"<br></br><img src=x></img>", checked(), ok("<br r=\"\" a=\"\"/><img src=x r=\"\" a=\"\"/>")},
       // Without the check a void start tag still takes an end tag off the
       // reader's stack, as it always did.
       {"<p><br></p></p>", {}, ok("<p r=\"\" a=\"\"><br a=\"\"/></p></p>")},
       {"<div></br></div>", {}, fails("ill-formed document: close tag `</div>` does not match any open tag")},
+      // "/>" written right after an unquoted value would join it.
+      {"<img src=a.png><br><input disabled>", {{}, {}, {}, false}, ok("<img src=a.png /><br/><input disabled/>")},
+      {"<img src=\"a.png\"><img alt='x'><img src=a.png/>", {{}, {}, {}, false},
+       ok("<img src=\"a.png\"/><img alt='x'/><img src=a.png/>")},
   };
   for (const auto& c : cases) EXPECT_EQ(transform(c.input, c.args), c.expected) << "input: " << c.input;
 }
@@ -143,6 +147,15 @@ TEST(TransformHtml, RejectsWithReaderMessages) {
       {"<div></span>", checked(), fails("ill-formed document: expected `</div>`, but `</span>` was found")},
       {"<div><DIV></div></DIV>", checked(),
        fails("ill-formed document: expected `</DIV>`, but `</div>` was found")},
+      // The check is never more lenient than the plain stack: a stray void
+      // end tag fails in both modes.
+      {"<br/></br>", {}, fails("ill-formed document: close tag `</br>` does not match any open tag")},
+      {"<br/></br>", checked(), fails("ill-formed document: close tag `</br>` does not match any open tag")},
+      {"<p></br></p>", {}, fails("ill-formed document: close tag `</p>` does not match any open tag")},
+      {"<p></br></p>", checked(), fails("ill-formed document: expected `</p>`, but `</br>` was found")},
+      {"<div></br></div>", checked(), fails("ill-formed document: expected `</div>`, but `</br>` was found")},
+      {"<p><br></p></p>", checked(), fails("ill-formed document: close tag `</p>` does not match any open tag")},
+      {"<br></br></p>", checked(), fails("ill-formed document: close tag `</p>` does not match any open tag")},
       {"<SCRIPT>a<b</script>", checked(),
        fails("ill-formed document: expected `</SCRIPT>`, but `</script>` was found")},
   };

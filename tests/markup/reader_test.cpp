@@ -160,11 +160,17 @@ TEST(MarkupReader, VoidElementsNeverWaitForAnEndTag) {
   strict.html_void_elements = true;
   EXPECT_EQ(events_of("<div><br></div>", strict),
             (Events{"start:div[div]", "start:br[br]", "end:div"}));
-  EXPECT_EQ(events_of("<div></BR><img src='a'></div>", strict),
-            (Events{"start:div[div]", "end:BR", "start:img src='a'[img]", "end:div"}));
-  // A stray void end tag takes nothing off the stack.
+  EXPECT_EQ(events_of("<div><BR></BR><img src='a'></div>", strict),
+            (Events{"start:div[div]", "start:BR[BR]", "end:BR", "start:img src='a'[img]", "end:div"}));
   EXPECT_EQ(events_of("<br></br></p>", strict).back(),
             "ill-formed document: close tag `</p>` does not match any open tag");
+  // A void end tag that closes no void element is matched like any other.
+  EXPECT_EQ(events_of("<div></br></div>", strict).back(),
+            "ill-formed document: expected `</div>`, but `</br>` was found");
+  EXPECT_EQ(events_of("<br/></br>", strict).back(),
+            "ill-formed document: close tag `</br>` does not match any open tag");
+  // An end tag closes the void elements it does not name on its way.
+  EXPECT_EQ(events_of("<br><img></br>", strict), (Events{"start:br[br]", "start:img[img]", "end:br"}));
   // Names of 16 bytes or more are never void.
   EXPECT_EQ(events_of("<brbrbrbrbrbrbrbr></x>", strict).back(),
             "ill-formed document: expected `</brbrbrbrbrbrbrbr>`, but `</x>` was found");

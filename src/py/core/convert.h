@@ -6,6 +6,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ bool to_string_list(PyObject* o, std::vector<std::string>& out);
 
 bool check_sequence(PyObject* o);
 
+// The most room reserved for a sequence whose length cannot be trusted.
+inline constexpr std::size_t kMaxSequenceHint = 1024;
+
 template <class Each, class Hint>
 bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each) {
   if (!check_sequence(o)) return false;
@@ -62,7 +66,11 @@ bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each) {
   if (n < 0) {
     PyErr_Clear();  // the length is only a capacity hint
   } else {
-    hint(static_cast<std::size_t>(n));
+    // A user class may report any length; only a real list or tuple holds
+    // its items already, so only its length is worth reserving in full.
+    std::size_t room = static_cast<std::size_t>(n);
+    if (!PyList_CheckExact(o) && !PyTuple_CheckExact(o)) room = std::min(room, kMaxSequenceHint);
+    hint(room);
   }
   PyObject* it = PyObject_GetIter(o);
   if (!it) return false;

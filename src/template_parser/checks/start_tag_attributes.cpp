@@ -133,6 +133,9 @@ class AttributePasses {
       return fail(attr, "Tag '<" + name_ + ">' static 'is' must have a non-empty value.");
     if ((name_ == "c-slot" || name_ == "c-fill") && key == "name" && is_blank(attr))
       return fail(attr, "Tag '<" + name_ + ">' static 'name' must have a non-empty value.");
+    // A condition tag without its condition would render as a plain attribute.
+    if ((name_ == "c-if" || name_ == "c-elif") && key == "cond" && is_blank(attr))
+      return fail(attr, "'cond' attribute must have a non-empty value.");
     switch (attr.kind) {
       case HtmlAttrKind::Static:
       case HtmlAttrKind::Meta: return std::nullopt;

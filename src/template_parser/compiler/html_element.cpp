@@ -42,19 +42,21 @@ HostValue attribute_value(const HtmlAttr& attr) {
 }
 
 // A static attribute as written: the value keeps its quotes; an empty value
-// leaves the bare key.
-void emit_static_attribute(Items& out, const HtmlAttr& attr) {
+// leaves the bare key. True when the markup ends in an unquoted value.
+bool emit_static_attribute(Items& out, const HtmlAttr& attr) {
   emit_text(out, " ");
   emit_text(out, attr.key.content);
-  if (!attr.inner_value || attr.inner_value->content.empty()) return;
+  if (!attr.inner_value || attr.inner_value->content.empty()) return false;
   emit_text(out, "=");
   if (attr.value) {
     emit_text(out, attr.value->content);
-  } else {  // only a hand-built tree lacks the value token
-    emit_text(out, "\"");
-    emit_text(out, attr.inner_value->content);
-    emit_text(out, "\"");
+    return !attr.quote_char;
   }
+  // only a hand-built tree lacks the value token
+  emit_text(out, "\"");
+  emit_text(out, attr.inner_value->content);
+  emit_text(out, "\"");
+  return false;
 }
 
 }  // namespace
@@ -86,7 +88,8 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
 }
 
 // "<" + name, the attributes (as markup or one ElementAttrsNode call), the
-// meta attributes, and ">" (or all of "/>" for a self-closing void element).
+// meta attributes, and ">" (or "/>" for a self-closing void element, with a
+// space before it after an unquoted value).
 bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
   const HtmlStartTag& tag = *node.tag;
   const std::string& name = tag.name.content;
@@ -94,6 +97,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
   emit_text(out, name);
 
   bool dynamic = false;
+  bool ends_unquoted = false;  // "/>" right after it would join the value
   for (const auto& attr : tag.attrs)
     if (attr.kind != HtmlAttrKind::Meta && needs_runtime(attr)) dynamic = true;
 
@@ -109,7 +113,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
                       HostValue::tuple(std::move(calls)), quoted_names(used.take())));
   } else {
     for (const auto& attr : tag.attrs)
-      if (attr.kind != HtmlAttrKind::Meta) emit_static_attribute(out, attr);
+      if (attr.kind != HtmlAttrKind::Meta) ends_unquoted = emit_static_attribute(out, attr);
   }
 
   for (const auto& attr : tag.attrs) {
@@ -117,6 +121,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
     const std::string& key = attr.key.content;
     if (key == "#c-ignore") {
       emit_text(out, kMorphMarker);
+      ends_unquoted = false;
     } else if (key == "#c-key") {
       if (!attr.inner_value || is_blank(attr.inner_value->content))
         return fail(CompileErrorKind::Value,
@@ -127,7 +132,11 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
                                             "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
     }
   }
-  emit_text(out, node.self_closing() && is_void_element_name(name) ? "/>" : ">");
+  if (!node.self_closing() || !is_void_element_name(name)) {
+    emit_text(out, ">");
+  } else {
+    emit_text(out, ends_unquoted ? " />" : "/>");
+  }
   return true;
 }
 

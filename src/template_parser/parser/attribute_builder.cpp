@@ -4,6 +4,7 @@
 
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/parser/special_attributes.h"
 #include "template_parser/tag_names.h"
 #include "text/white_space.h"
 
@@ -24,6 +25,45 @@ std::string debug_pair(const GrammarRun& run, PairId p) {
          ".." + std::to_string(pair.end) + " }";
 }
 
+// The comments of a loop clause, found by parsing it the way the provider
+// reads clauses: inside a generator expression.
+std::vector<Comment> clause_comments(const Token& clause, const ParserContext& ctx) {
+  constexpr std::string_view kPrefix = "(None for ";
+  std::string wrapped(kPrefix);
+  wrapped += clause.content;
+  wrapped += "\n)";
+  std::vector<Comment> out;
+  auto parsed = ctx.provider->parse_expression(wrapped);
+  auto* result = std::get_if<lang::ParsedExpression>(&parsed);
+  if (!result) return out;
+  auto unwrap = [&](Token& t) {
+    t.start_index -= kPrefix.size();
+    t.end_index -= kPrefix.size();
+    if (t.line_col.line == 1) t.line_col.column -= kPrefix.size();
+    place_in(t, clause);
+  };
+  for (auto& c : result->comments) {
+    if (c.token.start_index < kPrefix.size() || c.value.start_index < kPrefix.size()) continue;
+    unwrap(c.token);
+    unwrap(c.value);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// A `c-for` value that is no plain expression may still be a loop clause
+// ("x in xs if x.ok"), as `<c-for each>` accepts; the tag's special
+// attributes parse it again for its loop targets.
+bool build_loop_clause_value(const ParserContext& ctx, HtmlAttr& attr) {
+  const Token& inner = *attr.inner_value;
+  auto clause = parse_each_attribute(inner, ctx);
+  if (!clause.ok()) return false;
+  attr.kind = HtmlAttrKind::Expression;
+  attr.used_variables = std::move(clause.value().reads);
+  attr.comments = clause_comments(inner, ctx);
+  return true;
+}
+
 // Values of `c-` attributes: an expression, or a template (fragment or markup).
 Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<StaticNamedSlot>& slots) {
   const Token& inner = *attr.inner_value;
@@ -31,7 +71,10 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
   const bool markup = !fragment && is_markup_value(inner.content);
   if (!fragment && !markup) {
     auto parsed = parse_expression_at(inner, std::nullopt, ctx);
-    if (!parsed.ok()) return std::move(parsed.error());
+    if (!parsed.ok()) {
+      if (attr.key.content == "c-for" && build_loop_clause_value(ctx, attr)) return std::nullopt;
+      return std::move(parsed.error());
+    }
     attr.kind = HtmlAttrKind::Expression;
     attr.used_variables = std::move(parsed.value().used_variables);
     attr.comments = std::move(parsed.value().comments);

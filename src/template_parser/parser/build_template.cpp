@@ -204,6 +204,7 @@ class Walk {
       n.used_variables = remove_introduced_variables(attribute_uses(b.tag.attrs), b.introduced);
       n.introduced_variables = std::move(b.introduced);
       n.comments = b.tag.comments;
+      extend_comments(n.comments, b.tag.attrs);  // as for the "/>" form
       n.start_tag = std::move(b.tag);
       return validation::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
     }
