@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pyast/nfkc.h"
 #include "pyast/string_literal.h"
 #include "pyast/tokenizer.h"
 
@@ -80,6 +81,15 @@ class Parser {
   const Token& cur() const { return toks_[std::min(p_, toks_.size() - 1)]; }
   const Token& peek(std::size_t k) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
   std::string_view text(const Token& t) const { return t.text(src_); }
+  // An identifier as Python reports it: in NFKC form (the range stays that
+  // of the text as written).
+  std::string_view identifier(const Token& t) {
+    std::string_view w = text(t);
+    for (unsigned char c : w) {
+      if (c >= 0x80) return a_.copy(nfkc(w));
+    }
+    return w;
+  }
   bool is_op(Op op) const { return cur().kind == TokenKind::Op && cur().op == op; }
   bool is_op_at(std::size_t k, Op op) const { return peek(k).kind == TokenKind::Op && peek(k).op == op; }
   bool is_kw(std::string_view w) const { return cur().kind == TokenKind::Name && text(cur()) == w; }
@@ -249,7 +259,7 @@ class Parser {
     if (cur().kind == TokenKind::Name && is_op_at(1, Op::ColonEqual) && !is_python_keyword(text(cur()))) {
       const Token& nt = cur();
       Name* target = node<Name>(ExprKind::Name, nt.start, nt.end);
-      target->id = text(nt);
+      target->id = identifier(nt);
       p_ += 2;
       Expr* v = expression();
       if (!v) return nullptr;
@@ -487,7 +497,7 @@ class Parser {
         if (cur().kind != TokenKind::Name || is_python_keyword(text(cur()))) return fail_here("invalid syntax");
         Attribute* n = node<Attribute>(ExprKind::Attribute, s, cur().end);
         n->value = e;
-        n->attr = text(cur());
+        n->attr = identifier(cur());
         ++p_;
         e = done(n);
       } else if (is_op(Op::LPar)) {
@@ -607,7 +617,7 @@ class Parser {
         Expr* v = expression();
         if (!v) return nullptr;
         Keyword* k = a_.make<Keyword>();
-        k->arg = name;
+        k->arg = identifier(t);
         k->value = v;
         k->start = t.start;
         k->end = prev_end();
@@ -665,7 +675,7 @@ class Parser {
           return c;
         }
         Name* n = node<Name>(ExprKind::Name, t.start, t.end);
-        n->id = w;
+        n->id = identifier(t);
         ++p_;
         return n;
       }
@@ -1056,7 +1066,7 @@ class Parser {
     Arg* kwarg = nullptr;
     auto make_arg = [&]() {
       Arg* a = a_.make<Arg>();
-      a->name = text(cur());
+      a->name = identifier(cur());
       a->start = cur().start;
       a->end = cur().end;
       ++p_;

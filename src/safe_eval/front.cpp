@@ -63,6 +63,28 @@ std::string shift_byte_ranges(std::string_view message, std::string_view caller,
   return out;
 }
 
+// The wrapper's "(" must be the bracket that the final ")" closes: text such
+// as "x)(y" balances only together with the wrapper and is no expression.
+// Returns the bracket that closes the wrapper early, or null.
+const pyast::Token* closes_wrapper_early(const std::vector<pyast::Token>& tokens, std::size_t wrapped_size) {
+  std::size_t depth = 0;
+  for (const pyast::Token& t : tokens) {
+    if (t.kind != pyast::TokenKind::Op) continue;
+    switch (t.op) {
+      case pyast::Op::LPar:
+      case pyast::Op::LSqb:
+      case pyast::Op::LBrace: ++depth; break;
+      case pyast::Op::RPar:
+      case pyast::Op::RSqb:
+      case pyast::Op::RBrace:
+        if (depth > 0 && --depth == 0 && t.end != wrapped_size) return &t;
+        break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 WrappedParseResult parse_wrapped_expression(std::string_view wrapped, std::string_view caller_text,
@@ -90,6 +112,11 @@ TransformResult transform_expression(std::string_view source) {
   }
   pyast::ParsedSource& tree = parsed.parsed;
   std::string_view w = tree.source;
+  if (const pyast::Token* early = closes_wrapper_early(tree.tokens, w.size())) {
+    pyast::SyntaxError unmatched{"unmatched '" + std::string(early->text(w)) + "'", early->start, early->end};
+    r.error = shift_byte_ranges("Parse error: " + unmatched.display(), source, kPrefix.size());
+    return r;
+  }
   pyast::LineIndex lines(w);
   constexpr std::uint32_t kOffset = static_cast<std::uint32_t>(kPrefix.size());
   SafeEvalTransformer t(*tree.arena, kOffset);

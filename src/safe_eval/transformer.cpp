@@ -39,12 +39,32 @@ void append_template_text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool SafeEvalTransformer::in_comprehension_names(std::string_view n) const {
-  return std::find(comprehension_names_.rbegin(), comprehension_names_.rend(), n) != comprehension_names_.rend();
+void SafeEvalTransformer::bind(BoundNames& scope, std::span<const std::string_view> names) {
+  for (std::string_view n : names) ++scope[n];
 }
 
-bool SafeEvalTransformer::in_lambda_params(std::string_view n) const {
-  return std::find(lambda_params_.rbegin(), lambda_params_.rend(), n) != lambda_params_.rend();
+void SafeEvalTransformer::unbind(BoundNames& scope, std::span<const std::string_view> names) {
+  for (std::string_view n : names) {
+    auto it = scope.find(n);
+    if (--it->second == 0) scope.erase(it);
+  }
+}
+
+// The names the generated text calls or passes to every sandbox call. A
+// lambda parameter or comprehension variable of one of these names would
+// take the place of the sandbox's own value inside its scope.
+bool SafeEvalTransformer::refuse_sandbox_name(std::string_view name) {
+  static constexpr std::string_view kSandboxNames[] = {
+      "context", "source", "variable", "call", "attribute", "subscript",
+      "slice", "assign", "format", "template", "interpolation",
+  };
+  for (std::string_view reserved : kSandboxNames) {
+    if (name == reserved) {
+      set_transform_error("SyntaxError: cannot bind sandbox name '" + std::string(name) + "'");
+      return true;
+    }
+  }
+  return false;
 }
 
 Expr* SafeEvalTransformer::name(std::string_view id, const Expr* origin) {
@@ -197,6 +217,7 @@ void SafeEvalTransformer::visit_named_expr(Expr*& slot) {
   }
   Name* target = as<Name>(n->target);
   std::string id(target->id);
+  if (refuse_sandbox_name(target->id)) return;
   if (in_comprehension_names(target->id)) {
     set_transform_error("SyntaxError: assignment expression cannot rebind comprehension iteration variable '" + id +
                         "'");
@@ -218,18 +239,23 @@ void SafeEvalTransformer::visit_lambda(Expr* e) {
   for (Expr*& d : a->kw_defaults) {
     if (d) visit_expr(d);
   }
-  std::size_t mark = lambda_params_.size();
-  for (Arg* p : a->posonly) lambda_params_.push_back(p->name);
-  for (Arg* p : a->args) lambda_params_.push_back(p->name);
-  for (Arg* p : a->kwonly) lambda_params_.push_back(p->name);
-  if (a->vararg) lambda_params_.push_back(a->vararg->name);
-  if (a->kwarg) lambda_params_.push_back(a->kwarg->name);
+  std::vector<std::string_view> params;
+  for (Arg* p : a->posonly) params.push_back(p->name);
+  for (Arg* p : a->args) params.push_back(p->name);
+  for (Arg* p : a->kwonly) params.push_back(p->name);
+  if (a->vararg) params.push_back(a->vararg->name);
+  if (a->kwarg) params.push_back(a->kwarg->name);
+  for (std::string_view p : params) {
+    if (refuse_sandbox_name(p)) return;
+  }
+  bind(lambda_params_, params);
   visit_expr(l->body);
-  lambda_params_.resize(mark);
+  unbind(lambda_params_, params);
 }
 
 bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<std::string_view>& out) {
   if (target->kind == ExprKind::Name) {
+    if (refuse_sandbox_name(as<Name>(target)->id)) return false;
     out.push_back(as<Name>(target)->id);
     return true;
   }
@@ -257,8 +283,7 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
   }
   // The first iterable is evaluated in the enclosing scope.
   visit_expr(c->generators[0]->iter);
-  std::size_t mark = comprehension_names_.size();
-  comprehension_names_.insert(comprehension_names_.end(), bound.begin(), bound.end());
+  bind(comprehension_names_, bound);
   for (std::uint32_t i = 0; i < c->generators.size; ++i) {
     Comprehension* g = c->generators[i];
     if (i > 0) visit_expr(g->iter);
@@ -266,7 +291,7 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
   }
   visit_expr(c->elt);
   if (c->value) visit_expr(c->value);
-  comprehension_names_.resize(mark);
+  unbind(comprehension_names_, bound);
 }
 
 // The format specifier of a field: a plain literal, or its template with
@@ -281,7 +306,11 @@ Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
   std::string text;  // fields may hold f-strings of their own: no shared buffer
   for (Expr* part : spec->values) {
     if (part->kind == ExprKind::Constant) {
-      text += as<Constant>(part)->text;
+      // A specifier with fields is a template formatted with its values, so
+      // a brace of its literal text (an escape such as \x7b included) must
+      // stay text; without fields the literal is the specifier itself.
+      if (fields == 0) text += as<Constant>(part)->text;
+      else append_template_text(text, as<Constant>(part)->text);
     } else {
       FormattedValue* f = as<FormattedValue>(part);
       visit_expr(f->value);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pyast/arena.h"
@@ -35,15 +36,21 @@ class SafeEvalTransformer {
   std::optional<std::string> error_;
   std::vector<VariableRecord> assigned_;
   std::vector<VariableRecord> used_;
-  // Names bound by enclosing comprehensions and lambdas, innermost last.
-  // A nested scope's reads and refusals land straight in the lists above,
-  // which keeps the order a per-scope copy and merge would give.
-  std::vector<std::string_view> comprehension_names_;
-  std::vector<std::string_view> lambda_params_;
+  // Names bound by enclosing comprehensions and lambdas, each with the
+  // number of enclosing scopes that bind it. A nested scope's reads and
+  // refusals land straight in the lists above, which keeps the order a
+  // per-scope copy and merge would give.
+  using BoundNames = std::unordered_map<std::string_view, std::uint32_t>;
+  BoundNames comprehension_names_;
+  BoundNames lambda_params_;
 
   void set_transform_error(std::string message) { error_ = std::move(message); }
-  bool in_comprehension_names(std::string_view n) const;
-  bool in_lambda_params(std::string_view n) const;
+  bool in_comprehension_names(std::string_view n) const { return comprehension_names_.count(n) != 0; }
+  bool in_lambda_params(std::string_view n) const { return lambda_params_.count(n) != 0; }
+  static void bind(BoundNames& scope, std::span<const std::string_view> names);
+  static void unbind(BoundNames& scope, std::span<const std::string_view> names);
+  // Refuses a binding that would shadow a sandbox name inside its scope.
+  bool refuse_sandbox_name(std::string_view name);
 
   void visit_name(pyast::Expr*& slot);
   void visit_named_expr(pyast::Expr*& slot);

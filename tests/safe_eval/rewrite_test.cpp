@@ -78,7 +78,6 @@ TEST(SafeEvalRewrite, CallsSlicesAndStringsKeepTheirShape) {
       {"", "()"},
       {"  ", "()"},
       {"# only a comment", "()"},
-      {"a) + (b", "variable(context, source, (0, 1), 'a') + variable(context, source, (6, 7), 'b')"},
       {"\"it's\"", "\"it's\""},
       {"'a#b'", "'a#b'"},
       {"r'\\d'", "r'\\d'"},

@@ -129,6 +129,8 @@ def _agreement(corpus):
         if tree is not None:
             rewriter = oracle.SandboxOracle(wrapped.encode(), oracle.line_starts(wrapped.encode()))
             try:
+                if not oracle.wrapper_encloses(text):
+                    raise oracle.Refused("wrapper")
                 expected = rewriter.v(tree.body, frozenset())
             except oracle.Refused:
                 expected = None

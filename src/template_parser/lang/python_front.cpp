@@ -35,9 +35,10 @@ bool collect_loop_targets(const pyast::Expr* target, std::string_view each, std:
   if (target->kind == pyast::ExprKind::Name) {
     const auto* name = pyast::as<pyast::Name>(target);
     Token t;
-    t.content = std::string(name->id);
     t.start_index = unshift(name->start);
     t.end_index = unshift(name->end);
+    // The name as written (the tree holds it in NFKC form).
+    t.content = std::string(each.substr(t.start_index, t.end_index - t.start_index));
     t.line_col = line_col_at(each, static_cast<std::size_t>(t.start_index));
     out.push_back(std::move(t));
     return true;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "pyast/nfkc.h"
 
 namespace velto::template_parser {
 
-// Unicode normalization form NFKC; variable names compare in this form.
-std::string nfkc(std::string_view text);
+// Variable names compare in NFKC form, as Python compares identifiers.
+using pyast::nfkc;
 
 }  // namespace velto::template_parser

@@ -48,6 +48,16 @@ EDGE_CASES = [
     "d01(*[] or [2])", "f(*a or b, **c or d)", "f\"{1+2 = # c\n  }\"", "x[a, *b]", "{**a or b}",
     "f\"{x:ab # c\n # z\n }\"", "f\"{x:a\nb}\"", "f\"{x:\n}\"", "f\"{x:a\n:}\"", "'\\\x00'",
     "x\n ", "x\n \n", "x\n  # c", "x\r ", "x \\\n", "x\\\n ", "x\n\n ",
+    # Identifiers compare and print in NFKC form, ranges stay those of the text.
+    "lambda \uff58: x", "\uff58 + x", "obj.\uff46\uff4f\uff4f", "f(\uff4b=1)", "[\uff59 for y in z]",
+    "(\uff58 := 1) + x", "\ufb01 + \u212b", "lambda \uff43\uff41\uff4c\uff4c: 0",
+    "[x for \uff43\uff4f\uff4e\uff54\uff45\uff58\uff54 in y]", "\u00e9t\u00e9.\u00b5",
+    # Binding a sandbox name is refused; reading one is a plain free variable.
+    "lambda call: call", "[1 for attribute in y]", "(format := 1)", "context + source",
+    # Braces written as escapes stay text in every template.
+    "f'{x:\\x7b.__class__\\x7d\\x7b{y}\\x7d}'", "f'\\x7b{x}\\175'", "f'{x:\\173{y}}'",
+    # The wrapper's brackets must enclose the whole text.
+    "x)(y", ") or (", "a) + (b", "x) for (y",
 ]
 
 
@@ -164,6 +174,17 @@ class Refused(Exception):
     pass
 
 
+# Names the generated text relies on; binding one inside the expression is refused.
+SANDBOX_NAMES = frozenset(("context", "source", "variable", "call", "attribute", "subscript", "slice", "assign",
+                           "format", "template", "interpolation"))
+
+
+def wrapper_encloses(text):
+    """True when the text is an expression of its own inside the wrapper: its
+    brackets never close the wrapper's "(" early (seen by trying other brackets)."""
+    return cpython_parse("[\n" + text + "\n]") is not None or cpython_parse("{\n" + text + "\n}") is not None
+
+
 class SandboxOracle:
     """The sandbox rewrite done on CPython's tree, for the comparison."""
 
@@ -182,6 +203,8 @@ class SandboxOracle:
 
     def targets(self, t):
         if isinstance(t, ast.Name):
+            if t.id in SANDBOX_NAMES:
+                raise Refused("sandbox name")
             return {t.id}
         if isinstance(t, ast.Tuple):
             out = set()
@@ -193,15 +216,17 @@ class SandboxOracle:
     def spec(self, spec, method):
         if spec is None:
             return ast.Constant("")
-        text, values = "", []
+        pieces, values = [], []
         for v in spec.values:
             if isinstance(v, ast.Constant):
-                text += v.value
+                pieces.append(v.value)
             else:
                 values.append(self.v(v.value, self.bound))
-                text += "{}"
+                pieces.append(None)
         if not values:
-            return ast.Constant(text)
+            return ast.Constant("".join(pieces))
+        # A specifier with fields is a template: its literal braces are doubled.
+        text = "".join("{}" if p is None else p.replace("{", "{{").replace("}", "}}") for p in pieces)
         if method:
             return ast.Call(ast.Attribute(ast.Constant(text), "format", ast.Load()), values, [])
         return ast.Tuple([ast.Constant(text), *values], ast.Load())
@@ -213,8 +238,7 @@ class SandboxOracle:
                 return n
             a, b = offsets(n, self.starts)
             self.used.append((max(a - 2, 0), max(b - 2, 0)))
-            # Identifiers stay as written (CPython's tree holds them NFKC-normalised).
-            return self.call("variable", n, ast.Constant(self.text[a:b].decode()))
+            return self.call("variable", n, ast.Constant(n.id))
         if isinstance(n, ast.Attribute):
             return self.call("attribute", n, self.v(n.value, bound), ast.Constant(n.attr))
         if isinstance(n, ast.Subscript):
@@ -230,7 +254,7 @@ class SandboxOracle:
             return self.call("call", n, func, *args, keywords=kws)
         if isinstance(n, ast.NamedExpr):
             value = self.v(n.value, bound)
-            if n.target.id in bound:
+            if n.target.id in bound or n.target.id in SANDBOX_NAMES:
                 raise Refused("rebind")
             return self.call("assign", n, ast.Constant(n.target.id), value)
         if isinstance(n, ast.Lambda):
@@ -239,6 +263,8 @@ class SandboxOracle:
             a.kw_defaults = [self.v(d, bound) if d is not None else None for d in a.kw_defaults]
             params = {p.arg for p in a.posonlyargs + a.args + a.kwonlyargs}
             params |= {p.arg for p in (a.vararg, a.kwarg) if p is not None}
+            if params & SANDBOX_NAMES:
+                raise Refused("sandbox name")
             n.body = self.v(n.body, bound | params)
             return n
         if isinstance(n, (ast.ListComp, ast.SetComp, ast.GeneratorExp, ast.DictComp)):
@@ -346,6 +372,8 @@ def main():
             continue
         oracle = SandboxOracle(wrapped.encode(), line_starts(wrapped.encode()))
         try:
+            if not wrapper_encloses(text):
+                raise Refused("wrapper")
             rewritten = oracle.v(wtree.body, frozenset())
         except Refused:
             check("reads", not rec["T"], text, "cpython refuses, ours accepts")

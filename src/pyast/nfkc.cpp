@@ -1,9 +1,9 @@
-#include "template_parser/parser/nfkc.h"
+#include "pyast/nfkc.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-namespace velto::template_parser {
+namespace velto::pyast {
 
 std::string nfkc(std::string_view text) {
   bool ascii = true;
@@ -20,4 +20,4 @@ std::string nfkc(std::string_view text) {
   return out;
 }
 
-}  // namespace velto::template_parser
+}  // namespace velto::pyast
