@@ -1,6 +1,7 @@
 #include "template_parser/checks/variable_scopes.h"
 
-#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "template_parser/checks/locate.h"
 #include "template_parser/parser/nfkc.h"
@@ -9,10 +10,36 @@ namespace velto::template_parser::validation {
 
 namespace {
 
-bool in_scope(const std::vector<std::string>& scope, std::size_t size, std::string_view name) {
-  return std::find(scope.begin(), scope.begin() + static_cast<std::ptrdiff_t>(size), name) !=
-         scope.begin() + static_cast<std::ptrdiff_t>(size);
-}
+// The names visible at a point of the walk, innermost last, with an index
+// from each name to its positions so that lookups do not scan the stack.
+class ScopeNames {
+ public:
+  explicit ScopeNames(std::vector<std::string> names) {
+    for (auto& n : names) push(std::move(n));
+  }
+  std::size_t size() const { return names_.size(); }
+  void push(std::string name) {
+    positions_[name].push_back(names_.size());
+    names_.push_back(std::move(name));
+  }
+  void truncate(std::size_t size) {
+    while (names_.size() > size) {
+      auto it = positions_.find(names_.back());
+      it->second.pop_back();
+      if (it->second.empty()) positions_.erase(it);
+      names_.pop_back();
+    }
+  }
+  // Whether the name is among the first `size` names.
+  bool contains(std::string_view name, std::size_t size) const {
+    auto it = positions_.find(std::string(name));
+    return it != positions_.end() && it->second.front() < size;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::vector<std::size_t>> positions_;
+};
 
 std::string taken_message(std::string_view name, std::string_view place) {
   return "Cannot define variable '" + std::string(name) + "' in " + std::string(place) +
@@ -34,26 +61,38 @@ bool introduced_by_loop_attribute(const Node& node) {
 
 }  // namespace
 
-Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
-                                  const std::vector<std::string>& enclosing, std::string_view place,
-                                  std::string_view source) {
-  std::vector<std::string> seen;
+namespace {
+
+template <class Visible>
+Status check_introduced(const std::vector<Token>& introduced, const UsedNames& used, const Visible& visible,
+                        std::string_view place, std::string_view source) {
+  std::unordered_set<std::string> seen;
   seen.reserve(introduced.size());
   for (const Token& v : introduced) {
     std::string n = nfkc(v.content);
-    if (std::find(seen.begin(), seen.end(), n) != seen.end())
+    if (seen.count(n))
       return error_at(source, v,
                       "Cannot define variable '" + v.content + "' more than once in " + std::string(place) +
                           ". Use a distinct name for each binding.");
-    if (used.count(n) || in_scope(enclosing, enclosing.size(), n))
-      return error_at(source, v, taken_message(v.content, place));
-    seen.push_back(std::move(n));
+    if (used.count(n) || visible(n)) return error_at(source, v, taken_message(v.content, place));
+    seen.insert(std::move(n));
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
+                                  const std::vector<std::string>& enclosing, std::string_view place,
+                                  std::string_view source) {
+  const std::unordered_set<std::string> visible(enclosing.begin(), enclosing.end());
+  return check_introduced(
+      introduced, used, [&](const std::string& n) { return visible.count(n) != 0; }, place, source);
+}
+
 Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, const UsedNames& used,
-                             std::vector<std::string> scope, const ParserContext& ctx) {
+                             std::vector<std::string> enclosing, const ParserContext& ctx) {
+  ScopeNames scope(std::move(enclosing));
   const std::string_view source = ctx.src();
   const VariableSpans* spans = ctx.variable_spans && !ctx.variable_spans->empty() ? ctx.variable_spans.get() : nullptr;
   // One scope list shared by the whole walk: a body's names are pushed when
@@ -73,14 +112,16 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
     const auto* node = std::get_if<Node>(&(*f.elements)[f.next++].v);
     if (!node) continue;
     const std::size_t enclosing = f.scope_size;
-    scope.resize(enclosing);
+    scope.truncate(enclosing);
     const auto& introduced = node->introduced_variables();
     if (!introduced.empty()) {
       const std::string place = "tag '<" + node->name() + ">'";
-      if (Status st = check_introduced_variables(introduced, used, scope, place, source)) return st;
+      const std::size_t visible = scope.size();
+      auto in_scope = [&](const std::string& n) { return scope.contains(n, visible); };
+      if (Status st = check_introduced(introduced, used, in_scope, place, source)) return st;
     }
     const bool loop_attribute = introduced_by_loop_attribute(*node);
-    for (const Token& v : introduced) scope.push_back(nfkc(v.content));
+    for (const Token& v : introduced) scope.push(nfkc(v.content));
     const std::size_t body_size = scope.size();
     if (spans) {
       for (const auto& attr : node->start_tag().attrs) {
@@ -89,7 +130,7 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
         const std::size_t visible = loop_attribute && !is_loop_attribute_key(attr.key.content) ? body_size : enclosing;
         for (const Token& v : it->second) {
           std::string n = nfkc(v.content);
-          if (used.count(n) || in_scope(scope, visible, n))
+          if (used.count(n) || scope.contains(n, visible))
             return error_at(source, v, taken_message(v.content, "nested template attribute"));
         }
       }

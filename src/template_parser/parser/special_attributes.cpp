@@ -75,13 +75,13 @@ struct Binding {
   std::vector<Token> variables;
 };
 
-Token placed_pair_token(const GrammarRun& run, PairId p, const Token& base) {
+Token placed_pair_token(GrammarRun& run, PairId p, const Token& base) {
   const auto& pair = run.pair(p);
   Token t;
   t.content = std::string(run.text.substr(pair.start, pair.end - pair.start));
   t.start_index = pair.start;
   t.end_index = pair.end;
-  t.line_col = lang::line_col_at(run.text, pair.start);
+  t.line_col = run.lines.at(pair.start);  // incremental: the fields come in order
   place_in(t, base);
   return t;
 }
