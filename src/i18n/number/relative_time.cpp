@@ -1,6 +1,7 @@
 #include "i18n/number/relative_time.h"
 
 #include "i18n/number/icu_support.h"
+#include "i18n/number/placeholder.h"
 #include "i18n/number/plural.h"
 
 namespace velto::i18n::number {
@@ -45,15 +46,7 @@ std::string render_relative_time_text(const RelativeTimeFormatter& formatter, co
   auto it = patterns.find(plural_category(*formatter.plural_rules, magnitude));
   if (it == patterns.end()) it = patterns.find("other");
   const std::string& pattern = it->second;  // "other" is always present
-  const std::string number = formatter.number.renderer.unsigned_text(magnitude);
-  const auto slot = pattern.find("{0}");
-  if (slot == std::string::npos) return pattern;
-  std::string out;
-  out.reserve(pattern.size() + number.size());
-  out.append(pattern, 0, slot);
-  out += number;
-  out.append(pattern, slot + 3);
-  return out;
+  return fill_placeholder(pattern, formatter.number.renderer.unsigned_text(magnitude));
 }
 
 }  // namespace velto::i18n::number

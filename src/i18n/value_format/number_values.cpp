@@ -1,0 +1,150 @@
+#include "i18n/value_format/number_values.h"
+
+#include <unicode/plurrule.h>
+
+#include <memory>
+
+#include "i18n/number/currency.h"
+#include "i18n/number/format_errors.h"
+#include "i18n/number/number_format.h"
+#include "i18n/number/percent.h"
+#include "i18n/number/placeholder.h"
+#include "i18n/number/plural.h"
+#include "i18n/number/profile_lookup.h"
+#include "i18n/number/relative_time.h"
+#include "i18n/temporal/temporal_formatter.h"
+#include "i18n/value_format/unit_patterns.h"
+#include "json/quoted_form.h"
+
+namespace velto::i18n::value_format {
+
+namespace {
+
+bool is_currency_code(std::string_view code) {
+  if (code.size() != 3) return false;
+  for (const char c : code) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+bool is_unit_id(std::string_view id) {
+  if (id.empty()) return false;
+  for (const char c : id) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProfile>& profiles,
+                                                    std::string_view locale_text, std::string_view profile_name,
+                                                    std::string_view value_text) {
+  auto profile = number::lookup_format_profile(profiles, "percent", profile_name);
+  if (!profile) return std::move(profile.error());
+  auto locale = number::parse_format_locale(locale_text);
+  if (!locale) return std::move(locale.error());
+  auto symbols = number::build_number_formatter(locale.value(), profile_name);
+  if (!symbols) return std::move(symbols.error());
+  auto value = number::parse_format_value(value_text);
+  if (!value) return std::move(value.error());
+  if (!number::scale_ratio_to_percent(value.value())) {
+    return I18nError::make("I18N_PERCENT_VALUE", "percent ratio is too large to multiply by 100");
+  }
+  auto formatter = number::build_percent_formatter(locale.value(), number::SignDisplay::standard);
+  if (!formatter.formatter) return number::wrap_format_data_error("percent", profile_name, formatter.error);
+  return number::localize_percent_sign(number::render_percent_text(*formatter.formatter, value.value()),
+                                       symbols.value().numbering_system);
+}
+
+I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfile>& profiles,
+                                                     std::string_view locale_text, std::string_view profile_name,
+                                                     std::string_view value_text, std::string_view currency) {
+  auto profile = number::lookup_format_profile(profiles, "currency", profile_name);
+  if (!profile) return std::move(profile.error());
+  if (!is_currency_code(currency)) {
+    std::string message = "currency code must be exactly three uppercase ASCII letters; got ";
+    json::append_quoted_form(message, currency);
+    return I18nError::make("I18N_CURRENCY_CODE", std::move(message));
+  }
+  auto locale = number::parse_format_locale(locale_text);
+  if (!locale) return std::move(locale.error());
+  auto value = number::parse_format_value(value_text);
+  if (!value) return std::move(value.error());
+  const auto fraction = number::currency_fraction(currency);
+  if (fraction.rounding != 0) {
+    std::string message = "currency ";
+    json::append_quoted_form(message, currency);
+    message += " requires rounding increment ";
+    message += std::to_string(fraction.rounding);
+    message += ", which is not checked yet";
+    return I18nError::make("I18N_CURRENCY_ROUNDING_UNRATIFIED", std::move(message));
+  }
+  if (!value.value().round_half_away(fraction.digits)) {
+    return number::number_value_error(value_text, decimal::ParseError::limit);
+  }
+  auto formatter = number::build_currency_formatter(locale.value(), currency);
+  if (!formatter.formatter) return number::wrap_format_data_error("currency", profile_name, formatter.error);
+  return number::render_currency_text(*formatter.formatter, value.value());
+}
+
+I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
+                                                          std::string_view locale_text,
+                                                          std::string_view profile_name, std::string_view value_text,
+                                                          std::string_view unit) {
+  auto profile = number::lookup_format_profile(profiles, "relative_time", profile_name);
+  if (!profile) return std::move(profile.error());
+  if (unit != "day") {
+    std::string message = "relative-time profile ";
+    json::append_quoted_form(message, profile_name);
+    message += " requires unit 'day'; got ";
+    json::append_quoted_form(message, unit);
+    return I18nError::make("I18N_RELATIVE_TIME_UNIT", std::move(message));
+  }
+  auto locale = number::parse_format_locale(locale_text);
+  if (!locale) return std::move(locale.error());
+  auto value = number::parse_format_value(value_text);
+  if (!value) return std::move(value.error());
+  auto formatter = number::build_relative_time_formatter(locale.value());
+  if (!formatter.formatter) return number::wrap_format_data_error("relative_time", profile_name, formatter.error);
+  const bool negative = value.value().is_negative();
+  decimal::Decimal magnitude = value.value();
+  magnitude.set_sign(decimal::Sign::none);
+  return number::render_relative_time_text(*formatter.formatter, magnitude, negative);
+}
+
+I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles,
+                                                 std::string_view locale_text, std::string_view profile_name,
+                                                 std::string_view value_text, std::string_view unit) {
+  auto profile = number::lookup_format_profile(profiles, "unit", profile_name);
+  if (!profile) return std::move(profile.error());
+  if (!is_unit_id(unit)) {
+    std::string message = "unit ID ";
+    json::append_quoted_form(message, unit);
+    message += " must use lowercase ASCII letters, digits, and '-'";
+    return I18nError::make("I18N_UNIT_ID", std::move(message));
+  }
+  auto locale = number::parse_format_locale(locale_text);
+  if (!locale) return std::move(locale.error());
+  auto value = number::parse_format_value(value_text);
+  if (!value) return std::move(value.error());
+
+  auto number_data = number::load_decimal_format(locale.value());
+  if (!number_data.data) return number::wrap_format_data_error("unit", profile_name, number_data.error);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale data_locale = temporal::temporal_library_locale(locale.value(), status);
+  if (U_FAILURE(status)) return number::wrap_format_data_error("unit", profile_name, u_errorName(status));
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(data_locale, UPLURAL_TYPE_CARDINAL, status));
+  if (U_FAILURE(status) || !rules) {
+    return number::wrap_format_data_error("unit", profile_name,
+                                          u_errorName(U_FAILURE(status) ? status : U_MISSING_RESOURCE_ERROR));
+  }
+  const auto patterns = find_unit_patterns(data_locale, profile.value()->width, unit);
+  if (!patterns) return number::wrap_format_data_error("unit", profile_name, u_errorName(U_MISSING_RESOURCE_ERROR));
+  auto it = patterns->find(number::plural_category(*rules, value.value()));
+  if (it == patterns->end()) it = patterns->find("other");
+  return number::fill_placeholder(it->second, number_data.data->format(value.value()));
+}
+
+}  // namespace velto::i18n::value_format
