@@ -1,0 +1,34 @@
+#pragma once
+// Typed message arguments (args_json): parameter name to {type, value},
+// where both are strings and the value is the textual form of its wire type.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace velto::i18n::runtime {
+
+struct TaggedArg {
+  std::string type;   // "str", "int", "decimal", "datetime" or "slot"
+  std::string value;
+  bool operator==(const TaggedArg&) const = default;
+};
+
+// Ordered by name in byte order.
+using ArgumentMap = std::map<std::string, TaggedArg, std::less<>>;
+
+// One JSON object of TaggedArg records, each an object with exactly the
+// members type and value (either order) or a [type, value] array; a name
+// given twice keeps its later record. False with the reader's error text
+// (and position) in `error`.
+bool read_argument_json(std::string_view text, ArgumentMap& out, std::string& error);
+
+// Compact JSON that reads back to an equal map.
+std::string write_argument_json(const ArgumentMap& args);
+
+// Whether `value` has the textual form of the wire type ("str" takes any
+// text; an unknown wire type none).
+bool has_wire_form(std::string_view wire_type, std::string_view value);
+
+}  // namespace velto::i18n::runtime

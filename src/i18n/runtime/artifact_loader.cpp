@@ -1,0 +1,159 @@
+#include "i18n/runtime/artifact_loader.h"
+
+#include <vector>
+
+#include "crypto/sha256.h"
+#include "fluent/parser.h"
+#include "i18n/artifact/artifact_json.h"
+#include "i18n/locale/check_canonical.h"
+#include "i18n/locale/locale_id.h"
+#include "i18n/registry/registry_validation.h"
+#include "i18n/runtime/runtime_bundle.h"
+#include "i18n/runtime/slot_marker.h"
+
+namespace velto::i18n::runtime {
+
+namespace {
+
+I18nError manifest_error(std::string_view output, std::string_view what) {
+  std::string message = "manifest output ";
+  message += output;
+  message += what;
+  return I18nError::make("I18N_ARTIFACT_MANIFEST", std::move(message));
+}
+
+bool contract_matches_interface(const ManifestEntry& entry) {
+  if (entry.contract.size() != entry.interface.size()) return false;
+  auto param = entry.interface.begin();
+  for (const auto& [name, type] : entry.contract) {
+    if (name != param->first || type != param->second.type_name) return false;
+    ++param;
+  }
+  return true;
+}
+
+bool ownership_complete(const ManifestEntry& e) {
+  return !e.owner.empty() && !e.owner_source_locale.empty() && !e.definition_path.empty() &&
+         e.definition_start < e.definition_end && !e.internal_id.empty() && !e.selected_layer.empty() &&
+         !e.selected_path.empty();
+}
+
+std::optional<I18nError> check_manifest(const CompileResult& doc) {
+  for (const auto& [locale, outputs] : doc.manifest) {
+    if (auto error = locale::check_canonical_locale(locale, "artifact manifest locale")) return error;
+    for (const auto& [output, entry] : outputs) {
+      if (!doc.artifacts.contains(entry.bundle_locale)) {
+        return manifest_error(output, " selects missing bundle " + entry.bundle_locale);
+      }
+      if (!contract_matches_interface(entry)) {
+        return I18nError::make("I18N_ARTIFACT_INTERFACE",
+                               "manifest output " + output + " has conflicting contract metadata");
+      }
+      if (!ownership_complete(entry)) return manifest_error(output, " has incomplete ownership metadata");
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> syntax_error_messages(const std::vector<fluent::FtlSyntaxError>& errors) {
+  std::vector<std::string> out;
+  out.reserve(errors.size());
+  for (const fluent::FtlSyntaxError& error : errors) out.push_back(error.message());
+  return out;
+}
+
+I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const std::string& text,
+                                             const ValidatedRegistry& formats) {
+  const locale::LocaleParseResult parsed = locale::parse_locale_id(locale_key);
+  if (!parsed.locale) {
+    return I18nError::make("I18N_ARTIFACT_LOCALE", "invalid artifact locale " + std::string(locale_key) + ": " +
+                                                       std::string(locale::describe(parsed.error)));
+  }
+  // The bundle's language list: the language-identifier part alone.
+  std::string language;
+  locale::append_language_id(language, parsed.locale->id);
+  const locale::LocaleParseResult language_id = locale::parse_locale_id(language);
+  if (!language_id.locale) {
+    return I18nError::make("I18N_ARTIFACT_LOCALE", "invalid Fluent locale " + std::string(locale_key) + ": " +
+                                                       std::string(locale::describe(language_id.error)));
+  }
+  fluent::FluentBundle bundle(std::move(language));
+  bundle.set_use_isolating(false);
+  if (auto error = build_runtime_bundles(bundle, *parsed.locale, formats)) return std::move(*error);
+
+  fluent::ParseResult resource = fluent::parse_ftl_source(fluent::new_shared_source(text));
+  if (!resource.errors.empty()) {
+    return I18nError::make("I18N_ARTIFACT_SOURCE", "invalid linked artifact: " + fluent::describe_error_list(
+                                                                                     syntax_error_messages(resource.errors)));
+  }
+  const std::vector<std::string> conflicts =
+      bundle.add_resource(std::make_shared<const fluent::Resource>(std::move(resource.resource)));
+  if (!conflicts.empty()) {
+    return I18nError::make("I18N_ARTIFACT_CONFLICT",
+                           "artifact resource conflict: " + fluent::describe_error_list(conflicts));
+  }
+  return bundle;
+}
+
+}  // namespace
+
+I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(std::string_view text) {
+  CompileResult doc;
+  json::ReadError read_error;
+  if (!read_compile_result(text, doc, read_error)) {
+    return I18nError::make("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read_error.text());
+  }
+  if (doc.schema_version != kCompiledSchemaVersion) {
+    return I18nError::make("I18N_ARTIFACT_VERSION", "expected compiled schema " +
+                                                        std::to_string(kCompiledSchemaVersion) + ", got " +
+                                                        std::to_string(doc.schema_version));
+  }
+  if (doc.compiler_version != kCompilerVersion) {
+    return I18nError::make("I18N_COMPILER_VERSION", "artifact compiler version " + doc.compiler_version +
+                                                        " does not match runtime version " +
+                                                        std::string(kCompilerVersion));
+  }
+  auto validated = validate_format_registry(doc.formats.clone());
+  if (!validated) return std::move(validated.error());
+  ValidatedRegistry& formats = validated.value();
+  if (formats.revision != doc.formats_revision) {
+    return I18nError::make("I18N_FORMAT_REVISION", "compiled format registry revision does not match its contents");
+  }
+  const std::string revision_input = artifact_revision_input(doc.compiler_version, doc.artifacts, doc.manifest,
+                                                             doc.source_maps, doc.diagnostics, doc.formats,
+                                                             formats.revision);
+  if (crypto::sha256_hex(revision_input) != doc.revision) {
+    return I18nError::make("I18N_ARTIFACT_REVISION", "compiled artifact revision does not match its semantic contents");
+  }
+  if (auto error = check_manifest(doc)) return std::move(*error);
+
+  auto state = std::make_shared<CompiledCatalogState>();
+  bool first = true;
+  for (const auto& [locale, artifact_text] : doc.artifacts) {
+    if (!first) state->joined_artifact_text += '\n';
+    first = false;
+    state->joined_artifact_text += artifact_text;
+  }
+  for (const auto& [locale, artifact_text] : doc.artifacts) {
+    auto bundle = build_bundle(locale, artifact_text, formats);
+    if (!bundle) return std::move(bundle.error());
+    state->bundles.emplace(locale, std::move(bundle.value()));
+  }
+  for (const auto& [locale, outputs] : doc.manifest) {
+    for (const auto& [output, entry] : outputs) {
+      const fluent::Message* message = state->bundles.find(entry.bundle_locale)->second.get_message(entry.internal_id);
+      if (!message || !message->value) {
+        return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
+      }
+    }
+  }
+  add_marker_windows(state->joined_artifact_text, state->marker_windows);
+  state->revision = std::move(doc.revision);
+  state->formats_revision = std::move(formats.revision);
+  state->formats = std::move(formats.registry);
+  state->manifest = std::move(doc.manifest);
+  state->artifacts = std::move(doc.artifacts);
+  return std::shared_ptr<const CompiledCatalogState>(std::move(state));
+}
+
+}  // namespace velto::i18n::runtime

@@ -1,0 +1,24 @@
+#pragma once
+// load_compiled_artifact: the JSON text of a compile result turned into a
+// verified CompiledCatalogState, or the first error of the load.
+
+#include <memory>
+#include <string_view>
+
+#include "i18n/error/i18n_error.h"
+#include "i18n/runtime/catalog_state.h"
+
+namespace velto::i18n::runtime {
+
+// In order: read the whole document (I18N_ARTIFACT_JSON), schema version
+// (I18N_ARTIFACT_VERSION), compiler version (I18N_COMPILER_VERSION), format
+// registry (its own codes, then I18N_FORMAT_REVISION), artifact revision
+// (I18N_ARTIFACT_REVISION), manifest locales and entries
+// (I18N_LOCALE_INVALID, I18N_LOCALE_NONCANONICAL, I18N_ARTIFACT_MANIFEST,
+// I18N_ARTIFACT_INTERFACE), one bundle per artifact locale
+// (I18N_ARTIFACT_LOCALE, I18N_PLURAL_DATA, I18N_ARTIFACT_SOURCE,
+// I18N_ARTIFACT_CONFLICT), and every entry's internal message
+// (I18N_ARTIFACT_MANIFEST). The state is built whole or not at all.
+I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(std::string_view text);
+
+}  // namespace velto::i18n::runtime

@@ -1,0 +1,33 @@
+#pragma once
+// CompiledCatalogState: the verified, ready-to-run form of a compiled
+// catalog. The loader builds it whole; afterwards it is only read, so any
+// number of threads may resolve messages in it at once without a lock.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "fluent/bundle.h"
+#include "i18n/artifact/compile_result.h"
+#include "i18n/registry/format_registry.h"
+
+namespace velto::i18n::runtime {
+
+struct CompiledCatalogState {
+  std::string revision;
+  // The compiled texts of all artifact locales in key order, joined by "\n".
+  std::string joined_artifact_text;
+  std::string formats_revision;
+  FormatRegistrySpec formats;
+  Manifest manifest;
+  ArtifactTexts artifacts;
+  // One bundle per artifact locale, isolation off, the message functions in.
+  std::map<std::string, fluent::FluentBundle, std::less<>> bundles;
+  // Every Slot-marker-sized window of joined_artifact_text that starts with
+  // the marker prefix: a new marker collides with the compiled text exactly
+  // when it is one of these.
+  std::unordered_set<std::string> marker_windows;
+};
+
+}  // namespace velto::i18n::runtime

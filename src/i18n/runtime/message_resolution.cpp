@@ -1,0 +1,163 @@
+#include "i18n/runtime/message_resolution.h"
+
+#include <vector>
+
+#include "fluent/bidi.h"
+#include "i18n/runtime/value_checks.h"
+#include "json/quoted_form.h"
+
+namespace velto::i18n::runtime {
+
+namespace {
+
+template <class Map>
+std::string names_set_form(const Map& map) {
+  return quoted_set_form(map, [](const auto& item) -> std::string_view { return item.first; });
+}
+
+template <class A, class B>
+bool same_names(const A& a, const B& b) {
+  if (a.size() != b.size()) return false;
+  auto j = b.begin();
+  for (auto i = a.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first) return false;
+  }
+  return true;
+}
+
+I18nError parameter_error(std::string_view code, std::string_view name, std::string_view what) {
+  std::string message = "$";
+  message += name;
+  message += what;
+  return I18nError::make(code, std::move(message));
+}
+
+// The wire type that the declared type takes; "" for scalar (str, int or
+// decimal), nullopt for a type the runtime does not know.
+std::optional<std::string_view> accepted_wire_type(std::string_view source_type) {
+  if (source_type == "str") return "str";
+  if (source_type == "int") return "int";
+  if (source_type == "Decimal") return "decimal";
+  if (source_type == "datetime") return "datetime";
+  if (source_type == "Slot") return "slot";
+  if (source_type == "scalar") return "";
+  return std::nullopt;
+}
+
+std::optional<I18nError> check_argument(std::string_view name, std::string_view source_type, const TaggedArg& arg) {
+  const std::optional<std::string_view> wire = accepted_wire_type(source_type);
+  if (!wire) {
+    std::string message = "unsupported source type ";
+    json::append_quoted_form(message, source_type);
+    message += " for $";
+    message += name;
+    return I18nError::make("I18N_ARGUMENT_TYPE_UNSUPPORTED", std::move(message));
+  }
+  if (wire->empty()) {
+    if (arg.type != "str" && arg.type != "int" && arg.type != "decimal") {
+      return parameter_error("I18N_ARGUMENT_TAG", name,
+                             " expects a safe scalar wire type, got " + json::quoted_form(arg.type));
+    }
+  } else if (arg.type != *wire) {
+    return parameter_error("I18N_ARGUMENT_TAG", name,
+                           " expects wire type " + json::quoted_form(*wire) + ", got " + json::quoted_form(arg.type));
+  }
+  if (fluent::contains_bidi_control(arg.value)) {
+    return parameter_error("I18N_ARGUMENT_BIDI", name, " contains a prohibited bidi-control character");
+  }
+  if (contains_paragraph_boundary(arg.value)) {
+    return parameter_error("I18N_ARGUMENT_PARAGRAPH", name, " contains a paragraph boundary");
+  }
+  if (!has_wire_form(wire->empty() ? std::string_view(arg.type) : *wire, arg.value)) {
+    return parameter_error("I18N_ARGUMENT_VALUE", name,
+                           " has an invalid " + std::string(source_type) + " wire value");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string output_name(std::string_view message_id, const std::optional<std::string_view>& attribute) {
+  std::string out(message_id);
+  if (attribute) {
+    out += '.';
+    out += *attribute;
+  }
+  return out;
+}
+
+I18nError argument_json_error(std::string_view reader_error) {
+  return I18nError::make("I18N_ARGUMENT_JSON", "invalid message args: " + std::string(reader_error));
+}
+
+I18nResult<const ManifestEntry*> find_output(const CompiledCatalogState& state, std::string_view locale,
+                                            std::string_view output) {
+  if (const auto outputs = state.manifest.find(locale); outputs != state.manifest.end()) {
+    if (const auto entry = outputs->second.find(output); entry != outputs->second.end()) return &entry->second;
+  }
+  std::string message = "no compiled output ";
+  json::append_quoted_form(message, output);
+  message += " for ";
+  json::append_quoted_form(message, locale);
+  return I18nError::make("I18N_OUTPUT_MISSING", std::move(message));
+}
+
+I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState& state, std::string_view locale,
+                                                      std::string_view message_id, std::string_view args_json,
+                                                      const std::optional<std::string_view>& attribute) {
+  const std::string output = output_name(message_id, attribute);
+  auto entry = find_output(state, locale, output);
+  if (!entry) return std::move(entry.error());
+  ArgumentMap args;
+  std::string reader_error;
+  if (!read_argument_json(args_json, args, reader_error)) return argument_json_error(reader_error);
+  return resolve_with_arguments(state, locale, output, *entry.value(), args);
+}
+
+I18nResult<MessageResolution> resolve_with_arguments(const CompiledCatalogState& state, std::string_view locale,
+                                                     std::string_view output, const ManifestEntry& entry,
+                                                     const ArgumentMap& args) {
+  if (!same_names(entry.contract, args)) {
+    std::string message = "message ";
+    json::append_quoted_form(message, output);
+    message += " expected args ";
+    message += names_set_form(entry.contract);
+    message += ", got ";
+    message += names_set_form(args);
+    return I18nError::make("I18N_ARGUMENT_SET", std::move(message));
+  }
+  std::vector<fluent::FluentArgument> fluent_args;
+  fluent_args.reserve(args.size());
+  auto arg = args.begin();
+  for (const auto& [name, source_type] : entry.contract) {
+    if (auto error = check_argument(name, source_type, arg->second)) return std::move(*error);
+    fluent_args.push_back(fluent::FluentArgument{name, fluent::FluentValue::string(arg->second.value)});
+    ++arg;
+  }
+
+  const auto bundle = state.bundles.find(entry.bundle_locale);
+  if (bundle == state.bundles.end()) {
+    return I18nError::make("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle");
+  }
+  const fluent::Message* message = bundle->second.get_message(entry.internal_id);
+  if (!message) return I18nError::make("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message");
+  if (!message->value) return I18nError::make("I18N_ARTIFACT_VALUE", "linked internal message has no value");
+
+  std::vector<std::string> errors;
+  std::string text = bundle->second.format_pattern(*message->value, fluent_args, errors);
+  if (!errors.empty()) {
+    return I18nError::make("I18N_FORMAT", "message format failed: " + fluent::describe_error_list(errors));
+  }
+  MessageResolution out;
+  out.text = std::move(text);
+  out.requested_locale = locale;
+  out.selected_locale = entry.bundle_locale;
+  out.owner = entry.owner;
+  out.owner_source_locale = entry.owner_source_locale;
+  out.selected_layer = entry.selected_layer;
+  out.selected_path = entry.selected_path;
+  out.used_fallback = entry.bundle_locale != locale;
+  return out;
+}
+
+}  // namespace velto::i18n::runtime

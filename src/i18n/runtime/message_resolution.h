@@ -1,0 +1,68 @@
+#pragma once
+// Resolution of one compiled output: manifest lookup by the locale exactly
+// as given, typed arguments checked against the output's contract, and
+// formatting in the bundle that the manifest entry names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "i18n/error/i18n_error.h"
+#include "i18n/runtime/arguments.h"
+#include "i18n/runtime/catalog_state.h"
+#include "json/quoted_form.h"
+
+namespace velto::i18n::runtime {
+
+// The formatted text and the selection metadata of its manifest entry.
+struct MessageResolution {
+  std::string text;
+  std::string requested_locale;
+  std::string selected_locale;
+  std::string owner;
+  std::string owner_source_locale;
+  std::string selected_layer;
+  std::string selected_path;
+  bool used_fallback = false;
+};
+
+// message_id, or message_id + "." + attribute.
+std::string output_name(std::string_view message_id, const std::optional<std::string_view>& attribute);
+
+// The manifest entry of the output for exactly this locale, or
+// I18N_OUTPUT_MISSING.
+I18nResult<const ManifestEntry*> find_output(const CompiledCatalogState& state, std::string_view locale,
+                                            std::string_view output);
+
+// Reads args_json and resolves; the errors of every step in order:
+// I18N_OUTPUT_MISSING, I18N_ARGUMENT_JSON, I18N_ARGUMENT_SET,
+// I18N_ARGUMENT_TYPE_UNSUPPORTED, I18N_ARGUMENT_TAG, I18N_ARGUMENT_BIDI,
+// I18N_ARGUMENT_PARAGRAPH, I18N_ARGUMENT_VALUE, I18N_ARTIFACT_BUNDLE,
+// I18N_ARTIFACT_MESSAGE, I18N_ARTIFACT_VALUE, I18N_FORMAT.
+I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState& state, std::string_view locale,
+                                                      std::string_view message_id, std::string_view args_json,
+                                                      const std::optional<std::string_view>& attribute);
+
+// The same with arguments already read (the rich path adds its markers).
+I18nResult<MessageResolution> resolve_with_arguments(const CompiledCatalogState& state, std::string_view locale,
+                                                     std::string_view output, const ManifestEntry& entry,
+                                                     const ArgumentMap& args);
+
+// "{"a", "b"}": the quoted name of each item, in the range's (byte) order.
+template <class Range, class NameOf>
+std::string quoted_set_form(const Range& items, NameOf name_of) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ", ";
+    first = false;
+    json::append_quoted_form(out, name_of(item));
+  }
+  out += '}';
+  return out;
+}
+
+// I18N_ARGUMENT_JSON, "invalid message args: {reader's text}".
+I18nError argument_json_error(std::string_view reader_error);
+
+}  // namespace velto::i18n::runtime

@@ -1,0 +1,45 @@
+#include "i18n/runtime/slot_marker.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <climits>
+
+#include "crypto/sha256.h"
+#include "i18n/runtime/message_functions.h"
+
+namespace velto::i18n::runtime {
+
+bool os_random_bytes(std::span<unsigned char> out) {
+  if (out.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  return RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
+}
+
+I18nResult<std::string> make_slot_marker(std::string_view name, const RandomSource& random) {
+  std::array<unsigned char, 16> bytes{};
+  if (!random(bytes)) {
+    return I18nError::make("I18N_INTERNAL_RANDOM", "the operating system's random source failed");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string marker;
+  marker.reserve(kSlotMarkerSize);
+  marker += kSlotMarkerPrefix;
+  for (const unsigned char b : bytes) {
+    marker += kHex[b >> 4];
+    marker += kHex[b & 0xF];
+  }
+  marker += '_';
+  marker += crypto::sha256_hex(name);
+  marker += "__";
+  return marker;
+}
+
+void add_marker_windows(std::string_view text, std::unordered_set<std::string>& windows) {
+  for (std::size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos;
+       at = text.find(kSlotMarkerPrefix, at + 1)) {
+    if (text.size() - at < kSlotMarkerSize) break;
+    windows.emplace(text.substr(at, kSlotMarkerSize));
+  }
+}
+
+}  // namespace velto::i18n::runtime

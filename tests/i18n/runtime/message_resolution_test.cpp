@@ -1,0 +1,221 @@
+#include "i18n/runtime/message_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "artifact_fixture.h"
+#include "i18n/runtime/resolve_documents.h"
+
+namespace velto::i18n::runtime {
+namespace {
+
+using testing::ArtifactBuilder;
+
+std::shared_ptr<const CompiledCatalogState> catalog() {
+  static const std::shared_ptr<const CompiledCatalogState> state = [] {
+    ArtifactBuilder b;
+    b.artifact("en",
+               "hello = Hello\n"
+               "hello-title = Title { VELTO_TEXT($who) }\n"
+               "greet = Hi { VELTO_TEXT($who) }!\n"
+               "typed = { VELTO_TEXT($v) }\n"
+               "count = { VELTO_PLURAL($n, exact: \"0:zero\") ->\n"
+               "    [zero] none\n"
+               "    [one] one item\n"
+               "   *[other] { NUMBER($n, profile: \"plain\") } items\n"
+               "}\n"
+               "pair = { VELTO_TEXT($a) }{ VELTO_TEXT($b) }\n"
+               "cycle-a = { cycle-b }\n"
+               "cycle-b = { cycle-a }\n");
+    b.artifact("pt", "count = { VELTO_PLURAL($n) ->\n [one] um\n *[other] muitos\n}\n");
+    b.output("en", "hello", "en", "hello");
+    b.output("en", "hello.title", "en", "hello-title", {{"who", "str"}});
+    b.output("en-GB", "greet", "en", "greet", {{"who", "str"}});
+    b.output("en", "greet", "en", "greet", {{"who", "str"}});
+    for (const char* type : {"int", "Decimal", "datetime", "Slot", "scalar", "str", "Money"}) {
+      b.output("en", std::string("typed-") + type, "en", "typed", {{"v", type}});
+    }
+    b.output("en", "count", "en", "count", {{"n", "int"}});
+    b.output("en", "pair", "en", "pair", {{"a", "str"}, {"b", "str"}});
+    b.output("en", "cycle", "en", "cycle-a");
+    b.output("pt-PT", "count", "pt", "count", {{"n", "Decimal"}});
+    return b.load();
+  }();
+  return state;
+}
+
+std::string arg(const std::string& name, const std::string& type, const std::string& value) {
+  return "{\"" + name + "\":{\"type\":\"" + type + "\",\"value\":\"" + value + "\"}}";
+}
+
+I18nResult<MessageResolution> resolve(std::string_view locale, std::string_view id, std::string_view args = "{}",
+                                      std::optional<std::string_view> attribute = std::nullopt) {
+  return check_message_arguments(*catalog(), locale, id, args, attribute);
+}
+
+std::string outcome(const I18nResult<MessageResolution>& r) {
+  return r.ok() ? "ok: " + r.value().text : r.error().code + ": " + r.error().message;
+}
+
+TEST(CheckMessageArguments, ResolvesWithSelectionMetadata) {
+  const auto plain = resolve("en", "hello");
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain.value().text, "Hello");
+  EXPECT_FALSE(plain.value().used_fallback);
+  EXPECT_EQ(plain.value().selected_path, "app/en.ftl");
+
+  const auto regional = resolve("en-GB", "greet", arg("who", "str", "Ann"));
+  ASSERT_TRUE(regional.ok()) << outcome(regional);
+  EXPECT_EQ(regional.value().text, "Hi \u2068Ann\u2069!");
+  EXPECT_EQ(regional.value().requested_locale, "en-GB");
+  EXPECT_EQ(regional.value().selected_locale, "en");
+  EXPECT_TRUE(regional.value().used_fallback);
+
+  EXPECT_EQ(outcome(resolve("en", "hello", arg("who", "str", "x"), "title")), "ok: Title \u2068x\u2069");
+  // pt-PT served by the pt bundle formats with pt rules (0 and 1.5 are "one" there).
+  EXPECT_EQ(outcome(resolve("pt-PT", "count", arg("n", "decimal", "1.5"))), "ok: um");
+  EXPECT_EQ(outcome(resolve("en", "count", arg("n", "int", "0"))), "ok: none");
+  EXPECT_EQ(outcome(resolve("en", "count", arg("n", "int", "1"))), "ok: one item");
+  EXPECT_EQ(outcome(resolve("en", "count", arg("n", "int", "-12345"))), "ok: \u2068-12,345\u2069 items");
+}
+
+TEST(CheckMessageArguments, LookupIsExact) {
+  EXPECT_EQ(outcome(resolve("en-gb", "greet", arg("who", "str", "x"))),
+            "I18N_OUTPUT_MISSING: no compiled output \"greet\" for \"en-gb\"");
+  EXPECT_EQ(outcome(resolve("en", "hello", "{}", "")), "I18N_OUTPUT_MISSING: no compiled output \"hello.\" for \"en\"");
+  EXPECT_EQ(outcome(resolve("en", "nope")), "I18N_OUTPUT_MISSING: no compiled output \"nope\" for \"en\"");
+}
+
+TEST(CheckMessageArguments, ReadsArgsJson) {
+  struct Case {
+    std::string json;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"who":{"value":"A","type":"str"}})", "ok: Hi \u2068A\u2069!"},
+      {R"( {"who":["str","B"]} )", "ok: Hi \u2068B\u2069!"},
+      {R"({"who":["str","A"],"who":["str","C"]})", "ok: Hi \u2068C\u2069!"},
+      {R"({"who":{"type":"str","value":1}})", "I18N_ARGUMENT_JSON: invalid message args: invalid type: integer `1`"},
+      {R"({"who":{"type":"str","value":"A","x":"y"}})", "I18N_ARGUMENT_JSON: invalid message args: unknown field `x`"},
+      {R"({"who":{"type":"str"}})", "I18N_ARGUMENT_JSON: invalid message args: missing field `value`"},
+      {R"({"who":{"type":"str","type":"str","value":"A"}})",
+       "I18N_ARGUMENT_JSON: invalid message args: duplicate field `type`"},
+      {R"(["who"])", "I18N_ARGUMENT_JSON: invalid message args: invalid type: sequence"},
+      {R"({} x)", "I18N_ARGUMENT_JSON: invalid message args: trailing characters"},
+      {R"({"who":["str","A"],"extra":["str","B"]})",
+       R"(I18N_ARGUMENT_SET: message "greet" expected args {"who"}, got {"extra", "who"})"},
+      {R"({})", R"(I18N_ARGUMENT_SET: message "greet" expected args {"who"}, got {})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(outcome(resolve("en", "greet", c.json)).starts_with(c.expected))
+        << c.json << " -> " << outcome(resolve("en", "greet", c.json));
+  }
+  EXPECT_EQ(outcome(resolve("en", "hello", arg("a", "str", "x"))),
+            R"(I18N_ARGUMENT_SET: message "hello" expected args {}, got {"a"})");
+}
+
+TEST(CheckMessageArguments, WireTypesAndValueForms) {
+  struct Case {
+    const char* source_type;
+    const char* wire;
+    std::string value;
+    std::string expected;  // "" for success
+  };
+  const std::string bad_int = "I18N_ARGUMENT_VALUE: $v has an invalid int wire value";
+  const std::string bad_decimal = "I18N_ARGUMENT_VALUE: $v has an invalid Decimal wire value";
+  const std::string bad_datetime = "I18N_ARGUMENT_VALUE: $v has an invalid datetime wire value";
+  const Case cases[] = {
+      {"int", "int", "0", ""},
+      {"int", "int", "-42", ""},
+      {"int", "int", "1234567890123456789012345", ""},
+      {"int", "int", "-0", bad_int},
+      {"int", "int", "01", bad_int},
+      {"int", "int", "+1", bad_int},
+      {"int", "int", "1.0", bad_int},
+      {"int", "int", "", bad_int},
+      {"int", "int", " 1", bad_int},
+      {"int", "str", "1", "I18N_ARGUMENT_TAG: $v expects wire type \"int\", got \"str\""},
+      {"Decimal", "decimal", "1.50", ""},
+      {"Decimal", "decimal", "-0.00", ""},
+      {"Decimal", "decimal", "-0", ""},
+      {"Decimal", "decimal", "1.", bad_decimal},
+      {"Decimal", "decimal", ".5", bad_decimal},
+      {"Decimal", "decimal", "01.5", bad_decimal},
+      {"Decimal", "decimal", "1e3", bad_decimal},
+      {"Decimal", "Decimal", "1", "I18N_ARGUMENT_TAG: $v expects wire type \"decimal\", got \"Decimal\""},
+      {"datetime", "datetime", "2024-01-02T03:04:05Z", ""},
+      {"datetime", "datetime", "2024-01-02T03:04:05+02:00", ""},
+      {"datetime", "datetime", "2024-01-02T03:04:05", bad_datetime},
+      {"datetime", "datetime", "2024-01-02 03:04:05Z", bad_datetime},
+      {"datetime", "datetime", "2024-01-02T03:04:05Z\u00e9", bad_datetime},
+      {"Slot", "slot", "__VELTO_SLOT___", ""},
+      {"Slot", "slot", "__VELTO_SLOT_", "I18N_ARGUMENT_VALUE: $v has an invalid Slot wire value"},
+      {"scalar", "str", "x", ""},
+      {"scalar", "int", "7", ""},
+      {"scalar", "decimal", "7.5", ""},
+      {"scalar", "int", "7.5", "I18N_ARGUMENT_VALUE: $v has an invalid scalar wire value"},
+      {"scalar", "datetime", "x", "I18N_ARGUMENT_TAG: $v expects a safe scalar wire type, got \"datetime\""},
+      {"scalar", "slot", "x", "I18N_ARGUMENT_TAG: $v expects a safe scalar wire type, got \"slot\""},
+      {"str", "str", "a\u2028b", ""},
+      {"str", "str", "a\\u2029b", "I18N_ARGUMENT_PARAGRAPH: $v contains a paragraph boundary"},
+      {"str", "str", "a\\nb", "I18N_ARGUMENT_PARAGRAPH: $v contains a paragraph boundary"},
+      {"str", "str", "a\u0085b", "I18N_ARGUMENT_PARAGRAPH: $v contains a paragraph boundary"},
+      {"str", "str", "\u200f\\u2029", "I18N_ARGUMENT_BIDI: $v contains a prohibited bidi-control character"},
+      // The wire type is checked before the characters.
+      {"int", "str", "\u200f", "I18N_ARGUMENT_TAG"},
+      {"Money", "str", "1", "I18N_ARGUMENT_TYPE_UNSUPPORTED: unsupported source type \"Money\" for $v"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = outcome(resolve("en", std::string("typed-") + c.source_type, arg("v", c.wire, c.value)));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(got.starts_with("ok: ")) << c.source_type << " " << c.value << " -> " << got;
+    } else {
+      EXPECT_TRUE(got.starts_with(c.expected)) << c.source_type << " " << c.value << " -> " << got;
+    }
+  }
+}
+
+TEST(CheckMessageArguments, ParametersAreCheckedInContractOrder) {
+  const std::string args = R"({"b":["int","x"],"a":["str","\u2029"]})";
+  EXPECT_EQ(outcome(resolve("en", "pair", args)), "I18N_ARGUMENT_PARAGRAPH: $a contains a paragraph boundary");
+}
+
+TEST(CheckMessageArguments, RuntimeErrorsFailTheCall) {
+  // 40,000 digits pass the int form but are too wide for an exact decimal:
+  // the plural function's error value fails the call instead of choosing.
+  const auto wide = resolve("en", "count", arg("n", "int", std::string(40000, '9')));
+  ASSERT_FALSE(wide.ok());
+  EXPECT_EQ(wide.error().code, "I18N_FORMAT");
+  EXPECT_EQ(wide.error().message,
+            "message format failed: 2 errors: VELTO_PLURAL() returned an error value; NUMBER() returned an error value");
+
+  const auto cycle = resolve("en", "cycle");
+  ASSERT_FALSE(cycle.ok());
+  EXPECT_EQ(cycle.error().message, "message format failed: 1 error: Cyclic reference");
+}
+
+TEST(ResolveJson, WritesTheDocumentOfFormat) {
+  const auto doc = resolve_json(*catalog(), "en-GB", "greet", arg("who", "str", "\\\"A\\\"\\t"), std::nullopt);
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc.value(),
+            "{\"text\":\"Hi \u2068\\\"A\\\"\\t\u2069!\",\"requested_locale\":\"en-GB\",\"selected_locale\":\"en\","
+            "\"owner\":\"app\",\"owner_source_locale\":\"en\",\"selected_layer\":\"base\","
+            "\"selected_path\":\"app/en.ftl\",\"used_fallback\":true}");
+  const auto text = format_message(*catalog(), "en-GB", "greet", arg("who", "str", "\\\"A\\\"\\t"), std::nullopt);
+  EXPECT_EQ(text.value(), "Hi \u2068\"A\"\t\u2069!");
+}
+
+TEST(ArgumentJson, WritesWhatReadsBack) {
+  EXPECT_EQ(write_argument_json({}), "{}");
+  const ArgumentMap args = {{"b", {"str", "q\"\n\u00e9"}}, {"a", {"int", "1"}}};
+  const std::string text = write_argument_json(args);
+  EXPECT_EQ(text, "{\"a\":{\"type\":\"int\",\"value\":\"1\"},\"b\":{\"type\":\"str\",\"value\":\"q\\\"\\n\u00e9\"}}");
+  ArgumentMap back;
+  std::string error;
+  ASSERT_TRUE(read_argument_json(text, back, error));
+  EXPECT_EQ(back, args);
+}
+
+}  // namespace
+}  // namespace velto::i18n::runtime
