@@ -24,6 +24,19 @@ std::string output_name(const OutputKey& key) {
   return name;
 }
 
+void index_definitions(CatalogGraph& graph) {
+  graph.definitions.clear();
+  for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CachedCatalog& parsed = graph.catalogs[i].parsed;
+    if (!parsed) continue;
+    for (const auto& entry : parsed->messages) {
+      auto found = graph.definitions.find(entry.first);
+      if (found == graph.definitions.end()) found = graph.definitions.emplace(entry.first, std::vector<std::size_t>{}).first;
+      found->second.push_back(i);
+    }
+  }
+}
+
 I18nError internal_graph_error(std::string message) {
   return I18nError::make("I18N_INTERNAL_GRAPH", std::move(message));
 }

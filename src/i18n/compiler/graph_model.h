@@ -72,6 +72,16 @@ struct CatalogGraph {
   std::map<std::string, PackageSpec, std::less<>> packages;
   std::map<std::string, std::string, std::less<>> owners;  // public message id -> package
   Fallbacks fallbacks;
+  // Message id -> indexes of the catalogs whose parse defines it, in list
+  // order (index_definitions): lookups by id stay linear in the graph.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> definitions;
+
+  // The catalogs that define `message_id`, or an empty list.
+  const std::vector<std::size_t>& defining_catalogs(std::string_view message_id) const {
+    static const std::vector<std::size_t> kNone;
+    const auto found = definitions.find(message_id);
+    return found == definitions.end() ? kNone : found->second;
+  }
 
   // nullptr when the index is out of range (an internal fault, which the
   // caller reports with internal_graph_error).
@@ -79,6 +89,9 @@ struct CatalogGraph {
     return index < catalogs.size() ? &catalogs[index] : nullptr;
   }
 };
+
+// Fills `definitions` from `catalogs`.
+void index_definitions(CatalogGraph& graph);
 
 // What the candidate selection yields for one output in one locale.
 struct CandidateSelection {

@@ -1,0 +1,108 @@
+#include "i18n/compiler/compile_driver.h"
+
+#include <unordered_set>
+
+#include "crypto/sha256.h"
+#include "i18n/artifact/artifact_json.h"
+#include "i18n/compiler/catalog_cache.h"
+#include "i18n/compiler/missing_param_types.h"
+#include "i18n/compiler/output_assembly.h"
+#include "i18n/compiler/package_checks.h"
+#include "i18n/compiler/public_outputs.h"
+#include "i18n/locale/check_canonical.h"
+#include "i18n/registry/registry_validation.h"
+
+namespace velto::i18n {
+namespace {
+
+using DeclaredLocales = std::unordered_set<std::string_view>;
+
+// Steps 4 to 7: every locale canonical, active ones once, fallbacks only
+// between declared locales and without repeats in one chain.
+std::optional<I18nError> check_request_locales(const CompileRequest& request) {
+  DeclaredLocales declared;
+  for (const std::string& locale : request.active_locales) {
+    if (auto error = locale::check_canonical_locale(locale, "active_locales")) return error;
+    if (!declared.insert(locale).second) {
+      return I18nError::make("I18N_ACTIVE_LOCALE_DUPLICATE", "active locale " + locale + " is declared more than once");
+    }
+  }
+  for (const PackageSpec& package : request.packages) {
+    if (auto error = locale::check_canonical_locale(package.source_locale, "package " + package.name + " source_locale")) {
+      return error;
+    }
+    declared.insert(package.source_locale);
+  }
+  for (const CatalogSpec& catalog : request.catalogs) {
+    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + catalog.path + " locale")) {
+      return error;
+    }
+    declared.insert(catalog.locale);
+  }
+  const auto undeclared = [](const std::string& locale) {
+    return I18nError::make("I18N_FALLBACK_UNKNOWN_LOCALE", "fallback graph names undeclared locale " + locale);
+  };
+  std::unordered_set<std::string_view> in_chain;
+  for (const auto& [locale, chain] : request.fallbacks) {
+    if (auto error = locale::check_canonical_locale(locale, "fallback locale")) return error;
+    if (!declared.contains(locale)) return undeclared(locale);
+    const std::string context = "fallbacks[" + locale + "]";
+    in_chain.clear();
+    for (const std::string& target : chain) {
+      if (auto error = locale::check_canonical_locale(target, context)) return error;
+      if (!declared.contains(target)) return undeclared(target);
+      if (!in_chain.insert(target).second) {
+        return I18nError::make("I18N_FALLBACK_DUPLICATE", "fallback " + target + " is repeated for " + locale);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileRequest request) {
+  if (request.schema_version != 1) {
+    return I18nError::make("I18N_SCHEMA_VERSION",
+                           "expected schema_version 1, got " + std::to_string(request.schema_version));
+  }
+  if (request.active_locales.empty()) {
+    return I18nError::make("I18N_NO_ACTIVE_LOCALES", "active_locales must not be empty");
+  }
+  if (!request.link_units.empty()) {
+    // Link units arrive with their loader; until then a request naming one
+    // is refused rather than compiled without it.
+    return I18nError::make("I18N_LINK_UNIT_UNSUPPORTED", "link units are not supported by this compiler yet");
+  }
+  if (auto error = check_request_locales(request)) return std::move(*error);
+
+  I18nResult<ValidatedRegistry> registry = validate_format_registry(request.formats.clone());
+  if (!registry) return std::move(registry.error());
+
+  CompileResult result;
+  if (auto error = check_catalog_identities(request.catalogs)) return std::move(*error);
+  std::vector<CheckedCatalog> catalogs;
+  if (auto error = check_catalogs_through_cache(cache, std::move(request.catalogs), result.stats, catalogs)) {
+    return std::move(*error);
+  }
+
+  I18nResult<CatalogGraph> graph = check_packages_and_owners(request, std::move(catalogs));
+  if (!graph) return std::move(graph.error());
+
+  I18nResult<std::vector<CompilerDiagnostic>> diagnostics = report_missing_param_types(graph.value());
+  if (!diagnostics) return std::move(diagnostics.error());
+  result.diagnostics = std::move(diagnostics.value());
+
+  const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
+  if (auto error = assemble_outputs(graph.value(), outputs, std::move(request.active_locales),
+                                    registry.value().registry, result)) {
+    return std::move(*error);
+  }
+
+  result.formats = std::move(request.formats);
+  result.formats_revision = std::move(registry.value().revision);
+  result.revision = artifact_revision(result);
+  return result;
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,23 @@
+// The output loop of a compile: for each active locale (sorted, without
+// repeats) and each public output, the compiled lines, the manifest entry
+// and the source maps.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/artifact/compile_result.h"
+#include "i18n/compiler/graph_model.h"
+#include "i18n/error/i18n_error.h"
+
+namespace velto::i18n {
+
+// Fills `artifacts`, `manifest`, `source_maps` and `stats.linked_outputs`
+// of the result. Pattern lowering is not built yet: every active locale
+// gets its (empty) manifest map and no output is lowered.
+std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
+                                          std::vector<std::string> active_locales,
+                                          const FormatRegistrySpec& registry, CompileResult& result);
+
+}  // namespace velto::i18n

@@ -1,0 +1,113 @@
+#include "i18n/compiler/package_checks.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "i18n/compiler/fallbacks.h"
+#include "i18n/compiler/owner_sources.h"
+
+namespace velto::i18n {
+namespace {
+
+// Package name -> indexes of its catalogs in its source locale.
+using SourceCatalogs = std::map<std::string_view, std::vector<std::size_t>>;
+
+SourceCatalogs catalogs_by_package(const CatalogGraph& graph) {
+  SourceCatalogs out;
+  for (std::size_t i = 0; i < graph.catalogs.size(); ++i) out[graph.catalogs[i].package].push_back(i);
+  return out;
+}
+
+// The ids defined by the package's catalogs in its source locale, sorted,
+// without repeats.
+std::vector<std::string_view> source_message_ids(const CatalogGraph& graph, const SourceCatalogs& by_package,
+                                                 const PackageSpec& package) {
+  std::vector<std::string_view> ids;
+  const auto found = by_package.find(package.name);
+  if (found == by_package.end()) return ids;
+  for (const std::size_t i : found->second) {
+    const CheckedCatalog& c = graph.catalogs[i];
+    if (c.locale != package.source_locale || !c.parsed) continue;
+    for (const auto& entry : c.parsed->messages) ids.push_back(entry.first);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGraph& graph) {
+  const SourceCatalogs by_package = catalogs_by_package(graph);
+  for (const PackageSpec& package : request.packages) {
+    if (!graph.packages.emplace(package.name, package).second) {
+      return I18nError::make("I18N_DUPLICATE_PACKAGE", "package " + package.name + " is declared more than once");
+    }
+    if (package.exports.empty()) {
+      for (const std::string_view id : source_message_ids(graph, by_package, package)) {
+        if (!graph.owners.contains(id)) graph.owners.emplace(std::string(id), package.name);
+      }
+      continue;
+    }
+    for (const std::string& id : package.exports) {
+      const auto [at, inserted] = graph.owners.emplace(id, package.name);
+      if (!inserted) {
+        return I18nError::make("I18N_DUPLICATE_OWNER",
+                               "message " + id + " is exported by both " + at->second + " and " + package.name);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<I18nError> check_known_packages(const CatalogGraph& graph) {
+  for (const CheckedCatalog& c : graph.catalogs) {
+    if (!graph.packages.contains(c.package)) {
+      return I18nError::make("I18N_UNKNOWN_PACKAGE", "catalog " + c.path + " names unknown package " + c.package);
+    }
+  }
+  return std::nullopt;
+}
+
+// (locale, precedence, layer, message id) -> the catalog that first defined it.
+using LayerOutputKey = std::tuple<std::string_view, std::int32_t, std::string_view, std::string_view>;
+
+std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
+  std::map<LayerOutputKey, std::size_t> first;
+  for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CheckedCatalog& c = graph.catalogs[i];
+    if (!c.parsed) return internal_graph_error("catalog " + c.path + " has no parse");
+    for (const auto& [id, message] : c.parsed->messages) {
+      const auto [at, inserted] = first.emplace(LayerOutputKey{c.locale, c.precedence, c.layer, id}, i);
+      if (inserted) continue;
+      const CheckedCatalog& earlier = graph.catalogs[at->second];
+      const fluent::Message& previous = earlier.parsed->messages.find(id)->second;
+      const LineColumn place = line_column_at(earlier.source, previous.id.name.start());
+      return I18nError::make("I18N_DUPLICATE_LAYER_OUTPUT", "message " + id + " is defined more than once in locale " +
+                                                                c.locale + ", layer " + c.layer + ", precedence " +
+                                                                std::to_string(c.precedence))
+          .with_location(c.path, c.source, message.id.name.start(), message.id.name.end())
+          .with_message_id(id)
+          .with_related(RelatedNote{"previous definition is here", earlier.path, previous.id.name.start(),
+                                    previous.id.name.end(), place.line, place.column});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+I18nResult<CatalogGraph> check_packages_and_owners(const CompileRequest& request,
+                                                   std::vector<CheckedCatalog> catalogs) {
+  CatalogGraph graph;
+  graph.catalogs = std::move(catalogs);
+  if (auto error = take_packages(request, graph)) return std::move(*error);
+  if (auto error = check_known_packages(graph)) return std::move(*error);
+  if (auto error = check_fallback_cycles(request.fallbacks)) return std::move(*error);
+  graph.fallbacks = request.fallbacks;
+  if (auto error = check_layer_outputs(graph)) return std::move(*error);
+  index_definitions(graph);
+  if (auto error = check_owner_sources(graph)) return std::move(*error);
+  if (auto error = check_translation_param_declarations(graph)) return std::move(*error);
+  return graph;
+}
+
+}  // namespace velto::i18n

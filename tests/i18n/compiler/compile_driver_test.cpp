@@ -1,0 +1,239 @@
+// The driver's own refusals in their fixed order, the cache counters, and
+// the document a compile gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_fixture.h"
+#include "i18n/artifact/artifact_json.h"
+#include "i18n/compiler/catalog_cache.h"
+
+namespace velto::i18n {
+namespace {
+
+using namespace testing;
+
+TEST(CompileDriver, RefusesTheRequestInStepOrder) {
+  struct Case {
+    const char* what;
+    CompileRequest request;
+    const char* code;
+    std::string message;  // exact, or a prefix ending in "…"
+  };
+  const auto base = [] { return request({"en"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", "")}); };
+  CompileRequest schema = base();
+  schema.schema_version = 2;
+  schema.active_locales.clear();
+  CompileRequest no_active = base();
+  no_active.active_locales.clear();
+  no_active.link_units.push_back({"not json", "base", 0});
+  CompileRequest duplicate = base();
+  duplicate.active_locales = {"en", "en-US", "en"};
+  CompileRequest underscore = base();
+  underscore.active_locales = {"en_US", "en", "en"};
+  CompileRequest repeated = base();
+  repeated.catalogs.push_back(catalog("app/fr.ftl", "app", "fr", ""));
+  repeated.fallbacks = {{"de", {"fr", "fr"}}};
+  repeated.active_locales = {"en", "de"};
+  CompileRequest unknown_key = base();
+  unknown_key.fallbacks = {{"fr", {}}};
+  CompileRequest unknown_target = base();
+  unknown_target.fallbacks = {{"en", {"de"}}};
+  CompileRequest source_locale = request({"en"}, {package("lib", "EN")}, {});
+  CompileRequest catalog_locale = base();
+  catalog_locale.catalogs.push_back(catalog("app/x.ftl", "app", "de-de", ""));
+  CompileRequest fallback_target = base();
+  fallback_target.fallbacks = {{"en", {"en-us"}}};
+
+  Case cases[] = {
+      {"schema first", std::move(schema), "I18N_SCHEMA_VERSION", "expected schema_version 1, got 2"},
+      {"no active locale before link units", std::move(no_active), "I18N_NO_ACTIVE_LOCALES",
+       "active_locales must not be empty"},
+      {"duplicate active", std::move(duplicate), "I18N_ACTIVE_LOCALE_DUPLICATE",
+       "active locale en is declared more than once"},
+      {"non-canonical active", std::move(underscore), "I18N_LOCALE_INVALID", "active_locales contains invalid locale…"},
+      {"repeated fallback", std::move(repeated), "I18N_FALLBACK_DUPLICATE", "fallback fr is repeated for de"},
+      {"undeclared key", std::move(unknown_key), "I18N_FALLBACK_UNKNOWN_LOCALE",
+       "fallback graph names undeclared locale fr"},
+      {"undeclared target", std::move(unknown_target), "I18N_FALLBACK_UNKNOWN_LOCALE",
+       "fallback graph names undeclared locale de"},
+      {"package source locale", std::move(source_locale), "I18N_LOCALE_NONCANONICAL",
+       "package lib source_locale must use canonical locale \"en\", got \"EN\""},
+      {"catalog locale", std::move(catalog_locale), "I18N_LOCALE_NONCANONICAL",
+       "catalog app/x.ftl locale must use canonical locale \"de-DE\", got \"de-de\""},
+      {"fallback target", std::move(fallback_target), "I18N_LOCALE_NONCANONICAL",
+       "fallbacks[en] must use canonical locale \"en-US\", got \"en-us\""},
+  };
+  for (Case& c : cases) {
+    const I18nError error = compile_error(std::move(c.request));
+    EXPECT_EQ(error.code, c.code) << c.what << ": " << error.message;
+    if (c.message.ends_with("…")) {
+      const std::string prefix = c.message.substr(0, c.message.size() - std::string("…").size());
+      EXPECT_TRUE(error.message.starts_with(prefix)) << c.what << ": " << error.message;
+    } else {
+      EXPECT_EQ(error.message, c.message) << c.what;
+    }
+    EXPECT_FALSE(error.path.has_value()) << c.what;
+    EXPECT_FALSE(error.start.has_value()) << c.what;
+    EXPECT_TRUE(error.related.empty()) << c.what;
+  }
+}
+
+CompileRequest three_catalogs() {
+  return request({"en", "de"}, {package("app", "en")},
+                 {catalog("app/en.ftl", "app", "en", "hello = Hello\n"),
+                  catalog("app/de.ftl", "app", "de", "hello = Hallo\n"),
+                  catalog("app/en-extra.ftl", "app", "en", "bye = Bye\n", "app", 1)});
+}
+
+CompileStats compile_stats(CompilerCache& cache, CompileRequest r) {
+  auto result = compile_catalog_graph(cache, std::move(r));
+  EXPECT_TRUE(result.ok()) << result.error().code << " " << result.error().message;
+  return result.ok() ? result.value().stats : CompileStats{};
+}
+
+TEST(CatalogCache, CountersFollowEachKindOfChange) {
+  CompilerCache cache;
+  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{3, 0, 0, 0, 0}));
+  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{0, 3, 0, 0, 0}));
+  CompileRequest edited = three_catalogs();
+  edited.catalogs[1].source = "hello = Guten Tag\n";
+  EXPECT_EQ(compile_stats(cache, edited), (CompileStats{1, 2, 1, 0, 0}));
+  CompileRequest moved = edited;
+  moved.catalogs[2].precedence = 2;
+  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{1, 2, 0, 1, 0}));
+  EXPECT_EQ(cache.size(), 3u);
+  cache.clear();
+  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{3, 0, 0, 0, 0}));
+}
+
+TEST(CatalogCache, EvictsBeforeCheckingAndKeepsTheOldEntryOfAFailedEdit) {
+  CompilerCache cache;
+  compile_stats(cache, three_catalogs());
+  const std::string de_key = catalog_cache_key(three_catalogs().catalogs[1]);
+  const CachedCatalog old_de = cache.at(de_key);
+
+  CompileRequest broken = three_catalogs();
+  broken.catalogs.pop_back();              // dropped: evicted even though the compile fails
+  broken.catalogs[1].source = "hello = {";  // a syntax error
+  auto failed = compile_catalog_graph(cache, broken);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.at(de_key), old_de);
+
+  CompileRequest back = three_catalogs();
+  back.catalogs.pop_back();
+  EXPECT_EQ(compile_stats(cache, back), (CompileStats{0, 2, 0, 0, 0}));
+
+  // A failure before the cache step leaves it untouched.
+  CompileRequest early = request({"en"}, {}, {});
+  early.schema_version = 3;
+  ASSERT_FALSE(compile_catalog_graph(cache, early).ok());
+  EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(CatalogCache, CheckedCatalogsShareTheCachedParse) {
+  CompilerCache cache;
+  std::vector<CheckedCatalog> out;
+  CompileStats stats;
+  ASSERT_FALSE(check_catalogs_through_cache(cache, three_catalogs().catalogs, stats, out));
+  ASSERT_EQ(out.size(), 3u);
+  // Sorted by package, locale, precedence, layer, path.
+  EXPECT_EQ(out[0].path, "app/de.ftl");
+  EXPECT_EQ(out[1].path, "app/en.ftl");
+  EXPECT_EQ(out[2].path, "app/en-extra.ftl");
+  for (const CheckedCatalog& c : out) EXPECT_EQ(cache.at(catalog_cache_key(c)).get(), c.parsed.get());
+  EXPECT_EQ(out[1].message_id_spans().at("hello"), (ByteRange{0, 5}));
+
+  // A replaced entry stays valid for whoever still holds it.
+  const CachedCatalog held = out[1].parsed;
+  CompileRequest edited = three_catalogs();
+  edited.catalogs[0].source = "hello = Hi\n";
+  std::vector<CheckedCatalog> again;
+  ASSERT_FALSE(check_catalogs_through_cache(cache, edited.catalogs, stats, again));
+  EXPECT_NE(cache.at(catalog_cache_key(edited.catalogs[0])).get(), held.get());
+  EXPECT_TRUE(held->messages.contains("hello"));
+}
+
+TEST(CatalogCache, NegativePrecedenceSortsFirst) {
+  CompilerCache cache;
+  std::vector<CheckedCatalog> out;
+  CompileStats stats;
+  const std::vector<CatalogSpec> specs{catalog("b.ftl", "app", "en", "", "base", 3),
+                                       catalog("a.ftl", "app", "en", "", "base", -5)};
+  ASSERT_FALSE(check_catalogs_through_cache(cache, specs, stats, out));
+  EXPECT_EQ(out[0].precedence, -5);
+  EXPECT_EQ(out[1].precedence, 3);
+}
+
+TEST(CatalogCache, RefusesAliasingIdentities) {
+  struct Case {
+    const char* what;
+    std::vector<CatalogSpec> specs;
+    const char* code;
+    const char* message;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"same key, other source",
+       {catalog("app/en.ftl", "app", "en", "a = 1\n"), catalog("app/en.ftl", "app", "en", "b = 2\n")},
+       "I18N_DUPLICATE_CATALOG", "catalog \"app/en.ftl\" is given twice with different sources"},
+      {"NUL in package", {catalog("p.ftl", "a\0b"s, "en", "")}, "I18N_CATALOG_NAME",
+       "catalog \"p.ftl\" has a NUL byte in its package"},
+      {"NUL in layer", {catalog("p.ftl", "app", "en", "", "ba\0se"s)}, "I18N_CATALOG_NAME",
+       "catalog \"p.ftl\" has a NUL byte in its layer"},
+      {"NUL in path", {catalog("p\0.ftl"s, "app", "en", "")}, "I18N_CATALOG_NAME",
+       "catalog \"p\\0.ftl\" has a NUL byte in its path"},
+  };
+  for (const Case& c : cases) {
+    const auto error = check_catalog_identities(c.specs);
+    ASSERT_TRUE(error.has_value()) << c.what;
+    EXPECT_EQ(error->code, c.code) << c.what;
+    EXPECT_EQ(error->message, c.message) << c.what;
+  }
+  // The same key with the same source is one catalog given twice: parsed
+  // once, then reused.
+  const std::vector<CatalogSpec> twice{catalog("app/en.ftl", "app", "en", "-t = x\n"),
+                                       catalog("app/en.ftl", "app", "en", "-t = x\n")};
+  EXPECT_FALSE(check_catalog_identities(twice));
+  CompilerCache cache;
+  std::vector<CheckedCatalog> out;
+  CompileStats stats;
+  ASSERT_FALSE(check_catalogs_through_cache(cache, twice, stats, out));
+  EXPECT_EQ(stats, (CompileStats{1, 1, 0, 0, 0}));
+
+  // Through the driver the refusal comes before any eviction.
+  CompilerCache kept;
+  kept.emplace("v1 old", nullptr);
+  CompileRequest r = request({"en"}, {package("app", "en")}, cases[0].specs);
+  auto failed = compile_catalog_graph(kept, r);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().code, "I18N_DUPLICATE_CATALOG");
+  EXPECT_EQ(kept.size(), 1u);
+}
+
+TEST(CompileDocument, SameRequestTwiceGivesOtherStatsAndTheSameRevision) {
+  CompilerCache cache;
+  auto first = compile_catalog_graph(cache, three_catalogs());
+  auto second = compile_catalog_graph(cache, three_catalogs());
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(first.value().stats, second.value().stats);
+  EXPECT_EQ(first.value().revision, second.value().revision);
+  EXPECT_EQ(first.value().revision, artifact_revision(first.value()));
+  const std::string text = write_compile_result(first.value());
+  EXPECT_NE(text.find("\"manifest\":{\"de\":{},\"en\":{}}"), std::string::npos) << text;
+  EXPECT_EQ(first.value().formats_revision, "76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b");
+}
+
+TEST(CompileDocument, ActiveLocalesAreSortedForTheManifest) {
+  CompilerCache cache;
+  CompileRequest r = request({"fr", "de"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", "")});
+  auto result = compile_catalog_graph(cache, std::move(r));
+  ASSERT_TRUE(result.ok());
+  std::string order;
+  for (const auto& [locale, outputs] : result.value().manifest) order += locale + " ";
+  EXPECT_EQ(order, "de fr ");
+}
+
+}  // namespace
+}  // namespace velto::i18n
