@@ -78,16 +78,22 @@ icu::DateFormat::EStyle style_of(ProfileLength length) {
   return icu::DateFormat::kShort;
 }
 
-std::optional<icu::UnicodeString> style_pattern(icu::DateFormat* made, UErrorCode& status) {
+// The library's formatter of a style; kept as it is when we do not change
+// its pattern, since its data may carry per-field numbering overrides
+// (months in Roman numerals in haw) that a pattern alone loses.
+std::unique_ptr<icu::SimpleDateFormat> style_format(icu::DateFormat* made, UErrorCode& status) {
   std::unique_ptr<icu::DateFormat> owned(made);
-  if (U_FAILURE(status)) return std::nullopt;
-  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(owned.get());
-  if (simple == nullptr) {
+  if (U_FAILURE(status)) return nullptr;
+  if (dynamic_cast<icu::SimpleDateFormat*>(owned.get()) == nullptr) {
     status = U_UNSUPPORTED_ERROR;
-    return std::nullopt;
+    return nullptr;
   }
+  return std::unique_ptr<icu::SimpleDateFormat>(static_cast<icu::SimpleDateFormat*>(owned.release()));
+}
+
+icu::UnicodeString pattern_of(const icu::SimpleDateFormat& format) {
   icu::UnicodeString pattern;
-  simple->toPattern(pattern);
+  format.toPattern(pattern);
   return pattern;
 }
 
@@ -169,17 +175,15 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
   if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
   const auto style = style_of(length);
 
-  icu::UnicodeString pattern;
-  std::optional<icu::UnicodeString> date_pattern;
-  std::optional<icu::UnicodeString> time_pattern;
-  if (kind != TemporalKind::time) {
-    date_pattern = style_pattern(icu::DateFormat::createDateInstance(style, loc), status);
-    if (!date_pattern) return {nullptr, u_errorName(status)};
-  }
-  if (kind != TemporalKind::date) {
-    time_pattern = style_pattern(icu::DateFormat::createTimeInstance(style, loc), status);
-    if (!time_pattern) return {nullptr, u_errorName(status)};
-    icu::UnicodeString time = strip_zone_fields(*time_pattern);
+  std::unique_ptr<icu::SimpleDateFormat> format;
+  if (kind == TemporalKind::date) {
+    format = style_format(icu::DateFormat::createDateInstance(style, loc), status);
+    if (!format) return {nullptr, u_errorName(status)};
+  } else {
+    auto time_format = style_format(icu::DateFormat::createTimeInstance(style, loc), status);
+    if (!time_format) return {nullptr, u_errorName(status)};
+    const icu::UnicodeString time_pattern = pattern_of(*time_format);
+    icu::UnicodeString time = strip_zone_fields(time_pattern);
     std::unique_ptr<icu::DateTimePatternGenerator> generator;
     const auto hc = locale.keyword("hc");
     const bool add_zone = kind == TemporalKind::datetime && zone != ZoneNameForm::none;
@@ -191,26 +195,29 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
     if (add_zone) time = add_zone_field(time, zone == ZoneNameForm::long_name ? 4 : 1, *generator, status);
     if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
     if (kind == TemporalKind::time) {
-      pattern = time;
+      format = std::move(time_format);
+      if (time != time_pattern) format = std::make_unique<icu::SimpleDateFormat>(time, loc, status);
     } else {
       // The locale's glue of the two styles, with our time pattern in place
       // of the library's.
-      auto joined = style_pattern(icu::DateFormat::createDateTimeInstance(style, style, loc), status);
-      if (!joined) return {nullptr, u_errorName(status)};
-      const int32_t at = joined->indexOf(*time_pattern);
-      if (at >= 0) {
-        pattern = *joined;
-        pattern.replace(at, time_pattern->length(), time);
-      } else {
-        pattern = *date_pattern + u" " + time;
+      format = style_format(icu::DateFormat::createDateTimeInstance(style, style, loc), status);
+      if (!format) return {nullptr, u_errorName(status)};
+      if (time != time_pattern) {
+        icu::UnicodeString joined = pattern_of(*format);
+        const int32_t at = joined.indexOf(time_pattern);
+        if (at >= 0) {
+          joined.replace(at, time_pattern.length(), time);
+        } else {
+          auto date_format = style_format(icu::DateFormat::createDateInstance(style, loc), status);
+          if (!date_format) return {nullptr, u_errorName(status)};
+          joined = pattern_of(*date_format) + u" " + time;
+        }
+        format = std::make_unique<icu::SimpleDateFormat>(joined, loc, status);
       }
     }
-  } else {
-    pattern = *date_pattern;
   }
+  if (U_FAILURE(status) || !format) return {nullptr, u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR)};
 
-  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
-  if (U_FAILURE(status)) return {nullptr, u_errorName(status)};
   std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
   if (!calendar) return {nullptr, u_errorName(U_MEMORY_ALLOCATION_ERROR)};
   calendar->setLenient(false);

@@ -1,0 +1,83 @@
+"""Writes icu_golden.tsv: the system ICU's own date, time, date-time and list
+texts for every ICU locale, in the Gregorian calendar with Latin digits,
+which value_format's GoogleTest (icu_golden_test.cpp) compares ours with.
+
+PyICU builds from source against libicu-dev, so it is not part of the
+normal set-up; run this only when the system ICU changes:
+
+    .venv/bin/pip install PyICU
+    .venv/bin/python tests/i18n/value_format/make_icu_golden.py
+
+Differences we keep on purpose are not written (see the test for the list):
+long times carry no zone here; dates are chosen after 1582 because ICU's
+own calendars switch to Julian before it; locales with other -u- keywords
+(en-US-u-va-posix) are left out since the formatters read only ca, hc, nu.
+"""
+
+import pathlib
+
+import icu
+
+OUT = pathlib.Path(__file__).with_name("icu_golden.tsv")
+
+DATE = (2024, 2, 29)
+TIME = (13, 47, 59)
+MIDNIGHT = (0, 5, 9)
+STYLES = [("short", icu.DateFormat.kShort), ("medium", icu.DateFormat.kMedium), ("long", icu.DateFormat.kLong)]
+LIST_TYPES = [("and", icu.UListFormatterType.AND), ("or", icu.UListFormatterType.OR)]
+LIST_WIDTHS = [
+    ("wide", icu.UListFormatterWidth.WIDE),
+    ("short", icu.UListFormatterWidth.SHORT),
+    ("narrow", icu.UListFormatterWidth.NARROW),
+]
+LIST_ITEMS = ["Ana", "Ian", "Udo", "Eva"]
+
+
+def escape(text):
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+
+
+def seconds(y, m, d, h=0, mi=0, s=0):
+    cal = icu.GregorianCalendar(icu.TimeZone.getGMT())
+    cal.clear()
+    cal.set(y, m - 1, d, h, mi, s)
+    return cal.getTime()
+
+
+def formatter(made):
+    made.setTimeZone(icu.TimeZone.getGMT())
+    return made
+
+
+def main():
+    lines = []
+    for loc in icu.Locale.getAvailableLocales():
+        tag = icu.Locale(loc).toLanguageTag()
+        if "-u-" in tag or "-x-" in tag:
+            continue
+        l = icu.Locale(loc + "@calendar=gregorian;numbers=latn")
+        for name, style in STYLES:
+            f = formatter(icu.DateFormat.createDateInstance(style, l))
+            lines.append(("date", tag, name, f.format(seconds(*DATE))))
+            if name != "long":
+                f = formatter(icu.DateFormat.createTimeInstance(style, l))
+                lines.append(("time", tag, name, f.format(seconds(1970, 1, 1, *TIME))))
+                f = formatter(icu.DateFormat.createDateTimeInstance(style, style, l))
+                lines.append(("datetime", tag, name, f.format(seconds(*DATE, *TIME))))
+        f = formatter(icu.DateFormat.createTimeInstance(icu.DateFormat.kShort, l))
+        lines.append(("midnight", tag, "short", f.format(seconds(1970, 1, 1, *MIDNIGHT))))
+        for kind, ltype in LIST_TYPES:
+            for width, lwidth in LIST_WIDTHS:
+                f = icu.ListFormatter.createInstance(icu.Locale(loc), ltype, lwidth)
+                for count in (2, 4) if width == "wide" else (4,):
+                    lines.append(("list", tag, f"{kind}-{width}-{count}", f.format(LIST_ITEMS[:count])))
+    with OUT.open("w", encoding="utf-8", newline="\n") as out:
+        out.write(f"# ICU {icu.ICU_VERSION}: kind, locale, case, text (tab-separated; \\\\ \\t \\n escaped).\n")
+        out.write("# Dates 2024-02-29, times 13:47:59 (midnight: 00:05:09), lists of Ana, Ian, Udo, Eva;\n")
+        out.write("# dates and times in the Gregorian calendar with Latin digits (-u-ca-gregory-nu-latn).\n")
+        for row in lines:
+            out.write("\t".join(escape(x) for x in row) + "\n")
+
+
+if __name__ == "__main__":
+    main()
