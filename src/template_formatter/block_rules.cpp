@@ -1,0 +1,193 @@
+#include "template_formatter/block_rules.h"
+
+#include <algorithm>
+
+#include "template_formatter/source_text.h"
+#include "text/ascii.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+using template_parser::HtmlAttr;
+using template_parser::Node;
+using template_parser::NodeWithBody;
+using template_parser::TemplateElement;
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool ends_with(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+
+LayoutClass text_class(std::string_view text, bool has_parent, LayoutClass& trailing) {
+  if (is_ascii_blank(text) || (starts_with(text, "<!--") && ends_with(text, "-->"))) {
+    trailing = LayoutClass::Block;
+    return LayoutClass::Neutral;
+  }
+  if (!has_parent && text.size() > 1 && (starts_with(text, "<!") || starts_with(text, "<?")) && ends_with(text, ">")) {
+    trailing = LayoutClass::Block;
+    return LayoutClass::Block;
+  }
+  trailing = LayoutClass::Inline;
+  return LayoutClass::Inline;
+}
+
+ControlKind control_kind_of_attributes(const std::vector<HtmlAttr>& attrs) {
+  for (const auto& a : attrs) {
+    const auto& k = a.key.content;
+    if (k == "c-if") return ControlKind::If;
+    if (k == "c-elif") return ControlKind::Elif;
+    if (k == "c-else") return ControlKind::Else;
+  }
+  for (const auto& a : attrs) {
+    if (a.key.content == "c-empty") return ControlKind::Empty;
+    if (a.key.content == "c-for") return ControlKind::For;
+  }
+  return ControlKind::Other;
+}
+
+bool has_loop_attribute(const std::vector<HtmlAttr>& attrs) {
+  return std::any_of(attrs.begin(), attrs.end(),
+                     [](const HtmlAttr& a) { return a.key.content == "c-empty" || a.key.content == "c-for"; });
+}
+
+bool all_block(const std::vector<LayoutClass>& values) {
+  return std::all_of(values.begin(), values.end(), [](LayoutClass c) { return c == LayoutClass::Block; });
+}
+
+// If/elif/else and for/empty chains share one class: block only when every
+// member is, and a chain without its else (or empty) never is.
+void apply_control_chains(std::vector<ElementLayout>& layouts) {
+  std::vector<std::size_t> considered;
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    if (layouts[i].control_kind != ControlKind::Other || layouts[i].leading != LayoutClass::Neutral)
+      considered.push_back(i);
+  std::size_t k = 0;
+  while (k < considered.size()) {
+    const ControlKind first = layouts[considered[k]].control_kind;
+    std::vector<std::size_t> chain{considered[k]};
+    bool complete = false;
+    std::size_t next = k + 1;
+    if (first == ControlKind::If) {
+      for (; next < considered.size(); ++next) {
+        const ControlKind kind = layouts[considered[next]].control_kind;
+        if (kind != ControlKind::Elif && kind != ControlKind::Else) break;
+        chain.push_back(considered[next]);
+        if (kind == ControlKind::Else) {
+          complete = true;
+          ++next;
+          break;
+        }
+      }
+    } else if (first == ControlKind::For) {
+      if (next < considered.size() && layouts[considered[next]].control_kind == ControlKind::Empty) {
+        chain.push_back(considered[next++]);
+        complete = true;
+      }
+    } else {
+      ++k;
+      continue;
+    }
+    std::vector<LayoutClass> leading, trailing;
+    for (std::size_t i : chain) {
+      leading.push_back(layouts[i].leading);
+      trailing.push_back(layouts[i].leading == LayoutClass::Neutral ? LayoutClass::Neutral : layouts[i].trailing);
+    }
+    if (!complete) {
+      leading.push_back(LayoutClass::Neutral);
+      trailing.push_back(LayoutClass::Neutral);
+    }
+    const LayoutClass lead = all_block(leading) ? LayoutClass::Block : LayoutClass::Inline;
+    const LayoutClass trail = all_block(trailing) ? LayoutClass::Block : LayoutClass::Inline;
+    for (std::size_t i : chain) {
+      layouts[i].leading = lead;
+      layouts[i].trailing = trail;
+    }
+    k = next;
+  }
+}
+
+}  // namespace
+
+bool is_block_level_tag(std::string_view name) {
+  return std::any_of(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(),
+                     [&](std::string_view t) { return ascii::iequals(name, t); });
+}
+
+ControlKind classify_control_tag(std::string_view name) {
+  if (name == "c-if") return ControlKind::If;
+  if (name == "c-elif") return ControlKind::Elif;
+  if (name == "c-else") return ControlKind::Else;
+  if (name == "c-for") return ControlKind::For;
+  if (name == "c-empty") return ControlKind::Empty;
+  return ControlKind::Other;
+}
+
+ContainerClass container_class(std::string_view name) {
+  if (name == "c-raw") return ContainerClass::Raw;
+  for (std::string_view raw : {"style", "script", "textarea", "pre"})
+    if (ascii::iequals(name, raw)) return ContainerClass::Raw;
+  for (std::string_view block : {"c-for", "c-if", "c-fill", "c-elif", "c-else", "c-empty"})
+    if (name == block) return ContainerClass::Block;
+  if (is_block_level_tag(name) || ascii::iequals(name, "optgroup") || ascii::iequals(name, "select"))
+    return ContainerClass::Block;
+  return ContainerClass::Inline;
+}
+
+ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
+                                                 std::optional<std::string_view> parent) {
+  ElementLayout out;
+  if (std::holds_alternative<template_parser::Expr>(element.v)) return out;  // inline at both ends
+  if (const auto* text = std::get_if<template_parser::Text>(&element.v)) {
+    out.leading = text_class(text->token.content, parent.has_value(), out.trailing);
+    return out;
+  }
+  const Node& node = std::get<Node>(element.v);
+  const std::string& name = node.name();
+  const auto& attrs = node.start_tag().attrs;
+  const ControlKind by_name = classify_control_tag(name);
+  if (by_name != ControlKind::Other) {
+    out.is_control_tag = true;
+    out.control_kind = by_name;
+    out.leading = LayoutClass::Neutral;
+    out.trailing = LayoutClass::Block;
+    if (const auto* wb = std::get_if<NodeWithBody>(&node.v)) {
+      const auto& children = classify(wb->body.elements, std::string_view(name));
+      auto first = std::find_if(children.begin(), children.end(),
+                                [](const ElementLayout& c) { return c.leading != LayoutClass::Neutral; });
+      auto last = std::find_if(children.rbegin(), children.rend(), [](const ElementLayout& c) {
+        return c.leading != LayoutClass::Neutral && c.trailing != LayoutClass::Neutral;
+      });
+      if (first != children.end() && last != children.rend()) {
+        out.leading = first->leading;
+        out.trailing = last->trailing;
+      }
+    } else {
+      out.trailing = LayoutClass::Contentless;
+    }
+  } else {
+    out.control_kind = control_kind_of_attributes(attrs);
+    bool block = false;
+    if (parent) {
+      const bool option_parent = ascii::iequals(*parent, "optgroup") || ascii::iequals(*parent, "select");
+      block = (option_parent && ascii::iequals(name, "option")) ||
+              (ascii::iequals(*parent, "select") && ascii::iequals(name, "optgroup"));
+    }
+    block = block || is_block_level_tag(name);
+    out.leading = out.trailing = block ? LayoutClass::Block : LayoutClass::Inline;
+  }
+  const ControlKind kind = out.control_kind;
+  if ((kind == ControlKind::If || kind == ControlKind::Elif || kind == ControlKind::Else) && has_loop_attribute(attrs))
+    out.leading = LayoutClass::Neutral;
+  return out;
+}
+
+const std::vector<ElementLayout>& LayoutClassifier::classify(const std::vector<TemplateElement>& body,
+                                                             std::optional<std::string_view> parent) {
+  if (auto it = memo_.find(&body); it != memo_.end()) return it->second;
+  std::vector<ElementLayout> layouts;
+  layouts.reserve(body.size());
+  for (const auto& element : body) layouts.push_back(classify_element(element, parent));
+  apply_control_chains(layouts);
+  return memo_.emplace(&body, std::move(layouts)).first->second;
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,124 @@
+#include "template_formatter/format_passes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "template_formatter/block_rules.h"
+#include "template_formatter/comment_association.h"
+#include "template_formatter/layout_engine.h"
+#include "template_formatter/protected_ranges.h"
+#include "template_formatter/source_edits.h"
+#include "template_formatter/source_text.h"
+#include "template_parser/compiler/large_stack.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+namespace compiler = template_parser::compiler;
+
+template <class T>
+void sort_by_start(std::vector<T>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.start < b.start; });
+}
+
+FormatStatus walk_document(std::string_view text, const template_parser::Template& parsed, LayoutRun& run) {
+  TreeComments comments(parsed.comments);
+  LayoutClassifier classifier;
+  LayoutContext root;
+  root.document = &run.document;
+  root.source = text;
+  root.comments = &comments;
+  root.classifier = &classifier;
+  auto walked = layout_document(root, parsed.elements, 0, text.size(), std::nullopt, true, run);
+  if (!walked.ok()) return std::move(walked.error());
+  return std::nullopt;
+}
+
+FormatterError did_not_converge(std::size_t bound) {
+  return invariant_error("formatter did not converge after " + std::to_string(bound) + " passes");
+}
+
+// The edits of one pass over `text` by `plan`.
+FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, const StructuralPlan& plan) {
+  const std::string_view newline = detect_newline(text);
+  const ProtectedCover cover(plan.protected_ranges);
+  std::vector<SourceEdit> edits;
+  for (const auto& b : plan.line_breaks) {
+    std::string replacement(newline);
+    replacement.append(b.indent, ' ');
+    if (auto st = push_source_edit(text, cover, edits, b.start, b.end, replacement)) return std::move(*st);
+  }
+  for (const auto& r : plan.expression_rewrites)
+    if (auto st = push_source_edit(text, cover, edits, r.start, r.end, r.text)) return std::move(*st);
+  for (const auto& layout : plan.tag_layouts)
+    if (auto st = layout_start_tag(text, cover, newline, layout, edits)) return std::move(*st);
+  std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  if (auto st = validate_source_edits(edits)) return std::move(*st);
+  return edits;
+}
+
+}  // namespace
+
+FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
+                                                   const PythonBridge& python) {
+  StructuralPlan plan;
+  const TextIndex document(text);
+  auto inventory = build_comment_inventory(parsed.comments, document);
+  if (!inventory.ok()) return std::move(inventory.error());
+  plan.comment_inventory = std::move(inventory.value());
+  LayoutRun run(document, python, plan);
+  FormatStatus walked;
+  if (template_parser::body_depth(parsed) < compiler::kLargeStackDepth) {
+    walked = walk_document(text, parsed, run);
+  } else {
+    run.on_large_stack = true;
+    compiler::run_on_large_stack([&] { walked = walk_document(text, parsed, run); });
+  }
+  if (walked) return std::move(*walked);
+  if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
+  std::stable_sort(plan.tag_layouts.begin(), plan.tag_layouts.end(),
+                   [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
+  sort_by_start(plan.line_breaks);
+  sort_by_start(plan.expression_rewrites);
+  plan.protected_ranges = sort_and_merge(std::move(plan.protected_ranges));
+  return plan;
+}
+
+FormatResult<FormatPassResult> run_format_passes(std::string_view source, const PythonBridge& python) {
+  auto parsed = template_parser::parse_template(source);
+  if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
+  auto first = plan_structural_edits(source, parsed.value(), python);
+  if (!first.ok()) return std::move(first.error());
+  FormatPassResult result{std::string(source), first.value()};
+  StructuralPlan plan = std::move(first.value());
+  // Each pass fixes what the previous one moved; a plan that keeps moving
+  // text is stopped by pass count and by size, not left to run quadratic.
+  const std::size_t bound = std::min(
+      plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
+  const std::uint64_t size_cap = 8 * static_cast<std::uint64_t>(source.size()) + (std::uint64_t{1} << 20);
+  std::string& text = result.text;
+  for (std::size_t passes = 0; passes < bound; ++passes) {
+    auto edits = plan_pass_edits(text, plan);
+    if (!edits.ok()) return std::move(edits.error());
+    if (edits.value().empty()) return result;
+    if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
+    std::string next = apply_source_edits(text, edits.value());
+    if (next == text) return result;
+    auto reparsed = template_parser::parse_template(next);
+    if (!reparsed.ok())
+      return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
+    auto replanned = plan_structural_edits(next, reparsed.value(), python);
+    if (!replanned.ok())
+      return invariant_error("an intermediate formatter pass failed source validation: " +
+                             replanned.error().message);
+    plan = std::move(replanned.value());
+    text = std::move(next);
+  }
+  return did_not_converge(bound);
+}
+
+}  // namespace velto::template_formatter

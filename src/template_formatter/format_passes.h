@@ -1,0 +1,33 @@
+// One formatting run: plan byte-range edits against the parsed text, apply
+// them, parse again and plan again until a pass changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "template_formatter/formatter_error.h"
+#include "template_formatter/plan.h"
+#include "template_formatter/python_bridge.h"
+#include "template_parser/ast.h"
+
+namespace velto::template_formatter {
+
+// The most passes one run makes, whatever its plan asks for.
+inline constexpr std::size_t kMaxFormatPasses = 64;
+
+// The plan of `text`, its parsed template given: inventory, walk,
+// completeness, then the lists sorted and the protected ranges merged.
+// Deterministic: the same text always gives the same plan.
+FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
+                                                   const PythonBridge& python = builtin_python_bridge());
+
+struct FormatPassResult {
+  std::string text;
+  StructuralPlan first_plan;  // planned on the caller's text
+};
+
+FormatResult<FormatPassResult> run_format_passes(std::string_view source,
+                                                 const PythonBridge& python = builtin_python_bridge());
+
+}  // namespace velto::template_formatter

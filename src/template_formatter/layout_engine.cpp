@@ -1,0 +1,464 @@
+#include "template_formatter/layout_engine.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <string>
+
+#include "template_formatter/attribute_values.h"
+#include "template_formatter/embedded_regions.h"
+#include "template_formatter/source_checks.h"
+#include "template_parser/compiler/large_stack.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+using template_parser::Expr;
+using template_parser::HtmlAttr;
+using template_parser::HtmlAttrKind;
+using template_parser::HtmlStartTag;
+using template_parser::Node;
+using template_parser::NodeWithBody;
+using template_parser::TemplateElement;
+using template_parser::Text;
+using template_parser::Token;
+
+Span local_span(const TemplateElement& element) {
+  if (const auto* node = std::get_if<Node>(&element.v)) {
+    const Token& start = node->start_tag().token;
+    if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) return {start.start_index, wb->end_tag.token.end_index};
+    return {start.start_index, start.end_index};
+  }
+  if (const auto* expr = std::get_if<Expr>(&element.v)) return {expr->token.start_index, expr->token.end_index};
+  const Token& t = std::get<Text>(element.v).token;
+  return {t.start_index, t.end_index};
+}
+
+bool is_blank_text(const TemplateElement& element) {
+  const auto* text = std::get_if<Text>(&element.v);
+  return text && is_ascii_blank(text->token.content);
+}
+
+bool is_block(LayoutClass c) { return c == LayoutClass::Block; }
+
+// A body item for layout: an element that shows something, or a gap comment.
+struct LayoutItem {
+  Span span;
+  std::ptrdiff_t element = -1;  // -1 for a gap comment
+  LayoutClass leading = LayoutClass::Neutral;
+  LayoutClass trailing = LayoutClass::Neutral;
+};
+
+template <class T>
+bool by_position(const T& a, const T& b) {
+  return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
+}
+
+bool gap_breaks(ContainerClass container, std::optional<LayoutClass> before, std::optional<LayoutClass> after,
+                bool gap_empty) {
+  switch (container) {
+    case ContainerClass::Raw:
+    case ContainerClass::Inline:
+      return false;
+    case ContainerClass::Block:
+      return (before || after) && (!before || is_block(*before)) && (!after || is_block(*after));
+    case ContainerClass::TopLevel:
+      if (before && after) return is_block(*before) && is_block(*after);
+      if (before || after) return is_block(before ? *before : *after) && !gap_empty;
+      return false;
+  }
+  return false;
+}
+
+class BodyWalk {
+ public:
+  BodyWalk(const LayoutContext& ctx, const std::vector<TemplateElement>& body, std::uint64_t lo, std::uint64_t hi,
+           const std::optional<ParentInfo>& parent, LayoutRun& run)
+      : ctx_(ctx), body_(body), lo_(lo), hi_(hi), parent_(parent), run_(run), view_{ctx.document, ctx.source, ctx.base} {}
+
+  FormatResult<bool> run(bool inherited);
+
+ private:
+  Span doc(const Token& t) const { return {ctx_.base + t.start_index, ctx_.base + t.end_index}; }
+  Span doc(Span local) const { return {ctx_.base + local.start, ctx_.base + local.end}; }
+  FormatStatus check(const Token& t, std::string_view label) const {
+    return check_span_matches_source(view_, t, label);
+  }
+
+  FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
+  FormatStatus walk_expression(const Expr& expr);
+  FormatStatus walk_node(const Node& node, std::size_t index);
+  FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
+  FormatResult<bool> descend(const LayoutContext& child, const std::vector<TemplateElement>& body, std::uint64_t lo,
+                             std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited,
+                             std::size_t nested_depth);
+
+  const LayoutContext& ctx_;
+  const std::vector<TemplateElement>& body_;
+  const std::uint64_t lo_, hi_;
+  const std::optional<ParentInfo>& parent_;
+  LayoutRun& run_;
+  const SourceView view_;
+
+  std::vector<Span> spans_;  // document spans of the elements
+  std::vector<bool> enabled_;
+  std::vector<LayoutItem> items_;
+  std::vector<std::size_t> indent_;
+  std::vector<bool> layout_inside_;
+};
+
+FormatResult<bool> BodyWalk::run(bool inherited) {
+  if (auto st = check_body_span(view_, lo_, hi_)) return std::move(*st);
+  std::vector<Span> local;
+  local.reserve(body_.size());
+  for (const auto& element : body_) {
+    local.push_back(local_span(element));
+    if (auto st = check_element_span(view_, local.back())) return std::move(*st);
+    spans_.push_back(doc(local.back()));
+  }
+  const Span body_span{ctx_.base + lo_, ctx_.base + hi_};
+  const auto gap_comments = ctx_.comments->gap_comments(local, lo_, hi_);
+
+  // Suppression, over elements and gap comments in position order.
+  std::vector<SuppressionItem> suppression;
+  suppression.reserve(body_.size() + gap_comments.size());
+  for (std::size_t i = 0; i < body_.size(); ++i) {
+    const bool is_text = std::holds_alternative<Text>(body_[i].v);
+    SuppressionItem item;
+    item.span = spans_[i];
+    item.element = i;
+    item.is_skip_target = !is_blank_text(body_[i]);
+    item.protect_whole = is_text || std::holds_alternative<Expr>(body_[i].v);
+    suppression.push_back(item);
+  }
+  for (const auto* c : gap_comments) {
+    SuppressionItem item;
+    item.span = doc(c->token);
+    item.comment = c;
+    suppression.push_back(item);
+  }
+  std::stable_sort(suppression.begin(), suppression.end(), by_position<SuppressionItem>);
+  enabled_.assign(body_.size(), true);
+  auto final_state = suppress_body(suppression, body_span, ctx_.base, inherited, enabled_, run_.protector);
+  if (!final_state.ok()) return std::move(final_state.error());
+
+  std::vector<Span> neighbours;
+  for (std::size_t i = 0; i < body_.size(); ++i)
+    if (!is_blank_text(body_[i])) neighbours.push_back(spans_[i]);
+  if (auto st = associate_gap_comments(run_.plan.comment_inventory, *ctx_.document, gap_comments, ctx_.base,
+                                       neighbours, body_span))
+    return std::move(*st);
+
+  std::optional<std::string_view> parent_name;
+  if (parent_) parent_name = parent_->name;
+  const std::vector<ElementLayout>& layouts = ctx_.classifier->classify(body_, parent_name);
+
+  for (std::size_t i = 0; i < body_.size(); ++i)
+    if (!is_blank_text(body_[i]))
+      items_.push_back(LayoutItem{spans_[i], static_cast<std::ptrdiff_t>(i), layouts[i].leading, layouts[i].trailing});
+  for (const auto* c : gap_comments) items_.push_back(LayoutItem{doc(c->token)});
+  std::stable_sort(items_.begin(), items_.end(), by_position<LayoutItem>);
+  {
+    std::vector<Span> item_spans;
+    item_spans.reserve(items_.size());
+    for (const auto& item : items_) item_spans.push_back(item.span);
+    if (auto st = check_layout_items(*ctx_.document, item_spans, body_span.start, body_span.end)) return std::move(*st);
+  }
+  if (auto st = plan_gaps(layouts)) return std::move(*st);
+
+  for (std::size_t i = 0; i < body_.size(); ++i) {
+    if (const auto* expr = std::get_if<Expr>(&body_[i].v)) {
+      if (auto st = walk_expression(*expr)) return std::move(*st);
+    } else if (const auto* node = std::get_if<Node>(&body_[i].v)) {
+      if (auto st = walk_node(*node, i)) return std::move(*st);
+    } else if (auto st = check(std::get<Text>(body_[i].v).token, "text")) {
+      return std::move(*st);
+    }
+  }
+  return final_state.value();
+}
+
+// Permissions, indents, gap decisions, then each element's indent and
+// whether its own body may be laid out.
+FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
+  const Span body_span{ctx_.base + lo_, ctx_.base + hi_};
+  const ContainerClass container = parent_ ? container_class(parent_->name) : ContainerClass::TopLevel;
+  const ProtectedCover& cover = run_.cover;
+
+  bool layout_allowed = ctx_.layout_enabled;
+  bool inner_breaks = true;
+  bool any_content = false, all_protected = true;
+  for (const auto& item : items_) {
+    if (item.leading == LayoutClass::Neutral) continue;
+    any_content = true;
+    all_protected = all_protected && cover.contains(item.span.start, item.span.end);
+  }
+  if (any_content && all_protected) {
+    inner_breaks = false;
+    if (cover.holds_position(body_span.start) || cover.holds_position(body_span.end)) layout_allowed = false;
+  }
+  for (const auto& l : layouts) {
+    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) layout_allowed = false;
+    if (l.leading != LayoutClass::Neutral && (l.leading == LayoutClass::Inline || l.trailing == LayoutClass::Inline))
+      layout_allowed = false;
+  }
+
+  std::size_t child_indent = 0, closing_indent = 0;
+  if (parent_) {
+    child_indent = parent_->indent + 2;
+    closing_indent = parent_->indent;
+  } else {
+    if (ctx_.first_indent) {
+      child_indent = *ctx_.first_indent;
+    } else if (!items_.empty()) {
+      auto column = source_column(*ctx_.document, items_.front().span.start);
+      child_indent = column.ok() ? column.value() : 0;
+    }
+    closing_indent = ctx_.closing_indent.value_or(child_indent);
+  }
+
+  // Nearest non-neutral neighbours of every gap, by one sweep each way.
+  const std::size_t n = items_.size();
+  std::vector<std::optional<LayoutClass>> before(n + 1), after(n + 1);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const LayoutItem& item = items_[k - 1];
+    const bool counts = item.leading != LayoutClass::Neutral && item.trailing != LayoutClass::Neutral;
+    before[k] = counts ? std::optional<LayoutClass>(item.trailing) : before[k - 1];
+  }
+  for (std::size_t k = n; k-- > 0;)
+    after[k] = items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : after[k + 1];
+
+  std::vector<bool> broke_before(n + 1, false);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
+    if (auto st = check_gap(*ctx_.document, gap)) return st;
+    if (!gap_breaks(container, before[k], after[k], gap.start == gap.end)) continue;
+    if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
+    run_.plan.line_breaks.push_back(LineBreak{gap.start, gap.end, k == n ? closing_indent : child_indent});
+    broke_before[k] = true;
+  }
+
+  indent_.resize(body_.size());
+  layout_inside_.assign(body_.size(), true);
+  for (std::size_t i = 0; i < body_.size(); ++i) {
+    auto column = source_column(*ctx_.document, spans_[i].start);
+    indent_[i] = column.ok() ? column.value() : child_indent;
+  }
+  const bool given = !parent_ && ctx_.first_indent.has_value();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (items_[k].element < 0) continue;
+    const auto i = static_cast<std::size_t>(items_[k].element);
+    if (given || broke_before[k]) indent_[i] = child_indent;
+    const ElementLayout& l = layouts[i];
+    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) layout_inside_[i] = false;
+  }
+  return std::nullopt;
+}
+
+FormatStatus BodyWalk::walk_expression(const Expr& expr) {
+  if (auto st = check(expr.token, "expression")) return st;
+  if (auto st = check(expr.value, "expression value")) return st;
+  if (!ctx_.expressions_enabled) return std::nullopt;
+  const Span span = doc(expr.token);
+  if (run_.cover.overlaps(span.start, span.end) ||
+      run_.python.expression_has_suppression_comment(expr.value.content))
+    return std::nullopt;
+  auto column = source_column(*ctx_.document, span.start);
+  if (!column.ok()) return std::move(column.error());
+  auto suffix = expression_suffix_width(*ctx_.document, span.end);
+  if (!suffix.ok()) return std::move(suffix.error());
+  const std::size_t used = expr.token.start_index == lo_ && parent_ ? parent_->indent : column.value();
+  const std::size_t taken = used + suffix.value();
+  const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
+  auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
+  if (!formatted.ok()) return std::move(formatted.error());
+  std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
+                                                      contains_line_break(expr.token.content));
+  run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
+  return std::nullopt;
+}
+
+FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
+  const HtmlStartTag& tag = node.start_tag();
+  if (auto st = check(tag.token, "start tag")) return st;
+  if (auto st = check(tag.name, "start tag name")) return st;
+  const Span tag_span = doc(tag.token);
+  const Span name_span = doc(tag.name);
+  if (auto st = check_start_tag_delimiter(*ctx_.document, tag_span, tag.is_self_closing)) return st;
+  const std::uint64_t delimiter_start = tag_span.end - (tag.is_self_closing ? 2 : 1);
+  const std::size_t indent = indent_[index];
+
+  struct Entry {
+    Span span;
+    StartTagItem item;
+    TagSuppressionItem suppression;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(tag.attrs.size() + tag.comments.size());
+  for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
+    const HtmlAttr& attr = tag.attrs[a];
+    if (auto st = check(attr.token, "attribute")) return st;
+    if (auto st = check(attr.key, "attribute key")) return st;
+    if (attr.value)
+      if (auto st = check(*attr.value, "attribute value")) return st;
+    if (attr.inner_value)
+      if (auto st = check(*attr.inner_value, "attribute inner value")) return st;
+    Entry e;
+    e.span = doc(attr.token);
+    e.item.has_value = attr.value.has_value();
+    e.item.unquoted_value = attr.value.has_value() && !attr.quote_char.has_value();
+    if (attr.value) e.item.value = doc(*attr.value);
+    e.item.attribute = e.span;
+    e.item.key = doc(attr.key);
+    e.suppression.span = e.span;
+    e.suppression.attribute = a;
+    if (attr.kind == HtmlAttrKind::Template && attr.inner_value) {
+      const auto fragment = unwrap_fragment(attr.inner_value->content);
+      const std::uint64_t start = ctx_.base + attr.inner_value->start_index + fragment.offset;
+      e.suppression.nested_text = Span{start, start + fragment.text.size()};
+    }
+    entries.push_back(std::move(e));
+  }
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  for (const auto& c : tag.comments) {
+    if (auto st = check(c.token, "start tag comment")) return st;
+    const Span span = doc(c.token);
+    if (!seen.emplace(span.start, span.end).second) continue;
+    Entry e;
+    e.span = span;
+    e.item.is_comment = true;
+    e.item.attribute = span;
+    e.suppression.span = span;
+    e.suppression.comment = &c;
+    entries.push_back(std::move(e));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.span.start < b.span.start; });
+  std::vector<Span> item_spans;
+  std::vector<TagSuppressionItem> suppression;
+  for (const auto& e : entries) {
+    item_spans.push_back(e.span);
+    suppression.push_back(e.suppression);
+  }
+  if (auto st = check_start_tag_structure(*ctx_.document, tag_span, name_span, delimiter_start, item_spans)) return st;
+  std::vector<bool> attribute_enabled(tag.attrs.size(), true);
+  if (auto st = suppress_start_tag(suppression, name_span.end, delimiter_start, ctx_.base, enabled_[index],
+                                   attribute_enabled, run_.protector))
+    return st;
+  if (auto st = associate_start_tag_comments(run_.plan.comment_inventory, *ctx_.document, tag, ctx_.base)) return st;
+
+  const auto* with_body = std::get_if<NodeWithBody>(&node.v);
+  if (ctx_.layout_enabled) {
+    StartTagLayout layout;
+    if (with_body && tag.token.end_index == with_body->end_tag.token.start_index)
+      layout.empty_body_end_tag = doc(with_body->end_tag.token);
+    for (auto& e : entries) layout.items.push_back(e.item);
+    layout.tag_start = tag_span.start;
+    layout.tag_end = tag_span.end;
+    layout.name_start = name_span.start;
+    layout.name_end = name_span.end;
+    layout.delimiter_start = delimiter_start;
+    layout.indent = indent;
+    run_.plan.tag_layouts.push_back(std::move(layout));
+  }
+  if (ctx_.expressions_enabled) {
+    AttributeValueContext values{indent, run_.newline, ctx_.base, &run_.cover, &run_.python};
+    if (auto st = format_attribute_values(tag, values, run_.plan.expression_rewrites)) return st;
+  }
+  for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
+    const HtmlAttr& attr = tag.attrs[a];
+    if (attr.kind != HtmlAttrKind::Template || !attr.inner_value) continue;
+    auto nested = walk_nested(attr, indent, attribute_enabled[a]);
+    if (!nested.ok()) return std::move(nested.error());
+  }
+  if (!with_body) return std::nullopt;
+
+  const auto& end_tag = with_body->end_tag;
+  if (auto st = check(end_tag.token, "end tag")) return st;
+  if (auto st = check(end_tag.name, "end tag name")) return st;
+  if (auto st = associate_end_tag_comments(run_.plan.comment_inventory, end_tag, ctx_.base)) return st;
+  const std::string& name = tag.name.content;
+  const std::uint64_t body_start = tag_span.end;
+  const std::uint64_t body_end = ctx_.base + end_tag.token.start_index;
+  if (auto region = is_javascript_type(tag.attrs, name)) {
+    const auto& children = with_body->body.elements;
+    const bool has_expression = std::any_of(children.begin(), children.end(), [](const TemplateElement& c) {
+      return std::holds_alternative<Expr>(c.v);
+    });
+    run_.plan.embedded_regions.push_back(
+        EmbeddedRegion{body_start, body_end, indent, region->second, region->first, has_expression});
+  }
+  const bool raw = container_class(name) == ContainerClass::Raw;
+  if (raw) {
+    if (!is_valid_slice(*ctx_.document, body_start, body_end))
+      return source_invariant_error(body_start, body_end, "verbatim body is not valid UTF-8 source");
+    run_.plan.verbatim_bodies.emplace_back(ctx_.document->text().substr(body_start, body_end - body_start));
+  }
+  LayoutContext child = ctx_;
+  child.first_indent.reset();
+  child.closing_indent.reset();
+  child.layout_enabled = ctx_.layout_enabled && layout_inside_[index] && !raw;
+  child.expressions_enabled = ctx_.expressions_enabled && !raw;
+  auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
+                             ParentInfo{name, indent}, enabled_[index], 0);
+  if (!final_state.ok()) return std::move(final_state.error());
+  return suppress_end_tag(end_tag, ctx_.base, final_state.value(), run_.protector);
+}
+
+FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled) {
+  const Token& inner = *attr.inner_value;
+  const auto fragment = unwrap_fragment(inner.content);
+  auto parsed = template_parser::parse_template(fragment.text);
+  if (!parsed.ok())
+    return invariant_error("nested template parsed in the outer document but not in the formatter: " +
+                           parse_error_display(parsed.error()));
+  const template_parser::Template& nested = parsed.value();
+  TreeComments comments(nested.comments);
+  LayoutClassifier classifier;
+  LayoutContext child = ctx_;
+  child.source = fragment.text;
+  child.comments = &comments;
+  child.classifier = &classifier;
+  child.base = ctx_.base + inner.start_index + fragment.offset;
+  child.first_indent = indent + (fragment.wrapped ? 4 : 2);
+  child.closing_indent.reset();
+  if (fragment.wrapped) child.closing_indent = indent + 2;
+  return descend(child, nested.elements, 0, fragment.text.size(), std::nullopt, enabled,
+                 template_parser::body_depth(nested));
+}
+
+// Deep input moves the rest of the walk to a thread with a large stack, once.
+FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vector<TemplateElement>& body,
+                                     std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
+                                     bool inherited, std::size_t nested_depth) {
+  namespace compiler = template_parser::compiler;
+  struct DepthGuard {
+    std::size_t& depth;
+    explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } guard(run_.depth);
+  if (run_.on_large_stack || run_.depth + nested_depth < compiler::kLargeStackDepth)
+    return layout_document(child, body, lo, hi, parent, inherited, run_);
+  std::optional<FormatResult<bool>> result;
+  run_.on_large_stack = true;
+  try {
+    compiler::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
+  } catch (...) {
+    run_.on_large_stack = false;
+    throw;
+  }
+  run_.on_large_stack = false;
+  return std::move(*result);
+}
+
+}  // namespace
+
+FormatResult<bool> layout_document(const LayoutContext& context, const std::vector<TemplateElement>& body,
+                                   std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
+                                   bool inherited_enabled, LayoutRun& run) {
+  return BodyWalk(context, body, lo, hi, parent, run).run(inherited_enabled);
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,70 @@
+// The layout walk: checks every record against the text, resolves the
+// suppression directives, ties comments to their owners, decides line breaks
+// and indentation, formats Python, records script and style bodies, and
+// descends into element bodies and into templates nested in attribute
+// values. It edits nothing: every decision is appended to one plan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "template_formatter/block_rules.h"
+#include "template_formatter/comment_association.h"
+#include "template_formatter/formatter_error.h"
+#include "template_formatter/plan.h"
+#include "template_formatter/protected_ranges.h"
+#include "template_formatter/python_bridge.h"
+#include "template_formatter/source_text.h"
+#include "template_formatter/suppression.h"
+#include "template_parser/ast.h"
+
+namespace velto::template_formatter {
+
+// One per walk, copied and adjusted for each descent.
+struct LayoutContext {
+  std::optional<std::size_t> first_indent;    // children of a body without a parent tag
+  std::optional<std::size_t> closing_indent;  // before the end of such a body
+  const TextIndex* document = nullptr;        // the whole text being formatted
+  std::string_view source;                    // the text this syntax tree was parsed from
+  const TreeComments* comments = nullptr;     // of that syntax tree, every level
+  LayoutClassifier* classifier = nullptr;     // of that syntax tree
+  std::uint64_t base = 0;                     // of `source` inside the document
+  bool layout_enabled = true;
+  bool expressions_enabled = true;
+};
+
+struct ParentInfo {
+  std::string_view name;
+  std::size_t indent = 0;
+};
+
+// What one planning run shares across its walks.
+class LayoutRun {
+ public:
+  LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan)
+      : document(document),
+        newline(detect_newline(document.text())),
+        python(python),
+        plan(plan),
+        protector(plan.protected_ranges, cover) {}
+
+  const TextIndex& document;
+  const std::string_view newline;
+  const PythonBridge& python;
+  StructuralPlan& plan;
+  ProtectedCover cover;  // the plan's protected ranges so far
+  Protector protector;
+  std::size_t depth = 0;  // bodies and nested templates entered
+  bool on_large_stack = false;
+};
+
+// Walks one body [lo, hi) (local offsets). Returns the suppression state at
+// its end.
+FormatResult<bool> layout_document(const LayoutContext& context, const std::vector<template_parser::TemplateElement>& body,
+                                   std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
+                                   bool inherited_enabled, LayoutRun& run);
+
+}  // namespace velto::template_formatter

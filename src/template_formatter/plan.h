@@ -1,0 +1,83 @@
+// The structural plan: everything one layout walk decides, as records in
+// document offsets. The pass loop sorts it, renders it into byte-range edits
+// and applies them; verification reads its comments, protected ranges and
+// verbatim bodies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "template_formatter/comment_inventory.h"
+#include "template_formatter/source_checks.h"
+
+namespace velto::template_formatter {
+
+// The white space from `start` to `end` becomes the document's line break
+// followed by `indent` spaces.
+struct LineBreak {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::size_t indent = 0;
+};
+
+struct ExpressionRewrite {
+  std::string text;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+struct ProtectedRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool from_skip = false;  // the target of a 'fmt: skip', not a disabled region
+  friend bool operator==(const ProtectedRange&, const ProtectedRange&) = default;
+};
+
+enum class EmbeddedLanguage : std::uint8_t { JavaScript = 0, Css = 1, Unsupported = 2 };
+enum class EmbeddedTag : std::uint8_t { Script = 0, Style = 1 };
+
+struct EmbeddedRegion {
+  std::uint64_t body_start = 0;
+  std::uint64_t body_end = 0;
+  std::size_t indent = 0;
+  EmbeddedLanguage language = EmbeddedLanguage::Unsupported;
+  EmbeddedTag tag = EmbeddedTag::Script;
+  bool has_expression_child = false;
+};
+
+// An attribute or a comment of a start tag.
+struct StartTagItem {
+  bool is_comment = false;
+  bool has_value = false;
+  bool unquoted_value = false;  // a value written without quotes
+  Span value;                   // with its quotes, when has_value
+  Span attribute;               // the whole attribute, or the comment
+  Span key;
+  Span span() const { return attribute; }
+};
+
+struct StartTagLayout {
+  std::optional<Span> empty_body_end_tag;  // the end tag right after the start tag
+  std::vector<StartTagItem> items;
+  std::uint64_t tag_start = 0;
+  std::uint64_t tag_end = 0;
+  std::uint64_t name_start = 0;
+  std::uint64_t name_end = 0;
+  std::uint64_t delimiter_start = 0;  // of the closing `>` or `/>`
+  std::size_t indent = 0;
+};
+
+struct StructuralPlan {
+  std::vector<StartTagLayout> tag_layouts;
+  std::vector<LineBreak> line_breaks;
+  std::vector<ExpressionRewrite> expression_rewrites;
+  std::vector<ProtectedRange> protected_ranges;
+  std::vector<EmbeddedRegion> embedded_regions;
+  std::vector<std::string> verbatim_bodies;
+  CommentInventory comment_inventory;
+};
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,37 @@
+// What the layout walk needs of the Python expression formatter: format one
+// expression, lay it back into its `{{ }}` tag, recognise the formatter's own
+// suppression comments, and compare the comments of two parsed snippets.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pyast/parser.h"
+#include "template_formatter/formatter_error.h"
+
+namespace velto::template_formatter {
+
+class PythonBridge {
+ public:
+  virtual ~PythonBridge() = default;
+  // The formatted expression (or a refusal of kind Invariant).
+  virtual FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                             std::string_view newline) const = 0;
+  // The whole replacement of an expression tag, from `{{` to `}}`.
+  virtual std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,
+                                           bool tag_spans_lines) const = 0;
+  // False for text that does not parse as an expression.
+  virtual bool expression_has_suppression_comment(std::string_view text) const = 0;
+  // The same comments, with the same neighbours, in the same places.
+  virtual bool same_expression_comments(const pyast::ParsedSource& a, const pyast::ParsedSource& b) const = 0;
+};
+
+// The bridge the formatter uses.
+const PythonBridge& builtin_python_bridge();
+
+// Every carriage return + line feed pair, and every other carriage return,
+// becomes a line feed.
+std::string normalize_line_feeds(std::string_view text);
+
+}  // namespace velto::template_formatter

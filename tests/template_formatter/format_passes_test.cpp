@@ -1,0 +1,163 @@
+// Whole formatting runs: the text a template comes out as, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "template_formatter/format_passes.h"
+
+namespace velto::template_formatter {
+namespace {
+
+std::string formatted(const std::string& source) {
+  auto result = run_format_passes(source);
+  if (!result.ok()) return "ERROR " + result.error().message;
+  return result.value().text;
+}
+
+struct Case {
+  std::string input;
+  std::string output;
+};
+
+void check_all(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(formatted(c.input), c.output);
+    // A second run changes nothing.
+    EXPECT_EQ(formatted(c.output), c.output);
+  }
+}
+
+TEST(FormatPasses, BlockBodiesBreakWithTwoSpaceIndent) {
+  check_all({
+      {"<div><p>a</p><p>b</p></div>", "<div>\n  <p>a</p>\n  <p>b</p>\n</div>"},
+      {"<span><p>a</p><p>b</p></span>", "<span><p>a</p><p>b</p></span>"},
+      {"<div><p>a</p>{{ x }}<p>b</p></div>", "<div><p>a</p>{{ x }}<p>b</p></div>"},
+      {"<!DOCTYPE html>\n<html><body><p>x</p></body></html>",
+       "<!DOCTYPE html>\n<html>\n  <body>\n    <p>x</p>\n  </body>\n</html>"},
+      {"<select><option>a</option><option>b</option></select>",
+       "<select>\n  <option>a</option>\n  <option>b</option>\n</select>"},
+      {"<p><option>a</option><option>b</option></p>", "<p><option>a</option><option>b</option></p>"},
+      {"<pre>  <p>a</p><p>b</p>  </pre>", "<pre>  <p>a</p><p>b</p>  </pre>"},
+      {"<textarea> <p>a</p> </textarea>", "<textarea> <p>a</p> </textarea>"},
+      // A loop or condition without its other branch is inline.
+      {"<div><c-if cond=\"x\"><p>a</p></c-if></div>", "<div><c-if cond=\"x\"><p>a</p></c-if></div>"},
+      {"<div><c-if cond=\"x\"><p>a</p></c-if><c-else><p>b</p></c-else></div>",
+       "<div>\n  <c-if cond=\"x\">\n    <p>a</p>\n  </c-if>\n  <c-else>\n    <p>b</p>\n  </c-else>\n</div>"},
+      // The document's first line break is the one every break uses.
+      {"<div>\r\n<p>a</p><p>b</p></div>\n", "<div>\r\n  <p>a</p>\r\n  <p>b</p>\r\n</div>\r\n"},
+      {"<div>\r<p>a</p></div>", "<div>\r  <p>a</p>\r</div>"},
+  });
+}
+
+TEST(FormatPasses, StartTagsLoseStraySpaceAndBreakPastTheLineLimit) {
+  const std::string a = "a=\"" + std::string(40, 'x') + "\"";  // 44 characters
+  // indent 0 + "<div" + two spaces + 44 + b + ">" + "</div>" = 100 with b of 43
+  const std::string b100 = "b=\"" + std::string(39, 'y') + "\"";
+  const std::string b101 = "b=\"" + std::string(40, 'y') + "\"";
+  const std::string b104 = "b=\"" + std::string(43, 'y') + "\"";  // at indent 2 with "/>": 101
+  const std::string wide = "c=\"" + std::string(60, 'w') + "\"";
+  const std::string accented = "b=\"" + [] {
+    std::string s;
+    for (int i = 0; i < 39; ++i) s += "\xC3\xA9";  // two bytes, one column each
+    return s;
+  }() + "\"";
+  check_all({
+      {"<div  ></div>", "<div></div>"},
+      {"<br />", "<br/>"},
+      {"<a href = \"x\">y</a>", "<a href=\"x\">y</a>"},
+      {"<a\n  href='x'\n  title=y>z</a>", "<a href='x' title=y>z</a>"},
+      {"<div " + a + "   " + b100 + "></div>", "<div " + a + " " + b100 + "></div>"},
+      {"<div " + a + " " + accented + "></div>", "<div " + a + " " + accented + "></div>"},
+      {"<div " + a + " " + b101 + "></div>", "<div\n  " + a + "\n  " + b101 + "\n></div>"},
+      {"<div><div " + a + " " + b104 + "/></div>", "<div>\n  <div\n    " + a + "\n    " + b104 + "\n  />\n</div>"},
+      // One long attribute stays; a long one among several breaks them all.
+      {"<div " + wide + "></div>", "<div " + wide + "></div>"},
+      {"<div x " + wide + "></div>", "<div\n  x\n  " + wide + "\n></div>"},
+      {"<p a=\"1\" {# note #}  b=\"2\">x</p>", "<p a=\"1\" {# note #} b=\"2\">x</p>"},
+  });
+}
+
+TEST(FormatPasses, AttributeValuesAndExpressions) {
+  check_all({
+      {"<div>{{ total+1 }}</div>", "<div>{{ total + 1 }}</div>"},
+      {"<div>{{a}}</div>", "<div>{{ a }}</div>"},
+      {"<c-for each=\"item  in   items\"><li>{{item}}</li></c-for>",
+       "<c-for each=\"item in items\"><li>{{ item }}</li></c-for>"},
+      {"<ul><li c-for=\"x  in  y\">z</li></ul>", "<ul><li c-for=\"x in y\">z</li></ul>"},
+      {"<c-x><c-fill name=\"x\" data=\"{ title,body as content, **rest }\">{{ title }}</c-fill></c-x>",
+       "<c-x><c-fill name=\"x\" data=\"{title, body as content, **rest}\">{{ title }}</c-fill></c-x>"},
+      {"<c-x><c-fill name=\"x\" data=\" props \">a</c-fill></c-x>",
+       "<c-x><c-fill name=\"x\" data=\"props\">a</c-fill></c-x>"},
+      // An unquoted value that would need a space stays as written.
+      {"<div c-if=a+b>x</div>", "<div c-if=a+b>x</div>"},
+      {"<div c-if=\"a+b\">x</div>", "<div c-if=\"a + b\">x</div>"},
+      {"<div #c-key=\"item.id+1\">x</div>", "<div #c-key=\"item.id + 1\">x</div>"},
+      {"<div title=\"a+b\">x</div>", "<div title=\"a+b\">x</div>"},
+  });
+}
+
+// A static attribute is never rewritten, whatever its spelling resembles;
+// a slash-ending unquoted value keeps its space before the delimiter.
+TEST(FormatPasses, MendedFaults) {
+  check_all({
+      {"<li C-FOR=\"x  in  y\">z</li>", "<li C-FOR=\"x  in  y\">z</li>"},
+      {"<img src=a.png />", "<img src=a.png />"},
+      {"<img  src=a.png/ >", "<img src=a.png/ >"},
+      {"<img src=\"a.png\" />", "<img src=\"a.png\"/>"},
+      {"<a href=foo/ >x</a>", "<a href=foo/ >x</a>"},
+  });
+}
+
+TEST(FormatPasses, SuppressionKeepsBytesAndRefusesMisuse) {
+  check_all({
+      {"<p>x</p>\n{# fmt: off #}\n<div   a = \"1\"><p>y</p>   </div>\n{{ a+b }}",
+       "<p>x</p>\n{# fmt: off #}\n<div   a = \"1\"><p>y</p>   </div>\n{{ a+b }}"},
+      {"<div>{# fmt: skip #}<p   a = \"1\">x</p><p   b = \"2\">y</p></div>",
+       "<div>\n  {# fmt: skip #}<p   a = \"1\">x</p>\n  <p b=\"2\">y</p>\n</div>"},
+      {"<p {# fmt: skip #} a = \"1\"  b = \"2\">x</p>", "<p {# fmt: skip #} a = \"1\" b=\"2\">x</p>"},
+      {"{# fmt: off #}<div  a = \"1\"><p>{# fmt: on #}{{ a+b }}</p></div  >",
+       "{# fmt: off #}<div  a = \"1\"><p>{# fmt: on #}{{ a + b }}</p></div  >"},
+      // Not a directive without the space; the comment stands between two blocks.
+      {"<p>{{ x }}</p>{# fmt:off #}<p   a=1>x</p>", "<p>{{ x }}</p>\n{# fmt:off #}\n<p a=1>x</p>"},
+      {"<!-- fmt: off --><p   a=1>x</p>", "<!-- fmt: off --><p a=1>x</p>"},
+  });
+  struct Refusal {
+    const char* input;
+    const char* message;
+  } refusals[] = {
+      {"{# fmt: on #}", "'fmt: on' has no matching or inherited 'fmt: off' in this formatter scope"},
+      {"{# fmt: off #}{# fmt: off #}", "nested 'fmt: off' directives are not allowed in an inherited disabled scope"},
+      {"{# fmt: skip #} {# x #}", "'fmt: skip' must be followed by a node, expression, or rendered text"},
+      {"<div a=\"1\" {# fmt: skip #}></div>", "'fmt: skip' inside a start tag must be followed by an attribute"},
+      {"<div></div {# fmt: skip #}>", "'fmt: skip' inside an end tag has no formatting target"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.input);
+    auto result = run_format_passes(r.input);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, FormatterErrorKind::Suppression);
+    EXPECT_EQ(result.error().message, r.message);
+    ASSERT_TRUE(result.error().range.has_value());
+  }
+  auto on = run_format_passes("<p></p>{# fmt: on #}");
+  ASSERT_FALSE(on.ok());
+  EXPECT_EQ(on.error().range, (ByteRange{7, 20}));
+}
+
+TEST(FormatPasses, ParseFailureOfTheSourceIsASyntaxError) {
+  auto result = run_format_passes("<div>{{ a + }}</div>");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, FormatterErrorKind::Syntax);
+  EXPECT_TRUE(result.error().diagnostic.has_value());
+}
+
+TEST(FormatPasses, UnchangedTemplateComesBackAsItIs) {
+  const std::string text = "<p>a</p>\n<span> b </span>\n";
+  auto result = run_format_passes(text);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value().text, text);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
