@@ -185,6 +185,11 @@ class Resolver {
       return;
     }
     const FluentValue value = resolve_inline(expression);
+    // A term's missing parameter only selects a default variant silently;
+    // shown as text it is an error.
+    if (value.is_error() && local_ && std::holds_alternative<VariableReference>(expression.value)) {
+      error("Unknown variable: $" + std::string(std::get<VariableReference>(expression.value).id.name.text()));
+    }
     out += value.text();
   }
 
@@ -201,17 +206,18 @@ class Resolver {
 
   FluentValue resolve(const VariableReference& ref) {
     const std::string_view name = ref.id.name.text();
+    std::string shown = "$";
+    shown += name;
     if (local_) {
       for (const NamedValue& arg : *local_) {
         if (arg.name == name) return arg.value;
       }
+      return FluentValue::error("{" + shown + "}");
     } else {
       for (const FluentArgument& arg : args_) {
         if (arg.name == name) return arg.value;
       }
     }
-    std::string shown = "$";
-    shown += name;
     error("Unknown variable: " + shown);
     return FluentValue::error("{" + shown + "}");
   }

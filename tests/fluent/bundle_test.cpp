@@ -88,6 +88,9 @@ TEST(FluentBundleFormat, ResolvesEveryExpressionKind) {
       {"m = { $s ->\n [2] Two\n*[other] Many\n}", {{"s", FluentValue::string("2")}}, "Many"},
       {"m = { NUM(\"x\") ->\n [x] X\n*[other] O\n}", {}, "X"},
       {"m = { { { \"deep\" } } }", {}, "deep"},
+      // Terms see only their own arguments; a missing one picks the default.
+      {"-t = { $case ->\n [gen] G\n*[nom] N\n}\nm = { -t } { -t(case: \"gen\") }", {{"case", FluentValue::string("gen")}},
+       "N G"},
       {"m = { $a ->\n [x] { $a ->\n  [x] XX\n *[y] XY\n }\n*[y] Y\n}", {{"a", FluentValue::string("x")}}, "XX"},
   };
   for (const Case& c : cases) {
@@ -121,6 +124,7 @@ TEST(FluentBundleFormat, EveryProblemIsAnError) {
       {"o =\n  .a = x\nm = { o }", "No value: o"},
       {"m = { NOPE() }", "Unknown function: NOPE()"},
       {"-t = T{ $v }\nm = { -t }", "Unknown variable: $v"},
+      {"-t = { UPPER($v) }\nm = { -t }", "UPPER() returned an error value"},
       // An error value never passes for text, even as a selector.
       {"m = { FAIL() }", "FAIL() returned an error value"},
       {"m = { FAIL() ->\n [a] A\n*[b] B\n}", "FAIL() returned an error value"},
