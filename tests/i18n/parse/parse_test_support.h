@@ -10,6 +10,7 @@
 #include "i18n/locale/locale_id.h"
 #include "i18n/number/number_format.h"
 #include "i18n/number/number_symbols.h"
+#include "i18n/parse/temporal_scan.h"
 
 namespace velto::i18n::parse::testing {
 
@@ -37,6 +38,19 @@ inline number::NumberInputSymbols locale_symbols(const std::string& tag) {
   auto built = number::build_number_formatter(parsed_locale(tag), "p");
   EXPECT_TRUE(built.ok()) << tag;
   return built.ok() ? built.value() : number::NumberInputSymbols{};
+}
+
+// A scan as text: "year=2024 month=3 day=5" or "invalid wrong_date_separator".
+inline std::string outcome(const Scanned<TemporalFieldMap>& s) {
+  if (!s) return std::string(json_name(s.error.severity)) + " " + std::string(s.error.kind);
+  std::string out;
+  for (std::uint8_t i = 0; i < kTemporalFieldCount; ++i) {
+    const auto& text = s.value->get(static_cast<TemporalField>(i));
+    if (!text) continue;
+    if (!out.empty()) out += ' ';
+    out += std::string(part_name(static_cast<TemporalField>(i))) + "=" + *text;
+  }
+  return out;
 }
 
 // Every locale of the data, as BCP 47 tags.
