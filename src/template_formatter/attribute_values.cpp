@@ -5,6 +5,7 @@
 
 #include "pyast/compare.h"
 #include "pyast/parser.h"
+#include "template_formatter/python/python_expression.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -120,7 +121,8 @@ bool fits_quoting(std::string_view value, std::optional<char32_t> quote) {
 }
 
 std::string reindent(std::string_view value, std::size_t column, std::string_view newline) {
-  const std::string lines = normalize_line_feeds(value);
+  std::string buffer;
+  const std::string_view lines = normalize_newlines(value, buffer);
   std::string out;
   out.reserve(lines.size());
   std::size_t start = 0;
@@ -130,8 +132,8 @@ std::string reindent(std::string_view value, std::size_t column, std::string_vie
       out += newline;
       out.append(column + 2, ' ');
     }
-    out.append(lines, start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) break;
+    out.append(lines.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return out;

@@ -30,8 +30,4 @@ class PythonBridge {
 // The bridge the formatter uses.
 const PythonBridge& builtin_python_bridge();
 
-// Every carriage return + line feed pair, and every other carriage return,
-// becomes a line feed.
-std::string normalize_line_feeds(std::string_view text);
-
 }  // namespace velto::template_formatter

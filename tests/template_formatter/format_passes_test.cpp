@@ -3,13 +3,15 @@
 
 #include <string>
 
+#include "printing_bridge.h"
 #include "template_formatter/format_passes.h"
 
 namespace velto::template_formatter {
 namespace {
 
 std::string formatted(const std::string& source) {
-  auto result = run_format_passes(source);
+  static const testing::PrintingBridge printing;
+  auto result = run_format_passes(source, printing);
   if (!result.ok()) return "ERROR " + result.error().message;
   return result.value().text;
 }
@@ -150,6 +152,28 @@ TEST(FormatPasses, ParseFailureOfTheSourceIsASyntaxError) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, FormatterErrorKind::Syntax);
   EXPECT_TRUE(result.error().diagnostic.has_value());
+}
+
+TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
+  const testing::GrowingBridge growing;
+  // One start tag and one expression: bound = 1 + 1 + 2.
+  auto one = run_format_passes("<p>{{ x }}</p>", growing);
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.error().kind, FormatterErrorKind::Invariant);
+  EXPECT_EQ(one.error().message, "formatter did not converge after 4 passes");
+  // Many expressions: the bound is capped, and text that doubles each pass
+  // stops at the size cap long before it.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "{{ x }}";
+  auto capped = run_format_passes(many, growing);
+  ASSERT_FALSE(capped.ok());
+  EXPECT_EQ(capped.error().message, "formatter did not converge after 64 passes");
+}
+
+TEST(FormatPasses, BuiltinBridgeKeepsExpressionsItCannotImprove) {
+  auto result = run_format_passes("<div>{{x}}<p {# c #} c-if=\"a  # note\n\">y</p></div>");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value().text.substr(0, 13), "<div>{{ x }}<");
 }
 
 TEST(FormatPasses, UnchangedTemplateComesBackAsItIs) {

@@ -1,0 +1,47 @@
+#include "template_formatter/python_bridge.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "template_formatter/python/python_expression.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+std::uint32_t clamp32(std::size_t n) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+class BuiltinBridge final : public PythonBridge {
+ public:
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    PythonFormatResult result = template_formatter::format_python_expression(text, clamp32(width), newline);
+    if (!result.ok) return invariant_error(std::move(result.refusal));
+    return std::move(result.text);
+  }
+
+  std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,
+                                   bool tag_spans_lines) const override {
+    return template_formatter::place_expression_tag(formatted, clamp32(column), newline, tag_spans_lines);
+  }
+
+  bool expression_has_suppression_comment(std::string_view text) const override {
+    return template_formatter::expression_has_suppression_comment(text);
+  }
+
+  bool same_expression_comments(const pyast::ParsedSource& a, const pyast::ParsedSource& b) const override {
+    return expression_comments_equal(collect_expression_comments(a.source, a.tokens),
+                                     collect_expression_comments(b.source, b.tokens));
+  }
+};
+
+}  // namespace
+
+const PythonBridge& builtin_python_bridge() {
+  static const BuiltinBridge bridge;
+  return bridge;
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,55 @@
+// Layout classes of elements, control chains and container classes.
+#include <gtest/gtest.h>
+
+#include "template_formatter/block_rules.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+namespace {
+
+std::string classes(const std::string& text) {
+  auto parsed = template_parser::parse_template(text);
+  EXPECT_TRUE(parsed.ok()) << text;
+  LayoutClassifier classifier;
+  const auto& layouts = classifier.classify(parsed.value().elements, std::nullopt);
+  const char names[] = {'B', 'I', 'C', 'N'};
+  std::string out;
+  for (const auto& l : layouts) {
+    if (!out.empty()) out += ' ';
+    out += names[static_cast<int>(l.leading)];
+    out += names[static_cast<int>(l.trailing)];
+  }
+  return out;
+}
+
+TEST(BlockRules, ElementClasses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<div></div>{{ x }}<span></span>", "BB II II"},
+      {"<DIV></DIV> <!-- c --><!doctype html>", "BB NB NB BB"},
+      {"<c-if cond=\"x\"><p>a</p></c-if>", "II"},
+      {"<c-if cond=\"x\"><p>a</p></c-if><c-else><p>b</p></c-else>", "BB BB"},
+      {"<c-if cond=\"x\"><p>a</p></c-if><c-elif cond=\"y\">t</c-elif><c-else><p>b</p></c-else>", "II II II"},
+      {"<c-for each=\"a in b\"><p>a</p></c-for><c-empty><p>b</p></c-empty>", "BB BB"},
+      {"<c-if cond=\"x\"></c-if><c-else/>", "II II"},
+      {"<div c-if=\"x\" c-for=\"y in z\"></div>", "II"},
+      {"<p c-if=\"x\"></p> <p c-else></p>", "BB NB BB"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(classes(text), expected) << text;
+}
+
+TEST(BlockRules, ContainerClassesAndTables) {
+  EXPECT_EQ(container_class("c-raw"), ContainerClass::Raw);
+  EXPECT_EQ(container_class("C-RAW"), ContainerClass::Inline);
+  EXPECT_EQ(container_class("TextArea"), ContainerClass::Raw);
+  EXPECT_EQ(container_class("c-fill"), ContainerClass::Block);
+  EXPECT_EQ(container_class("C-IF"), ContainerClass::Inline);
+  EXPECT_EQ(container_class("Select"), ContainerClass::Block);
+  EXPECT_EQ(container_class("span"), ContainerClass::Inline);
+  EXPECT_TRUE(is_block_level_tag("SEARCH"));
+  EXPECT_FALSE(is_block_level_tag("option"));
+  EXPECT_EQ(classify_control_tag("c-empty"), ControlKind::Empty);
+  EXPECT_EQ(classify_control_tag("C-IF"), ControlKind::Other);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter

@@ -1,0 +1,217 @@
+// What one planning run records: line breaks, start tags, comment places,
+// script and style regions, verbatim bodies and protected ranges.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "template_formatter/format_passes.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+namespace {
+
+using template_parser::Comment;
+using template_parser::Template;
+
+Template parsed(const std::string& text) {
+  auto t = template_parser::parse_template(text);
+  EXPECT_TRUE(t.ok()) << text;
+  return std::move(t.value());
+}
+
+StructuralPlan plan_of(const std::string& text) {
+  auto plan = plan_structural_edits(text, parsed(text));
+  EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.error().message);
+  return std::move(plan.value());
+}
+
+TEST(StructuralPlan, BlockBodyPlansThreeBreaks) {
+  auto plan = plan_of("<div><p>a</p><p>b</p></div>");
+  ASSERT_EQ(plan.line_breaks.size(), 3u);
+  const std::tuple<std::uint64_t, std::uint64_t, std::size_t> expected[] = {{5, 5, 2}, {13, 13, 2}, {21, 21, 0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(plan.line_breaks[i].start, std::get<0>(expected[i]));
+    EXPECT_EQ(plan.line_breaks[i].end, std::get<1>(expected[i]));
+    EXPECT_EQ(plan.line_breaks[i].indent, std::get<2>(expected[i]));
+  }
+  EXPECT_TRUE(plan_of("<span><p>a</p><p>b</p></span>").line_breaks.empty());
+}
+
+TEST(StructuralPlan, EmptyBodyRecordsItsEndTagOnTheStartTag) {
+  auto plan = plan_of("<div  ></div>");
+  EXPECT_TRUE(plan.line_breaks.empty());
+  ASSERT_EQ(plan.tag_layouts.size(), 1u);
+  const StartTagLayout& layout = plan.tag_layouts[0];
+  ASSERT_TRUE(layout.empty_body_end_tag.has_value());
+  EXPECT_EQ(*layout.empty_body_end_tag, (Span{7, 13}));
+  EXPECT_EQ(layout.name_end, 4u);
+  EXPECT_EQ(layout.delimiter_start, 6u);
+}
+
+TEST(StructuralPlan, PlanningIsDeterministic) {
+  const std::string text =
+      "<div>\n{# a #}\n<p  x = \"1\">{{ a+b }}</p>{# fmt: skip #}<p>  b </p>\n<script>x</script></div>";
+  auto a = plan_of(text);
+  auto b = plan_of(text);
+  ASSERT_EQ(a.line_breaks.size(), b.line_breaks.size());
+  for (std::size_t i = 0; i < a.line_breaks.size(); ++i) {
+    EXPECT_EQ(a.line_breaks[i].start, b.line_breaks[i].start);
+    EXPECT_EQ(a.line_breaks[i].indent, b.line_breaks[i].indent);
+  }
+  ASSERT_EQ(a.expression_rewrites.size(), b.expression_rewrites.size());
+  for (std::size_t i = 0; i < a.expression_rewrites.size(); ++i)
+    EXPECT_EQ(a.expression_rewrites[i].text, b.expression_rewrites[i].text);
+  EXPECT_EQ(a.protected_ranges, b.protected_ranges);
+  EXPECT_EQ(a.verbatim_bodies, b.verbatim_bodies);
+}
+
+struct Association {
+  const char* text;
+  const char* comment;  // the comment's text, found in `text`
+  AssociationKind kind;
+  const char* owner;  // the owner's text, or nullptr
+};
+
+TEST(StructuralPlan, TemplateCommentsAreTiedToTheirOwners) {
+  const Association cases[] = {
+      {"<p>a</p> {# c #}\n<p>b</p>", "{# c #}", AssociationKind::BodyTrailing, "<p>a</p>"},
+      {"<div>\n  {# c #}\n  <p>b</p>\n</div>", "{# c #}", AssociationKind::BodyLeading, "<p>b</p>"},
+      {"{# a #}\n{# c #}\n<p>x</p>", "{# a #}", AssociationKind::BodyStandalone, nullptr},
+      {"{# a #}\n{# c #}\n<p>x</p>", "{# c #}", AssociationKind::BodyLeading, "<p>x</p>"},
+      {"<div>{# c #}</div>", "{# c #}", AssociationKind::BodyStandalone, nullptr},
+      {"<p a=\"1\" {# c #} b=\"2\"></p>", "{# c #}", AssociationKind::AttributeTrailing, "a=\"1\""},
+      {"<p a=\"1\"\n {# c #} b=\"2\"></p>", "{# c #}", AssociationKind::AttributeLeading, "b=\"2\""},
+      {"<p {# c #}></p>", "{# c #}", AssociationKind::TagStandalone, nullptr},
+      {"<div></div {# c #}>", "{# c #}", AssociationKind::EndTag, "div"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.comment);
+    const std::string text = c.text;
+    auto plan = plan_of(text);
+    const std::uint64_t start = text.find(c.comment);
+    auto it = plan.comment_inventory.find(
+        InventoryKey{start, start + std::string_view(c.comment).size(), CommentKind::TemplateComment});
+    ASSERT_NE(it, plan.comment_inventory.end());
+    EXPECT_EQ(it->second.association, c.kind);
+    if (!c.owner) {
+      EXPECT_FALSE(it->second.owner.has_value());
+      continue;
+    }
+    ASSERT_TRUE(it->second.owner.has_value());
+    const std::string owner = c.kind == AssociationKind::EndTag ? "div" : c.owner;
+    const std::uint64_t owner_start =
+        c.kind == AssociationKind::EndTag ? text.rfind(owner) : text.find(owner);
+    EXPECT_EQ(*it->second.owner, (Span{owner_start, owner_start + owner.size()}));
+  }
+}
+
+TEST(StructuralPlan, CommentsMissingFromTheParserInventoryFail) {
+  {
+    Template t = parsed("<p {# c #}></p>");
+    t.comments.clear();
+    auto plan = plan_structural_edits("<p {# c #}></p>", t);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, "formatter comment association did not match the parser inventory");
+  }
+  {
+    const std::string text = "<c-component is=\"x\" c-body=\"<>{# c #}<p>a</p></>\"></c-component>";
+    Template t = parsed(text);
+    t.comments.clear();
+    auto plan = plan_structural_edits(text, t);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, "formatter attribute comment did not match the parser inventory");
+  }
+  {
+    // A comment the walk never reaches: inside a static attribute value.
+    const std::string text = "<p title=\"{# x #}\"></p>";
+    Template t = parsed(text);
+    Comment extra;
+    extra.token.content = "{# x #}";
+    extra.token.start_index = 10;
+    extra.token.end_index = 17;
+    t.comments.push_back(extra);
+    auto plan = plan_structural_edits(text, t);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, "formatter could not associate 1 template comment(s)");
+    t.comments.back().token.content = "{# y #}";
+    plan = plan_structural_edits(text, t);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, "comment span does not match its source content");
+    EXPECT_EQ(plan.error().range, (ByteRange{10, 17}));
+  }
+}
+
+TEST(StructuralPlan, ScriptAndStyleRegionsAndVerbatimBodies) {
+  struct Case {
+    const char* text;
+    EmbeddedTag tag;
+    EmbeddedLanguage language;
+  } cases[] = {
+      {"<script>x</script>", EmbeddedTag::Script, EmbeddedLanguage::JavaScript},
+      {"<script type=\"Text/JavaScript\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::JavaScript},
+      {"<script type=\"  \">x</script>", EmbeddedTag::Script, EmbeddedLanguage::JavaScript},
+      {"<script type=\"module\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::JavaScript},
+      {"<script type=\"application/x-javascript\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::JavaScript},
+      {"<script type=\"text/typescript\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::Unsupported},
+      {"<script type=\"application/json\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::Unsupported},
+      {"<script type=\"{{ kind }}\">x</script>", EmbeddedTag::Script, EmbeddedLanguage::Unsupported},
+      {"<STYLE type=\"TEXT/CSS\">x</STYLE>", EmbeddedTag::Style, EmbeddedLanguage::Css},
+      {"<style type=\"text/less\">x</style>", EmbeddedTag::Style, EmbeddedLanguage::Unsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto plan = plan_of(c.text);
+    ASSERT_EQ(plan.embedded_regions.size(), 1u);
+    EXPECT_EQ(plan.embedded_regions[0].tag, c.tag);
+    EXPECT_EQ(plan.embedded_regions[0].language, c.language);
+    ASSERT_EQ(plan.verbatim_bodies.size(), 1u);
+    EXPECT_EQ(plan.verbatim_bodies[0], "x");
+  }
+  auto expression = plan_of("<div>\n  <script>  {{ x }} </script>\n</div>");
+  ASSERT_EQ(expression.embedded_regions.size(), 1u);
+  const EmbeddedRegion& region = expression.embedded_regions[0];
+  EXPECT_TRUE(region.has_expression_child);
+  EXPECT_EQ(region.indent, 2u);
+  EXPECT_EQ(region.body_start, 16u);
+  EXPECT_EQ(region.body_end, 26u);
+  EXPECT_EQ(expression.verbatim_bodies, std::vector<std::string>{"  {{ x }} "});
+  EXPECT_TRUE(expression.expression_rewrites.empty());  // raw bodies keep their expressions as written
+  auto textarea = plan_of("<textarea> a  b </textarea><pre>\n x</pre>");
+  EXPECT_TRUE(textarea.embedded_regions.empty());
+  EXPECT_EQ(textarea.verbatim_bodies, (std::vector<std::string>{" a  b ", "\n x"}));
+}
+
+TEST(StructuralPlan, SuppressionProtectsMergedRanges) {
+  // "fmt: off" to the end of the body: the gap, the element's start tag
+  // between name and ">", its body, its end tag before ">", the body end.
+  auto off = plan_of("<p>a</p>{# fmt: off #} <p>b</p>");
+  const std::vector<ProtectedRange> expected = {
+      {22, 23, false}, {25, 25, false}, {26, 27, false}, {30, 30, false}, {31, 31, false}};
+  EXPECT_EQ(off.protected_ranges, expected);
+  // Inside the disabled element: everything from its name to its ">", the body, and the end tag's name.
+  auto skip = plan_of("<div>{# fmt: skip #}<p>a</p><p>b</p></div>");
+  ASSERT_EQ(skip.protected_ranges.size(), 1u);
+  EXPECT_EQ(skip.protected_ranges[0], (ProtectedRange{20, 28, true}));
+}
+
+TEST(StructuralPlan, NestedTemplateWithUnicodeSpaceAroundItsMarkers) {
+  const std::string text = "<c-component is=\"x\" c-body=\"\xC2\xA0<><p>a</p><p>b</p></>\"></c-component>";
+  auto plan = plan_of(text);
+  // The nested paragraphs are walked: one break between them at the element's indent + 4.
+  ASSERT_EQ(plan.line_breaks.size(), 1u);
+  EXPECT_EQ(plan.line_breaks[0].indent, 4u);
+  EXPECT_EQ(plan.line_breaks[0].start, text.find("<p>b"));
+}
+
+TEST(StructuralPlan, DeepNestingIsWalkedWithoutRecursionLimits) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "<div>";
+  text += "{{ a+b }}";
+  for (int i = 0; i < 300; ++i) text += "</div>";
+  auto plan = plan_of(text);
+  EXPECT_EQ(plan.expression_rewrites.size(), 1u);
+  EXPECT_EQ(plan.tag_layouts.size(), 300u);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
