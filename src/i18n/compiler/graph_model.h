@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,12 @@ std::string output_name(const OutputKey& key);
 
 using Fallbacks = std::map<std::string, std::vector<std::string>>;
 
+// Hashes std::string and std::string_view alike, for lookups by view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // The whole-graph state that the package and ownership checks build and
 // every later step reads.
 struct CatalogGraph {
@@ -74,7 +81,7 @@ struct CatalogGraph {
   Fallbacks fallbacks;
   // Message id -> indexes of the catalogs whose parse defines it, in list
   // order (index_definitions): lookups by id stay linear in the graph.
-  std::map<std::string, std::vector<std::size_t>, std::less<>> definitions;
+  std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> definitions;
 
   // The catalogs that define `message_id`, or an empty list.
   const std::vector<std::size_t>& defining_catalogs(std::string_view message_id) const {

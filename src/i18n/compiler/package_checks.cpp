@@ -1,7 +1,7 @@
 #include "i18n/compiler/package_checks.h"
 
 #include <algorithm>
-#include <tuple>
+#include <unordered_map>
 
 #include "i18n/compiler/fallbacks.h"
 #include "i18n/compiler/owner_sources.h"
@@ -67,16 +67,32 @@ std::optional<I18nError> check_known_packages(const CatalogGraph& graph) {
   return std::nullopt;
 }
 
-// (locale, precedence, layer, message id) -> the catalog that first defined it.
-using LayerOutputKey = std::tuple<std::string_view, std::int32_t, std::string_view, std::string_view>;
+// (locale, precedence, layer, message id): one layer output.
+struct LayerOutput {
+  std::string_view locale;
+  std::int32_t precedence;
+  std::string_view layer;
+  std::string_view id;
+  bool operator==(const LayerOutput&) const = default;
+};
+
+struct LayerOutputHash {
+  std::size_t operator()(const LayerOutput& k) const {
+    std::size_t h = std::hash<std::string_view>{}(k.id);
+    h = h * 31 + std::hash<std::string_view>{}(k.locale);
+    h = h * 31 + std::hash<std::string_view>{}(k.layer);
+    return h * 31 + static_cast<std::size_t>(static_cast<std::uint32_t>(k.precedence));
+  }
+};
 
 std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
-  std::map<LayerOutputKey, std::size_t> first;
+  // Layer output -> the catalog that first defined it.
+  std::unordered_map<LayerOutput, std::size_t, LayerOutputHash> first;
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CheckedCatalog& c = graph.catalogs[i];
     if (!c.parsed) return internal_graph_error("catalog " + c.path + " has no parse");
     for (const auto& [id, message] : c.parsed->messages) {
-      const auto [at, inserted] = first.emplace(LayerOutputKey{c.locale, c.precedence, c.layer, id}, i);
+      const auto [at, inserted] = first.emplace(LayerOutput{c.locale, c.precedence, c.layer, id}, i);
       if (inserted) continue;
       const CheckedCatalog& earlier = graph.catalogs[at->second];
       const fluent::Message& previous = earlier.parsed->messages.find(id)->second;

@@ -1,0 +1,168 @@
+// Compiles a generated project of 50 catalogs x 2,000 messages (locales
+// en, de and fr, de and fr falling back to en, layers base and app) cold,
+// then warm with one catalog edited; prints MB/s and messages/s of both and
+// the cache counters. Then times the fluent.syntax parser on the same
+// catalogs through Python, side by side.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "i18n/compiler/compile_driver.h"
+
+namespace {
+
+using velto::i18n::CatalogSpec;
+using velto::i18n::CompileRequest;
+
+constexpr int kCatalogs = 50;
+constexpr int kMessages = 2000;
+const char* const kLocales[] = {"en", "de", "fr"};
+
+// Catalog c: locale c % 3, layer c % 2, so the catalogs of one block of six
+// cover every locale and layer with the same message ids.
+// Only the source locale (en) declares parameters.
+std::string generate_catalog(int c, const char* tag) {
+  const bool source_locale = c % 3 == 0;
+  const int block = c / 6;
+  std::string out;
+  out.reserve(kMessages * 330);
+  out += "### Generated catalog " + std::to_string(c) + "\n\n";
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string id = "b" + std::to_string(block) + "-message-" + std::to_string(i);
+    if (i % 200 == 0) out += "## Section " + std::to_string(i) + "\n\n";
+    if (i % 3 == 0) {
+      out += "# Inbox summary for one reader.\n";
+      if (source_locale) {
+        out += "# @param {int} $count - how many messages are waiting\n";
+        out += "# @param {str} $user - display name of the reader\n";
+      }
+      out += id + " = " + tag + " { $user }, you have { $count ->\n";
+      out += "        [0] no new messages\n";
+      out += "        [one] one new message\n";
+      out += "       *[other] { $count } new messages\n";
+      out += "    } since your last visit.\n";
+      out += "    .title = Inbox of { $user }\n";
+    } else if (i % 3 == 1) {
+      out += id + " = " + tag + " the settings page shows { -brand } options for { $name }.\n";
+      out += "    .aria-label = Settings\n";
+    } else {
+      out += "# A plain label.\n";
+      out += id + " = " + tag + " Save your changes before you leave this page\n";
+    }
+    out += "\n";
+  }
+  out += "-brand = Velto\n";
+  return out;
+}
+
+CompileRequest generate_request() {
+  CompileRequest request;
+  request.schema_version = 1;
+  request.active_locales = {"en", "de", "fr"};
+  request.fallbacks = {{"de", {"en"}}, {"fr", {"en"}}};
+  request.packages.push_back({"app", "en", {}});
+  for (int c = 0; c < kCatalogs; ++c) {
+    CatalogSpec spec;
+    spec.locale = kLocales[c % 3];
+    spec.layer = c % 2 == 0 ? "base" : "app";
+    spec.package = "app";
+    spec.precedence = c / 6;
+    spec.path = "app/" + spec.locale + "/" + spec.layer + "-" + std::to_string(c) + ".ftl";
+    spec.source = generate_catalog(c, kLocales[c % 3]);
+    request.catalogs.push_back(std::move(spec));
+  }
+  return request;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void print_stats(const char* label, const velto::i18n::CompileStats& s) {
+  std::printf("  %s counters: parsed %llu, reused %llu, invalidated %llu, evicted %llu\n", label,
+              static_cast<unsigned long long>(s.parsed_catalogs), static_cast<unsigned long long>(s.reused_catalogs),
+              static_cast<unsigned long long>(s.invalidated_catalogs),
+              static_cast<unsigned long long>(s.evicted_catalogs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string python = argc > 1 ? argv[1] : "python3";
+  const CompileRequest request = generate_request();
+  std::size_t bytes = 0;
+  for (const CatalogSpec& spec : request.catalogs) bytes += spec.source.size();
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  const double messages = static_cast<double>(kCatalogs) * kMessages;
+
+  // Cold: a new cache each run. Warm: the cache of a compile of the same
+  // request, then one catalog edited. The request copy is made outside the
+  // timed part.
+  double cold = 1e9, warm = 1e9;
+  velto::i18n::CompileStats cold_stats, warm_stats;
+  for (int run = 0; run < 5; ++run) {
+    velto::i18n::CompilerCache cache;
+    CompileRequest copy = request;
+    auto start = std::chrono::steady_clock::now();
+    auto first = velto::i18n::compile_catalog_graph(cache, std::move(copy));
+    const double t_cold = seconds_since(start);
+    if (!first.ok()) {
+      std::cerr << "compile failed: " << first.error().code << " " << first.error().message << "\n";
+      return 1;
+    }
+    cold_stats = first.value().stats;
+    CompileRequest edited = request;
+    edited.catalogs[7].source += "\nadded-message = one more\n";
+    start = std::chrono::steady_clock::now();
+    auto second = velto::i18n::compile_catalog_graph(cache, std::move(edited));
+    const double t_warm = seconds_since(start);
+    if (!second.ok()) {
+      std::cerr << "warm compile failed: " << second.error().message << "\n";
+      return 1;
+    }
+    warm_stats = second.value().stats;
+    if (t_cold < cold) cold = t_cold;
+    if (t_warm < warm) warm = t_warm;
+  }
+  std::printf("project: %d catalogs, %.2f MB, %.0f messages\n", kCatalogs, mb, messages);
+  std::printf("velto cold compile: %8.2f ms  %8.1f MB/s  %10.0f messages/s\n", cold * 1e3, mb / cold,
+              messages / cold);
+  print_stats("cold", cold_stats);
+  std::printf("velto warm compile: %8.2f ms  %8.1f MB/s  %10.0f messages/s  (one catalog edited)\n", warm * 1e3,
+              mb / warm, messages / warm);
+  print_stats("warm", warm_stats);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velto_compiler_bench";
+  std::filesystem::create_directories(dir);
+  for (int c = 0; c < kCatalogs; ++c) {
+    std::ofstream(dir / (std::to_string(c) + ".ftl"), std::ios::binary) << request.catalogs[c].source;
+  }
+  const std::string command =
+      python +
+      " -c \"import sys,os,time; from fluent.syntax import FluentParser; d=sys.argv[1]; "
+      "ts=[open(os.path.join(d,f),encoding='utf-8').read() for f in sorted(os.listdir(d))]; "
+      "p=FluentParser(with_spans=True); best=1e9\n"
+      "for _ in range(1):\n s=time.perf_counter(); rs=[p.parse(t) for t in ts]; best=min(best,time.perf_counter()-s)\n"
+      "print(best, sum(type(x).__name__=='Junk' for r in rs for x in r.body))\" " +
+      dir.string() + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  double theirs = 0;
+  int junk = 0;
+  const bool ran = pipe && std::fscanf(pipe, "%lf %d", &theirs, &junk) == 2;
+  if (pipe) pclose(pipe);
+  std::filesystem::remove_all(dir);
+  if (!ran) {
+    std::printf("fluent.syntax: not available through %s (pass a python with fluent.syntax installed)\n",
+                python.c_str());
+    return 0;
+  }
+  std::printf("fluent.syntax parse only: %8.2f ms  %8.1f MB/s  (%d junk)\n", theirs * 1e3, mb / theirs, junk);
+  std::printf("ratio: velto cold compile is %.1fx faster than the fluent.syntax parse alone (goal 20x)\n",
+              theirs / cold);
+  std::printf("ratio: velto warm compile is %.1fx faster than the fluent.syntax parse alone\n", theirs / warm);
+  return 0;
+}
