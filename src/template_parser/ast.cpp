@@ -14,11 +14,48 @@ std::string_view html_attr_kind_name(HtmlAttrKind kind) {
   return "Static";
 }
 
+TokenList::TokenList(std::vector<Token> tokens) {
+  if (tokens.empty()) return;
+  auto all = std::make_shared<std::vector<TokenOccurrence>>();
+  all->reserve(tokens.size());
+  for (Token& t : tokens) all->push_back(TokenOccurrence{std::move(t), -1});
+  end_ = all->size();
+  all_ = std::move(all);
+}
+
+TokenList TokenList::slice(std::shared_ptr<const std::vector<TokenOccurrence>> all, std::size_t begin,
+                           std::size_t end, std::int64_t depth) {
+  TokenList l;
+  l.all_ = std::move(all);
+  l.begin_ = begin;
+  l.end_ = end;
+  l.depth_ = depth;
+  return l;
+}
+
+TokenList::const_iterator TokenList::begin() const {
+  if (!all_) return const_iterator();
+  return const_iterator(all_->data() + begin_, all_->data() + end_, depth_);
+}
+
+TokenList::const_iterator TokenList::end() const {
+  if (!all_) return const_iterator();
+  return const_iterator(all_->data() + end_, all_->data() + end_, depth_);
+}
+
+std::size_t TokenList::size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+
+const Token& TokenList::operator[](std::size_t i) const { return *std::next(begin(), static_cast<std::ptrdiff_t>(i)); }
+
+std::vector<Token> TokenList::to_vector() const { return std::vector<Token>(begin(), end()); }
+
+bool operator==(const TokenList& a, const TokenList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
 const HtmlStartTag& Node::start_tag() const {
   return std::visit([](const auto& n) -> const HtmlStartTag& { return n.start_tag; }, v);
 }
-const std::vector<Token>& Node::used_variables() const {
-  return std::visit([](const auto& n) -> const std::vector<Token>& { return n.used_variables; }, v);
+const TokenList& Node::used_variables() const {
+  return std::visit([](const auto& n) -> const TokenList& { return n.used_variables; }, v);
 }
 const std::vector<Token>& Node::introduced_variables() const {
   return std::visit([](const auto& n) -> const std::vector<Token>& { return n.introduced_variables; }, v);

@@ -3,7 +3,10 @@
 // each record in a Python class.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,78 @@ struct Token {
   std::uint64_t end_index = 0;
   LineCol line_col;
   friend bool operator==(const Token&, const Token&) = default;
+};
+
+// A token of a document-order array of variable occurrences, with the depth
+// of the node that leaves it out of its used variables (-1: none does).
+struct TokenOccurrence {
+  Token token;
+  std::int64_t removed_at = -1;
+};
+
+// A read-only list of tokens that may share its storage with other lists.
+// The used variables of every node and body of one parsed template are
+// slices of one occurrence array, read through a depth filter, so a deep
+// tree holds each occurrence once instead of once per enclosing level.
+class TokenList {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Token;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Token*;
+    using reference = const Token&;
+
+    const_iterator() = default;
+    const_iterator(const TokenOccurrence* at, const TokenOccurrence* end, std::int64_t depth)
+        : at_(at), end_(end), depth_(depth) {
+      skip();
+    }
+    reference operator*() const { return at_->token; }
+    pointer operator->() const { return &at_->token; }
+    const_iterator& operator++() {
+      ++at_;
+      skip();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    void skip() {
+      while (at_ != end_ && at_->removed_at >= depth_) ++at_;
+    }
+    const TokenOccurrence* at_ = nullptr;
+    const TokenOccurrence* end_ = nullptr;
+    std::int64_t depth_ = 0;
+  };
+
+  TokenList() = default;
+  TokenList(std::vector<Token> tokens);  // NOLINT: a plain list converts implicitly
+
+  // Occurrences [begin, end) of `all` whose `removed_at` is below `depth`.
+  static TokenList slice(std::shared_ptr<const std::vector<TokenOccurrence>> all, std::size_t begin,
+                         std::size_t end, std::int64_t depth);
+
+  const_iterator begin() const;
+  const_iterator end() const;
+  bool empty() const { return begin() == end(); }
+  std::size_t size() const;                      // counts: linear in the slice
+  const Token& operator[](std::size_t i) const;  // linear in the slice
+  std::vector<Token> to_vector() const;
+
+  friend bool operator==(const TokenList& a, const TokenList& b);
+
+ private:
+  std::shared_ptr<const std::vector<TokenOccurrence>> all_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t depth_ = 0;
 };
 
 struct Comment {
@@ -111,7 +186,7 @@ struct TemplateElement;
 struct Template {
   std::vector<TemplateElement> elements;
   std::vector<Comment> comments;
-  std::vector<Token> used_variables;
+  TokenList used_variables;
   std::vector<StaticNamedSlot> slots;
 };
 
@@ -119,7 +194,7 @@ struct NodeWithBody {
   HtmlStartTag start_tag;
   HtmlEndTag end_tag;
   Template body;
-  std::vector<Token> used_variables;
+  TokenList used_variables;
   std::vector<Token> introduced_variables;
   std::vector<Comment> comments;
   bool contains_fills = false;
@@ -127,7 +202,7 @@ struct NodeWithBody {
 
 struct NodeSelfClosing {
   HtmlStartTag start_tag;
-  std::vector<Token> used_variables;
+  TokenList used_variables;
   std::vector<Token> introduced_variables;
   std::vector<Comment> comments;
   bool contains_fills = false;
@@ -138,7 +213,7 @@ struct Node {
 
   bool has_body() const { return v.index() == 0; }
   const HtmlStartTag& start_tag() const;
-  const std::vector<Token>& used_variables() const;
+  const TokenList& used_variables() const;
   const std::vector<Token>& introduced_variables() const;
   const std::vector<Comment>& comments() const;
   bool contains_fills() const;

@@ -249,7 +249,7 @@ void write_template(std::string& out, const Template& t) {
 
 namespace {
 
-void write_node_common_tail(std::string& out, const std::vector<Token>& used, const std::vector<Token>& introduced,
+void write_node_common_tail(std::string& out, const TokenList& used, const std::vector<Token>& introduced,
                             const std::vector<Comment>& comments, bool contains_fills) {
   out += ", used_variables: ";
   write_tokens(out, used);

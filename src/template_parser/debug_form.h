@@ -29,8 +29,8 @@ void write_element(std::string& out, const TemplateElement& e);  // `Expr(Expr {
 void write_opt_bool(std::string& out, const std::optional<bool>& b);
 void write_string_list(std::string& out, const std::vector<std::string>& items);
 
-template <class T, class F>
-void write_list(std::string& out, const std::vector<T>& items, F&& write_item) {
+template <class Items, class F>
+void write_list(std::string& out, const Items& items, F&& write_item) {
   out += '[';
   bool first = true;
   for (const auto& item : items) {
@@ -42,6 +42,7 @@ void write_list(std::string& out, const std::vector<T>& items, F&& write_item) {
 }
 
 inline void write_tokens(std::string& out, const std::vector<Token>& v) { write_list(out, v, write_token); }
+inline void write_tokens(std::string& out, const TokenList& v) { write_list(out, v, write_token); }
 inline void write_comments(std::string& out, const std::vector<Comment>& v) { write_list(out, v, write_comment); }
 inline void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 void write_u64(std::string& out, std::uint64_t n);

@@ -135,6 +135,19 @@ struct Conv<std::vector<T>> {
   }
 };
 
+// Used variables: a list of Token either way; a parsed tree's lists share
+// their storage until read.
+template <>
+struct Conv<tp::TokenList> {
+  static bool from(PyObject* o, tp::TokenList& out) {
+    std::vector<tp::Token> tokens;
+    if (!Conv<std::vector<tp::Token>>::from(o, tokens)) return false;
+    out = tp::TokenList(std::move(tokens));
+    return true;
+  }
+  static Ref to(const tp::TokenList& v) { return Conv<std::vector<tp::Token>>::to(v.to_vector()); }
+};
+
 // Converts argument `obj` of parameter `name` into `out` with the
 // "argument 'name': " prefix on TypeError. A parameter that was not passed
 // (nullptr) keeps its default.

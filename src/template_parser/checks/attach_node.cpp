@@ -81,8 +81,7 @@ void attach_node(Node node, const std::vector<CollectedFill>& fills, std::vector
   if (wb) enclosing.slots.insert(enclosing.slots.end(), wb->body.slots.begin(), wb->body.slots.end());
   const auto& comments = node.comments();
   enclosing.comments.insert(enclosing.comments.end(), comments.begin(), comments.end());
-  const auto& used = node.used_variables();
-  enclosing.used_variables.insert(enclosing.used_variables.end(), used.begin(), used.end());
+  // The used variables are set for the whole tree by the builder's final pass.
   enclosing.elements.push_back(TemplateElement{std::move(node)});
 }
 

@@ -29,7 +29,7 @@ struct NodeView {
   const NodeView* inner = nullptr;
   std::uint64_t start = 0;  // node span
   std::uint64_t end = 0;
-  const std::vector<Token>* used = nullptr;
+  const TokenList* used = nullptr;
   const std::vector<Token>* introduced = nullptr;
   bool contains_fills = false;
 
@@ -89,14 +89,14 @@ class ElementCompiler {
 
   // Storage for changed nodes; deques keep addresses stable.
   HtmlStartTag& new_tag(HtmlStartTag tag) { return tags_.emplace_back(std::move(tag)); }
-  std::vector<Token>& new_tokens(std::vector<Token> tokens) { return token_lists_.emplace_back(std::move(tokens)); }
+  const TokenList& new_tokens(std::vector<Token> tokens) { return token_lists_.emplace_back(std::move(tokens)); }
   NodeView& new_view(NodeView view) { return views_.emplace_back(view); }
 
  private:
   std::optional<CompileError> error_;
   std::size_t depth_ = 0;
   std::deque<HtmlStartTag> tags_;
-  std::deque<std::vector<Token>> token_lists_;
+  std::deque<TokenList> token_lists_;
   std::deque<NodeView> views_;
 };
 

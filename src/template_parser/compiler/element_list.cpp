@@ -65,7 +65,7 @@ const Text* blank_text(const TemplateElement& element) {
                         quoted_names(used.take())));
 }
 
-[[gnu::noinline]] void add_names(UniqueNames& names, const std::vector<Token>& tokens) {
+[[gnu::noinline]] void add_names(UniqueNames& names, const TokenList& tokens) {
   for (const auto& t : tokens) names.add(t.content);
 }
 

@@ -71,4 +71,10 @@ std::vector<std::string> normalized_unique_names(const std::vector<Token>& token
   return names.take();
 }
 
+std::vector<std::string> normalized_unique_names(const TokenList& tokens) {
+  UniqueNames names;
+  for (const auto& t : tokens) names.add(nfc(t.content));
+  return names.take();
+}
+
 }  // namespace velto::template_parser::compiler

@@ -115,7 +115,6 @@ class Walk {
     auto expr = build_expression(ctx_, run_, pair);
     if (!expr.ok()) return std::move(expr.error());
     Expr& e = expr.value();
-    into.used_variables.insert(into.used_variables.end(), e.used_variables.begin(), e.used_variables.end());
     into.comments.insert(into.comments.end(), e.comments.begin(), e.comments.end());
     into.elements.push_back(TemplateElement{std::move(e)});
     return std::nullopt;

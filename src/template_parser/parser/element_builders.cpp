@@ -1,6 +1,8 @@
 #include "template_parser/parser/element_builders.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "template_parser/checks/variable_scopes.h"
@@ -139,7 +141,7 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
 
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced) {
   NodeWithBody n;
-  std::vector<Token> used = body.used_variables;
+  std::vector<Token> used = body.used_variables.to_vector();
   for (const auto& a : start_tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
   n.used_variables = remove_introduced_variables(std::move(used), introduced);
   n.comments = body.comments;
@@ -179,39 +181,83 @@ bool is_control_flow_key(const std::string& key) {
   return key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-for" || key == "c-empty";
 }
 
-std::vector<Token> propagate_node(Node& node) {
-  std::vector<Token> list;
-  const bool loop_scoped = is_loop_scoped(node);
-  if (auto* wb = std::get_if<NodeWithBody>(&node.v))
-    list = remove_introduced_variables(propagate_used_variables(wb->body), wb->introduced_variables);
-  const auto& introduced = node.introduced_variables();
-  for (const auto& a : node.start_tag().attrs) {
-    if (loop_scoped && !is_control_flow_key(a.key.content)) {
-      auto kept = remove_introduced_variables(a.used_variables, introduced);
-      list.insert(list.end(), kept.begin(), kept.end());
-    } else {
-      list.insert(list.end(), a.used_variables.begin(), a.used_variables.end());
-    }
+// The final pass. Every list it sets is a slice of one array of the
+// template's occurrences, in the order the lists are built: a body's
+// elements, then the node's attributes. Each occurrence records the depth of
+// the node that removes it (the innermost enclosing node that introduces its
+// name, or the node itself for the ordinary attributes of a loop-scoped
+// node); a list at depth d keeps the occurrences removed above d.
+class UsePropagation {
+ public:
+  TokenList run(Template& t) {
+    emit_template(t, 0);
+    std::shared_ptr<const std::vector<TokenOccurrence>> all = std::move(all_);
+    for (const Target& target : targets_)
+      *target.list = TokenList::slice(all, target.begin, target.end, target.depth);
+    return t.used_variables;
   }
-  std::visit([&](auto& n) { n.used_variables = list; }, node.v);
-  return list;
-}
+
+ private:
+  struct Target {
+    TokenList* list;
+    std::size_t begin;
+    std::size_t end;
+    std::int64_t depth;
+  };
+  std::shared_ptr<std::vector<TokenOccurrence>> all_ = std::make_shared<std::vector<TokenOccurrence>>();
+  std::vector<Target> targets_;
+  // Name (NFKC) -> depths of the enclosing nodes that introduce it, innermost last.
+  std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;
+
+  std::int64_t innermost_introducing(const std::string& name) const {
+    auto it = introduced_at_.find(name);
+    return it == introduced_at_.end() ? -1 : it->second.back();
+  }
+
+  void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
+
+  void emit_template(Template& t, std::int64_t depth) {
+    const std::size_t begin = all_->size();
+    for (auto& element : t.elements) {
+      if (auto* expr = std::get_if<Expr>(&element.v)) {
+        for (const Token& v : expr->used_variables) add(v, innermost_introducing(nfkc(v.content)));
+      } else if (auto* node = std::get_if<Node>(&element.v)) {
+        emit_node(*node, depth);
+      }
+    }
+    targets_.push_back(Target{&t.used_variables, begin, all_->size(), depth});
+  }
+
+  void emit_node(Node& node, std::int64_t depth) {
+    const std::size_t begin = all_->size();
+    std::unordered_set<std::string> introduced;
+    for (const Token& t : node.introduced_variables()) introduced.insert(nfkc(t.content));
+    if (auto* wb = std::get_if<NodeWithBody>(&node.v)) {
+      for (const std::string& name : introduced) introduced_at_[name].push_back(depth);
+      emit_template(wb->body, depth + 1);
+      for (const std::string& name : introduced) {
+        auto it = introduced_at_.find(name);
+        it->second.pop_back();
+        if (it->second.empty()) introduced_at_.erase(it);
+      }
+    }
+    const bool loop_scoped = is_loop_scoped(node);
+    for (const auto& a : node.start_tag().attrs) {
+      const bool filtered = loop_scoped && !is_control_flow_key(a.key.content);
+      for (const Token& v : a.used_variables) {
+        std::string name = nfkc(v.content);
+        add(v, filtered && introduced.count(name) ? depth : innermost_introducing(name));
+      }
+    }
+    Target target{nullptr, begin, all_->size(), depth};
+    std::visit([&](auto& n) { target.list = &n.used_variables; }, node.v);
+    targets_.push_back(target);
+  }
+};
 
 }  // namespace
 
-std::vector<Token> propagate_used_variables(Template& t) {
-  std::vector<Token> result;
-  for (auto& element : t.elements) {
-    if (auto* expr = std::get_if<Expr>(&element.v)) {
-      result.insert(result.end(), expr->used_variables.begin(), expr->used_variables.end());
-    } else if (auto* node = std::get_if<Node>(&element.v)) {
-      auto list = propagate_node(*node);
-      result.insert(result.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
-    }
-  }
-  t.used_variables = result;
-  return result;
-}
+TokenList propagate_used_variables(Template& t) { return UsePropagation().run(t); }
 
 Status check_template_scopes(const Template& t, const ParserContext& ctx) {
   validation::UsedNames context_names;

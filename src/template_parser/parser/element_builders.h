@@ -36,7 +36,7 @@ Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template b
 // `used` without the tokens whose NFKC form is one of `introduced`'s.
 std::vector<Token> remove_introduced_variables(std::vector<Token> used, const std::vector<Token>& introduced);
 // Final used-variable lists of every node and body; returns the template's.
-std::vector<Token> propagate_used_variables(Template& t);
+TokenList propagate_used_variables(Template& t);
 Status check_template_scopes(const Template& t, const ParserContext& ctx);
 
 void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs);

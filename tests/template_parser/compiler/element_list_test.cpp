@@ -54,7 +54,7 @@ TEST(ElementList, TextEndsAGroup) {
   auto& second = std::get<Node>(t.elements.at(2).v);
   start_tag_of(second).name.content = "c-else";
   start_tag_of(second).attrs.clear();
-  std::get<NodeWithBody>(second.v).used_variables.clear();
+  std::get<NodeWithBody>(second.v).used_variables = TokenList();
   EXPECT_EQ(compiled(t),
             R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),),), ("a",)), """x""", )"
             R"(ComponentNode(source, (24, 47,), (), ["""C""",], (), """else""", False),])");
