@@ -1,0 +1,70 @@
+"""Growth of time and memory with input size for inputs that were once
+quadratic: safe_eval with many bound names, parse_template with a large
+<c-fill> data binding and with deep nests that read many names. Each case
+runs at n and 4n in a fresh process; the ratios are what matter (4 for
+linear growth, 16 for quadratic).
+
+Usage: PYTHONPATH=<build>/python python bench/growth_bench.py
+"""
+
+import json
+import os
+import subprocess
+import sys
+
+CASES = {
+    "safe_eval lambda, n parameters": (20_000, """
+from velto_core.safe_eval import safe_eval
+arg = "lambda " + ", ".join(f"p{i}" for i in range(n)) + ": p0 + free"
+run = lambda: safe_eval(arg)"""),
+    "safe_eval comprehension, n for clauses": (20_000, """
+from velto_core.safe_eval import safe_eval
+arg = "[p0 " + " ".join(f"for p{i} in p{i - 1}" for i in range(1, n)) + "]"
+run = lambda: safe_eval(arg)"""),
+    "parse_template c-fill, n fields": (20_000, """
+from velto_core.template_parser import parse_template
+fields = ", ".join(f"f{i}" for i in range(n))
+arg = f'<c-card><c-fill name="s" data="{{ {fields} }}">{{{{ f0 }}}}</c-fill></c-card>'
+run = lambda: parse_template(arg)"""),
+    "parse_template n nested c-if, 100 names each": (100, """
+from velto_core.template_parser import parse_template
+reads = " + ".join(f"v{i}" for i in range(100))
+arg = "".join(f'<c-if cond="{reads}">' for _ in range(n)) + "x" + "</c-if>" * n
+run = lambda: parse_template(arg)"""),
+    "parse_template n/10 nests 999 deep": (10, """
+from velto_core.template_parser import parse_template
+one = "".join(f'<c-if cond="a{d}">' for d in range(999)) + "x" + "</c-if>" * 999
+arg = one * n
+run = lambda: parse_template(arg)"""),
+}
+
+RUNNER = """
+import json, resource, sys
+sys.path.insert(0, {bench!r})
+from timing import best_time
+n = {n}
+{setup}
+seconds = best_time(run, 3)
+print(json.dumps({{"seconds": seconds, "rss_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024,
+                  "bytes": len(arg)}}))
+"""
+
+
+def measure(setup, n):
+    code = RUNNER.format(bench=os.path.dirname(os.path.abspath(__file__)), n=n, setup=setup)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    return json.loads(out.stdout)
+
+
+def main():
+    print(f"{'case':48} {'input n':>12} {'input 4n':>12} {'time n':>9} {'time 4n':>9} {'ratio':>6} "
+          f"{'RSS n':>8} {'RSS 4n':>8}")
+    for name, (n, setup) in CASES.items():
+        small, large = measure(setup, n), measure(setup, 4 * n)
+        ratio = large["seconds"] / max(small["seconds"], 1e-9)
+        print(f"{name:48} {small['bytes']:>12,} {large['bytes']:>12,} {small['seconds']:>8.3f}s "
+              f"{large['seconds']:>8.3f}s {ratio:>6.1f} {small['rss_mb']:>6.0f}MB {large['rss_mb']:>6.0f}MB")
+
+
+if __name__ == "__main__":
+    main()

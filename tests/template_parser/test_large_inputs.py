@@ -1,0 +1,60 @@
+"""Inputs that once took quadratic time or memory: a <c-fill> data binding
+with many fields, and deep nests whose every level reads many names. Each
+runs at n and 4n and checks the result only; bench/growth_bench.py prints
+the timings and memory."""
+
+import pytest
+
+from velto_core.template_parser import compile_template, parse_template
+
+
+@pytest.mark.parametrize("n", [5_000, 20_000])
+def test_fill_data_binding_with_many_fields(n):
+    fields = ", ".join(f"f{i}" for i in range(n))
+    source = f'<c-card><c-fill name="s" data="{{ {fields} }}">{{{{ f{n - 1} }}}}{{{{ free }}}}</c-fill></c-card>'
+    fill = parse_template(source).elements[0]._0.body.elements[0]._0
+    introduced = fill.introduced_variables
+    assert [t.content for t in introduced[:2]] == ["f0", "f1"]
+    assert len(introduced) == n
+    assert introduced[-1].start_index == source.index(f" f{n - 1} ") + 1
+    assert [t.content for t in fill.used_variables] == ["free"]
+    assert [t.content for t in fill.body.used_variables] == [f"f{n - 1}", "free"]
+
+
+def nest(depth, names):
+    reads = " + ".join(names)
+    return "".join(f'<c-if cond="{reads}">' for _ in range(depth)) + "x" + "</c-if>" * depth
+
+
+@pytest.mark.parametrize("depth", [100, 400])
+def test_deep_nest_reading_many_names(depth):
+    names = [f"v{i}" for i in range(50)]
+    t = parse_template(nest(depth, names))
+    assert len(t.used_variables) == depth * 50
+    node, level = t.elements[0]._0, 0
+    while type(node.body.elements[0]).__name__ == "TemplateElement_Node":
+        node, level = node.body.elements[0]._0, level + 1
+    # Body first, then the node's own attribute: the innermost reads lead.
+    assert [v.content for v in node.used_variables] == names
+    assert level == depth - 1
+    assert t.used_variables[0].start_index == nest(depth, names).rindex('cond="') + 6
+    assert compile_template(t) == compile_template(parse_template(nest(depth, names)))
+
+
+@pytest.mark.parametrize("depth", [100, 400])
+def test_deep_loops_remove_their_variables_at_every_level(depth):
+    def outer(d):
+        return f"a{d - 1}" if d else "xs"
+    source = "".join(f'<c-for each="a{d} in {outer(d)}">' for d in range(depth))
+    source += "{{ " + " + ".join(f"a{d}" for d in range(depth)) + " + free }}" + "</c-for>" * depth
+    t = parse_template(source)
+    assert [v.content for v in t.used_variables] == ["free", "xs"]
+    node = t.elements[0]._0
+    for d in range(depth):
+        inner = [f"a{k}" for k in range(d)]
+        # A node leaves out its own variable and those of the loops inside it;
+        # its body keeps its own, as the inner loop's clause reads it.
+        assert [v.content for v in node.used_variables] == inner + ["free", outer(d)]
+        body = [v.content for v in node.body.used_variables]
+        assert body == inner + [f"a{d}", "free"] + ([f"a{d}"] if d < depth - 1 else [])
+        node = node.body.elements[0]._0
