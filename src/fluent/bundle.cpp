@@ -1,6 +1,7 @@
 #include "fluent/bundle.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "text/ascii.h"
@@ -66,14 +67,22 @@ class Resolver {
   // when it is already being resolved further up.
   void write_reference_pattern(const Pattern& pattern, std::string& out) {
     if (aborted_) return;
-    if (std::find(active_.begin(), active_.end(), &pattern) != active_.end()) {
+    const auto active_end = active_.begin() + static_cast<std::ptrdiff_t>(active_count_);
+    if (std::find(active_.begin(), active_end, &pattern) != active_end) {
       error("Cyclic reference");
       out += "{???}";
       return;
     }
-    active_.push_back(&pattern);
+    // Each pattern entered here sits in a counted placeable (or is the one
+    // formatted), so the placeable limit keeps the chain within the array.
+    if (active_count_ == active_.size()) {
+      error("Too deeply nested expression");
+      aborted_ = true;
+      return;
+    }
+    active_[active_count_++] = &pattern;
     write_pattern(pattern, out);
-    active_.pop_back();
+    --active_count_;
   }
 
  private:
@@ -251,30 +260,44 @@ class Resolver {
   }
 
   FluentValue resolve(const FunctionReference& call) {
-    const std::string_view name = call.id.name.text();
-    std::vector<FluentValue> positional;
-    positional.reserve(call.arguments.positional.size());
-    for (const InlineExpression& arg : call.arguments.positional) positional.push_back(resolve_inline(arg));
-    std::vector<NamedValue> named;
-    named.reserve(call.arguments.named.size());
-    for (const NamedArgument& arg : call.arguments.named) {
-      named.push_back(NamedValue{arg.name.name.text(), resolve_inline(arg.value)});
+    // Calls rarely have more than a few arguments: keep them on the stack.
+    constexpr std::size_t kInline = 4;
+    const auto& positional_exprs = call.arguments.positional;
+    const auto& named_exprs = call.arguments.named;
+    std::array<FluentValue, kInline> positional_inline;
+    std::vector<FluentValue> positional_heap;
+    std::span<FluentValue> positional(positional_inline.data(), positional_exprs.size());
+    if (positional_exprs.size() > kInline) {
+      positional_heap.resize(positional_exprs.size());
+      positional = positional_heap;
+    }
+    for (std::size_t i = 0; i < positional_exprs.size(); ++i) positional[i] = resolve_inline(positional_exprs[i]);
+    std::array<NamedValue, kInline> named_inline;
+    std::vector<NamedValue> named_heap;
+    std::span<NamedValue> named(named_inline.data(), named_exprs.size());
+    if (named_exprs.size() > kInline) {
+      named_heap.resize(named_exprs.size());
+      named = named_heap;
+    }
+    for (std::size_t i = 0; i < named_exprs.size(); ++i) {
+      named[i] = NamedValue{named_exprs[i].name.name.text(), resolve_inline(named_exprs[i].value)};
     }
     std::stable_sort(named.begin(), named.end(),
                      [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
-    std::string shown(name);
-    shown += "()";
-    if (aborted_) return FluentValue::error("{" + shown + "}");
+
+    const std::string_view name = call.id.name.text();
+    auto fallback = [&] { return FluentValue::error("{" + std::string(name) + "()}"); };
+    if (aborted_) return fallback();
     const FluentBundle::IdEntry* entry = b_.find(name);
     if (!entry || entry->kind != FluentBundle::IdEntry::Kind::function) {
-      error("Unknown function: " + shown);
-      return FluentValue::error("{" + shown + "}");
+      error("Unknown function: " + std::string(name) + "()");
+      return fallback();
     }
     FluentValue result = b_.functions_[entry->function](positional, named);
     // An error value always fails the call: it must never pass for text.
     if (result.is_error()) {
-      error(shown + " returned an error value");
-      return FluentValue::error("{" + shown + "}");
+      error(std::string(name) + "() returned an error value");
+      return fallback();
     }
     return result;
   }
@@ -356,7 +379,8 @@ class Resolver {
   std::span<const FluentArgument> args_;
   const std::vector<NamedValue>* local_ = nullptr;  // set inside a term
   std::vector<std::string>& errors_;
-  std::vector<const Pattern*> active_;
+  std::array<const Pattern*, kMaxExpandedPlaceables + 8> active_{};
+  std::size_t active_count_ = 0;
   std::size_t placeables_ = 0;
   int depth_ = 0;
   bool aborted_ = false;

@@ -12,13 +12,14 @@ std::string shortest_number_text(double value) {
   return std::string(buf, r.ptr);
 }
 
-bool value_text(const FluentValue& value, std::string& out) {
+bool value_text(const FluentValue& value, std::string_view& out, std::string& scratch) {
   switch (value.kind()) {
     case FluentValue::Kind::string:
       out = value.text();
       return true;
     case FluentValue::Kind::number:
-      out = shortest_number_text(value.number_value());
+      scratch = shortest_number_text(value.number_value());
+      out = scratch;
       return true;
     case FluentValue::Kind::error:
       break;

@@ -16,6 +16,14 @@ class FluentValue {
   // The error value; `fallback` is what a placeable shows in its place.
   FluentValue() = default;
   static FluentValue string(std::string text) { return FluentValue(Kind::string, std::move(text), 0); }
+  // A string that lives elsewhere (a format call's argument) and outlives
+  // the value: no copy is made.
+  static FluentValue borrowed(std::string_view text) {
+    FluentValue out(Kind::string, std::string(), 0);
+    out.borrowed_ = true;
+    out.view_ = text;
+    return out;
+  }
   // A number with the text it was written as (a literal keeps "1.50").
   static FluentValue number(double value, std::string written) {
     return FluentValue(Kind::number, std::move(written), value);
@@ -27,22 +35,24 @@ class FluentValue {
   bool is_string() const { return kind_ == Kind::string; }
   bool is_number() const { return kind_ == Kind::number; }
   // The string, the number as written, or the error value's fallback.
-  const std::string& text() const { return text_; }
-  std::string&& take_text() && { return std::move(text_); }
+  std::string_view text() const { return borrowed_ ? view_ : std::string_view(text_); }
   double number_value() const { return number_; }
 
  private:
   FluentValue(Kind kind, std::string text, double number) : kind_(kind), text_(std::move(text)), number_(number) {}
 
   Kind kind_ = Kind::error;
+  bool borrowed_ = false;
   std::string text_;
+  std::string_view view_;
   double number_ = 0;
 };
 
 // The text a function reads from a value: a string unchanged, a number as
 // its shortest round-trip decimal without exponent ("1", "0.5"); an error
-// value has none (false).
-bool value_text(const FluentValue& value, std::string& out);
+// value has none (false). `out` views the value's string, or `scratch`
+// holding a number's text.
+bool value_text(const FluentValue& value, std::string_view& out, std::string& scratch);
 
 // The shortest decimal text of a double that reads back as the same value,
 // never with an exponent.

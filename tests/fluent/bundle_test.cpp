@@ -28,13 +28,15 @@ FluentBundle make_bundle(const std::string& ftl, bool isolating = false) {
   bundle.set_use_isolating(isolating);
   bundle.set_plural_category(toy_plural);
   bundle.add_function("UPPER", [](std::span<const FluentValue> pos, std::span<const NamedValue> named) {
-    std::string text;
-    if (pos.empty() || !value_text(pos[0], text)) return FluentValue::error("");
+    std::string_view view;
+    std::string scratch;
+    if (pos.empty() || !value_text(pos[0], view, scratch)) return FluentValue::error("");
+    std::string text(view);
     for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (const NamedValue& n : named) {
-      std::string v;
-      value_text(n.value, v);
-      text += "|" + std::string(n.name) + "=" + v;
+      std::string_view v;
+      value_text(n.value, v, scratch);
+      text += "|" + std::string(n.name) + "=" + std::string(v);
     }
     return FluentValue::string(text);
   });

@@ -6,16 +6,22 @@
 #include "json/writer.h"
 #include "text/ascii.h"
 
+#include <algorithm>
+
 namespace velto::i18n::runtime {
 
 namespace {
 
 constexpr json::Field kTaggedArgFields[] = {{"type", true}, {"value", true}};
 
-bool read_tagged_arg(json::Reader& r, TaggedArg& out) {
-  return json::read_record(r, "TaggedArg", kTaggedArgFields, [&](std::size_t field) {
-    return r.read_string(field == 0 ? out.type : out.value);
-  });
+// A string read as a view: of the document when it has no escapes, else
+// of a copy kept in `storage`.
+bool read_kept_string(json::Reader& r, std::string_view& out, std::string& scratch,
+                      std::deque<std::string>& storage) {
+  if (!r.read_string_view(out, scratch)) return false;
+  const std::string_view doc = r.document();
+  if (out.data() < doc.data() || out.data() > doc.data() + doc.size()) out = storage.emplace_back(out);
+  return true;
 }
 
 // -?(0|[1-9][0-9]*), minus zero refused.
@@ -44,22 +50,60 @@ bool is_datetime_text(std::string_view s) {
 
 }  // namespace
 
-bool read_argument_json(std::string_view text, ArgumentMap& out, std::string& error) {
+bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::deque<std::string>& storage,
+                         std::string& error) {
   json::Reader r(text);
-  ArgumentMap args;
-  json::MapReader map(r);
-  bool ok = map.begin();
-  if (ok) {
-    for (std::string name; map.next(name);) {
-      TaggedArg arg;
-      if (!read_tagged_arg(r, arg)) break;
-      args.insert_or_assign(std::move(name), std::move(arg));
+  out.clear();
+  std::string scratch;
+  // The outer map read in place (as json::MapReader does) so that names
+  // without escapes stay views of the text.
+  bool ok = false;
+  const int c = r.peek();
+  if (c == -1) {
+    r.fail_at_next("EOF while parsing a value");
+  } else if (c != '{') {
+    r.fail_invalid_type("a map");
+  } else if (r.enter_object()) {
+    bool first = true;
+    std::string key_scratch;
+    for (;;) {
+      ArgumentView arg;
+      if (r.next_key(first, arg.name, key_scratch) != json::Reader::Step::Item) break;
+      const std::string_view doc = r.document();
+      if (arg.name.data() < doc.data() || arg.name.data() > doc.data() + doc.size()) {
+        arg.name = storage.emplace_back(arg.name);
+      }
+      const bool read = json::read_record(r, "TaggedArg", kTaggedArgFields, [&](std::size_t field) {
+        return read_kept_string(r, field == 0 ? arg.type : arg.value, scratch, storage);
+      });
+      if (!read) break;
+      out.push_back(arg);
     }
-    ok = map.finish() && r.finish_document();
+    ok = !r.failed() && r.leave_object() && r.finish_document();
   }
   if (!ok || r.failed()) {
     error = r.error().text();
     return false;
+  }
+  // By name; of equal names the later record wins.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ArgumentView& a, const ArgumentView& b) { return a.name < b.name; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && out[i + 1].name == out[i].name) continue;
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
+  return true;
+}
+
+bool read_argument_json(std::string_view text, ArgumentMap& out, std::string& error) {
+  std::vector<ArgumentView> views;
+  std::deque<std::string> storage;
+  if (!read_argument_views(text, views, storage, error)) return false;
+  ArgumentMap args;
+  for (const ArgumentView& v : views) {
+    args.emplace_hint(args.end(), std::string(v.name), TaggedArg{std::string(v.type), std::string(v.value)});
   }
   out = std::move(args);
   return true;

@@ -3,9 +3,11 @@
 // where both are strings and the value is the textual form of its wire type.
 
 #include <functional>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::i18n::runtime {
 
@@ -17,6 +19,20 @@ struct TaggedArg {
 
 // Ordered by name in byte order.
 using ArgumentMap = std::map<std::string, TaggedArg, std::less<>>;
+
+// One argument as views: of the args_json text itself, or of strings kept
+// beside it for values written with escapes.
+struct ArgumentView {
+  std::string_view name;
+  std::string_view type;
+  std::string_view value;
+};
+
+// The reader behind read_argument_json, without a map: the arguments sorted
+// by name, each name once (its later record). Names and values with escapes
+// are unescaped into `storage`, which the views then point into.
+bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::deque<std::string>& storage,
+                         std::string& error);
 
 // One JSON object of TaggedArg records, each an object with exactly the
 // members type and value (either order) or a [type, value] array; a name

@@ -139,19 +139,23 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
     if (!bundle) return std::move(bundle.error());
     state->bundles.emplace(locale, std::move(bundle.value()));
   }
-  for (const auto& [locale, outputs] : doc.manifest) {
+  state->manifest = std::move(doc.manifest);
+  for (const auto& [locale, outputs] : state->manifest) {
+    auto& index = state->outputs[locale];
+    index.reserve(outputs.size());
     for (const auto& [output, entry] : outputs) {
-      const fluent::Message* message = state->bundles.find(entry.bundle_locale)->second.get_message(entry.internal_id);
+      const fluent::FluentBundle& bundle = state->bundles.find(entry.bundle_locale)->second;
+      const fluent::Message* message = bundle.get_message(entry.internal_id);
       if (!message || !message->value) {
         return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
       }
+      index.emplace(output, ResolvedOutput{&entry, &bundle, message});
     }
   }
   add_marker_windows(state->joined_artifact_text, state->marker_windows);
   state->revision = std::move(doc.revision);
   state->formats_revision = std::move(formats.revision);
   state->formats = std::move(formats.registry);
-  state->manifest = std::move(doc.manifest);
   state->artifacts = std::move(doc.artifacts);
   return std::shared_ptr<const CompiledCatalogState>(std::move(state));
 }

@@ -18,15 +18,22 @@ constexpr std::string_view kPdi = "\u2069";
 
 FluentValue error_value() { return FluentValue::error(""); }
 
+// A value's text as a view: of the value's own string, or of `scratch`
+// holding a number's text.
+struct ArgText {
+  std::string_view text;
+  std::string scratch;
+};
+
 // The first positional argument's text; false without one.
-bool first_argument_text(std::span<const FluentValue> positional, std::string& out) {
-  return !positional.empty() && fluent::value_text(positional.front(), out);
+bool first_argument_text(std::span<const FluentValue> positional, ArgText& out) {
+  return !positional.empty() && fluent::value_text(positional.front(), out.text, out.scratch);
 }
 
 // The named option's text; false when absent or not text.
-bool option_text(std::span<const NamedValue> named, std::string_view name, std::string& out) {
+bool option_text(std::span<const NamedValue> named, std::string_view name, ArgText& out) {
   for (const NamedValue& option : named) {
-    if (option.name == name) return fluent::value_text(option.value, out);
+    if (option.name == name) return fluent::value_text(option.value, out.text, out.scratch);
   }
   return false;
 }
@@ -47,54 +54,56 @@ bool has_slot_marker_form(std::string_view text) {
 }
 
 FluentValue velto_text_function(std::span<const FluentValue> positional, std::span<const NamedValue> named) {
-  std::string text;
-  if (!named.empty() || !first_argument_text(positional, text)) return error_value();
-  if (fluent::contains_bidi_control(text) || contains_paragraph_boundary(text)) return error_value();
-  return isolated(text);
+  ArgText arg;
+  if (!named.empty() || !first_argument_text(positional, arg)) return error_value();
+  if (fluent::contains_bidi_control(arg.text) || contains_paragraph_boundary(arg.text)) return error_value();
+  return isolated(arg.text);
 }
 
 FluentValue slot_function(std::span<const FluentValue> positional, std::span<const NamedValue> named) {
-  std::string text;
-  if (!named.empty() || !first_argument_text(positional, text)) return error_value();
-  if (!has_slot_marker_form(text)) return error_value();
-  return FluentValue::string(std::move(text));
+  ArgText arg;
+  if (!named.empty() || !first_argument_text(positional, arg)) return error_value();
+  if (!has_slot_marker_form(arg.text)) return error_value();
+  return FluentValue::string(std::string(arg.text));
 }
 
 FluentValue number_function(const NumberFunctionState& state, std::span<const FluentValue> positional,
                             std::span<const NamedValue> named) {
-  std::string value;
-  std::string profile;
+  ArgText value;
+  ArgText profile;
   if (!first_argument_text(positional, value)) return error_value();
   if (!option_text(named, "profile", profile)) return error_value();
   if (named.size() != 1) return error_value();
   // Profile content is not used: number profiles describe input only.
-  if (state.profiles.find(profile) == state.profiles.end()) return error_value();
-  const decimal::ParseResult parsed = decimal::Decimal::parse(value);
+  if (state.profiles.find(profile.text) == state.profiles.end()) return error_value();
+  const decimal::ParseResult parsed = decimal::Decimal::parse(value.text);
   if (!parsed.value || !state.format) return error_value();
   return isolated(state.format->format(*parsed.value));
 }
 
 FluentValue plural_function(const PluralFunctionState& state, std::span<const FluentValue> positional,
                             std::span<const NamedValue> named) {
-  for (const NamedValue& option : named) {
-    if (option.name != "mode" && option.name != "exact") return error_value();
-  }
-  std::string value;
-  if (!first_argument_text(positional, value)) return error_value();
-  std::string exact;
-  const bool has_exact = option_text(named, "exact", exact);
-  std::string mode = "cardinal";
   bool mode_given = false;
   for (const NamedValue& option : named) {
-    if (option.name == "mode") mode_given = true;
+    if (option.name == "mode") {
+      mode_given = true;
+    } else if (option.name != "exact") {
+      return error_value();
+    }
   }
-  if (mode_given && !option_text(named, "mode", mode)) mode.clear();
+  ArgText value;
+  if (!first_argument_text(positional, value)) return error_value();
+  ArgText exact;
+  const bool has_exact = option_text(named, "exact", exact);
+  ArgText mode;
+  mode.text = "cardinal";
+  if (mode_given && !option_text(named, "mode", mode)) mode.text = "";
 
-  const std::optional<std::string> canonical = decimal::canonical_decimal_text(value);
+  const std::optional<std::string> canonical = decimal::canonical_decimal_text(value.text);
   if (!canonical) return error_value();
 
   if (has_exact) {
-    std::string_view rest = exact;
+    std::string_view rest = exact.text;
     for (;;) {
       const std::size_t comma = rest.find(',');
       const std::string_view piece = rest.substr(0, comma);
@@ -107,12 +116,12 @@ FluentValue plural_function(const PluralFunctionState& state, std::span<const Fl
     }
   }
 
-  const decimal::ParseResult parsed = decimal::Decimal::parse(value);
+  const decimal::ParseResult parsed = decimal::Decimal::parse(value.text);
   if (!parsed.value) return error_value();
   const icu::PluralRules* rules = nullptr;
-  if (mode == "cardinal") {
+  if (mode.text == "cardinal") {
     rules = state.cardinal.get();
-  } else if (mode == "ordinal") {
+  } else if (mode.text == "ordinal") {
     rules = state.ordinal.get();
   }
   if (!rules) return error_value();

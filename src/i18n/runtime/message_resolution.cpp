@@ -1,5 +1,7 @@
 #include "i18n/runtime/message_resolution.h"
 
+#include <array>
+#include <deque>
 #include <vector>
 
 #include "fluent/bidi.h"
@@ -13,16 +15,6 @@ namespace {
 template <class Map>
 std::string names_set_form(const Map& map) {
   return quoted_set_form(map, [](const auto& item) -> std::string_view { return item.first; });
-}
-
-template <class A, class B>
-bool same_names(const A& a, const B& b) {
-  if (a.size() != b.size()) return false;
-  auto j = b.begin();
-  for (auto i = a.begin(); i != a.end(); ++i, ++j) {
-    if (i->first != j->first) return false;
-  }
-  return true;
 }
 
 I18nError parameter_error(std::string_view code, std::string_view name, std::string_view what) {
@@ -44,7 +36,7 @@ std::optional<std::string_view> accepted_wire_type(std::string_view source_type)
   return std::nullopt;
 }
 
-std::optional<I18nError> check_argument(std::string_view name, std::string_view source_type, const TaggedArg& arg) {
+std::optional<I18nError> check_argument(std::string_view name, std::string_view source_type, const ArgumentView& arg) {
   const std::optional<std::string_view> wire = accepted_wire_type(source_type);
   if (!wire) {
     std::string message = "unsupported source type ";
@@ -68,7 +60,7 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
   if (contains_paragraph_boundary(arg.value)) {
     return parameter_error("I18N_ARGUMENT_PARAGRAPH", name, " contains a paragraph boundary");
   }
-  if (!has_wire_form(wire->empty() ? std::string_view(arg.type) : *wire, arg.value)) {
+  if (!has_wire_form(wire->empty() ? arg.type : *wire, arg.value)) {
     return parameter_error("I18N_ARGUMENT_VALUE", name,
                            " has an invalid " + std::string(source_type) + " wire value");
   }
@@ -90,10 +82,10 @@ I18nError argument_json_error(std::string_view reader_error) {
   return I18nError::make("I18N_ARGUMENT_JSON", "invalid message args: " + std::string(reader_error));
 }
 
-I18nResult<const ManifestEntry*> find_output(const CompiledCatalogState& state, std::string_view locale,
-                                            std::string_view output) {
-  if (const auto outputs = state.manifest.find(locale); outputs != state.manifest.end()) {
-    if (const auto entry = outputs->second.find(output); entry != outputs->second.end()) return &entry->second;
+I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
+                                             std::string_view output) {
+  if (const auto outputs = state.outputs.find(locale); outputs != state.outputs.end()) {
+    if (const auto found = outputs->second.find(output); found != outputs->second.end()) return &found->second;
   }
   std::string message = "no compiled output ";
   json::append_quoted_form(message, output);
@@ -105,46 +97,64 @@ I18nResult<const ManifestEntry*> find_output(const CompiledCatalogState& state, 
 I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState& state, std::string_view locale,
                                                       std::string_view message_id, std::string_view args_json,
                                                       const std::optional<std::string_view>& attribute) {
-  const std::string output = output_name(message_id, attribute);
-  auto entry = find_output(state, locale, output);
-  if (!entry) return std::move(entry.error());
-  ArgumentMap args;
+  // Without an attribute the output name is the id itself: no copy.
+  std::string with_attribute;
+  if (attribute) with_attribute = output_name(message_id, attribute);
+  const std::string_view output = attribute ? std::string_view(with_attribute) : message_id;
+  auto found = find_output(state, locale, output);
+  if (!found) return std::move(found.error());
+  std::vector<ArgumentView> args;
+  std::deque<std::string> storage;
   std::string reader_error;
-  if (!read_argument_json(args_json, args, reader_error)) return argument_json_error(reader_error);
-  return resolve_with_arguments(state, locale, output, *entry.value(), args);
+  if (!read_argument_views(args_json, args, storage, reader_error)) return argument_json_error(reader_error);
+  return resolve_with_arguments(locale, output, *found.value(), args);
 }
 
-I18nResult<MessageResolution> resolve_with_arguments(const CompiledCatalogState& state, std::string_view locale,
-                                                     std::string_view output, const ManifestEntry& entry,
-                                                     const ArgumentMap& args) {
-  if (!same_names(entry.contract, args)) {
+I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,
+                                                     const ResolvedOutput& found,
+                                                     std::span<const ArgumentView> args) {
+  const ManifestEntry& entry = *found.entry;
+  bool same = entry.contract.size() == args.size();
+  if (same) {
+    auto arg = args.begin();
+    for (const auto& item : entry.contract) {
+      if (item.first != (arg++)->name) {
+        same = false;
+        break;
+      }
+    }
+  }
+  if (!same) {
     std::string message = "message ";
     json::append_quoted_form(message, output);
     message += " expected args ";
     message += names_set_form(entry.contract);
     message += ", got ";
-    message += names_set_form(args);
+    message += quoted_set_form(args, [](const ArgumentView& a) { return a.name; });
     return I18nError::make("I18N_ARGUMENT_SET", std::move(message));
   }
-  std::vector<fluent::FluentArgument> fluent_args;
-  fluent_args.reserve(args.size());
-  auto arg = args.begin();
+  constexpr std::size_t kInline = 8;
+  std::array<fluent::FluentArgument, kInline> inline_args;
+  std::vector<fluent::FluentArgument> heap_args;
+  std::span<fluent::FluentArgument> fluent_args(inline_args.data(), args.size());
+  if (args.size() > kInline) {
+    heap_args.resize(args.size());
+    fluent_args = heap_args;
+  }
+  std::size_t i = 0;
   for (const auto& [name, source_type] : entry.contract) {
-    if (auto error = check_argument(name, source_type, arg->second)) return std::move(*error);
-    fluent_args.push_back(fluent::FluentArgument{name, fluent::FluentValue::string(arg->second.value)});
-    ++arg;
+    if (auto error = check_argument(name, source_type, args[i])) return std::move(*error);
+    fluent_args[i] = fluent::FluentArgument{name, fluent::FluentValue::borrowed(args[i].value)};
+    ++i;
   }
 
-  const auto bundle = state.bundles.find(entry.bundle_locale);
-  if (bundle == state.bundles.end()) {
-    return I18nError::make("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle");
-  }
-  const fluent::Message* message = bundle->second.get_message(entry.internal_id);
-  if (!message) return I18nError::make("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message");
-  if (!message->value) return I18nError::make("I18N_ARTIFACT_VALUE", "linked internal message has no value");
+  // The loader guarantees these three; they stay as checks all the same.
+  if (!found.bundle) return I18nError::make("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle");
+  if (!found.message) return I18nError::make("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message");
+  if (!found.message->value) return I18nError::make("I18N_ARTIFACT_VALUE", "linked internal message has no value");
 
   std::vector<std::string> errors;
-  std::string text = bundle->second.format_pattern(*message->value, fluent_args, errors);
+  std::string text = found.bundle->format_pattern(*found.message->value, fluent_args, errors);
   if (!errors.empty()) {
     return I18nError::make("I18N_FORMAT", "message format failed: " + fluent::describe_error_list(errors));
   }

@@ -4,6 +4,7 @@
 // formatting in the bundle that the manifest entry names.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,15 +15,16 @@
 
 namespace velto::i18n::runtime {
 
-// The formatted text and the selection metadata of its manifest entry.
+// The formatted text and the selection metadata of its manifest entry. The
+// metadata views the caller's locale argument and the read-only state.
 struct MessageResolution {
   std::string text;
-  std::string requested_locale;
-  std::string selected_locale;
-  std::string owner;
-  std::string owner_source_locale;
-  std::string selected_layer;
-  std::string selected_path;
+  std::string_view requested_locale;
+  std::string_view selected_locale;
+  std::string_view owner;
+  std::string_view owner_source_locale;
+  std::string_view selected_layer;
+  std::string_view selected_path;
   bool used_fallback = false;
 };
 
@@ -31,8 +33,8 @@ std::string output_name(std::string_view message_id, const std::optional<std::st
 
 // The manifest entry of the output for exactly this locale, or
 // I18N_OUTPUT_MISSING.
-I18nResult<const ManifestEntry*> find_output(const CompiledCatalogState& state, std::string_view locale,
-                                            std::string_view output);
+I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
+                                             std::string_view output);
 
 // Reads args_json and resolves; the errors of every step in order:
 // I18N_OUTPUT_MISSING, I18N_ARGUMENT_JSON, I18N_ARGUMENT_SET,
@@ -43,10 +45,11 @@ I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState
                                                       std::string_view message_id, std::string_view args_json,
                                                       const std::optional<std::string_view>& attribute);
 
-// The same with arguments already read (the rich path adds its markers).
-I18nResult<MessageResolution> resolve_with_arguments(const CompiledCatalogState& state, std::string_view locale,
-                                                     std::string_view output, const ManifestEntry& entry,
-                                                     const ArgumentMap& args);
+// The same with arguments already read, sorted by name and unique (the
+// rich path adds its markers).
+I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,
+                                                     const ResolvedOutput& found,
+                                                     std::span<const ArgumentView> args);
 
 // "{"a", "b"}": the quoted name of each item, in the range's (byte) order.
 template <class Range, class NameOf>

@@ -65,7 +65,7 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
   const std::string output = output_name(message_id, attribute);
   auto found = find_output(state, locale, output);
   if (!found) return std::move(found.error());
-  const ManifestEntry& entry = *found.value();
+  const ManifestEntry& entry = *found.value()->entry;
 
   NameSet declared;
   for (const auto& [name, type] : entry.contract) {
@@ -118,7 +118,10 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
 
   // The arguments go to resolution as read (writing them out and reading
   // them back would give the same map).
-  auto resolved = resolve_with_arguments(state, locale, output, entry, args);
+  std::vector<ArgumentView> views;
+  views.reserve(args.size());
+  for (const auto& [name, arg] : args) views.push_back(ArgumentView{name, arg.type, arg.value});
+  auto resolved = resolve_with_arguments(locale, output, *found.value(), views);
   if (!resolved) return std::move(resolved.error());
   auto segments = check_required_slots(resolved.value().text, markers);
   if (!segments) return std::move(segments.error());

@@ -17,7 +17,7 @@ using fluent::NamedValue;
 
 const std::string kError = "<error value>";
 
-std::string shown(const FluentValue& value) { return value.is_error() ? kError : value.text(); }
+std::string shown(const FluentValue& value) { return value.is_error() ? kError : std::string(value.text()); }
 
 std::vector<FluentValue> strings(std::initializer_list<const char*> texts) {
   std::vector<FluentValue> out;
@@ -134,7 +134,7 @@ TEST(PluralFunction, ExactKeysThenCategories) {
       {strings({std::string(40000, '7').c_str()}), {}, kError},
   };
   for (const Call& c : calls) {
-    EXPECT_EQ(shown(plural_function(en, c.positional, c.named)), c.expected) << c.positional[0].text();
+    EXPECT_EQ(shown(plural_function(en, c.positional, c.named)), c.expected) << (c.positional.empty() ? "" : std::string(c.positional[0].text()));
   }
   // Long values keep the residues the rules look at.
   const PluralFunctionState ru = plural_state("ru");
