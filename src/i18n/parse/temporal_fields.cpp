@@ -36,8 +36,22 @@ std::optional<std::uint8_t> read_u8(std::string_view text) {
 
 std::int64_t floor_mod(std::int64_t a, std::int64_t m) { return ((a % m) + m) % m; }
 
+// Gregorian and ISO dates are plain arithmetic (both proleptic and
+// strict, as the formatter's calendar is), without a calendar object.
+bool iso_like(const temporal::TemporalFormatter& calendar) {
+  return calendar.calendar() == temporal::CalendarKind::gregorian || calendar.calendar() == temporal::CalendarKind::iso;
+}
+
+std::optional<temporal::IsoDate> to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day,
+                                        const temporal::TemporalFormatter& calendar) {
+  if (!iso_like(calendar)) return calendar.to_iso(year, month, day);
+  if (day < 1 || day > temporal::iso_days_in_month(year, month)) return std::nullopt;
+  return temporal::IsoDate{year, month, day};
+}
+
 // The window start as a year of the formatter's calendar.
 std::int64_t window_start_in_calendar(std::int32_t iso_start, const temporal::TemporalFormatter& calendar) {
+  if (iso_like(calendar)) return iso_start;
   if (const auto converted = calendar.to_calendar(temporal::IsoDate{iso_start, 1, 1})) return converted->year;
   return iso_start;
 }
@@ -79,7 +93,7 @@ DateParseResult check_date_fields(const TemporalFieldMap& fields, std::optional<
   if (year < std::numeric_limits<std::int32_t>::min() || year > std::numeric_limits<std::int32_t>::max()) {
     return fail(ParseState::invalid, kind::invalid_date);
   }
-  const auto iso = calendar.to_iso(static_cast<std::int32_t>(year), *month, *day);
+  const auto iso = to_iso(static_cast<std::int32_t>(year), *month, *day, calendar);
   if (!iso) return fail(ParseState::invalid, kind::invalid_date);
   if (iso->year < kMinIsoYear || iso->year > kMaxIsoYear) return fail(ParseState::invalid, kind::date_out_of_range);
   return DateParseResult::ok({iso->year, iso->month, iso->day});

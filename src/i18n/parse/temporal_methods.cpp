@@ -1,12 +1,12 @@
 #include "i18n/parse/temporal_methods.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
 
 #include "i18n/number/format_errors.h"
 #include "i18n/number/number_format.h"
+#include "i18n/parse/bounded_cache.h"
 #include "i18n/parse/layout_learning.h"
 #include "i18n/parse/segment_input.h"
 #include "i18n/parse/temporal_fields.h"
@@ -35,32 +35,10 @@ struct CacheKey {
   friend auto operator<=>(const CacheKey&, const CacheKey&) = default;
 };
 
-// Bounded: a flood of distinct locale texts empties it instead of growing it.
-class LearnedCache {
- public:
-  std::shared_ptr<LearnedInput> find(const CacheKey& key) {
-    const std::lock_guard lock(mutex_);
-    const auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : it->second;
-  }
-  void put(CacheKey key, std::shared_ptr<LearnedInput> entry) {
-    const std::lock_guard lock(mutex_);
-    if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_.insert_or_assign(std::move(key), std::move(entry));
-  }
-  void clear() {
-    const std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
-
- private:
-  static constexpr std::size_t kMaxEntries = 512;
-  std::mutex mutex_;
-  std::map<CacheKey, std::shared_ptr<LearnedInput>> entries_;
-};
+using LearnedCache = BoundedCache<CacheKey, LearnedInput>;
 
 LearnedCache& learned_cache() {
-  static LearnedCache cache;
+  static LearnedCache cache(512);
   return cache;
 }
 
