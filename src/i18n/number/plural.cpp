@@ -3,6 +3,8 @@
 #include <unicode/numberformatter.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "i18n/number/icu_support.h"
 
@@ -48,11 +50,19 @@ std::string plural_category(const icu::PluralRules& rules, const decimal::Decima
   const std::string text = plural_operand_text(value);
   const auto dot = text.find('.');
   const int fraction = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+  // One formatter per fraction width, kept per thread (the operand text
+  // has at most 1 + 8 + 10 fraction digits); building one costs more than
+  // the selection itself.
+  constexpr int kWidths = static_cast<int>(1 + kKeptFractionDigits + kKeptTrailingZeros) + 1;
+  thread_local std::array<std::optional<icu::number::LocalizedNumberFormatter>, kWidths> formatters;
+  auto& formatter = formatters[static_cast<std::size_t>(std::min(fraction, kWidths - 1))];
+  if (!formatter) {
+    formatter = icu::number::NumberFormatter::withLocale(icu::Locale::getRoot())
+                    .precision(icu::number::Precision::minMaxFraction(fraction, fraction))
+                    .grouping(UNUM_GROUPING_OFF);
+  }
   UErrorCode status = U_ZERO_ERROR;
-  auto formatted = icu::number::NumberFormatter::withLocale(icu::Locale::getRoot())
-                       .precision(icu::number::Precision::minMaxFraction(fraction, fraction))
-                       .grouping(UNUM_GROUPING_OFF)
-                       .formatDecimal(text, status);
+  auto formatted = formatter->formatDecimal(text, status);
   if (U_FAILURE(status)) return "other";
   const icu::UnicodeString keyword = rules.select(formatted, status);
   if (U_FAILURE(status)) return "other";

@@ -289,14 +289,18 @@ std::optional<IsoDate> TemporalFormatter::to_iso(std::int32_t year, std::uint8_t
   return iso_from_days(static_cast<std::int64_t>(std::floor(millis / kMillisPerDay)));
 }
 
-std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, const WallTime& time,
-                                                       std::string_view zone_name) const {
-  UErrorCode status = U_ZERO_ERROR;
+void TemporalFormatter::set_instant(const IsoDate& date, const WallTime& time, UErrorCode& status) const {
   double millis = 0;
   if (kind_ != TemporalKind::time) millis += iso_date_millis(date);
   if (kind_ != TemporalKind::date) millis += wall_time_millis(time);
   calendar_->clear();
   calendar_->setTime(millis, status);
+}
+
+std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, const WallTime& time,
+                                                       std::string_view zone_name) const {
+  UErrorCode status = U_ZERO_ERROR;
+  set_instant(date, time, status);
   icu::UnicodeString text;
   icu::FieldPositionIterator positions;
   format_->format(*calendar_, text, &positions, status);
@@ -365,6 +369,19 @@ std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, cons
 
 std::optional<std::string> TemporalFormatter::format(const IsoDate& date, const WallTime& time,
                                                      std::string_view zone_name) const {
+  const bool leap_second = kind_ != TemporalKind::date && time.second == 60;
+  if (!leap_second && zone_name.empty()) {
+    // Nothing to patch: no field positions needed.
+    UErrorCode status = U_ZERO_ERROR;
+    set_instant(date, time, status);
+    icu::UnicodeString text;
+    icu::FieldPosition none(icu::FieldPosition::DONT_CARE);
+    format_->format(*calendar_, text, none);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+  }
   auto rendered = render(date, time, zone_name);
   if (!rendered) return std::nullopt;
   return std::move(rendered->text);

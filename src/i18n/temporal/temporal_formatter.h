@@ -118,6 +118,8 @@ class TemporalFormatter {
 
  private:
   TemporalFormatter() = default;
+  // The calendar at the date and time of the formatter's kind (GMT).
+  void set_instant(const IsoDate& date, const WallTime& time, UErrorCode& status) const;
 
   TemporalKind kind_ = TemporalKind::date;
   CalendarKind calendar_kind_ = CalendarKind::gregorian;

@@ -7,6 +7,7 @@
 #include "i18n/number/format_errors.h"
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
+#include "i18n/value_format/formatter_cache.h"
 
 namespace velto::i18n::value_format {
 
@@ -32,19 +33,26 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
                                                  const std::vector<std::string_view>& values) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  auto locale = number::parse_format_locale(locale_text);
-  if (!locale) return std::move(locale.error());
-
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale loc = temporal::temporal_library_locale(locale.value(), status);
-  std::unique_ptr<icu::ListFormatter> formatter;
-  if (U_SUCCESS(status)) {
-    formatter.reset(icu::ListFormatter::createInstance(loc, list_type(profile.value()->kind),
-                                                       list_width(profile.value()->length), status));
-  }
-  if (U_FAILURE(status) || !formatter) {
-    return number::wrap_format_data_error("list", profile_name,
-                                          u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
+  thread_local FormatterCache<icu::ListFormatter> cache;
+  std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
+  extra += json_name(profile.value()->length);
+  const std::string key = cache_key("list", locale_text, extra);
+  icu::ListFormatter* formatter = cache.find(key);
+  if (formatter == nullptr) {
+    auto locale = number::parse_format_locale(locale_text);
+    if (!locale) return std::move(locale.error());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale loc = temporal::temporal_library_locale(locale.value(), status);
+    std::unique_ptr<icu::ListFormatter> made;
+    if (U_SUCCESS(status)) {
+      made.reset(icu::ListFormatter::createInstance(loc, list_type(profile.value()->kind),
+                                                    list_width(profile.value()->length), status));
+    }
+    if (U_FAILURE(status) || !made) {
+      return number::wrap_format_data_error("list", profile_name,
+                                            u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
+    }
+    formatter = cache.insert(key, std::move(made));
   }
   if (values.empty()) return std::string();
   std::vector<icu::UnicodeString> items;
@@ -53,6 +61,7 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
     items.push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(v.data(), static_cast<int32_t>(v.size()))));
   }
   icu::UnicodeString joined;
+  UErrorCode status = U_ZERO_ERROR;
   formatter->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
   if (U_FAILURE(status)) return number::wrap_format_data_error("list", profile_name, u_errorName(status));
   std::string out;

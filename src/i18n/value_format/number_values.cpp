@@ -2,7 +2,9 @@
 
 #include <unicode/plurrule.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "i18n/number/currency.h"
 #include "i18n/number/format_errors.h"
@@ -13,6 +15,7 @@
 #include "i18n/number/profile_lookup.h"
 #include "i18n/number/relative_time.h"
 #include "i18n/temporal/temporal_formatter.h"
+#include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/unit_patterns.h"
 #include "json/quoted_form.h"
 
@@ -38,29 +41,104 @@ bool is_unit_id(std::string_view id) {
 
 }  // namespace
 
+namespace {
+
+struct PercentEntry {
+  number::PercentFormatter formatter;
+  std::string numbering_system;
+};
+
+struct CurrencyEntry {
+  number::CurrencyFormatter formatter;
+};
+
+struct RelativeTimeEntry {
+  number::RelativeTimeFormatter formatter;
+};
+
+struct UnitEntry {
+  number::DecimalFormatData number;
+  std::unique_ptr<icu::PluralRules> rules;
+  std::map<std::string, std::string> patterns;
+};
+
+struct NumberEntry {
+  number::DecimalFormatData data;
+};
+
+// The locale of a formatter not yet kept; an empty optional when one is.
+I18nResult<std::optional<locale::LocaleId>> locale_unless_kept(bool kept, std::string_view locale_text) {
+  if (kept) return std::optional<locale::LocaleId>();
+  auto parsed = number::parse_format_locale(locale_text);
+  if (!parsed) return std::move(parsed.error());
+  return std::optional<locale::LocaleId>(std::move(parsed.value()));
+}
+
+std::string_view width_tag(UnitWidth width) {
+  switch (width) {
+    case UnitWidth::Long: return "long-";
+    case UnitWidth::Short: return "short-";
+    case UnitWidth::Narrow: return "narrow-";
+  }
+  return "long-";
+}
+
+}  // namespace
+
+I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& profiles, std::string_view locale_text,
+                                            std::string_view profile_name, std::string_view value_text) {
+  thread_local FormatterCache<NumberEntry> cache;
+  auto profile = number::lookup_format_profile(profiles, "number", profile_name);
+  if (!profile) return std::move(profile.error());
+  const std::string key = cache_key("number", locale_text);
+  NumberEntry* entry = cache.find(key);
+  auto locale = locale_unless_kept(entry != nullptr, locale_text);
+  if (!locale) return std::move(locale.error());
+  auto value = number::parse_format_value(value_text);
+  if (!value) return std::move(value.error());
+  if (entry == nullptr) {
+    auto data = number::build_decimal_format(*locale.value(), "number", profile_name);
+    if (!data) return std::move(data.error());
+    entry = cache.insert(key, std::make_unique<NumberEntry>(NumberEntry{std::move(data.value())}));
+  }
+  return entry->data.format(value.value());
+}
+
 I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProfile>& profiles,
                                                     std::string_view locale_text, std::string_view profile_name,
                                                     std::string_view value_text) {
+  thread_local FormatterCache<PercentEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "percent", profile_name);
   if (!profile) return std::move(profile.error());
-  auto locale = number::parse_format_locale(locale_text);
+  const std::string key = cache_key("percent", locale_text);
+  PercentEntry* entry = cache.find(key);
+  auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
-  auto symbols = number::build_number_formatter(locale.value(), profile_name);
-  if (!symbols) return std::move(symbols.error());
+  std::string numbering_system;
+  if (entry == nullptr) {
+    auto symbols = number::build_number_formatter(*locale.value(), profile_name);
+    if (!symbols) return std::move(symbols.error());
+    numbering_system = std::move(symbols.value().numbering_system);
+  }
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
   if (!number::scale_ratio_to_percent(value.value())) {
     return I18nError::make("I18N_PERCENT_VALUE", "percent ratio is too large to multiply by 100");
   }
-  auto formatter = number::build_percent_formatter(locale.value(), number::SignDisplay::standard);
-  if (!formatter.formatter) return number::wrap_format_data_error("percent", profile_name, formatter.error);
-  return number::localize_percent_sign(number::render_percent_text(*formatter.formatter, value.value()),
-                                       symbols.value().numbering_system);
+  if (entry == nullptr) {
+    auto formatter = number::build_percent_formatter(*locale.value(), number::SignDisplay::standard);
+    if (!formatter.formatter) return number::wrap_format_data_error("percent", profile_name, formatter.error);
+    entry = cache.insert(key, std::make_unique<PercentEntry>(
+                                  PercentEntry{std::move(*formatter.formatter), std::move(numbering_system)}));
+  }
+  return number::localize_percent_sign(number::render_percent_text(entry->formatter, value.value()),
+                                       entry->numbering_system);
 }
 
 I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfile>& profiles,
                                                      std::string_view locale_text, std::string_view profile_name,
                                                      std::string_view value_text, std::string_view currency) {
+  thread_local FormatterCache<CurrencyEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "currency", profile_name);
   if (!profile) return std::move(profile.error());
   if (!is_currency_code(currency)) {
@@ -68,7 +146,9 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
     json::append_quoted_form(message, currency);
     return I18nError::make("I18N_CURRENCY_CODE", std::move(message));
   }
-  auto locale = number::parse_format_locale(locale_text);
+  const std::string key = cache_key("currency", locale_text, currency);
+  CurrencyEntry* entry = cache.find(key);
+  auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
@@ -84,15 +164,19 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
   if (!value.value().round_half_away(fraction.digits)) {
     return number::number_value_error(value_text, decimal::ParseError::limit);
   }
-  auto formatter = number::build_currency_formatter(locale.value(), currency);
-  if (!formatter.formatter) return number::wrap_format_data_error("currency", profile_name, formatter.error);
-  return number::render_currency_text(*formatter.formatter, value.value());
+  if (entry == nullptr) {
+    auto formatter = number::build_currency_formatter(*locale.value(), currency);
+    if (!formatter.formatter) return number::wrap_format_data_error("currency", profile_name, formatter.error);
+    entry = cache.insert(key, std::make_unique<CurrencyEntry>(CurrencyEntry{std::move(*formatter.formatter)}));
+  }
+  return number::render_currency_text(entry->formatter, value.value());
 }
 
 I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
                                                           std::string_view locale_text,
                                                           std::string_view profile_name, std::string_view value_text,
                                                           std::string_view unit) {
+  thread_local FormatterCache<RelativeTimeEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "relative_time", profile_name);
   if (!profile) return std::move(profile.error());
   if (unit != "day") {
@@ -102,21 +186,27 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
     json::append_quoted_form(message, unit);
     return I18nError::make("I18N_RELATIVE_TIME_UNIT", std::move(message));
   }
-  auto locale = number::parse_format_locale(locale_text);
+  const std::string key = cache_key("relative_time", locale_text);
+  RelativeTimeEntry* entry = cache.find(key);
+  auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
-  auto formatter = number::build_relative_time_formatter(locale.value());
-  if (!formatter.formatter) return number::wrap_format_data_error("relative_time", profile_name, formatter.error);
+  if (entry == nullptr) {
+    auto formatter = number::build_relative_time_formatter(*locale.value());
+    if (!formatter.formatter) return number::wrap_format_data_error("relative_time", profile_name, formatter.error);
+    entry = cache.insert(key, std::make_unique<RelativeTimeEntry>(RelativeTimeEntry{std::move(*formatter.formatter)}));
+  }
   const bool negative = value.value().is_negative();
   decimal::Decimal magnitude = value.value();
   magnitude.set_sign(decimal::Sign::none);
-  return number::render_relative_time_text(*formatter.formatter, magnitude, negative);
+  return number::render_relative_time_text(entry->formatter, magnitude, negative);
 }
 
 I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles,
                                                  std::string_view locale_text, std::string_view profile_name,
                                                  std::string_view value_text, std::string_view unit) {
+  thread_local FormatterCache<UnitEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "unit", profile_name);
   if (!profile) return std::move(profile.error());
   if (!is_unit_id(unit)) {
@@ -125,26 +215,32 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
     message += " must use lowercase ASCII letters, digits, and '-'";
     return I18nError::make("I18N_UNIT_ID", std::move(message));
   }
-  auto locale = number::parse_format_locale(locale_text);
+  std::string extra(width_tag(profile.value()->width));
+  extra += unit;
+  const std::string key = cache_key("unit", locale_text, extra);
+  UnitEntry* entry = cache.find(key);
+  auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
 
-  auto number_data = number::load_decimal_format(locale.value());
-  if (!number_data.data) return number::wrap_format_data_error("unit", profile_name, number_data.error);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale data_locale = temporal::temporal_library_locale(locale.value(), status);
-  if (U_FAILURE(status)) return number::wrap_format_data_error("unit", profile_name, u_errorName(status));
-  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(data_locale, UPLURAL_TYPE_CARDINAL, status));
-  if (U_FAILURE(status) || !rules) {
-    return number::wrap_format_data_error("unit", profile_name,
-                                          u_errorName(U_FAILURE(status) ? status : U_MISSING_RESOURCE_ERROR));
+  if (entry == nullptr) {
+    auto fail = [&](std::string_view failure) { return number::wrap_format_data_error("unit", profile_name, failure); };
+    auto number_data = number::load_decimal_format(*locale.value());
+    if (!number_data.data) return fail(number_data.error);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale data_locale = temporal::temporal_library_locale(*locale.value(), status);
+    if (U_FAILURE(status)) return fail(u_errorName(status));
+    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(data_locale, UPLURAL_TYPE_CARDINAL, status));
+    if (U_FAILURE(status) || !rules) return fail(u_errorName(U_FAILURE(status) ? status : U_MISSING_RESOURCE_ERROR));
+    auto patterns = find_unit_patterns(data_locale, profile.value()->width, unit);
+    if (!patterns) return fail(u_errorName(U_MISSING_RESOURCE_ERROR));
+    entry = cache.insert(key, std::make_unique<UnitEntry>(
+                                  UnitEntry{std::move(*number_data.data), std::move(rules), std::move(*patterns)}));
   }
-  const auto patterns = find_unit_patterns(data_locale, profile.value()->width, unit);
-  if (!patterns) return number::wrap_format_data_error("unit", profile_name, u_errorName(U_MISSING_RESOURCE_ERROR));
-  auto it = patterns->find(number::plural_category(*rules, value.value()));
-  if (it == patterns->end()) it = patterns->find("other");
-  return number::fill_placeholder(it->second, number_data.data->format(value.value()));
+  auto it = entry->patterns.find(number::plural_category(*entry->rules, value.value()));
+  if (it == entry->patterns.end()) it = entry->patterns.find("other");
+  return number::fill_placeholder(it->second, entry->number.format(value.value()));
 }
 
 }  // namespace velto::i18n::value_format

@@ -3,7 +3,9 @@
 // a named profile of the format registry. Every value is an exact decimal
 // read from text; the digits are written by our own renderer, so typed
 // zeros stay and nothing passes through binary floating point.
-// (Plain numbers: number::format_number_with_profile.)
+//
+// Built formatters are kept per thread by locale text and settings
+// (formatter_cache.h); the checks and their order are those of a fresh call.
 
 #include <string>
 #include <string_view>
@@ -12,6 +14,11 @@
 #include "i18n/registry/format_registry.h"
 
 namespace velto::i18n::value_format {
+
+// number::format_number_with_profile, with the locale's decimal formatter
+// kept: profile, locale, value, then every typed digit with the typed sign.
+I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& profiles, std::string_view locale_text,
+                                            std::string_view profile_name, std::string_view value_text);
 
 // The value is a ratio: 0.125 gives 12.5%. Profile, locale, the number
 // parser's symbols (for the numbering system), value, scaling, the percent

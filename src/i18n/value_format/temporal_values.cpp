@@ -1,10 +1,15 @@
 #include "i18n/value_format/temporal_values.h"
 
+#include <unicode/tzfmt.h>
+
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "i18n/number/format_errors.h"
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
+#include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/time_zones.h"
 
 namespace velto::i18n::value_format {
@@ -53,37 +58,108 @@ std::optional<I18nError> check_time_fields(std::string_view code, std::uint8_t h
   return check_range(code, "Nanosecond", nanosecond, 0, 999999999);
 }
 
+namespace {
+
+struct TemporalEntry {
+  std::unique_ptr<temporal::TemporalFormatter> formatter;
+  std::unique_ptr<icu::TimeZoneFormat> zones;  // date-times with a zone name only
+};
+
+std::string_view length_tag(ProfileLength length) {
+  switch (length) {
+    case ProfileLength::Short: return "s";
+    case ProfileLength::Medium: return "m";
+    case ProfileLength::Long: return "l";
+  }
+  return "s";
+}
+
+std::string_view zone_tag(temporal::ZoneNameForm form) {
+  switch (form) {
+    case temporal::ZoneNameForm::none: return "";
+    case temporal::ZoneNameForm::short_name: return "z";
+    case temporal::ZoneNameForm::long_name: return "zzzz";
+  }
+  return "";
+}
+
+// The steps every temporal method shares: profile, locale (unless a formatter
+// of this locale text is kept), the method's own checks, then the formatter
+// (kept per thread) and its text.
+template <class Profile, class Check, class Write>
+I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std::string_view kind_word,
+                                        temporal::TemporalKind kind, std::string_view locale_text,
+                                        std::string_view profile_name, Check check, Write write) {
+  thread_local FormatterCache<TemporalEntry> cache;
+  auto profile = number::lookup_format_profile(profiles, kind_word, profile_name);
+  if (!profile) return std::move(profile.error());
+  ProfileLength length = profile.value()->length;
+  temporal::ZoneNameForm form = temporal::ZoneNameForm::none;
+  if constexpr (std::is_same_v<Profile, DateTimeProfile>) form = zone_form(profile.value()->time_zone_name);
+  std::string extra(kind_word);
+  extra += length_tag(length);
+  extra += zone_tag(form);
+  const std::string key = cache_key("temporal", locale_text, extra);
+
+  TemporalEntry* entry = cache.find(key);
+  std::optional<locale::LocaleId> locale;
+  if (entry == nullptr) {
+    auto parsed = number::parse_format_locale(locale_text);
+    if (!parsed) return std::move(parsed.error());
+    locale = std::move(parsed.value());
+  }
+  if (auto e = check(*profile.value(), form)) return std::move(*e);
+  if (entry == nullptr) {
+    auto made = temporal::TemporalFormatter::build(*locale, kind, length, form);
+    if (!made.formatter) return number::wrap_format_data_error(kind_word, profile_name, made.error);
+    auto fresh = std::make_unique<TemporalEntry>();
+    if (form != temporal::ZoneNameForm::none) {
+      UErrorCode status = U_ZERO_ERROR;
+      fresh->zones.reset(icu::TimeZoneFormat::createInstance(made.formatter->library_locale(), status));
+      if (U_FAILURE(status) || !fresh->zones) {
+        return number::wrap_format_data_error(kind_word, profile_name,
+                                              u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
+      }
+    }
+    fresh->formatter = std::move(made.formatter);
+    entry = cache.insert(key, std::move(fresh));
+  }
+  return write(*entry, form);
+}
+
+I18nError render_failure(std::string_view kind_word, std::string_view profile_name) {
+  return number::wrap_format_data_error(kind_word, profile_name, "U_INTERNAL_PROGRAM_ERROR");
+}
+
+}  // namespace
+
 I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& profiles,
                                                  std::string_view locale_text, std::string_view profile_name,
                                                  std::int32_t year, std::uint8_t month, std::uint8_t day) {
-  auto profile = number::lookup_format_profile(profiles, "date", profile_name);
-  if (!profile) return std::move(profile.error());
-  auto locale = number::parse_format_locale(locale_text);
-  if (!locale) return std::move(locale.error());
-  if (auto e = check_date_fields("I18N_DATE_VALUE", year, month, day)) return std::move(*e);
-  auto made = temporal::TemporalFormatter::build(locale.value(), temporal::TemporalKind::date,
-                                                 profile.value()->length);
-  if (!made.formatter) return number::wrap_format_data_error("date", profile_name, made.error);
-  auto text = made.formatter->format({year, month, day}, {});
-  if (!text) return number::wrap_format_data_error("date", profile_name, "U_INTERNAL_PROGRAM_ERROR");
-  return std::move(*text);
+  return format_temporal(
+      profiles, "date", temporal::TemporalKind::date, locale_text, profile_name,
+      [&](const DateProfile&, temporal::ZoneNameForm) { return check_date_fields("I18N_DATE_VALUE", year, month, day); },
+      [&](TemporalEntry& entry, temporal::ZoneNameForm) -> I18nResult<std::string> {
+        auto text = entry.formatter->format({year, month, day}, {});
+        if (!text) return render_failure("date", profile_name);
+        return std::move(*text);
+      });
 }
 
 I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& profiles,
                                                  std::string_view locale_text, std::string_view profile_name,
                                                  std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
                                                  std::uint32_t nanosecond) {
-  auto profile = number::lookup_format_profile(profiles, "time", profile_name);
-  if (!profile) return std::move(profile.error());
-  auto locale = number::parse_format_locale(locale_text);
-  if (!locale) return std::move(locale.error());
-  if (auto e = check_time_fields("I18N_TIME_VALUE", hour, minute, second, nanosecond)) return std::move(*e);
-  auto made = temporal::TemporalFormatter::build(locale.value(), temporal::TemporalKind::time,
-                                                 profile.value()->length);
-  if (!made.formatter) return number::wrap_format_data_error("time", profile_name, made.error);
-  auto text = made.formatter->format({}, {hour, minute, second, nanosecond});
-  if (!text) return number::wrap_format_data_error("time", profile_name, "U_INTERNAL_PROGRAM_ERROR");
-  return std::move(*text);
+  return format_temporal(
+      profiles, "time", temporal::TemporalKind::time, locale_text, profile_name,
+      [&](const TimeProfile&, temporal::ZoneNameForm) {
+        return check_time_fields("I18N_TIME_VALUE", hour, minute, second, nanosecond);
+      },
+      [&](TemporalEntry& entry, temporal::ZoneNameForm) -> I18nResult<std::string> {
+        auto text = entry.formatter->format({}, {hour, minute, second, nanosecond});
+        if (!text) return render_failure("time", profile_name);
+        return std::move(*text);
+      });
 }
 
 I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimeProfile>& profiles,
@@ -92,36 +168,31 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
                                                      std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
                                                      std::uint32_t nanosecond, std::string_view time_zone,
                                                      std::int32_t offset_seconds, std::int64_t epoch_seconds) {
-  auto profile = number::lookup_format_profile(profiles, "datetime", profile_name);
-  if (!profile) return std::move(profile.error());
-  auto locale = number::parse_format_locale(locale_text);
-  if (!locale) return std::move(locale.error());
   constexpr std::string_view code = "I18N_DATETIME_VALUE";
-  if (auto e = check_date_fields(code, year, month, day)) return std::move(*e);
-  if (auto e = check_time_fields(code, hour, minute, second, nanosecond)) return std::move(*e);
-
-  const auto form = zone_form(profile.value()->time_zone_name);
   std::optional<std::string_view> zone;
-  if (form != temporal::ZoneNameForm::none) {
-    zone = find_time_zone(time_zone);
-    if (!zone) return unknown_time_zone_error(time_zone);
-    if (!valid_zone_offset(offset_seconds)) return number::time_zone_offset_error();
-  }
-
-  auto made = temporal::TemporalFormatter::build(locale.value(), temporal::TemporalKind::datetime,
-                                                 profile.value()->length, form);
-  if (!made.formatter) return number::wrap_format_data_error("datetime", profile_name, made.error);
-  std::string zone_name;
-  if (zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto name = zone_display_name(made.formatter->library_locale(), *zone, offset_seconds, epoch_seconds, form,
-                                  status);
-    if (!name) return number::wrap_format_data_error("datetime", profile_name, library_error(status));
-    zone_name = std::move(*name);
-  }
-  auto text = made.formatter->format({year, month, day}, {hour, minute, second, nanosecond}, zone_name);
-  if (!text) return number::wrap_format_data_error("datetime", profile_name, "U_INTERNAL_PROGRAM_ERROR");
-  return std::move(*text);
+  return format_temporal(
+      profiles, "datetime", temporal::TemporalKind::datetime, locale_text, profile_name,
+      [&](const DateTimeProfile&, temporal::ZoneNameForm form) -> std::optional<I18nError> {
+        if (auto e = check_date_fields(code, year, month, day)) return e;
+        if (auto e = check_time_fields(code, hour, minute, second, nanosecond)) return e;
+        if (form == temporal::ZoneNameForm::none) return std::nullopt;
+        zone = find_time_zone(time_zone);
+        if (!zone) return unknown_time_zone_error(time_zone);
+        if (!valid_zone_offset(offset_seconds)) return number::time_zone_offset_error();
+        return std::nullopt;
+      },
+      [&](TemporalEntry& entry, temporal::ZoneNameForm form) -> I18nResult<std::string> {
+        std::string zone_name;
+        if (zone) {
+          UErrorCode status = U_ZERO_ERROR;
+          auto name = zone_display_name(*entry.zones, *zone, offset_seconds, epoch_seconds, form, status);
+          if (!name) return number::wrap_format_data_error("datetime", profile_name, library_error(status));
+          zone_name = std::move(*name);
+        }
+        auto text = entry.formatter->format({year, month, day}, {hour, minute, second, nanosecond}, zone_name);
+        if (!text) return render_failure("datetime", profile_name);
+        return std::move(*text);
+      });
 }
 
 }  // namespace velto::i18n::value_format

@@ -90,7 +90,7 @@ I18nError unknown_time_zone_error(std::string_view id) {
   return I18nError::make("I18N_TIME_ZONE_DATA", std::move(message));
 }
 
-std::optional<std::string> zone_display_name(const icu::Locale& locale, std::string_view canonical_id,
+std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, std::string_view canonical_id,
                                              std::int32_t offset_seconds, std::int64_t epoch_seconds,
                                              temporal::ZoneNameForm form, UErrorCode& status) {
   if (!valid_zone_offset(offset_seconds)) {
@@ -98,8 +98,7 @@ std::optional<std::string> zone_display_name(const icu::Locale& locale, std::str
     return std::nullopt;
   }
   const bool long_form = form == temporal::ZoneNameForm::long_name;
-  std::unique_ptr<icu::TimeZoneFormat> tzf(icu::TimeZoneFormat::createInstance(locale, status));
-  if (U_FAILURE(status) || !tzf) return std::nullopt;
+  const icu::TimeZoneFormat* tzf = &names;
   const icu::UnicodeString id = icu::UnicodeString::fromUTF8(
       icu::StringPiece(canonical_id.data(), static_cast<int32_t>(canonical_id.size())));
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
@@ -144,8 +143,9 @@ std::optional<std::string> zone_display_name(const icu::Locale& locale, std::str
     if (savings == 0 || offset_millis != raw + savings) return localized_offset(offset_millis);
     type = long_form ? UTZNM_LONG_DAYLIGHT : UTZNM_SHORT_DAYLIGHT;
   }
-  const icu::TimeZoneNames* names = tzf->getTimeZoneNames();
-  if (names != nullptr) names->getDisplayName(id, type, instant, name);
+  if (const icu::TimeZoneNames* zone_names = tzf->getTimeZoneNames()) {
+    zone_names->getDisplayName(id, type, instant, name);
+  }
   if (name.isEmpty()) return localized_offset(offset_millis);
   return utf8(name);
 }

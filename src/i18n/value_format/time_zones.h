@@ -5,6 +5,7 @@
 // specific non-location zone name for an offset at an instant.
 
 #include <unicode/locid.h>
+#include <unicode/tzfmt.h>
 
 #include <cstdint>
 #include <optional>
@@ -32,10 +33,10 @@ constexpr bool valid_zone_offset(std::int64_t offset_seconds) {
 // The zone's short or long specific name in the locale, chosen by the
 // metazone in force at the instant and by whether the offset is the zone's
 // standard or daylight offset then; any other offset gives the localized
-// GMT offset. A fixed-offset zone (UTC, GMT, Etc/GMT±N) given another
+// GMT offset. `names` is the locale's zone format. A fixed-offset zone (UTC, GMT, Etc/GMT±N) given another
 // offset than its own is the unknown zone without an offset. nullopt with
 // `status` set when the library fails.
-std::optional<std::string> zone_display_name(const icu::Locale& locale, std::string_view canonical_id,
+std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, std::string_view canonical_id,
                                              std::int32_t offset_seconds, std::int64_t epoch_seconds,
                                              temporal::ZoneNameForm form, UErrorCode& status);
 

@@ -47,6 +47,10 @@ TEST(FormatNumber, KeepsTypedDigits) {
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(number::format_number_with_profile(registry().number, c.locale, c.profile, c.value)), c.expect)
         << c.value;
+    // Twice with the kept formatter: the same text or error.
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(outcome(format_number_value(registry().number, c.locale, c.profile, c.value)), c.expect) << c.value;
+    }
   }
 }
 

@@ -149,6 +149,31 @@ TEST(FormatDateTime, ZoneIdsOffsetsAndNames) {
   for (const auto& c : cases) EXPECT_EQ(datetime(c.profile, c.zone, c.offset, c.epoch), c.expect) << c.zone;
 }
 
+TEST(FormatDate, KeptFormattersKeepTheChecksAndTheirOrder) {
+  EXPECT_EQ(date("en", "short", 2024, 2, 29), "2/29/24");
+  EXPECT_EQ(date("en", "short", 2023, 2, 29), "I18N_DATE_VALUE: The day = 29 argument is out of range 1..=28");
+  EXPECT_EQ(date("en", "Short", 2024, 2, 29), "I18N_FORMAT_PROFILE_UNKNOWN: unknown date format profile \"Short\"");
+  EXPECT_EQ(date("EN", "short", 2024, 2, 29), "2/29/24");
+  // More locales than a thread keeps: every pass gives the same texts.
+  std::vector<std::string> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    int i = 0;
+    for (const char* lang : {"af", "am", "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es", "et", "fa",
+                             "fi", "fr", "ga", "gu", "he", "hi", "hr", "hu", "hy", "id", "is", "it", "ja", "ka",
+                             "kk", "km", "kn", "ko", "ky", "lo", "lt", "lv", "mk", "ml", "mn", "mr", "ms", "my"}) {
+      for (const char* region : {"", "-CH"}) {
+        const std::string text = date(std::string(lang) + region, "long", 1987, 11, 23);
+        if (pass == 0) {
+          first.push_back(text);
+        } else {
+          EXPECT_EQ(text, first[static_cast<std::size_t>(i)]) << lang << region;
+        }
+        ++i;
+      }
+    }
+  }
+}
+
 TEST(TimeZones, IndexIsCaseInsensitiveAndCanonical) {
   EXPECT_EQ(find_time_zone("asia/calcutta").value_or(""), "Asia/Calcutta");
   EXPECT_EQ(find_time_zone("ASIA/KOLKATA").value_or(""), "Asia/Calcutta");
