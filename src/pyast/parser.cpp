@@ -86,7 +86,11 @@ class Parser {
   std::string_view identifier(const Token& t) {
     std::string_view w = text(t);
     for (unsigned char c : w) {
-      if (c >= 0x80) return a_.copy(nfkc(w));
+      if (c < 0x80) continue;
+      std::string_view n = a_.copy(nfkc(w));
+      // Such a name could not be written back as an identifier.
+      if (is_python_keyword(n)) fail("identifier normalizes to the keyword '" + std::string(n) + "'", t.start, t.end);
+      return n;
     }
     return w;
   }

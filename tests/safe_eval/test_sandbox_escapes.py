@@ -46,6 +46,21 @@ def test_the_reported_escape_reads_nothing_outside_the_sandbox():
     assert value[0][2] == "{.__class__}{p}"  # the spec Python itself would build
 
 
+@pytest.mark.parametrize("generated,escape", [
+    # What the rewrite used to emit for the reported escape, on both paths.
+    ("template(context, source, (0, 34), interpolation(context, source, (2, 33), variable(context, source, (3, 4), "
+     "'x'), '', None, '{.__class__}{{}}'.format(variable(context, source, (28, 29), 'y'))))",
+     "attribute y.__class__"),
+    ("format(context, source, (0, 34), '{}', (variable(context, source, (3, 4), 'x'), None, "
+     "('{.__class__}{{}}', variable(context, source, (28, 29), 'y'))))",
+     "format spec template field {.__class__} in '{.__class__}{{}}'"),
+])
+def test_the_logging_runtime_catches_the_old_output(generated, escape):
+    sandbox = Sandbox()
+    sandbox.run(generated, {"x": sandbox.probe("x"), "y": sandbox.probe("y")})
+    assert sandbox.escapes == [escape]
+
+
 def test_a_spec_without_fields_is_the_literal_spec():
     # Nothing is formatted into it, so its braces are not doubled.
     assert safe_eval(r't"{x:\x7b}"').endswith("'', None, '{'))")
@@ -94,6 +109,14 @@ def test_the_reported_rebinding_is_refused_and_reading_sandbox_names_is_fine():
 ])
 def test_identifiers_are_nfkc_normalized(source, generated):
     assert safe_eval(source) == generated
+
+
+@pytest.mark.parametrize("source,keyword", [("lambda \uff49\uff46: 0", "if"), ("f(\uff49\uff46=1)", "if"),
+                                            ("\uff34\uff52\uff55\uff45", "True"), ("x.\uff4e\uff4f\uff54", "not")])
+def test_identifiers_that_normalize_to_a_keyword_are_refused(source, keyword):
+    # The output could not spell them as identifiers.
+    with pytest.raises(SyntaxError, match=f"identifier normalizes to the keyword '{keyword}'"):
+        safe_eval(source)
 
 
 @pytest.mark.parametrize("source,message", [
