@@ -1,6 +1,7 @@
 #include "i18n/value_format/unit_patterns.h"
 
 #include <unicode/resbund.h>
+#include <unicode/ures.h>
 
 #include <unordered_map>
 
@@ -65,34 +66,76 @@ const std::unordered_map<std::string, std::string>& unit_categories() {
 
 }  // namespace
 
+namespace {
+
+// The next locale of the data's fallback chain: the bundle's own parent when
+// it names one ("es_MX" -> "es_419"), else the name without its last
+// subtag, else the root.
+std::string parent_name(UResourceBundle* bundle, const std::string& name) {
+  if (bundle != nullptr) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    const UChar* parent = ures_getStringByKey(bundle, "%%Parent", &length, &status);
+    if (U_SUCCESS(status) && parent != nullptr) {
+      std::string out;
+      icu::UnicodeString(parent, length).toUTF8String(out);
+      return out;
+    }
+  }
+  const auto cut = name.rfind('_');
+  return cut == std::string::npos ? std::string("root") : name.substr(0, cut);
+}
+
+}  // namespace
+
 std::optional<std::map<std::string, std::string>> find_unit_patterns(const icu::Locale& locale, UnitWidth width,
                                                                      std::string_view unit_id) {
   const auto& categories = unit_categories();
-  const auto it = categories.find(std::string(unit_id));
-  if (it == categories.end()) return std::nullopt;
-  std::string path = table_of(width);
-  path += '/';
-  path += it->second;
-  path += '/';
-  path += unit_id;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::ResourceBundle bundle(kUnitTree, locale, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  std::optional<icu::ResourceBundle> unit = bundle.getWithFallback(path.c_str(), status);
-  if (U_FAILURE(status) || unit->getType() != URES_TABLE) return std::nullopt;
+  const auto found = categories.find(std::string(unit_id));
+  if (found == categories.end()) return std::nullopt;
+  const std::string unit(unit_id);
+
+  // Each plural form falls back on its own: a locale may give "one" and
+  // leave "other" to its parent.
   std::map<std::string, std::string> out;
-  unit->resetIterator();
-  while (unit->hasNext()) {
-    icu::ResourceBundle item = unit->getNext(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    if (item.getType() != URES_STRING || item.getKey() == nullptr) continue;
-    const std::string key = item.getKey();
-    if (key == "dnam" || key == "per") continue;
-    const icu::UnicodeString text = item.getString(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string utf8;
-    text.toUTF8String(utf8);
-    out.emplace(key, std::move(utf8));
+  std::string name = locale.getBaseName();
+  if (name.empty()) name = "root";
+  for (int depth = 0; depth < 16; ++depth) {
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* bundle = ures_openDirect(kUnitTree, name.c_str(), &status);
+    if (U_FAILURE(status)) bundle = nullptr;
+    if (bundle != nullptr) {
+      UErrorCode s = U_ZERO_ERROR;
+      UResourceBundle* table = ures_getByKey(bundle, table_of(width), nullptr, &s);
+      UResourceBundle* category = ures_getByKey(table, found->second.c_str(), nullptr, &s);
+      UResourceBundle* entry = ures_getByKey(category, unit.c_str(), nullptr, &s);
+      if (U_SUCCESS(s) && ures_getType(entry) == URES_TABLE) {
+        const int32_t size = ures_getSize(entry);
+        for (int32_t i = 0; i < size; ++i) {
+          UErrorCode item_status = U_ZERO_ERROR;
+          const char* key = nullptr;
+          int32_t length = 0;
+          const UChar* text = ures_getStringByIndex(entry, i, &length, &item_status);
+          UResourceBundle* item = ures_getByIndex(entry, i, nullptr, &item_status);
+          if (U_SUCCESS(item_status)) key = ures_getKey(item);
+          ures_close(item);
+          if (key == nullptr || text == nullptr) continue;
+          const std::string k = key;
+          if (k == "dnam" || k == "per" || out.count(k) != 0) continue;
+          std::string utf8;
+          icu::UnicodeString(text, length).toUTF8String(utf8);
+          out.emplace(k, std::move(utf8));
+        }
+      }
+      ures_close(entry);
+      ures_close(category);
+      ures_close(table);
+    }
+    const bool at_root = name == "root";
+    const std::string next = parent_name(bundle, name);
+    if (bundle != nullptr) ures_close(bundle);
+    if (at_root) break;
+    name = next;
   }
   if (out.find("other") == out.end()) return std::nullopt;
   return out;

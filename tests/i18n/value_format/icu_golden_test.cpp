@@ -12,6 +12,7 @@
 
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/list_values.h"
+#include "i18n/value_format/number_values.h"
 
 namespace velto::i18n::value_format {
 namespace {
@@ -87,7 +88,55 @@ std::string ours_list(const ProfileMap<ListProfile>& profiles, const std::string
   return r ? r.value() : r.error().message;
 }
 
-TEST(IcuGolden, DatesTimesAndListsMatchTheLibrarysOwnTexts) {
+struct NumberRegistry {
+  FormatRegistrySpec spec;
+  NumberRegistry() {
+    spec.percent.insert_or_assign("p", PercentProfile{});
+    spec.currency.insert_or_assign("c", EmptyProfile{});
+    spec.relative_time.insert_or_assign("r", RelativeTimeProfile{});
+    spec.unit.insert_or_assign("long", UnitProfile{UnitWidth::Long});
+    spec.unit.insert_or_assign("short", UnitProfile{UnitWidth::Short});
+  }
+};
+
+std::vector<std::string> split_spaces(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (const char c : text) {
+    if (c == ' ') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+std::string ours_number(const std::string& kind, const std::string& tag, const std::string& which) {
+  static const NumberRegistry registry;
+  const auto& r = registry.spec;
+  const auto a = split_spaces(which);
+  I18nResult<std::string> result = std::string();
+  if (kind == "percent") result = format_percent_with_profile(r.percent, tag, "p", a[0]);
+  if (kind == "currency") result = format_currency_with_profile(r.currency, tag, "c", a[1], a[0]);
+  if (kind == "unit") result = format_unit_with_profile(r.unit, tag, a[0], a[2], a[1]);
+  if (kind == "relative") result = format_relative_time_with_profile(r.relative_time, tag, "r", a[0], "day");
+  return result ? result.value() : result.error().message;
+}
+
+// Rows where we differ from the library on purpose.
+const std::map<std::string, std::string>& known_differences() {
+  static const std::map<std::string, std::string> rows = {
+      // The arab and arabext numbering systems always take U+066A as their
+      // percent sign; ICU's ur-IN data keeps "%".
+      {"percent ur-IN -0.125", "\u200e-\u200e\u06f1\u06f2\u066b\u06f5\u066a"},
+      // ICU's unit tree sends sr_Cyrl_ME to Latin names; the Cyrillic
+      // locale's fallback chain (sr_Cyrl, sr) has Cyrillic ones.
+      {"unit sr-Cyrl-ME long meter 2", "2 \u043c\u0435\u0442\u0440\u0430"},
+  };
+  return rows;
+}
+
+TEST(IcuGolden, ValueTextsMatchTheLibrarysOwn) {
   std::ifstream in(golden_path());
   ASSERT_TRUE(in) << golden_path();
   const auto profiles = list_profiles();
@@ -99,12 +148,25 @@ TEST(IcuGolden, DatesTimesAndListsMatchTheLibrarysOwnTexts) {
     const auto f = split_tabs(line);
     ASSERT_EQ(f.size(), 4u) << line;
     const std::string expected = unescape(f[3]);
-    const std::string ours = f[0] == "list" ? ours_list(profiles, f[1], f[2]) : ours_temporal(f[0], f[1], f[2]);
+    std::string ours;
+    if (f[0] == "list") {
+      ours = ours_list(profiles, f[1], f[2]);
+    } else if (f[0] == "percent" || f[0] == "currency" || f[0] == "unit" || f[0] == "relative") {
+      ours = ours_number(f[0], f[1], f[2]);
+    } else {
+      ours = ours_temporal(f[0], f[1], f[2]);
+    }
     ++checked;
+    const std::string row = f[0] + " " + f[1] + " " + f[2];
+    if (const auto known = known_differences().find(row); known != known_differences().end()) {
+      EXPECT_NE(expected, known->second) << row << ": the library now agrees; drop the known difference";
+      EXPECT_EQ(ours, known->second) << row;
+      continue;
+    }
     if (ours != expected) mismatches.push_back(f[0] + " " + f[1] + " " + f[2] + ": ours \"" + ours + "\", ICU \"" + expected + "\"");
   }
   EXPECT_GT(checked, 10000u);
-  for (std::size_t i = 0; i < mismatches.size() && i < 30; ++i) ADD_FAILURE() << mismatches[i];
+  for (std::size_t i = 0; i < mismatches.size() && i < 60; ++i) ADD_FAILURE() << mismatches[i];
   EXPECT_EQ(mismatches.size(), 0u);
 }
 

@@ -1,6 +1,9 @@
 """Writes icu_golden.tsv: the system ICU's own date, time, date-time and list
-texts for every ICU locale, in the Gregorian calendar with Latin digits,
-which value_format's GoogleTest (icu_golden_test.cpp) compares ours with.
+texts for every ICU locale, in the Gregorian calendar with Latin digits, and
+its percent, currency, unit and relative-day texts in the locale's own
+digits, which value_format's GoogleTest (icu_golden_test.cpp) compares ours
+with. The numeric values are chosen so that ICU's double input, rounding
+(half even) and dropped zeros do not matter.
 
 PyICU builds from source against libicu-dev, so it is not part of the
 normal set-up; run this only when the system ICU changes:
@@ -66,6 +69,19 @@ def main():
                 lines.append(("datetime", tag, name, f.format(seconds(*DATE, *TIME))))
         f = formatter(icu.DateFormat.createTimeInstance(icu.DateFormat.kShort, l))
         lines.append(("midnight", tag, "short", f.format(seconds(1970, 1, 1, *MIDNIGHT))))
+        nf = icu.NumberFormatter.withLocale(icu.Locale(loc))
+        for value in ("-0.125",):
+            text = nf.unit(icu.NoUnit.percent()).precision(icu.Precision.unlimited()).formatDouble(float(value) * 100)
+            lines.append(("percent", tag, value, text))
+        for code, value in (("USD", "1234.5"), ("JPY", "-1234.6")):
+            lines.append(("currency", tag, f"{code} {value}", nf.unit(icu.CurrencyUnit(code)).formatDouble(float(value))))
+        for width, unit, value in (("long", "meter", "2"), ("short", "kilometer-per-hour", "1.5")):
+            w = icu.UNumberUnitWidth.FULL_NAME if width == "long" else icu.UNumberUnitWidth.SHORT
+            text = nf.unit(icu.MeasureUnit.forIdentifier(unit)).unitWidth(w).formatDouble(float(value))
+            lines.append(("unit", tag, f"{width} {unit} {value}", text))
+        rel = icu.RelativeDateTimeFormatter(icu.Locale(loc))
+        for value in ("3", "-1"):
+            lines.append(("relative", tag, value, rel.formatNumeric(float(value), icu.URelativeDateTimeUnit.DAY)))
         for kind, ltype in LIST_TYPES:
             for width, lwidth in LIST_WIDTHS:
                 f = icu.ListFormatter.createInstance(icu.Locale(loc), ltype, lwidth)
