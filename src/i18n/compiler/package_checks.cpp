@@ -95,7 +95,9 @@ std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
       const auto [at, inserted] = first.emplace(LayerOutput{c.locale, c.precedence, c.layer, id}, i);
       if (inserted) continue;
       const CheckedCatalog& earlier = graph.catalogs[at->second];
-      const fluent::Message& previous = earlier.parsed->messages.find(id)->second;
+      const auto earlier_message = earlier.parsed->messages.find(id);
+      if (earlier_message == earlier.parsed->messages.end()) return internal_graph_error("layer output " + id + " lost");
+      const fluent::Message& previous = earlier_message->second;
       const LineColumn place = line_column_at(earlier.source, previous.id.name.start());
       return I18nError::make("I18N_DUPLICATE_LAYER_OUTPUT", "message " + id + " is defined more than once in locale " +
                                                                 c.locale + ", layer " + c.layer + ", precedence " +

@@ -17,7 +17,9 @@ std::vector<OutputKey> collect_public_outputs(const CatalogGraph& graph) {
       if (catalog == nullptr || catalog->package != owner || catalog->locale != package->second.source_locale) {
         continue;
       }
-      const fluent::Message& message = catalog->parsed->messages.find(id)->second;
+      const auto found = catalog->parsed->messages.find(id);
+      if (found == catalog->parsed->messages.end()) continue;  // the index holds only defining catalogs
+      const fluent::Message& message = found->second;
       if (message.value) outputs.push_back(OutputKey{id, std::nullopt});
       for (const fluent::Attribute& attribute : message.attributes) {
         outputs.push_back(OutputKey{id, std::string(attribute.id.name.text())});

@@ -225,6 +225,23 @@ TEST(CompileDocument, SameRequestTwiceGivesOtherStatsAndTheSameRevision) {
   EXPECT_EQ(first.value().formats_revision, "76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b");
 }
 
+TEST(CompileDocument, AnEmptyProjectByteForByte) {
+  CompilerCache cache;
+  auto result = compile_catalog_graph(cache, request({"en"}, {}, {}));
+  ASSERT_TRUE(result.ok());
+  const std::string registry =
+      "{\"number\":{},\"percent\":{},\"currency\":{},\"date\":{},\"time\":{},\"datetime\":{},"
+      "\"relative_time\":{},\"list\":{},\"unit\":{}}";
+  EXPECT_EQ(write_compile_result(result.value()),
+            "{\"schema_version\":1,\"compiler_version\":\"0.1.0\",\"revision\":"
+            "\"89f93f3dae5f9c4b48594f4af99a467fa9ae01743e560bcbeb8906e8626b72ff\",\"artifacts\":{},"
+            "\"manifest\":{\"en\":{}},\"source_maps\":[],\"stats\":{\"parsed_catalogs\":0,\"reused_catalogs\":0,"
+            "\"invalidated_catalogs\":0,\"evicted_catalogs\":0,\"linked_outputs\":0},\"formats\":" +
+                registry +
+                ",\"formats_revision\":\"76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b\","
+                "\"diagnostics\":[]}");
+}
+
 TEST(CompileDocument, ActiveLocalesAreSortedForTheManifest) {
   CompilerCache cache;
   CompileRequest r = request({"fr", "de"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", "")});
