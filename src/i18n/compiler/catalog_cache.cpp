@@ -60,11 +60,12 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
   std::stable_sort(specs.begin(), specs.end(), before_in_cache_order);
   out.reserve(out.size() + specs.size());
   for (CatalogSpec& spec : specs) {
-    const std::string digest = crypto::sha256_hex(spec.source);
     std::string key = catalog_cache_key(spec);
     auto found = cache.find(key);
     CachedCatalog parsed;
-    if (found != cache.end() && found->second && found->second->digest == digest) {
+    // The check computes the digest of what it parses; ours is needed only
+    // to compare with an entry.
+    if (found != cache.end() && found->second && found->second->digest == crypto::sha256_hex(spec.source)) {
       parsed = found->second;
       ++stats.reused_catalogs;
     } else {
