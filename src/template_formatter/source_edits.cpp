@@ -100,7 +100,8 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   if (!items.empty() && !items.back().is_comment && items.back().unquoted_value) {
     const StartTagItem& last = items.back();
     const bool self_closing = layout.tag_end - layout.delimiter_start == 2;
-    keep_space = self_closing || (last.value.end > last.value.start && text[last.value.end - 1] == '/');
+    keep_space = self_closing || (last.value.end > last.value.start && last.value.end <= text.size() &&
+                                  text[last.value.end - 1] == '/');
   }
   if (!one_per_line) {
     auto head = read(text, layout.tag_start, layout.name_end);

@@ -107,6 +107,9 @@ FormatResult<bool> suppress_body(const std::vector<SuppressionItem>& items, Span
 FormatStatus suppress_start_tag(const std::vector<TagSuppressionItem>& items, std::uint64_t name_end,
                                 std::uint64_t delimiter_start, std::uint64_t base, bool enabled,
                                 std::vector<bool>& attribute_enabled, Protector& protector) {
+  // next_attribute[i]: the first attribute at index >= i.
+  std::vector<std::size_t> next_attribute(items.size() + 1, items.size());
+  for (std::size_t i = items.size(); i-- > 0;) next_attribute[i] = items[i].comment ? next_attribute[i + 1] : i;
   std::uint64_t mark = name_end;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TagSuppressionItem& item = items[i];
@@ -128,11 +131,10 @@ FormatStatus suppress_start_tag(const std::vector<TagSuppressionItem>& items, st
     if (!enabled) protector.protect(mark, item.span.start);
     switch (directive_of(c)) {
       case Directive::Skip: {
-        auto next = std::find_if(items.begin() + static_cast<std::ptrdiff_t>(i) + 1, items.end(),
-                                 [](const TagSuppressionItem& t) { return t.comment == nullptr; });
-        if (next == items.end())
+        const std::size_t next = next_attribute[i + 1];
+        if (next == items.size())
           return at_comment(c, base, "'fmt: skip' inside a start tag must be followed by an attribute");
-        protector.protect(next->span.start, next->span.end, true);
+        protector.protect(items[next].span.start, items[next].span.end, true);
         break;
       }
       default:

@@ -203,14 +203,29 @@ TEST(StructuralPlan, NestedTemplateWithUnicodeSpaceAroundItsMarkers) {
   EXPECT_EQ(plan.line_breaks[0].start, text.find("<p>b"));
 }
 
+// As deep as the parser goes, with control tags classified all the way down.
 TEST(StructuralPlan, DeepNestingIsWalkedWithoutRecursionLimits) {
+  const std::size_t depth = template_parser::kMaxNodeDepth - 1;
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "<div>";
+  for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "<div>" : "<c-if cond=\"x\">";
   text += "{{ a+b }}";
-  for (int i = 0; i < 300; ++i) text += "</div>";
+  for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "</div>" : "</c-if>";
   auto plan = plan_of(text);
-  EXPECT_EQ(plan.expression_rewrites.size(), 1u);
-  EXPECT_EQ(plan.tag_layouts.size(), 300u);
+  // Every `cond` and the expression; the outer c-if lacks its else, so
+  // nothing below it is laid out.
+  EXPECT_EQ(plan.expression_rewrites.size(), depth / 2 + 2);
+  EXPECT_EQ(plan.tag_layouts.size(), 1u);
+}
+
+TEST(StructuralPlan, TemplatesNestedInNestedTemplates) {
+  const std::string text =
+      "<c-component is=\"x\" c-body=\"<><c-component is='y' c-body='<><p>{{ a+b }}</p><p>c</p></>'>"
+      "</c-component></>\"></c-component>";
+  auto plan = plan_of(text);
+  ASSERT_EQ(plan.expression_rewrites.size(), 1u);
+  EXPECT_EQ(plan.expression_rewrites[0].start, text.find("{{"));
+  ASSERT_EQ(plan.line_breaks.size(), 1u);
+  EXPECT_EQ(plan.line_breaks[0].start, text.find("<p>c"));
 }
 
 }  // namespace
