@@ -103,6 +103,8 @@ TEST(ParseAttributes, RefusalsAndTheirLocations) {
        "'c-for' must contain a for-loop clause expression; template values are not allowed.", 5, 21},
       {"<c-for></c-for>", "Tag '<c-for>' must have an 'each' attribute.", 0, 7},
       {"<c-for each></c-for>", "Tag '<c-for>' attribute 'each' must have a value.", 7, 11},
+      {"<c-if cond=\" \"></c-if>", "'cond' attribute must have a non-empty value.", 6, 14},
+      {"<c-if cond=\"a\"></c-if><c-elif cond></c-elif>", "'cond' attribute must have a non-empty value.", 30, 34},
       {"<c-for each=\"x, x in xs\"></c-for>",
        "Cannot define variable 'x' more than once in a '<c-for>' clause. Use a distinct name for each loop target.",
        16, 17},
@@ -227,6 +229,28 @@ TEST(ParseAttributes, LoopClausesAndConditions) {
 
   // c-bind refusal is only for control-flow tags and c-raw.
   parse_ok("<div c-if=\"a\" c-bind=\"b\"></div><c-card><c-fill c-bind=\"b\"></c-fill></c-card>");
+
+  // The attribute form takes the clauses the tag form takes, a filter too.
+  Template filtered = parse_ok("<li c-for=\"x in xs if x.ok # n\n\">{{ x }}</li>");
+  const auto& li = std::get<Node>(filtered.elements.at(0).v);
+  EXPECT_EQ(names(li.introduced_variables()), (std::vector<std::string>{"x"}));
+  const auto& loop = li.start_tag().attrs[0];
+  EXPECT_EQ(loop.kind, HtmlAttrKind::Expression);
+  EXPECT_EQ(names(loop.used_variables), (std::vector<std::string>{"xs"}));
+  ASSERT_EQ(loop.comments.size(), 1u);
+  EXPECT_EQ(loop.comments[0].token.content, "# n");
+  EXPECT_EQ(loop.comments[0].token.start_index, 27u);
+  EXPECT_EQ(loop.comments[0].token.line_col, (LineCol{1, 28}));
+}
+
+TEST(ParseAttributes, VoidElementsKeepTheirAttributeComments) {
+  for (const char* text : {"<img {# t #} c-src=\"u # n\">", "<img {# t #} c-src=\"u # n\"/>"}) {
+    SCOPED_TRACE(text);
+    Template t = parse_ok(text);
+    ASSERT_EQ(t.comments.size(), 2u);
+    EXPECT_EQ(t.comments[0].token.content, "{# t #}");
+    EXPECT_EQ(t.comments[1].token.content, "# n");
+  }
 }
 
 TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {

@@ -20,6 +20,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"self_closing_non_void_gets_end_tag", "<div/>", R"(["""<div></div>""",])"},
         Case{"self_closing_void", "<br/>", R"(["""<br/>""",])"},
         Case{"void_in_upper_case", "<BR/>", R"(["""<BR/>""",])"},
+        // "/>" glued to an unquoted value would become part of the value.
+        Case{"void_after_unquoted_value", "<img alt=\"a\" src=a.png>", R"(["""<img alt=\"a\" src=a.png />""",])"},
+        Case{"void_after_quoted_value", "<img src='a.png'>", R"(["""<img src='a.png'/>""",])"},
+        Case{"non_void_after_unquoted_value", "<p class=a></p>", R"(["""<p class=a></p>""",])"},
         Case{"end_tag_from_start_tag_name", "<Div></div>", R"(["""<Div></Div>""",])"},
         Case{"expression_attribute_makes_all_dynamic", "<p id=\"a\" c-title=\"t\">x</p>",
              R"(["""<p""", ElementAttrsNode(source, (0, 22,), (StaticHtmlAttr(source, (3, 9,), """id""", """a""", ()), )"
