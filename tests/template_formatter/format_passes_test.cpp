@@ -96,6 +96,16 @@ TEST(FormatPasses, AttributeValuesAndExpressions) {
       {"<div c-if=\"a+b\">x</div>", "<div c-if=\"a + b\">x</div>"},
       {"<div #c-key=\"item.id+1\">x</div>", "<div #c-key=\"item.id + 1\">x</div>"},
       {"<div title=\"a+b\">x</div>", "<div title=\"a+b\">x</div>"},
+      // A tag written over lines keeps the block form, at its parent's indent
+      // when it opens the parent's body.
+      {"<div>\n  <p>{{\nx\n}}</p>\n</div>", "<div>\n  <p>{{\n    x\n  }}</p>\n</div>"},
+  });
+  // A binding too long for its line goes one item per line, and its tag with it.
+  const std::string a(40, 'a'), b(40, 'b');
+  check_all({
+      {"<c-x><c-fill name=\"x\" data=\"{ " + a + ", " + b + " as c, **rest }\">z</c-fill></c-x>",
+       "<c-x><c-fill\n       name=\"x\"\n       data=\"{\n         " + a + ",\n         " + b +
+           " as c,\n         **rest,\n       }\"\n     >z</c-fill></c-x>"},
   });
 }
 
@@ -155,25 +165,39 @@ TEST(FormatPasses, ParseFailureOfTheSourceIsASyntaxError) {
 }
 
 TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
-  const testing::GrowingBridge growing;
   // One start tag and one expression: bound = 1 + 1 + 2.
-  auto one = run_format_passes("<p>{{ x }}</p>", growing);
+  const testing::GrowingBridge slow(2);
+  auto one = run_format_passes("<p>{{ x }}</p>", slow);
   ASSERT_FALSE(one.ok());
   EXPECT_EQ(one.error().kind, FormatterErrorKind::Invariant);
   EXPECT_EQ(one.error().message, "formatter did not converge after 4 passes");
-  // Many expressions: the bound is capped, and text that doubles each pass
-  // stops at the size cap long before it.
+  EXPECT_EQ(slow.calls, 5u);  // the first plan and one after each pass
+  // Many expressions: never more than 64 passes.
   std::string many;
   for (int i = 0; i < 100; ++i) many += "{{ x }}";
-  auto capped = run_format_passes(many, growing);
-  ASSERT_FALSE(capped.ok());
-  EXPECT_EQ(capped.error().message, "formatter did not converge after 64 passes");
+  const testing::GrowingBridge capped(2);
+  auto by_count = run_format_passes(many, capped);
+  ASSERT_FALSE(by_count.ok());
+  EXPECT_EQ(by_count.error().message, "formatter did not converge after 64 passes");
+  EXPECT_EQ(capped.calls, 6500u);
+  // A pass that would grow the text past 8 times its first size + 1 MiB
+  // stops the run before it is applied.
+  const testing::GrowingBridge fast(200000);
+  auto by_size = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", fast);
+  ASSERT_FALSE(by_size.ok());
+  EXPECT_EQ(by_size.error().message, "formatter did not converge after 8 passes");
+  EXPECT_EQ(fast.calls, 6u);
 }
 
-TEST(FormatPasses, BuiltinBridgeKeepsExpressionsItCannotImprove) {
-  auto result = run_format_passes("<div>{{x}}<p {# c #} c-if=\"a  # note\n\">y</p></div>");
+// Through the built-in bridge: tags and attribute values keep only what the
+// Python formatter gives back for them.
+TEST(FormatPasses, BuiltinBridge) {
+  auto result = run_format_passes("<div>{{x}}<p {# c #} c-if=\" a \">y</p></div>");
   ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(result.value().text.substr(0, 13), "<div>{{ x }}<");
+  EXPECT_EQ(result.value().text, "<div>{{ x }}<p {# c #} c-if=\"a\">y</p></div>");
+  auto skipped = run_format_passes("<div>{{ f( a ) # fmt: skip\n}}</div>");
+  ASSERT_TRUE(skipped.ok()) << skipped.error().message;
+  EXPECT_EQ(skipped.value().text, "<div>{{ f( a ) # fmt: skip\n}}</div>");
 }
 
 TEST(FormatPasses, UnchangedTemplateComesBackAsItIs) {

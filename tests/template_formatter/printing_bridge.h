@@ -38,13 +38,19 @@ class PrintingBridge : public PythonBridge {
   static const PythonBridge& builtin() { return builtin_python_bridge(); }
 };
 
-// Every expression comes back longer than it went in: a run never settles.
+// Every expression comes back `growth` bytes longer than it went in: a run
+// never settles. Counts the expressions it was given.
 class GrowingBridge : public PrintingBridge {
  public:
+  explicit GrowingBridge(std::size_t growth) : growth_(growth) {}
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t, std::string_view) const override {
-    std::string t(white_space::trim(text));
-    return "(" + t + ")+(" + t + ")";
+    ++calls;
+    return std::string(white_space::trim(text)) + "+" + std::string(growth_ - 1, '0');
   }
+  mutable std::size_t calls = 0;
+
+ private:
+  std::size_t growth_;
 };
 
 }  // namespace velto::template_formatter::testing
