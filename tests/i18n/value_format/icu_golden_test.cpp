@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/tzfmt.h>
+
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/list_values.h"
 #include "i18n/value_format/number_values.h"
+#include "i18n/value_format/time_zones.h"
 
 namespace velto::i18n::value_format {
 namespace {
@@ -123,6 +127,24 @@ std::string ours_number(const std::string& kind, const std::string& tag, const s
   return result ? result.value() : result.error().message;
 }
 
+std::string ours_zone(const std::string& tag, const std::string& which) {
+  const auto a = split_spaces(which);  // zone, epoch seconds, offset seconds, pattern
+  auto parsed = locale::parse_locale_id(tag);
+  if (!parsed.locale) return "<locale refused>";
+  UErrorCode status = U_ZERO_ERROR;
+  static std::map<std::string, std::unique_ptr<icu::TimeZoneFormat>> kept;
+  auto& names = kept[tag];
+  if (!names) {
+    const icu::Locale loc = temporal::temporal_library_locale(*parsed.locale, status);
+    names.reset(icu::TimeZoneFormat::createInstance(loc, status));
+  }
+  const auto zone = find_time_zone(a[0]);
+  if (U_FAILURE(status) || !zone) return "<no zone data>";
+  const auto form = a[3] == "z" ? temporal::ZoneNameForm::short_name : temporal::ZoneNameForm::long_name;
+  auto name = zone_display_name(*names, *zone, std::stoi(a[2]), std::stoll(a[1]), form, status);
+  return name.value_or("<failed>");
+}
+
 // Rows where we differ from the library on purpose.
 const std::map<std::string, std::string>& known_differences() {
   static const std::map<std::string, std::string> rows = {
@@ -151,6 +173,8 @@ TEST(IcuGolden, ValueTextsMatchTheLibrarysOwn) {
     std::string ours;
     if (f[0] == "list") {
       ours = ours_list(profiles, f[1], f[2]);
+    } else if (f[0] == "zone") {
+      ours = ours_zone(f[1], f[2]);
     } else if (f[0] == "percent" || f[0] == "currency" || f[0] == "unit" || f[0] == "relative") {
       ours = ours_number(f[0], f[1], f[2]);
     } else {

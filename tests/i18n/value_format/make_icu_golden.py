@@ -1,7 +1,8 @@
 """Writes icu_golden.tsv: the system ICU's own date, time, date-time and list
 texts for every ICU locale, in the Gregorian calendar with Latin digits, and
 its percent, currency, unit and relative-day texts in the locale's own
-digits, which value_format's GoogleTest (icu_golden_test.cpp) compares ours
+digits, and zone names (z, zzzz) of a few zones at a few instants with the
+zone's own offset then, which value_format's GoogleTest (icu_golden_test.cpp) compares ours
 with. The numeric values are chosen so that ICU's double input, rounding
 (half even) and dropped zeros do not matter.
 
@@ -34,6 +35,12 @@ LIST_WIDTHS = [
     ("narrow", icu.UListFormatterWidth.NARROW),
 ]
 LIST_ITEMS = ["Ana", "Ian", "Udo", "Eva"]
+ZONE_LOCALES = ["af", "ar", "bg", "bn", "ca", "cs", "da", "de", "de-CH", "el", "en", "en-AU", "en-GB", "en-IN",
+                "es", "es-MX", "fa", "fi", "fr", "fr-CA", "he", "hi", "hu", "id", "it", "ja", "ko", "lt", "nl", "pl",
+                "pt", "pt-PT", "ru", "sv", "th", "tr", "uk", "vi", "zh", "zh-Hant"]
+ZONES = ["America/New_York", "Europe/Berlin", "Asia/Kolkata", "Australia/Lord_Howe", "Etc/UTC", "Etc/GMT+5",
+         "Europe/Moscow", "America/Sao_Paulo"]
+INSTANTS = [1719835200, 1704110400, 0]  # 2024-07-01T12Z, 2024-01-01T12Z, 1970-01-01T00Z
 
 
 def escape(text):
@@ -87,6 +94,17 @@ def main():
                 f = icu.ListFormatter.createInstance(icu.Locale(loc), ltype, lwidth)
                 for count in (2, 4) if width == "wide" else (4,):
                     lines.append(("list", tag, f"{kind}-{width}-{count}", f.format(LIST_ITEMS[:count])))
+    for tag in ZONE_LOCALES:
+        l = icu.Locale.forLanguageTag(tag)
+        for zone in ZONES:
+            tz = icu.TimeZone.createTimeZone(zone)
+            for instant in INSTANTS:
+                raw, dst = tz.getOffset(float(instant), False)
+                for pattern in ("z", "zzzz"):
+                    f = icu.SimpleDateFormat(pattern, l)
+                    f.setTimeZone(tz)
+                    case = f"{zone} {instant} {(raw + dst) // 1000} {pattern}"
+                    lines.append(("zone", tag, case, f.format(float(instant))))
     with OUT.open("w", encoding="utf-8", newline="\n") as out:
         out.write(f"# ICU {icu.ICU_VERSION}: kind, locale, case, text (tab-separated; \\\\ \\t \\n escaped).\n")
         out.write("# Dates 2024-02-29, times 13:47:59 (midnight: 00:05:09), lists of Ana, Ian, Udo, Eva;\n")
