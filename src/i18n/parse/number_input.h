@@ -20,7 +20,9 @@ namespace velto::i18n::parse {
 // zero included), the integer digits as typed without grouping, then "."
 // and the fraction digits when a decimal separator was typed; all as ASCII
 // digits, with leading and trailing zeros kept ("-0012.50" stays so). At
-// most 32768 integer and 32768 fraction digits.
+// most 32768 integer and 32768 fraction digits. Texts such as "007", "-00"
+// or "00.12" are valid here on purpose: the parser reports what was typed,
+// and a message argument check that wants canonical decimals refuses them.
 //
 // The text is read as given: nothing is trimmed or normalized. Beyond the
 // plain rules, a final grouping separator that is white space (U+202F in

@@ -21,7 +21,8 @@ DateParseResult check_date_fields(const TemporalFieldMap& fields, std::optional<
                                   const temporal::TemporalFormatter& calendar);
 
 // Hours under the layout's cycle (the defaults: 1..12 with a day period,
-// 0..23 without); a missing second is 0.
+// 0..23 without); a missing second is 0. A leap second (60) is refused
+// like any second past 59: results never carry one.
 TimeParseResult check_time_fields(const TemporalFieldMap& fields, std::optional<HourCycle> cycle = std::nullopt);
 
 // The date-time rule: the date check's failure first, then the time's.

@@ -38,7 +38,7 @@ struct CacheKey {
 using LearnedCache = BoundedCache<CacheKey, LearnedInput>;
 
 LearnedCache& learned_cache() {
-  static LearnedCache cache(512);
+  static LearnedCache cache(128);  // each entry holds a date formatter
   return cache;
 }
 

@@ -44,7 +44,8 @@ Scanned<FieldText> scan_date_field(std::string_view text, const number::NumberIn
                                    std::size_t max_digits);
 
 // The longest month name that starts the text (byte for byte, complete
-// names only): its month number in ASCII. "missing_month_name",
+// names only: a partly typed "Ma" is unknown, not incomplete): its month
+// number in ASCII. "missing_month_name",
 // "unknown_month_name", "ambiguous_month_name" for a name of several months.
 Scanned<FieldText> match_month_name(const std::vector<MonthNameEntry>& names, std::string_view text);
 
