@@ -1,8 +1,6 @@
 #include "i18n/temporal/temporal_formatter.h"
 
 #include <unicode/datefmt.h>
-#include <unicode/dcfmtsym.h>
-#include <unicode/decimfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/fpositer.h>
 #include <unicode/gregocal.h>
@@ -232,15 +230,11 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
   out->kind_ = kind;
   out->calendar_kind_ = classify_calendar_type(calendar->getType());
   out->locale_ = loc;
-  if (const auto* decimal = dynamic_cast<const icu::DecimalFormat*>(format->getNumberFormat())) {
-    const auto* symbols = decimal->getDecimalFormatSymbols();
-    for (int d = 0; d < 10 && symbols != nullptr; ++d) {
-      const auto which = d == 0 ? icu::DecimalFormatSymbols::kZeroDigitSymbol
-                                : static_cast<icu::DecimalFormatSymbols::ENumberFormatSymbol>(
-                                      icu::DecimalFormatSymbols::kOneDigitSymbol + d - 1);
-      const auto& s = symbols->getConstSymbol(which);
-      out->digits_[d] = std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
-    }
+  if (const icu::NumberFormat* numbers = format->getNumberFormat()) {
+    // The second's texts for the leap second, in the formatter's own digits
+    // (or numerals, for algorithmic systems).
+    numbers->format(static_cast<int32_t>(59), out->second_59_);
+    numbers->format(static_cast<int32_t>(60), out->second_60_);
   }
   out->format_ = std::move(format);
   out->calendar_ = std::move(calendar);
@@ -314,16 +308,12 @@ std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, cons
   std::sort(spans.begin(), spans.end(),
             [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
 
-  if (kind_ != TemporalKind::date && time.second == 60 && !digits_[5].empty()) {
+  if (kind_ != TemporalKind::date && time.second == 60 && !second_59_.isEmpty()) {
     // Rendered as :59; the second's digits become 60.
-    const icu::UnicodeString fifty_nine = icu::UnicodeString(digits_[5].data(), static_cast<int32_t>(digits_[5].size())) +
-                                          icu::UnicodeString(digits_[9].data(), static_cast<int32_t>(digits_[9].size()));
-    const icu::UnicodeString sixty = icu::UnicodeString(digits_[6].data(), static_cast<int32_t>(digits_[6].size())) +
-                                     icu::UnicodeString(digits_[0].data(), static_cast<int32_t>(digits_[0].size()));
     for (std::size_t i = 0; i < spans.size(); ++i) {
       if (spans[i].field != UDAT_SECOND_FIELD) continue;
       const icu::UnicodeString seen(text, spans[i].start, spans[i].end - spans[i].start);
-      if (seen == fifty_nine) replace_span(text, spans, spans[i].start, spans[i].end, sixty);
+      if (seen == second_59_) replace_span(text, spans, spans[i].start, spans[i].end, second_60_);
     }
   }
   if (!zone_name.empty()) {

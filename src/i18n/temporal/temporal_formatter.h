@@ -126,7 +126,8 @@ class TemporalFormatter {
   icu::Locale locale_;
   std::unique_ptr<icu::SimpleDateFormat> format_;
   std::unique_ptr<icu::Calendar> calendar_;  // strict, proleptic, GMT
-  std::u16string digits_[10];                // the formatter's digits, for the leap second
+  icu::UnicodeString second_59_;             // the second's texts, for the leap second
+  icu::UnicodeString second_60_;
 };
 
 // The library's locale for date formatting: language, script, region and

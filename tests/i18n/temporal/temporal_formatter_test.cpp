@@ -77,8 +77,15 @@ TEST(TemporalFormatter, LeapSecondKeepsTheDateAndWritesSixty) {
   EXPECT_EQ(text("en", TemporalKind::datetime, ProfileLength::Short, {2024, 12, 31}, leap), "12/31/24, 11:59\u202fPM");
   EXPECT_EQ(text("en", TemporalKind::datetime, ProfileLength::Medium, {2024, 12, 31}, leap),
             "Dec 31, 2024, 11:59:60\u202fPM");
-  const std::string arab = text("ar-EG", TemporalKind::time, ProfileLength::Medium, {}, leap);
-  EXPECT_NE(arab.find("\u0666\u0660"), std::string::npos) << arab;
+  struct Case {
+    std::string locale;
+    std::string sixty;
+  };
+  for (const Case& c : {Case{"ar-EG", "\u0666\u0660"}, Case{"fa", "\u06f6\u06f0"}, Case{"hi-u-nu-deva", "\u096c\u0966"},
+                        Case{"zh-u-nu-hanidec", "\u516d\u3007"}, Case{"en-u-nu-roman", "LX"}}) {
+    const std::string t = text(c.locale, TemporalKind::time, ProfileLength::Medium, {}, leap);
+    EXPECT_NE(t.find(c.sixty), std::string::npos) << c.locale << ": " << t;
+  }
 }
 
 TEST(TemporalFormatter, PartsAreUtf8ByteRanges) {
