@@ -5,6 +5,7 @@
 #include <unicode/fpositer.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include <unicode/numsys.h>
 #include <unicode/udat.h>
 #include <unicode/ures.h>
 
@@ -105,6 +106,15 @@ bool plain_keyword_value(std::string_view value) {
   return true;
 }
 
+// A -u-nu- value the data does not know selects nothing: the locale's own
+// digits stay (the library would refuse to build the formatter).
+bool known_numbering_system(std::string_view name) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberingSystem> system(
+      icu::NumberingSystem::createInstanceByName(std::string(name).c_str(), status));
+  return U_SUCCESS(status) && system != nullptr;
+}
+
 struct Span {
   int32_t start;
   int32_t end;
@@ -155,6 +165,7 @@ icu::Locale temporal_library_locale(const locale::LocaleId& locale, UErrorCode& 
   for (const char* key : {"ca", "nu"}) {
     const auto value = locale.keyword(key);
     if (!value || !plain_keyword_value(*value)) continue;
+    if (std::string_view(key) == "nu" && !known_numbering_system(*value)) continue;
     keywords += '-';
     keywords += key;
     keywords += '-';

@@ -203,5 +203,24 @@ TEST(FormatList, PatternsByCountKindAndWidth) {
             "I18N_FORMAT_LOCALE: invalid format locale \"1\": The given language subtag is invalid");
 }
 
+TEST(FormatDateTime, EveryLocaleThatParsesFormats) {
+  std::string many_variants = "de";
+  for (int i = 0; i < 200; ++i) many_variants += "-v" + std::to_string(10000 + i);
+  const std::string locales[] = {
+      "en-u-ca-islamic-umalqura-hc-h23-nu-arab", "und-u-ca-chinese", "en-t-ja", "sr-Latn-RS-u-nu-roman",
+      "zh-u-ca-dangi", "he-u-ca-hebrew", "ja-u-ca-japanese-hc-h11", "en-u-ca-foo-bar", "en-u-nu-foo",
+      "th-TH-u-ca-buddhist-nu-thai", "am-u-ca-ethiopic-amete-alem", "fa-IR-u-ca-persian", "hi-u-ca-indian",
+      "xx-YY", "en-x-private", "en-a-foo-b-bar", many_variants};
+  for (const auto& locale : locales) {
+    for (const char* profile : {"plain", "zone", "zonelong"}) {
+      for (const std::int32_t year : {-9999, 0, 1, 1582, 2024, 9999}) {
+        const std::string out = datetime(profile, "Asia/Kolkata", 19800, 0, year, 2, 28, 23, 60, locale);
+        EXPECT_EQ(out.find("I18N_"), std::string::npos) << locale << " " << profile << " " << year << ": " << out;
+      }
+    }
+    EXPECT_EQ(list(locale, "and", {"a", "b", "c"}).find("I18N_"), std::string::npos) << locale;
+  }
+}
+
 }  // namespace
 }  // namespace velto::i18n::value_format
