@@ -16,7 +16,7 @@ constexpr std::string_view kPdi = "\u2069";
 
 // Expression levels one call may nest: the placeable limit bounds chains of
 // references, this bounds call arguments nested inside each of them.
-constexpr int kMaxResolveDepth = 1000;
+constexpr int kMaxResolveDepth = 400;
 
 // The parser has checked every escape; a code point that UTF-8 cannot carry
 // (a surrogate, or past U+10FFFF) becomes U+FFFD.

@@ -178,6 +178,25 @@ TEST(FluentBundleFormat, LongReferenceChainsStopWithoutExhaustingTheStack) {
   EXPECT_TRUE(format(bundle, "m99950").errors.empty());
 }
 
+TEST(FluentBundleFormat, NestedCallsAcrossReferencesStopWithAnError) {
+  // Ten messages, each nesting 90 calls around a reference to the next:
+  // few placeables, but 900 levels of calls.
+  std::string ftl;
+  for (int i = 0; i < 10; ++i) {
+    std::string inner = "m" + std::to_string(i + 1);
+    for (int j = 0; j < 90; ++j) inner = "UPPER(" + inner + ")";
+    ftl += "m" + std::to_string(i) + " = { " + inner + " }\n";
+  }
+  ftl += "m10 = end\n";
+  const FluentBundle bundle = make_bundle(ftl);
+  const Formatted out = format(bundle, "m0");
+  ASSERT_FALSE(out.errors.empty());
+  EXPECT_EQ(out.errors.front(), "Too deeply nested expression");
+  const Formatted near_end = format(bundle, "m8");  // 180 levels are fine
+  EXPECT_TRUE(near_end.errors.empty());
+  EXPECT_EQ(near_end.text, "END");
+}
+
 TEST(FluentBundleIds, OneIdSpaceForFunctionsMessagesAndTerms) {
   FluentBundle bundle("en");
   EXPECT_TRUE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("f"); }));

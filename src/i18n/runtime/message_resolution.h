@@ -36,7 +36,10 @@ std::string output_name(std::string_view message_id, const std::optional<std::st
 I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
                                              std::string_view output);
 
-// Reads args_json and resolves; the errors of every step in order:
+// Reads args_json and resolves. There is no run-time fallback: the manifest
+// entry names the bundle, and the message is formatted with that bundle's
+// locale data (pt-PT served by the pt bundle gets pt plural rules and
+// number symbols). The errors of every step in order:
 // I18N_OUTPUT_MISSING, I18N_ARGUMENT_JSON, I18N_ARGUMENT_SET,
 // I18N_ARGUMENT_TYPE_UNSUPPORTED, I18N_ARGUMENT_TAG, I18N_ARGUMENT_BIDI,
 // I18N_ARGUMENT_PARAGRAPH, I18N_ARGUMENT_VALUE, I18N_ARTIFACT_BUNDLE,
