@@ -282,8 +282,11 @@ class Resolver {
     for (std::size_t i = 0; i < named_exprs.size(); ++i) {
       named[i] = NamedValue{named_exprs[i].name.name.text(), resolve_inline(named_exprs[i].value)};
     }
-    std::stable_sort(named.begin(), named.end(),
-                     [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+    // By name; the parser refuses a name given twice. An insertion sort: a
+    // call has a few options, and std::stable_sort would allocate.
+    for (std::size_t i = 1; i < named.size(); ++i) {
+      for (std::size_t j = i; j > 0 && named[j].name < named[j - 1].name; --j) std::swap(named[j], named[j - 1]);
+    }
 
     const std::string_view name = call.id.name.text();
     auto fallback = [&] { return FluentValue::error("{" + std::string(name) + "()}"); };
@@ -379,7 +382,7 @@ class Resolver {
   std::span<const FluentArgument> args_;
   const std::vector<NamedValue>* local_ = nullptr;  // set inside a term
   std::vector<std::string>& errors_;
-  std::array<const Pattern*, kMaxExpandedPlaceables + 8> active_{};
+  std::array<const Pattern*, kMaxExpandedPlaceables + 8> active_;  // the first active_count_ are set
   std::size_t active_count_ = 0;
   std::size_t placeables_ = 0;
   int depth_ = 0;

@@ -17,10 +17,10 @@ constexpr json::Field kTaggedArgFields[] = {{"type", true}, {"value", true}};
 // A string read as a view: of the document when it has no escapes, else
 // of a copy kept in `storage`.
 bool read_kept_string(json::Reader& r, std::string_view& out, std::string& scratch,
-                      std::deque<std::string>& storage) {
+                      std::forward_list<std::string>& storage) {
   if (!r.read_string_view(out, scratch)) return false;
   const std::string_view doc = r.document();
-  if (out.data() < doc.data() || out.data() > doc.data() + doc.size()) out = storage.emplace_back(out);
+  if (out.data() < doc.data() || out.data() > doc.data() + doc.size()) out = storage.emplace_front(out);
   return true;
 }
 
@@ -50,7 +50,7 @@ bool is_datetime_text(std::string_view s) {
 
 }  // namespace
 
-bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::deque<std::string>& storage,
+bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::forward_list<std::string>& storage,
                          std::string& error) {
   json::Reader r(text);
   out.clear();
@@ -71,7 +71,7 @@ bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, 
       if (r.next_key(first, arg.name, key_scratch) != json::Reader::Step::Item) break;
       const std::string_view doc = r.document();
       if (arg.name.data() < doc.data() || arg.name.data() > doc.data() + doc.size()) {
-        arg.name = storage.emplace_back(arg.name);
+        arg.name = storage.emplace_front(arg.name);
       }
       const bool read = json::read_record(r, "TaggedArg", kTaggedArgFields, [&](std::size_t field) {
         return read_kept_string(r, field == 0 ? arg.type : arg.value, scratch, storage);
@@ -99,7 +99,7 @@ bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, 
 
 bool read_argument_json(std::string_view text, ArgumentMap& out, std::string& error) {
   std::vector<ArgumentView> views;
-  std::deque<std::string> storage;
+  std::forward_list<std::string> storage;
   if (!read_argument_views(text, views, storage, error)) return false;
   ArgumentMap args;
   for (const ArgumentView& v : views) {

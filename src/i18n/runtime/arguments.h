@@ -3,7 +3,7 @@
 // where both are strings and the value is the textual form of its wire type.
 
 #include <functional>
-#include <deque>
+#include <forward_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ struct TaggedArg {
 using ArgumentMap = std::map<std::string, TaggedArg, std::less<>>;
 
 // One argument as views: of the args_json text itself, or of strings kept
-// beside it for values written with escapes.
+// beside it (nodes that never move) for texts written with escapes.
 struct ArgumentView {
   std::string_view name;
   std::string_view type;
@@ -31,7 +31,7 @@ struct ArgumentView {
 // The reader behind read_argument_json, without a map: the arguments sorted
 // by name, each name once (its later record). Names and values with escapes
 // are unescaped into `storage`, which the views then point into.
-bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::deque<std::string>& storage,
+bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::forward_list<std::string>& storage,
                          std::string& error);
 
 // One JSON object of TaggedArg records, each an object with exactly the

@@ -1,7 +1,7 @@
 #include "i18n/runtime/message_resolution.h"
 
 #include <array>
-#include <deque>
+#include <forward_list>
 #include <vector>
 
 #include "fluent/bidi.h"
@@ -104,7 +104,7 @@ I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState
   auto found = find_output(state, locale, output);
   if (!found) return std::move(found.error());
   std::vector<ArgumentView> args;
-  std::deque<std::string> storage;
+  std::forward_list<std::string> storage;
   std::string reader_error;
   if (!read_argument_views(args_json, args, storage, reader_error)) return argument_json_error(reader_error);
   return resolve_with_arguments(locale, output, *found.value(), args);

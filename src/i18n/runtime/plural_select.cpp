@@ -11,6 +11,9 @@ namespace velto::i18n::runtime {
 
 namespace {
 
+// Integers of up to 15 digits are exact in a double.
+constexpr std::size_t kExactIntegerDigits = 15;
+
 // plural_operand_text keeps at most 1 + 8 + 10 fraction digits.
 constexpr int kMaxOperandFraction = 19;
 
@@ -53,6 +56,16 @@ I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const loca
 }
 
 std::optional<std::string> select_plural(const icu::PluralRules& rules, const decimal::Decimal& value) {
+  // Integers that a double holds exactly have the operands of the double
+  // (no visible fraction digits): select without formatting a number.
+  std::string_view integer = value.integer_digits();
+  while (integer.size() > 1 && integer.front() == '0') integer.remove_prefix(1);
+  if (value.fraction_digits().empty() && integer.size() <= kExactIntegerDigits) {
+    double n = 0;
+    for (const char c : integer) n = n * 10 + (c - '0');
+    const icu::UnicodeString keyword = rules.select(n);
+    return number::to_utf8(std::u16string_view(keyword.getBuffer(), static_cast<std::size_t>(keyword.length())));
+  }
   const std::string text = number::plural_operand_text(value);
   const auto dot = text.find('.');
   const int fraction = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);

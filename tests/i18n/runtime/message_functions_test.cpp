@@ -1,6 +1,7 @@
 #include "i18n/runtime/message_functions.h"
 
 #include <gtest/gtest.h>
+#include <unicode/numberformatter.h>
 
 #include <string>
 #include <vector>
@@ -140,6 +141,30 @@ TEST(PluralFunction, ExactKeysThenCategories) {
   const PluralFunctionState ru = plural_state("ru");
   EXPECT_EQ(shown(plural_function(ru, strings({"100000000000000000000000000001"}), {})), "one");
   EXPECT_EQ(shown(plural_function(ru, strings({"100000000000000000000000000011"}), {})), "many");
+}
+
+TEST(SelectPlural, IntegersAgreeWithFormattedNumbers) {
+  // Integers take a shortcut past number formatting; it must not change
+  // any category.
+  const auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale::getRoot());
+  for (const char* locale : {"en", "ru", "ar", "cy", "fr", "lv", "pt", "ga"}) {
+    const locale::LocaleId id = parse_locale(locale);
+    for (const PluralKind kind : {PluralKind::cardinal, PluralKind::ordinal}) {
+      const auto rules = load_plural_rules(id, kind).value();
+      std::vector<std::string> values;
+      for (int i = 0; i <= 250; ++i) values.push_back(std::to_string(i));
+      for (const char* big : {"1000000", "1000001", "123456789012345", "999999999999999", "007"}) values.push_back(big);
+      for (const std::string& v : values) {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto formatted = formatter.formatDecimal(v, status);
+        const icu::UnicodeString expected = rules->select(formatted, status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        std::string expected_text;
+        expected.toUTF8String(expected_text);
+        EXPECT_EQ(select_plural(*rules, *decimal::Decimal::parse(v).value), expected_text) << locale << " " << v;
+      }
+    }
+  }
 }
 
 TEST(BuildRuntimeBundles, RegistersTheFourFunctionsFirst) {
