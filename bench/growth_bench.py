@@ -1,6 +1,7 @@
 """Growth of time and memory with input size for inputs that were once
 quadratic: safe_eval with many bound names, parse_template with a large
-<c-fill> data binding and with deep nests that read many names. Each case
+<c-fill> data binding and with deep nests that read many names, and
+compile_template of deep control-flow attributes. Each case
 runs at n and 4n in a fresh process; the ratios are what matter (4 for
 linear growth, 16 for quadratic).
 
@@ -31,6 +32,12 @@ from velto_core.template_parser import parse_template
 reads = " + ".join(f"v{i}" for i in range(100))
 arg = "".join(f'<c-if cond="{reads}">' for _ in range(n)) + "x" + "</c-if>" * n
 run = lambda: parse_template(arg)"""),
+    "compile_template n nested <div c-if>, 100 names": (100, """
+from velto_core.template_parser import compile_template, parse_template
+reads = " + ".join(f"v{i}" for i in range(100))
+arg = "".join(f'<div c-if="{reads}">' for _ in range(n)) + "x" + "</div>" * n
+tree = parse_template(arg)
+run = lambda: compile_template(tree)"""),
     "parse_template n/10 nests 999 deep": (10, """
 from velto_core.template_parser import parse_template
 one = "".join(f'<c-if cond="a{d}">' for d in range(999)) + "x" + "</c-if>" * 999

@@ -58,3 +58,16 @@ def test_deep_loops_remove_their_variables_at_every_level(depth):
         body = [v.content for v in node.body.used_variables]
         assert body == inner + [f"a{d}", "free"] + ([f"a{d}"] if d < depth - 1 else [])
         node = node.body.elements[0]._0
+
+
+@pytest.mark.parametrize("depth", [100, 400])
+def test_deep_control_flow_attributes_compile(depth):
+    # Each lowered c-if reads the names of everything inside it.
+    names = [f"v{i}" for i in range(50)]
+    reads = " + ".join(names)
+    source = "".join(f'<div c-if="{reads}">' for _ in range(depth)) + "x" + "</div>" * depth
+    out = compile_template(parse_template(source))
+    quoted = "(" + ", ".join(f'"{n}"' for n in names) + ",)"
+    assert out.count("IfNode(source") == depth
+    assert out.count(quoted) == 2 * depth  # the attribute's reads and the group's names
+    assert out.count('"""<div>""", IfNode(') == depth - 1

@@ -69,7 +69,7 @@ void ElementCompiler::emit_slot_fill_call(Items& out, std::string_view construct
                                           HostValue body) {
   out.push_back(call_of(std::string(constructor), source_value(), span_value(node.start, node.end),
                         HostValue::tuple(std::move(attrs)), std::move(body),
-                        quoted_names(normalized_unique_names(*node.used)),
+                        quoted_names(node.used->normalized_unique_names()),
                         quoted_names(normalized_unique_names(*node.introduced))));
 }
 
@@ -93,7 +93,7 @@ bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std:
     }
   }
   Items args = values(source_value(), span_value(node.start, node.end), HostValue::tuple(std::move(attrs)),
-                      std::move(body), quoted_names(normalized_unique_names(*node.used)),
+                      std::move(body), quoted_names(node.used->normalized_unique_names()),
                       safe_text(ascii::to_lower(std::string_view(node.name()).substr(2))),
                       HostValue::boolean(node.contains_fills));
   if (any_meta) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "template_parser/ast.h"
@@ -21,6 +23,21 @@ namespace velto::template_parser::compiler {
 using lang::HostValue;
 using Items = std::vector<HostValue>;
 
+// The variables a node reads, read in place: the tree's list, or for a node
+// made by lowering, another node's reads less those of the lowered attribute
+// and with reads appended. Lowering thus copies no list, which kept a copy
+// of every descendant's reads per level.
+struct UsedTokens {
+  const TokenList* list = nullptr;
+  const UsedTokens* from = nullptr;
+  // Tokens left out (whole-token equality), indexed by start offset.
+  const std::unordered_multimap<std::uint64_t, const Token*>* dropped = nullptr;
+  const std::vector<Token>* appended = nullptr;
+
+  void for_each(const std::function<void(const Token&)>& f) const;
+  std::vector<std::string> normalized_unique_names() const;
+};
+
 struct NodeView {
   const HtmlStartTag* tag = nullptr;
   // The body: a list of the tree, or (for a control-flow wrapper made by
@@ -29,7 +46,7 @@ struct NodeView {
   const NodeView* inner = nullptr;
   std::uint64_t start = 0;  // node span
   std::uint64_t end = 0;
-  const TokenList* used = nullptr;
+  const UsedTokens* used = nullptr;
   const std::vector<Token>* introduced = nullptr;
   bool contains_fills = false;
 
@@ -37,7 +54,8 @@ struct NodeView {
   bool self_closing() const { return body == nullptr && inner == nullptr; }
 };
 
-NodeView view_of(const Node& node);
+class ElementCompiler;
+NodeView view_of(const Node& node, ElementCompiler& compiler);
 
 class ElementCompiler {
  public:
@@ -89,14 +107,16 @@ class ElementCompiler {
 
   // Storage for changed nodes; deques keep addresses stable.
   HtmlStartTag& new_tag(HtmlStartTag tag) { return tags_.emplace_back(std::move(tag)); }
-  const TokenList& new_tokens(std::vector<Token> tokens) { return token_lists_.emplace_back(std::move(tokens)); }
+  const UsedTokens& new_used(UsedTokens used) { return used_.emplace_back(used); }
+  const std::unordered_multimap<std::uint64_t, const Token*>& new_token_index(const std::vector<Token>& tokens);
   NodeView& new_view(NodeView view) { return views_.emplace_back(view); }
 
  private:
   std::optional<CompileError> error_;
   std::size_t depth_ = 0;
   std::deque<HtmlStartTag> tags_;
-  std::deque<TokenList> token_lists_;
+  std::deque<UsedTokens> used_;
+  std::deque<std::unordered_multimap<std::uint64_t, const Token*>> token_indexes_;
   std::deque<NodeView> views_;
 };
 

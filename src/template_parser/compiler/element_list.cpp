@@ -65,16 +65,50 @@ const Text* blank_text(const TemplateElement& element) {
                         quoted_names(used.take())));
 }
 
-[[gnu::noinline]] void add_names(UniqueNames& names, const TokenList& tokens) {
-  for (const auto& t : tokens) names.add(t.content);
+[[gnu::noinline]] void add_names(UniqueNames& names, const UsedTokens& tokens) {
+  tokens.for_each([&](const Token& t) { names.add(t.content); });
 }
 
 }  // namespace
 
-NodeView view_of(const Node& node) {
+void UsedTokens::for_each(const std::function<void(const Token&)>& f) const {
+  std::vector<const UsedTokens*> layers;  // the tree's list first
+  for (const UsedTokens* l = this; l != nullptr; l = l->from) layers.push_back(l);
+  std::reverse(layers.begin(), layers.end());
+  // A token added at one layer is left out by the drops of the layers above.
+  auto emit = [&](const Token& t, std::size_t first_layer) {
+    for (std::size_t i = first_layer; i < layers.size(); ++i) {
+      if (!layers[i]->dropped) continue;
+      auto [lo, hi] = layers[i]->dropped->equal_range(t.start_index);
+      for (auto it = lo; it != hi; ++it)
+        if (*it->second == t) return;
+    }
+    f(t);
+  };
+  if (layers.front()->list)
+    for (const Token& t : *layers.front()->list) emit(t, 0);
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (layers[i]->appended)
+      for (const Token& t : *layers[i]->appended) emit(t, i + 1);
+}
+
+std::vector<std::string> UsedTokens::normalized_unique_names() const {
+  UniqueNames names;
+  for_each([&](const Token& t) { names.add(nfc(t.content)); });
+  return names.take();
+}
+
+const std::unordered_multimap<std::uint64_t, const Token*>& ElementCompiler::new_token_index(
+    const std::vector<Token>& tokens) {
+  auto& index = token_indexes_.emplace_back();
+  for (const Token& t : tokens) index.emplace(t.start_index, &t);
+  return index;
+}
+
+NodeView view_of(const Node& node, ElementCompiler& compiler) {
   NodeView v;
   v.tag = &node.start_tag();
-  v.used = &node.used_variables();
+  v.used = &compiler.new_used(UsedTokens{&node.used_variables()});
   v.introduced = &node.introduced_variables();
   v.contains_fills = node.contains_fills();
   v.start = v.tag->token.start_index;
@@ -125,15 +159,11 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   changed.attrs.reserve(in.tag->attrs.size() - 1);
   for (std::size_t i = 0; i < in.tag->attrs.size(); ++i)
     if (i != *index) changed.attrs.push_back(in.tag->attrs[i]);
-  std::vector<Token> remaining;
-  remaining.reserve(in.used->size());
-  for (const auto& t : *in.used)
-    if (std::find(attr.used_variables.begin(), attr.used_variables.end(), t) == attr.used_variables.end())
-      remaining.push_back(t);
+  UsedTokens remaining{nullptr, in.used, &new_token_index(attr.used_variables)};
 
   NodeView element = in;
   element.tag = &new_tag(std::move(changed));
-  element.used = &new_tokens(remaining);
+  element.used = &new_used(remaining);
   if (is_for) element.introduced = &kNoTokens;
 
   // The wrapper spans exactly the element.
@@ -145,14 +175,14 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
     HtmlAttr renamed = attr;
     renamed.key.content = std::string(rule->names[0]);
     wrapper_tag.attrs.push_back(std::move(renamed));
-    remaining.insert(remaining.end(), attr.used_variables.begin(), attr.used_variables.end());
+    remaining.appended = &attr.used_variables;
   }
   NodeView wrapper;
   wrapper.tag = &new_tag(std::move(wrapper_tag));
   wrapper.inner = &new_view(element);
   wrapper.start = in.start;
   wrapper.end = in.end;
-  wrapper.used = &new_tokens(std::move(remaining));
+  wrapper.used = &new_used(remaining);
   wrapper.introduced = is_for ? in.introduced : &kNoTokens;
   out = wrapper;
   return true;
@@ -177,7 +207,7 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
     if (ahead) {
       node = *ahead;
       ahead.reset();
-    } else if (!lower(view_of(std::get<Node>(element.v)), node)) {
+    } else if (!lower(view_of(std::get<Node>(element.v), *this), node)) {
       return false;
     }
     ++i;
@@ -217,7 +247,7 @@ bool ElementCompiler::collect_group(const std::vector<TemplateElement>& elements
     const auto* next = std::get_if<Node>(&elements[j].v);
     if (next == nullptr) return true;
     NodeView next_view;
-    if (!lower(view_of(*next), next_view)) return false;
+    if (!lower(view_of(*next, *this), next_view)) return false;
     if (!is_continuation(opener, next_view.name())) {
       ahead = next_view;
       return true;

@@ -71,10 +71,4 @@ std::vector<std::string> normalized_unique_names(const std::vector<Token>& token
   return names.take();
 }
 
-std::vector<std::string> normalized_unique_names(const TokenList& tokens) {
-  UniqueNames names;
-  for (const auto& t : tokens) names.add(nfc(t.content));
-  return names.take();
-}
-
 }  // namespace velto::template_parser::compiler

@@ -42,6 +42,5 @@ class UniqueNames {
 
 // Each token's content in Form C, first occurrences only.
 std::vector<std::string> normalized_unique_names(const std::vector<Token>& tokens);
-std::vector<std::string> normalized_unique_names(const TokenList& tokens);
 
 }  // namespace velto::template_parser::compiler
