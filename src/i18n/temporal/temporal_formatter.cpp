@@ -115,6 +115,23 @@ bool known_numbering_system(std::string_view name) {
   return U_SUCCESS(status) && system != nullptr;
 }
 
+// Calendars with one era, whose written year is their extended year.
+bool continuous_years(CalendarKind kind) {
+  switch (kind) {
+    case CalendarKind::gregorian:
+    case CalendarKind::iso:
+    case CalendarKind::hijri_civil:
+    case CalendarKind::hijri_tabular:
+    case CalendarKind::hijri_umm_al_qura:
+    case CalendarKind::hijri_simulated_mecca:
+    case CalendarKind::persian:
+    case CalendarKind::indian:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Span {
   int32_t start;
   int32_t end;
@@ -275,12 +292,17 @@ std::optional<CalendarDate> TemporalFormatter::to_calendar(const IsoDate& date) 
   return out;
 }
 
-std::optional<IsoDate> TemporalFormatter::to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day) const {
+std::optional<IsoDate> TemporalFormatter::to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day,
+                                                 std::optional<std::int32_t> era) const {
   if (month < 1 || month > 13 || day < 1) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   calendar_->clear();
-  const bool continuous = calendar_kind_ == CalendarKind::gregorian || calendar_kind_ == CalendarKind::iso;
-  calendar_->set(continuous ? UCAL_EXTENDED_YEAR : UCAL_YEAR, year);
+  if (era) {
+    calendar_->set(UCAL_ERA, *era);
+    calendar_->set(UCAL_YEAR, year);
+  } else {
+    calendar_->set(continuous_years(calendar_kind_) ? UCAL_EXTENDED_YEAR : UCAL_YEAR, year);
+  }
   calendar_->set(UCAL_MONTH, month - 1);
   calendar_->set(UCAL_DATE, day);
   const UDate millis = calendar_->getTime(status);

@@ -97,10 +97,17 @@ class TemporalFormatter {
   // fails (dates within years -9999..9999 always convert).
   std::optional<CalendarDate> to_calendar(const IsoDate& date) const;
 
-  // The ISO date of a date written in the formatter's calendar (`year` as
-  // the formatter writes it, `month` 1..13); nullopt when no such date
-  // exists in the calendar or it lies outside the ISO years of 32 bits.
-  std::optional<IsoDate> to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day) const;
+  // The ISO date of a date written in the formatter's calendar (`month`
+  // 1..13); nullopt when no such date exists in the calendar or it lies
+  // outside the ISO years of 32 bits. `year` is the year as the formatter
+  // writes it in `era` (the library's era index, as to_calendar gives it);
+  // without an era, the calendar's current era (Coptic, Ethiopian, Buddhist,
+  // Japanese, Republic of China), or the continuous year numbering of the
+  // calendars that have one era (Gregorian and ISO then read year 0 and
+  // negative years as extended years; the Hijri, Persian and Indian
+  // calendars refuse years before their epoch).
+  std::optional<IsoDate> to_iso(std::int32_t year, std::uint8_t month, std::uint8_t day,
+                                std::optional<std::int32_t> era = std::nullopt) const;
 
   // Renders the fields of the formatter's kind (the date is converted into
   // the calendar first; a time kind ignores the date, a date kind the

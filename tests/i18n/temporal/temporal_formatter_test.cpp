@@ -153,5 +153,33 @@ TEST(TemporalFormatter, ConvertsBetweenIsoAndTheCalendarStrictly) {
   EXPECT_FALSE(coptic->to_iso(c->year, 13, 7));
 }
 
+TEST(TemporalFormatter, EveryDateRoundTripsThroughTheAcceptedCalendars) {
+  for (const char* ca : {"buddhist", "coptic", "ethiopic", "ethioaa", "gregory", "islamic-civil", "islamic-tbla",
+                         "islamic-umalqura", "indian", "iso8601", "persian"}) {
+    auto f = build(std::string("en-u-ca-") + ca, TemporalKind::date, ProfileLength::Short);
+    ASSERT_TRUE(f) << ca;
+    EXPECT_FALSE(needs_era_or_leap_month_fields(f->calendar())) << ca;
+    int failures = 0;
+    for (std::int64_t day = days_from_iso(1, 1, 1); day <= days_from_iso(9999, 12, 31) && failures < 5; day += 2999) {
+      const IsoDate iso = iso_from_days(day);
+      const auto local = f->to_calendar(iso);
+      ASSERT_TRUE(local) << ca;
+      if (local->year < 1) continue;  // before a one-era calendar's epoch
+      const auto back = f->to_iso(local->year, local->month, local->day, local->era);
+      const auto modern = f->to_calendar({2024, 1, 1});
+      if (local->era == modern->era) {
+        // The current era is the default.
+        const auto plain = f->to_iso(local->year, local->month, local->day);
+        EXPECT_TRUE(plain && *plain == iso) << ca << " " << iso.year;
+      }
+      if (!back || !(*back == iso)) {
+        ++failures;
+        ADD_FAILURE() << ca << ": " << iso.year << "-" << int(iso.month) << "-" << int(iso.day) << " -> "
+                      << local->year << "/" << int(local->month) << "/" << int(local->day);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velto::i18n::temporal
