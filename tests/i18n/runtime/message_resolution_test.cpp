@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "artifact_fixture.h"
 #include "i18n/runtime/resolve_documents.h"
@@ -215,6 +218,44 @@ TEST(ArgumentJson, WritesWhatReadsBack) {
   std::string error;
   ASSERT_TRUE(read_argument_json(text, back, error));
   EXPECT_EQ(back, args);
+}
+
+}  // namespace
+}  // namespace velto::i18n::runtime
+
+namespace velto::i18n::runtime {
+namespace {
+
+TEST(CompiledCatalogState, OwnsEverythingAndServesManyThreads) {
+  std::shared_ptr<const CompiledCatalogState> state;
+  {
+    ArtifactBuilder b;
+    b.artifact("en", "m = { VELTO_PLURAL($n) ->\n [one] one { VELTO_TEXT($s) }\n *[other] { NUMBER($n, profile: \"plain\") }\n}\n");
+    b.output("en", "m", "en", "m", {{"n", "Decimal"}, {"s", "str"}});
+    std::string text = b.json();
+    state = load_compiled_artifact(text).value();
+    text.assign(text.size(), 'x');  // the loaded state must not read the text again
+  }
+  auto call = [&](int i) {
+    const std::string n = i % 2 ? "1" : std::to_string(i) + ".50";
+    const std::string args = R"({"n":["decimal",")" + n + R"("],"s":["str","s)" + std::to_string(i) + R"("]})";
+    return format_message(*state, "en", "m", args, std::nullopt);
+  };
+  auto expected = [](int i) {
+    return i % 2 ? "one \u2068s" + std::to_string(i) + "\u2069" : "\u2068" + std::to_string(i) + ".50\u2069";
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 1000; i += 4) {  // below 1000: no grouping in expected()
+        auto r = call(i);
+        if (!r.ok() || r.value() != expected(i)) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace
