@@ -27,6 +27,15 @@ from velto_core.template_parser import parse_template
 fields = ", ".join(f"f{i}" for i in range(n))
 arg = f'<c-card><c-fill name="s" data="{{ {fields} }}">{{{{ f0 }}}}</c-fill></c-card>'
 run = lambda: parse_template(arg)"""),
+    "parse_template expression reading n names": (20_000, """
+from velto_core.template_parser import parse_template
+arg = "{{ [" + ", ".join(f"a{i}" for i in range(n)) + "] }}"
+run = lambda: parse_template(arg)"""),
+    "parse_template c-for with n clauses": (20_000, """
+from velto_core.template_parser import parse_template
+each = "a0 in xs " + " ".join(f"for a{i} in a{i - 1}" for i in range(1, n))
+arg = f'<c-for each="{each}">{{{{ a0 }}}}</c-for>'
+run = lambda: parse_template(arg)"""),
     "parse_template n nested c-if, 100 names each": (100, """
 from velto_core.template_parser import parse_template
 reads = " + ".join(f"v{i}" for i in range(100))

@@ -71,3 +71,16 @@ def test_deep_control_flow_attributes_compile(depth):
     assert out.count("IfNode(source") == depth
     assert out.count(quoted) == 2 * depth  # the attribute's reads and the group's names
     assert out.count('"""<div>""", IfNode(') == depth - 1
+
+
+@pytest.mark.parametrize("n", [5_000, 20_000])
+def test_many_reads_and_loop_targets_keep_their_positions(n):
+    names = [f"a{i}" for i in range(n)]
+    expr = parse_template("\n{{ [" + ", ".join(names) + "] }}").elements[1]._0
+    assert [t.content for t in expr.used_variables] == names
+    assert expr.used_variables[-1].line_col == (2, 5 + sum(len(x) + 2 for x in names[:-1]))
+    each = "\n".join(f"{x} in xs{i}" if i == 0 else f"for {x} in {names[i - 1]}" for i, x in enumerate(names))
+    loop = parse_template(f'<c-for each="{each}">{{{{ {names[-1]} }}}}</c-for>').elements[0]._0
+    assert [t.content for t in loop.introduced_variables] == names
+    assert loop.introduced_variables[-1].line_col == (n, 5)
+    assert [t.content for t in loop.used_variables] == ["xs0"]

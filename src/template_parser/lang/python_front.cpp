@@ -8,6 +8,7 @@
 #include "pyast/ast.h"
 #include "safe_eval/safe_eval.h"
 #include "template_parser/lang/lang.h"
+#include "template_parser/parser/context.h"
 
 namespace velto::template_parser::lang {
 
@@ -15,12 +16,12 @@ namespace {
 
 // The sandbox counts lines at "\r" too; template positions break at "\n"
 // only, so line and column are counted again here.
-Token from_sandbox(const safe_eval::Token& t, std::string_view text) {
+Token from_sandbox(const safe_eval::Token& t, LineIndex& lines) {
   Token out;
   out.content = t.content;
   out.start_index = t.start_index;
   out.end_index = t.end_index;
-  out.line_col = line_col_at(text, t.start_index);
+  out.line_col = lines.at(t.start_index);
   return out;
 }
 
@@ -29,8 +30,8 @@ constexpr std::size_t kPrefixLength = 10;  // "(None for "
 std::uint64_t unshift(std::uint32_t offset) { return offset > kPrefixLength ? offset - kPrefixLength : 0; }
 
 // Loop targets of one clause, left to right through tuples and stars.
-bool collect_loop_targets(const pyast::Expr* target, std::string_view each, std::vector<Token>& out,
-                          std::string& message) {
+bool collect_loop_targets(const pyast::Expr* target, std::string_view each, LineIndex& lines,
+                          std::vector<Token>& out, std::string& message) {
   while (target->kind == pyast::ExprKind::Starred) target = pyast::as<pyast::Unary>(target)->value;
   if (target->kind == pyast::ExprKind::Name) {
     const auto* name = pyast::as<pyast::Name>(target);
@@ -39,13 +40,13 @@ bool collect_loop_targets(const pyast::Expr* target, std::string_view each, std:
     t.end_index = unshift(name->end);
     // The name as written (the tree holds it in NFKC form).
     t.content = std::string(each.substr(t.start_index, t.end_index - t.start_index));
-    t.line_col = line_col_at(each, static_cast<std::size_t>(t.start_index));
+    t.line_col = lines.at(static_cast<std::size_t>(t.start_index));
     out.push_back(std::move(t));
     return true;
   }
   if (target->kind == pyast::ExprKind::Tuple) {
     for (const pyast::Expr* element : pyast::as<pyast::Sequence>(target)->elts)
-      if (!collect_loop_targets(element, each, out, message)) return false;
+      if (!collect_loop_targets(element, each, lines, out, message)) return false;
     return true;
   }
   message =
@@ -55,7 +56,7 @@ bool collect_loop_targets(const pyast::Expr* target, std::string_view each, std:
 }
 
 // Free reads of one iterable or condition, less the names already bound.
-bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, std::string_view each,
+bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineIndex& lines,
                           const std::unordered_set<std::string>& bound, std::vector<Token>& out,
                           std::string& message) {
   if (node->start < kPrefixLength || node->end > wrapped.size() || node->start > node->end) {
@@ -73,7 +74,7 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, std
     t.content = std::move(read.content);
     t.start_index = read.start_index + node->start - kPrefixLength;
     t.end_index = read.end_index + node->start - kPrefixLength;
-    t.line_col = line_col_at(each, static_cast<std::size_t>(t.start_index));
+    t.line_col = lines.at(static_cast<std::size_t>(t.start_index));
     out.push_back(std::move(t));
   }
   return true;
@@ -85,10 +86,11 @@ ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) 
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
   if (!result.ok) return ProviderMessage{std::move(result.error)};
   ParsedExpression out;
-  for (const auto& t : result.output.used_variables) out.used_variables.push_back(from_sandbox(t, text));
-  for (const auto& t : result.output.assigned_variables) out.assigned_variables.push_back(from_sandbox(t, text));
+  LineIndex lines(text);
+  for (const auto& t : result.output.used_variables) out.used_variables.push_back(from_sandbox(t, lines));
+  for (const auto& t : result.output.assigned_variables) out.assigned_variables.push_back(from_sandbox(t, lines));
   for (const auto& c : result.output.comments)
-    out.comments.push_back(Comment{from_sandbox(c.token, text), from_sandbox(c.value, text)});
+    out.comments.push_back(Comment{from_sandbox(c.token, lines), from_sandbox(c.value, lines)});
   return out;
 }
 
@@ -107,11 +109,12 @@ ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view eac
   if (generator->generators.empty())
     return ProviderMessage{"Tag '<c-for>' 'each' attribute must contain at least one 'for ... in ...' clause."};
   LoopVariables out;
+  LineIndex lines(each);
   std::vector<std::vector<Token>> per_clause;
   std::string message;
   for (const pyast::Comprehension* clause : generator->generators) {
     std::vector<Token> targets;
-    if (!collect_loop_targets(clause->target, each, targets, message)) return ProviderMessage{message};
+    if (!collect_loop_targets(clause->target, each, lines, targets, message)) return ProviderMessage{message};
     if (targets.empty())
       return ProviderMessage{
           "Tag '<c-for>' 'each' attribute: each 'for ... in ...' clause must have at least one loop variable."};
@@ -123,11 +126,11 @@ ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view eac
   std::unordered_set<std::string> bound;
   for (std::size_t i = 0; i < generator->generators.size; ++i) {
     const pyast::Comprehension* clause = generator->generators[i];
-    if (!collect_clause_reads(clause->iter, wrapped, each, bound, out.used_variables, message))
+    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, out.used_variables, message))
       return ProviderMessage{message};
     for (const auto& t : per_clause[i]) bound.insert(t.content);
     for (const pyast::Expr* condition : clause->ifs)
-      if (!collect_clause_reads(condition, wrapped, each, bound, out.used_variables, message))
+      if (!collect_clause_reads(condition, wrapped, lines, bound, out.used_variables, message))
         return ProviderMessage{message};
   }
   return out;
