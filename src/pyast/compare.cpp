@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "pyast/number_form.h"
+
 namespace velto::pyast {
 
 namespace {
@@ -24,7 +26,10 @@ bool same_node(const Expr* a, const Expr* b) {
     case ExprKind::Constant: {
       const Constant* x = as<Constant>(a);
       const Constant* y = as<Constant>(b);
-      return x->value_kind == y->value_kind && x->text == y->text;
+      if (x->value_kind != y->value_kind) return false;
+      bool number = x->value_kind == ConstKind::Int || x->value_kind == ConstKind::Float ||
+                    x->value_kind == ConstKind::Complex;
+      return number ? normalize_number(x->text) == normalize_number(y->text) : x->text == y->text;
     }
     case ExprKind::Attribute: return as<Attribute>(a)->attr == as<Attribute>(b)->attr;
     case ExprKind::BoolOp: return as<BoolOp>(a)->op == as<BoolOp>(b)->op;

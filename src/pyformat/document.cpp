@@ -43,7 +43,7 @@ void Document::propagate_expand() {
           if (expanded && !open.empty()) elements_[open.back()].sub = 1;
         }
         break;
-      case Tag::Line: force = e.sub == static_cast<std::uint8_t>(LineKind::Hard); break;
+      case Tag::Line: force = e.sub >= static_cast<std::uint8_t>(LineKind::Hard); break;
       case Tag::Text: force = e.width == kMultilineWidth; break;
       case Tag::ExpandParent: force = true; break;
       default: break;

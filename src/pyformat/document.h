@@ -25,7 +25,8 @@ enum class Tag : std::uint8_t {
   ExpandParent,    // forces every enclosing group to break
 };
 
-enum class LineKind : std::uint8_t { Soft, SoftOrSpace, Hard };
+// LineStart: a line break unless nothing was printed on the line yet.
+enum class LineKind : std::uint8_t { Soft, SoftOrSpace, Hard, LineStart };
 
 inline constexpr std::uint32_t kMultilineWidth = 0xFFFFFFFFu;
 
@@ -46,6 +47,7 @@ class Document {
   void soft_line() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::Soft)); }
   void soft_line_or_space() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::SoftOrSpace)); }
   void hard_line() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::Hard)); }
+  void line_start() { push(Tag::Line, static_cast<std::uint8_t>(LineKind::LineStart)); }
   std::uint32_t new_group_id() { return ++last_group_id_; }
   void start_group(std::uint32_t id = 0) { push(Tag::StartGroup, 0, id); }
   void end_group() { push(Tag::EndGroup); }

@@ -47,7 +47,9 @@ class Printer {
         case Tag::Space: write_text(" ", 1); break;
         case Tag::Line: {
           auto kind = static_cast<LineKind>(e.sub);
-          if (top.mode == Mode::Flat && kind != LineKind::Hard) {
+          if (kind == LineKind::LineStart) {
+            if (!pending_indent_ && !out_.empty()) new_line(top.indent);
+          } else if (top.mode == Mode::Flat && kind != LineKind::Hard) {
             if (kind == LineKind::SoftOrSpace) write_text(" ", 1);
           } else {
             new_line(top.indent);
@@ -144,7 +146,7 @@ class Printer {
           break;
         case Tag::Line: {
           auto kind = static_cast<LineKind>(e.sub);
-          if (mode == Mode::Break || kind == LineKind::Hard) return true;
+          if (mode == Mode::Break || kind >= LineKind::Hard) return true;
           if (kind == LineKind::SoftOrSpace && ++column > limit) return false;
           break;
         }

@@ -100,3 +100,71 @@ TEST(PythonBridgeIdentity, NameVersionRevision) {
 
 }  // namespace
 }  // namespace velto::template_formatter
+
+namespace velto::template_formatter {
+namespace {
+
+struct FormatCase {
+  const char* input;
+  unsigned budget;
+  const char* newline;
+  const char* expected;
+};
+
+// Layouts checked against the reference formatter at its pinned version.
+TEST(PythonBridgeFormat, LayoutsByteForByte) {
+  const FormatCase cases[] = {
+      {"total+1", 94, "\n", "total + 1"},
+      {"a, b", 94, "\n", "a, b"},
+      {"()", 94, "\n", "()"},
+      {"(a + b)", 94, "\n", "a + b"},
+      {"aaaa + bbbb + cccc", 10, "\n", "(\n  aaaa\n  + bbbb\n  + cccc\n)"},
+      {"f(aaaa, bbbb, cccc)", 10, "\n", "f(\n  aaaa,\n  bbbb,\n  cccc,\n)"},
+      {"f(aaaa, bbbb, cccc)", 0, "\r\n", "f(\n  aaaa,\n  bbbb,\n  cccc,\n)"},
+      {"lookup(encoding)", 0, "\n", "lookup(\n  encoding\n)"},
+      {"f(a, b,)", 94, "\n", "f(\n  a,\n  b,\n)"},
+      {"(a,)", 94, "\n", "(a,)"},
+      {"0XFF + .5 + 1E5 + 10J + 5.", 94, "\n", "0xFF + 0.5 + 1e5 + 10j + 5.0"},
+      {"U'x' + BR'w' + F'a{b}'", 94, "\n", "'x' + Rb'w' + f'a{b}'"},
+      {"a[lower+offset : upper+offset] + b[1:2] + c[x+1:]", 94, "\n",
+       "a[lower + offset : upper + offset] + b[1:2] + c[x + 1 :]"},
+      {"a if b else c", 0, "\n", "(\n  a\n  if b\n  else c\n)"},
+      {"-a ** -b + (not c) + ~d", 94, "\n", "-(a**-b) + (not c) + ~d"},
+      {"x ** 1", 0, "\n", "(\n  x\n  ** 1\n)"},
+      {"[x for x in yyyyyyy if x]", 18, "\n", "[\n  x\n  for x in yyyyyyy\n  if x\n]"},
+      {"max(len(k) for k in after)", 0, "\n", "max(\n  len(\n    k\n  )\n  for k in after\n)"},
+      {"lambda a, *b, c=1, **d: a", 94, "\n", "lambda a, *b, c=1, **d: a"},
+      {"f(a, b)  # c", 94, "\n", "f(a, b)  # c"},
+      {"{aaaa: 1, **bbbb, cccc: 2}", 14, "\n", "{\n  aaaa: 1,\n  **bbbb,\n  cccc: 2,\n}"},
+      {"f(a, '''x\ny''')", 94, "\n", "f(\n  a,\n  '''x\ny''',\n)"},
+      {"self.iterkeys()", 0, "\n", "self.iterkeys()"},
+  };
+  for (const FormatCase& c : cases) {
+    PythonFormatResult r = format_python_expression(c.input, c.budget, c.newline);
+    ASSERT_TRUE(r.ok) << c.input << ": " << r.refusal;
+    EXPECT_EQ(r.text, c.expected) << c.input << " at budget " << c.budget;
+  }
+}
+
+TEST(PythonBridgeFormat, CommentThatLosesItsNeighbourIsRefused) {
+  // The trailing comma the layout adds would sit between "b" and the comment.
+  PythonFormatResult r = format_python_expression("f(\n  a,\n  b  # last\n)", 94, "\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.refusal, "Python expression provider changed Python comments");
+}
+
+TEST(PythonBridgeFormat, HostileInputIsRefusedNotCrashed) {
+  std::string deep(5000, '(');
+  deep += 'x';
+  deep.append(5000, ')');
+  EXPECT_FALSE(format_python_expression(deep, 94, "\n").ok);
+  std::string wide = "f(";
+  for (int i = 0; i < 100000; ++i) wide += "a, ";
+  wide += ")";
+  PythonFormatResult r = format_python_expression(wide, 94, "\n");
+  EXPECT_TRUE(r.ok) << r.refusal;
+  EXPECT_FALSE(format_python_expression("'\xed\xa0\x80'", 94, "\n").ok);  // a lone surrogate in UTF-8 form
+}
+
+}  // namespace
+}  // namespace velto::template_formatter

@@ -1,0 +1,86 @@
+#include "pyformat/printer.h"
+
+#include <gtest/gtest.h>
+
+#include "pyformat/document.h"
+
+namespace velto::pyformat {
+namespace {
+
+// f(a, b) with an outer group for the brackets and an inner one for the items.
+Document call_doc(std::string_view a, std::string_view b) {
+  Document d;
+  std::uint32_t inner = d.new_group_id();
+  d.start_group();
+  d.text("f(");
+  d.start_indent();
+  d.soft_line();
+  d.start_group(inner);
+  d.text(a);
+  d.text(",");
+  d.soft_line_or_space();
+  d.text(b);
+  d.start_if_breaks(inner);
+  d.text(",");
+  d.end_conditional();
+  d.end_group();
+  d.end_indent();
+  d.soft_line();
+  d.text(")");
+  d.end_group();
+  d.propagate_expand();
+  return d;
+}
+
+std::string print(const Document& d, std::uint32_t width, std::string_view eol = "\n") {
+  PrintOptions o;
+  o.line_width = width;
+  o.line_ending = eol;
+  return print_document(d, o);
+}
+
+TEST(Printer, GroupsBreakOutsideIn) {
+  Document d = call_doc("aaaa", "bbbb");
+  EXPECT_EQ(print(d, 20), "f(aaaa, bbbb)");
+  EXPECT_EQ(print(d, 12), "f(\n  aaaa, bbbb\n)");
+  EXPECT_EQ(print(d, 8), "f(\n  aaaa,\n  bbbb,\n)");
+  EXPECT_EQ(print(d, 8, "\r\n"), "f(\r\n  aaaa,\r\n  bbbb,\r\n)");
+}
+
+TEST(Printer, HardLinesAndMultilineTextExpandTheirGroups) {
+  Document d = call_doc("'''x\ny'''", "b");
+  EXPECT_EQ(print(d, 80), "f(\n  '''x\ny''',\n  b,\n)");
+  Document e;
+  e.start_group();
+  e.text("a");
+  e.line_suffix("  # c");
+  e.expand_parent();
+  e.soft_line();
+  e.text("b");
+  e.end_group();
+  e.propagate_expand();
+  EXPECT_EQ(print(e, 80), "a  # c\nb");
+}
+
+TEST(Printer, DeepAndLongDocumentsPrintWithoutRecursion) {
+  Document d;
+  for (int i = 0; i < 100000; ++i) {
+    d.start_group();
+    d.text("(");
+    d.start_indent();
+    d.soft_line();
+  }
+  d.text("x");
+  for (int i = 0; i < 100000; ++i) {
+    d.end_indent();
+    d.soft_line();
+    d.text(")");
+    d.end_group();
+  }
+  d.propagate_expand();
+  std::string out = print(d, 100000000);
+  EXPECT_EQ(out.size(), 200001u);
+}
+
+}  // namespace
+}  // namespace velto::pyformat
