@@ -158,6 +158,26 @@ const std::map<std::string, std::string>& known_differences() {
   return rows;
 }
 
+// Babel rows where Babel's CLDR release differs from the one ICU 72 carries
+// (so ours, which follows ICU's data, differs too).
+const std::map<std::string, std::string>& babel_differences() {
+  static const std::map<std::string, std::string> rows = {
+      {"currency es USD 1234.5", "Babel ignores the minimum grouping digits"},
+      {"currency pl USD 1234.5", "Babel ignores the minimum grouping digits"},
+      {"datetime pt short", "newer CLDR joins date and time with a comma"},
+      {"datetime pt medium", "newer CLDR joins date and time with a comma"},
+      {"datetime nl short", "newer CLDR joins date and time without a comma"},
+      {"datetime nl medium", "newer CLDR joins date and time without a comma"},
+      {"percent sv -0.125", "newer CLDR uses the hyphen-minus in Swedish"},
+      {"percent ar -0.125", "newer CLDR gives Arabic Latin digits by default"},
+      {"currency ar USD 1234.5", "newer CLDR gives Arabic Latin digits by default"},
+      {"relative ar 3", "newer CLDR gives Arabic Latin digits by default"},
+      {"unit ar long meter 2", "Babel writes the number where the dual pattern has none"},
+      {"list hi and-wide-4", "newer CLDR drops the comma before the last item"},
+  };
+  return rows;
+}
+
 TEST(IcuGolden, ValueTextsMatchTheLibrarysOwn) {
   std::ifstream in(golden_path());
   ASSERT_TRUE(in) << golden_path();
@@ -170,18 +190,29 @@ TEST(IcuGolden, ValueTextsMatchTheLibrarysOwn) {
     const auto f = split_tabs(line);
     ASSERT_EQ(f.size(), 4u) << line;
     const std::string expected = unescape(f[3]);
+    std::string kind = f[0];
+    const bool babel = kind.rfind("babel-", 0) == 0;
+    if (babel) kind = kind.substr(6);
     std::string ours;
-    if (f[0] == "list") {
+    if (kind == "list") {
       ours = ours_list(profiles, f[1], f[2]);
-    } else if (f[0] == "zone") {
+    } else if (kind == "zone") {
       ours = ours_zone(f[1], f[2]);
-    } else if (f[0] == "percent" || f[0] == "currency" || f[0] == "unit" || f[0] == "relative") {
-      ours = ours_number(f[0], f[1], f[2]);
+    } else if (kind == "percent" || kind == "currency" || kind == "unit" || kind == "relative") {
+      ours = ours_number(kind, f[1], f[2]);
     } else {
-      ours = ours_temporal(f[0], f[1], f[2]);
+      ours = ours_temporal(kind, f[1], f[2]);
     }
     ++checked;
-    const std::string row = f[0] + " " + f[1] + " " + f[2];
+    const std::string row = kind + " " + f[1] + " " + f[2];
+    if (babel) {
+      if (babel_differences().count(row) != 0) {
+        EXPECT_NE(ours, expected) << row << ": Babel now agrees; drop the known difference";
+      } else if (ours != expected) {
+        mismatches.push_back("Babel " + row + ": ours \"" + ours + "\", Babel \"" + expected + "\"");
+      }
+      continue;
+    }
     if (const auto known = known_differences().find(row); known != known_differences().end()) {
       EXPECT_NE(expected, known->second) << row << ": the library now agrees; drop the known difference";
       EXPECT_EQ(ours, known->second) << row;

@@ -2,14 +2,14 @@
 texts for every ICU locale, in the Gregorian calendar with Latin digits, and
 its percent, currency, unit and relative-day texts in the locale's own
 digits, and zone names (z, zzzz) of a few zones at a few instants with the
-zone's own offset then, which value_format's GoogleTest (icu_golden_test.cpp) compares ours
+zone's own offset then, and Babel's texts for sixteen locales, which value_format's GoogleTest (icu_golden_test.cpp) compares ours
 with. The numeric values are chosen so that ICU's double input, rounding
 (half even) and dropped zeros do not matter.
 
 PyICU builds from source against libicu-dev, so it is not part of the
 normal set-up; run this only when the system ICU changes:
 
-    .venv/bin/pip install PyICU
+    .venv/bin/pip install PyICU   (Babel comes with requirements-dev.txt)
     .venv/bin/python tests/i18n/value_format/make_icu_golden.py
 
 Differences we keep on purpose are not written (see the test for the list):
@@ -18,8 +18,15 @@ own calendars switch to Julian before it; locales with other -u- keywords
 (en-US-u-va-posix) are left out since the formatters read only ca, hc, nu.
 """
 
+import datetime
 import pathlib
+from decimal import Decimal
 
+import babel
+import babel.dates
+import babel.lists
+import babel.numbers
+import babel.units
 import icu
 
 OUT = pathlib.Path(__file__).with_name("icu_golden.tsv")
@@ -41,6 +48,35 @@ ZONE_LOCALES = ["af", "ar", "bg", "bn", "ca", "cs", "da", "de", "de-CH", "el", "
 ZONES = ["America/New_York", "Europe/Berlin", "Asia/Kolkata", "Australia/Lord_Howe", "Etc/UTC", "Etc/GMT+5",
          "Europe/Moscow", "America/Sao_Paulo"]
 INSTANTS = [1719835200, 1704110400, 0]  # 2024-07-01T12Z, 2024-01-01T12Z, 1970-01-01T00Z
+BABEL_LOCALES = ["en", "de", "fr", "es", "it", "ja", "ru", "pt", "nl", "sv", "pl", "tr", "zh", "ko", "ar", "hi"]
+
+
+def babel_rows(tag):
+    """Babel's texts for the same cases (its CLDR release is not ICU's: the
+    test lists the rows where they differ)."""
+    loc = tag.replace("-", "_")
+    date, time = datetime.date(*DATE), datetime.time(*TIME)
+    rows = []
+    for name in ("short", "medium", "long"):
+        rows.append(("date", name, babel.dates.format_date(date, name, locale=loc)))
+    for name in ("short", "medium"):
+        rows.append(("time", name, babel.dates.format_time(time, name, locale=loc)))
+        moment = datetime.datetime.combine(date, time)
+        rows.append(("datetime", name, babel.dates.format_datetime(moment, name, locale=loc)))
+    for kind, style in (("and", "standard"), ("or", "or")):
+        for width, suffix in (("wide", ""), ("short", "-short"), ("narrow", "-narrow")):
+            try:
+                text = babel.lists.format_list(LIST_ITEMS, style=style + suffix, locale=loc)
+            except KeyError:  # Babel does not inherit missing list patterns
+                continue
+            rows.append(("list", f"{kind}-{width}-4", text))
+    rows.append(("percent", "-0.125", babel.numbers.format_percent(Decimal("-0.125"), locale=loc,
+                                                                   decimal_quantization=False)))
+    rows.append(("currency", "USD 1234.5", babel.numbers.format_currency(Decimal("1234.5"), "USD", locale=loc)))
+    rows.append(("unit", "long meter 2", babel.units.format_unit(2, "length-meter", length="long", locale=loc)))
+    rows.append(("relative", "3", babel.dates.format_timedelta(datetime.timedelta(days=3), add_direction=True,
+                                                              locale=loc)))
+    return [("babel-" + kind, tag, case, text) for kind, case, text in rows]
 
 
 def escape(text):
@@ -105,8 +141,10 @@ def main():
                     f.setTimeZone(tz)
                     case = f"{zone} {instant} {(raw + dst) // 1000} {pattern}"
                     lines.append(("zone", tag, case, f.format(float(instant))))
+    for tag in BABEL_LOCALES:
+        lines.extend(babel_rows(tag))
     with OUT.open("w", encoding="utf-8", newline="\n") as out:
-        out.write(f"# ICU {icu.ICU_VERSION}: kind, locale, case, text (tab-separated; \\\\ \\t \\n escaped).\n")
+        out.write(f"# ICU {icu.ICU_VERSION}, Babel {babel.__version__}: kind, locale, case, text (tab-separated; \\\\ \\t \\n escaped).\n")
         out.write("# Dates 2024-02-29, times 13:47:59 (midnight: 00:05:09), lists of Ana, Ian, Udo, Eva;\n")
         out.write("# dates and times in the Gregorian calendar with Latin digits (-u-ca-gregory-nu-latn).\n")
         for row in lines:
