@@ -1,0 +1,377 @@
+#include "template_formatter/document_projection.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "template_formatter/formatter_error.h"
+#include "template_formatter/projection_render.h"
+#include "template_formatter/projection_spans.h"
+#include "template_formatter/source_checks.h"
+#include "template_formatter/python_projection.h"
+#include "template_formatter/source_text.h"
+#include "template_formatter/tag_projection.h"
+#include "template_parser/compiler/large_stack.h"
+#include "template_parser/parser/build_template.h"
+#include "text/white_space.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+using template_parser::Comment;
+using template_parser::NodeSelfClosing;
+using template_parser::NodeWithBody;
+using template_parser::TemplateElement;
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool is_template_comment(const Comment& c) { return starts_with(c.token.content, "{#"); }
+
+// The template comments ({# ... #}) of a template, each span and text once,
+// by start and end. A body finds its own comments without visiting those
+// nested inside its elements: the ones that start in its gaps, and (only
+// for trees whose spans disagree) the ones that start inside an element but
+// end past it, found through a segment tree of ends.
+class TemplateCommentIndex {
+ public:
+  explicit TemplateCommentIndex(const std::vector<Comment>& comments) {
+    for (const Comment& c : comments)
+      if (is_template_comment(c)) sorted_.push_back(&c);
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Comment* a, const Comment* b) {
+      return std::tie(a->token.start_index, a->token.end_index) < std::tie(b->token.start_index, b->token.end_index);
+    });
+    // Of equal spans with equal text, the first in list order stays.
+    std::vector<const Comment*> unique;
+    unique.reserve(sorted_.size());
+    for (std::size_t i = 0; i < sorted_.size(); ++i) {
+      const Comment* c = sorted_[i];
+      bool seen = false;
+      for (std::size_t j = unique.size(); j-- > 0;) {
+        const Comment* u = unique[j];
+        if (u->token.start_index != c->token.start_index || u->token.end_index != c->token.end_index) break;
+        if (u->token.content == c->token.content) seen = true;
+      }
+      if (!seen) unique.push_back(c);
+    }
+    sorted_ = std::move(unique);
+    cap_ = 1;
+    while (cap_ < sorted_.size()) cap_ *= 2;
+    max_end_.assign(2 * cap_, 0);
+    for (std::size_t i = 0; i < sorted_.size(); ++i) max_end_[cap_ + i] = sorted_[i]->token.end_index + 1;
+    for (std::size_t i = cap_; i-- > 1;) max_end_[i] = std::max(max_end_[2 * i], max_end_[2 * i + 1]);
+  }
+
+  const Comment& at(std::size_t i) const { return *sorted_[i]; }
+
+  // Indices [a, b) of the comments whose start lies in [lo, hi).
+  std::pair<std::size_t, std::size_t> starting_in(std::uint64_t lo, std::uint64_t hi) const {
+    auto first = std::lower_bound(sorted_.begin(), sorted_.end(), lo,
+                                  [](const Comment* c, std::uint64_t v) { return c->token.start_index < v; });
+    auto last = std::lower_bound(first, sorted_.end(), hi,
+                                 [](const Comment* c, std::uint64_t v) { return c->token.start_index < v; });
+    return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
+  }
+
+  // Appends the indices in [a, b) whose end is past `limit`, ascending.
+  void ending_after(std::size_t a, std::size_t b, std::uint64_t limit, std::vector<std::size_t>& out) const {
+    if (a >= b) return;
+    struct Visit {
+      std::size_t node, lo, hi;
+    };
+    std::vector<Visit> stack{{1, 0, cap_}};
+    while (!stack.empty()) {
+      const Visit v = stack.back();
+      stack.pop_back();
+      if (v.hi <= a || v.lo >= b || max_end_[v.node] <= limit + 1) continue;
+      if (v.hi - v.lo == 1) {
+        out.push_back(v.lo);
+        continue;
+      }
+      const std::size_t mid = (v.lo + v.hi) / 2;
+      stack.push_back({2 * v.node + 1, mid, v.hi});
+      stack.push_back({2 * v.node, v.lo, mid});
+    }
+  }
+
+ private:
+  std::vector<const Comment*> sorted_;
+  std::vector<std::uint64_t> max_end_;  // end + 1, so that 0 marks an empty leaf
+  std::size_t cap_ = 1;
+};
+
+struct PendingItem {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  LayoutClass leading = LayoutClass::Neutral;
+  LayoutClass trailing = LayoutClass::Neutral;
+  ItemProjection item;
+};
+
+Span element_span(const TemplateElement& element) {
+  switch (element.kind()) {
+    case TemplateElement::Kind::Node: {
+      const auto& node = std::get<template_parser::Node>(element.v);
+      if (const auto* b = std::get_if<NodeWithBody>(&node.v))
+        return {b->start_tag.token.start_index, b->end_tag.token.end_index};
+      const auto& s = std::get<NodeSelfClosing>(node.v);
+      return {s.start_tag.token.start_index, s.start_tag.token.end_index};
+    }
+    case TemplateElement::Kind::Expr: {
+      const auto& t = std::get<template_parser::Expr>(element.v).token;
+      return {t.start_index, t.end_index};
+    }
+    case TemplateElement::Kind::Text: {
+      const auto& t = std::get<template_parser::Text>(element.v).token;
+      return {t.start_index, t.end_index};
+    }
+  }
+  return {};
+}
+
+// Whether white space between two items is free, by the classes of the
+// nearest content items on each side.
+bool is_structural_candidate(ContainerClass context, std::optional<LayoutClass> before,
+                             std::optional<LayoutClass> after, bool empty_gap) {
+  const auto block = [](std::optional<LayoutClass> c) { return c && *c == LayoutClass::Block; };
+  switch (context) {
+    case ContainerClass::Inline:
+    case ContainerClass::Raw: return false;
+    case ContainerClass::Block:
+      if (!before) return block(after);
+      if (!after) return block(before);
+      return block(before) && block(after);
+    case ContainerClass::TopLevel:
+      if (!before) return !empty_gap && block(after);
+      if (!after) return !empty_gap && block(before);
+      return block(before) && block(after);
+  }
+  return false;
+}
+
+class BodyProjector {
+ public:
+  BodyProjector(std::string_view source, const std::vector<Comment>& comments)
+      : source_(source), comments_(comments) {}
+
+  ProjectionResult<BodyProjection> body(const std::vector<TemplateElement>& elements, std::uint64_t body_start,
+                                        std::uint64_t body_end, ContainerClass context,
+                                        std::optional<std::string_view> parent) {
+    if (!is_char_span(source_, body_start, body_end))
+      return ProjectionError::invalid_span("body", body_start, body_end, source_.size());
+    const std::vector<ElementLayout> layouts = classifier_.classify(elements, parent);
+    std::vector<PendingItem> items;
+    items.reserve(elements.size());
+    std::vector<Span> spans;
+    spans.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const Span span = element_span(elements[i]);
+      spans.push_back(span);
+      auto item = element_item(elements[i]);
+      if (!item.ok()) return std::move(item.error());
+      if (!item.value()) continue;  // white space only: part of a gap
+      items.push_back({span.start, span.end, layouts[i].leading, layouts[i].trailing, std::move(*item.value())});
+    }
+    if (auto e = add_comment_items(spans, body_start, body_end, items)) return std::move(*e);
+    std::stable_sort(items.begin(), items.end(), [](const PendingItem& a, const PendingItem& b) {
+      return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::uint64_t cursor = body_start;
+    for (const PendingItem& item : items) {
+      if (item.start < cursor || item.end > body_end) return ProjectionError::body_items_overlap(item.start);
+      cursor = item.end;
+    }
+    const bool has_inline = std::any_of(items.begin(), items.end(), [](const PendingItem& i) {
+      return i.leading != LayoutClass::Neutral && (i.leading == LayoutClass::Inline || i.trailing == LayoutClass::Inline);
+    });
+    const std::size_t n = items.size();
+    // For gap k: the trailing class of the nearest content item before it,
+    // and the leading class of the nearest one after it.
+    std::vector<std::optional<LayoutClass>> before(n + 1), after(n + 1);
+    for (std::size_t k = 1; k <= n; ++k) {
+      const PendingItem& i = items[k - 1];
+      before[k] = i.leading != LayoutClass::Neutral && i.trailing != LayoutClass::Neutral ? std::optional(i.trailing)
+                                                                                          : before[k - 1];
+    }
+    for (std::size_t k = n; k-- > 0;)
+      after[k] = items[k].leading != LayoutClass::Neutral ? std::optional(items[k].leading) : after[k + 1];
+
+    BodyProjection out;
+    out.gaps.reserve(n + 1);
+    for (std::size_t k = 0; k <= n; ++k) {
+      const std::uint64_t start = k == 0 ? body_start : items[k - 1].end;
+      const std::uint64_t end = k == n ? body_end : items[k].start;
+      if (!is_char_span(source_, start, end))
+        return ProjectionError::invalid_span("body gap", start, end, source_.size());
+      const std::string_view gap = source_.substr(start, end - start);
+      if (!is_ascii_blank(gap)) return ProjectionError::unclaimed_gap(start, end);
+      if (!has_inline && is_structural_candidate(context, before[k], after[k], gap.empty()))
+        out.gaps.push_back(GapProjection::structural());
+      else
+        out.gaps.push_back(GapProjection::exact(std::string(gap)));
+    }
+    out.items.reserve(n);
+    for (PendingItem& i : items) out.items.push_back(std::move(i.item));
+    return out;
+  }
+
+ private:
+  // The item of one element; none for a text of white space only.
+  ProjectionResult<std::optional<ItemProjection>> element_item(const TemplateElement& element) {
+    using Out = std::optional<ItemProjection>;
+    switch (element.kind()) {
+      case TemplateElement::Kind::Text: {
+        const auto& token = std::get<template_parser::Text>(element.v).token;
+        if (auto e = check_token(source_, "text", token)) return std::move(*e);
+        if (is_ascii_blank(token.content)) return Out{};
+        return Out{ItemProjection{TextItem{token.content}}};
+      }
+      case TemplateElement::Kind::Expr: {
+        const auto& expr = std::get<template_parser::Expr>(element.v);
+        if (auto e = check_token(source_, "expression", expr.token)) return std::move(*e);
+        if (auto e = check_token(source_, "expression value", expr.value)) return std::move(*e);
+        auto python = project_python_expression(expr.value.content, "template expression");
+        if (!python.ok()) return std::move(python.error());
+        const ValueProjection value{std::move(python.value())};
+        return Out{ItemProjection{ExprItem{render_projection(value, RenderStyle::OneLine)}}};
+      }
+      case TemplateElement::Kind::Node: break;
+    }
+    const auto& node = std::get<template_parser::Node>(element.v);
+    NodeProjection out;
+    auto start = project_start_tag(source_, node.start_tag());
+    if (!start.ok()) return std::move(start.error());
+    out.start_tag = std::move(start.value());
+    if (const auto* b = std::get_if<NodeWithBody>(&node.v)) {
+      auto end = project_end_tag(source_, b->end_tag);
+      if (!end.ok()) return std::move(end.error());
+      out.end_tag = std::move(end.value());
+      const std::string& name = b->start_tag.name.content;
+      auto inner = body(b->body.elements, b->start_tag.token.end_index, b->end_tag.token.start_index,
+                        container_class(name), std::string_view(name));
+      if (!inner.ok()) return std::move(inner.error());
+      out.body = std::move(inner.value());
+    }
+    return Out{ItemProjection{std::move(out)}};
+  }
+
+  // The template comments that lie in this body and in none of its elements.
+  std::optional<ProjectionError> add_comment_items(const std::vector<Span>& spans, std::uint64_t body_start,
+                                                   std::uint64_t body_end, std::vector<PendingItem>& items) {
+    found_.clear();
+    bool ordered = true;
+    for (std::size_t i = 0; i < spans.size() && ordered; ++i)
+      ordered = spans[i].start <= spans[i].end && (i == 0 || spans[i - 1].end <= spans[i].start);
+    const std::uint64_t past_end = body_end == UINT64_MAX ? body_end : body_end + 1;
+    if (ordered) {
+      std::uint64_t cursor = body_start;
+      for (const Span& s : spans) {
+        auto [a, b] = comments_.starting_in(cursor, std::max(cursor, std::min(s.start, past_end)));
+        for (std::size_t i = a; i < b; ++i) found_.push_back(i);
+        auto [c, d] = comments_.starting_in(std::max(cursor, s.start), std::max(cursor, s.end));
+        comments_.ending_after(c, d, s.end, found_);
+        cursor = std::max(cursor, s.end);
+      }
+      auto [a, b] = comments_.starting_in(cursor, std::max(cursor, past_end));
+      for (std::size_t i = a; i < b; ++i) found_.push_back(i);
+    } else {
+      // Spans out of order: the overlap test fails this body anyway; test
+      // each comment against every element.
+      auto [a, b] = comments_.starting_in(body_start, past_end);
+      for (std::size_t i = a; i < b; ++i) {
+        const auto& t = comments_.at(i).token;
+        const bool inside = std::any_of(spans.begin(), spans.end(), [&](const Span& s) {
+          return t.start_index >= s.start && t.end_index <= s.end;
+        });
+        if (!inside) found_.push_back(i);
+      }
+    }
+    for (std::size_t i : found_) {
+      const Comment& c = comments_.at(i);
+      if (c.token.start_index < body_start || c.token.end_index > body_end) continue;
+      if (auto e = check_token(source_, "template comment", c.token)) return e;
+      items.push_back({c.token.start_index, c.token.end_index, LayoutClass::Neutral, LayoutClass::Neutral,
+                       ItemProjection{TemplateCommentItem{c.token.content}}});
+    }
+    return std::nullopt;
+  }
+
+  std::string_view source_;
+  TemplateCommentIndex comments_;
+  LayoutClassifier classifier_;
+  std::vector<std::size_t> found_;
+};
+
+CommentProjectionKind comment_projection_kind(std::string_view text) {
+  if (starts_with(text, "{#")) return CommentProjectionKind::Template;
+  if (starts_with(text, "<!--")) return CommentProjectionKind::Html;
+  return CommentProjectionKind::Python;
+}
+
+ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_view source,
+                                                                   const std::vector<Comment>& comments) {
+  std::vector<CommentProjection> out;
+  std::vector<std::tuple<CommentProjectionKind, std::uint64_t, std::uint64_t, std::string_view>> taken;
+  taken.reserve(comments.size());
+  for (const Comment& c : comments) {
+    if (auto e = check_token(source, "comment", c.token)) return std::move(*e);
+    if (auto e = check_token(source, "comment value", c.value)) return std::move(*e);
+    const CommentProjectionKind kind = comment_projection_kind(c.token.content);
+    taken.emplace_back(kind, c.token.start_index, c.token.end_index, c.token.content);
+  }
+  // Of equal kind, span and text, the first in list order stays.
+  std::vector<std::size_t> order(taken.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return taken[a] < taken[b]; });
+  std::vector<bool> keep(taken.size(), true);
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (taken[order[i]] == taken[order[i - 1]]) keep[order[i]] = false;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (!keep[i]) continue;
+    const CommentProjectionKind kind = std::get<0>(taken[i]);
+    std::string_view text = std::get<3>(taken[i]);
+    if (kind == CommentProjectionKind::Python) {
+      if (starts_with(text, "#")) text.remove_prefix(1);
+      text = white_space::trim(text);
+    }
+    out.push_back({kind, std::string(text)});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const CommentProjection& a, const CommentProjection& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.content < b.content;
+  });
+  return out;
+}
+
+}  // namespace
+
+ProjectionResult<BodyProjection> project_body(std::string_view source, const std::vector<TemplateElement>& elements,
+                                              std::uint64_t body_start, std::uint64_t body_end,
+                                              ContainerClass context, std::optional<std::string_view> parent_name,
+                                              const std::vector<Comment>& template_comments) {
+  BodyProjector projector(source, template_comments);
+  return projector.body(elements, body_start, body_end, context, parent_name);
+}
+
+ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text) {
+  auto parsed = template_parser::parse_template(text);
+  if (!parsed.ok()) return ProjectionError::parse_failed(parse_error_display(parsed.error()));
+  const template_parser::Template& tree = parsed.value();
+  std::optional<ProjectionResult<BodyProjection>> body;
+  const auto project = [&] {
+    body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,
+                              tree.comments));
+  };
+  // One frame group per nesting level: deep trees get a large stack.
+  if (template_parser::body_depth(tree) < template_parser::compiler::kLargeStackDepth)
+    project();
+  else
+    template_parser::compiler::run_on_large_stack(project);
+  if (!body->ok()) return std::move(body->error());
+  auto comments = comment_inventory(text, tree.comments);
+  if (!comments.ok()) return std::move(comments.error());
+  DocumentProjection out;
+  out.body = std::move(body->value());
+  out.comments = std::move(comments.value());
+  return out;
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,29 @@
+// The contract projection of a whole template: parse it, project the
+// top-level element list (and through it every body and tag), take the
+// comment inventory. The projection decides which white space is layout
+// (a Structural gap) and which is content (an Exact gap), and tests that
+// every position of the syntax tree points at its text.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "template_formatter/block_rules.h"
+#include "template_formatter/projection.h"
+#include "template_parser/ast.h"
+
+namespace velto::template_formatter {
+
+ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text);
+
+// One element list of `source` within [body_start, body_end), judged in
+// `context`; `parent_name` absent at the top level. `template_comments` is
+// the template's complete comment list.
+ProjectionResult<BodyProjection> project_body(std::string_view source,
+                                              const std::vector<template_parser::TemplateElement>& elements,
+                                              std::uint64_t body_start, std::uint64_t body_end,
+                                              ContainerClass context, std::optional<std::string_view> parent_name,
+                                              const std::vector<template_parser::Comment>& template_comments);
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,31 @@
+// Projection of a node's tags and attributes. What it keeps, the formatter
+// may not touch: tag names, end tags byte for byte, the keys, kinds, quotes
+// and values of attributes in their order, and where comments stand among
+// them. What it leaves out is free: white space between the parts of a start
+// tag, and the layout of Python code in values (compared by comparable form).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "template_formatter/projection.h"
+#include "template_parser/ast.h"
+
+namespace velto::template_formatter {
+
+ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
+                                                       const template_parser::HtmlStartTag& tag);
+ProjectionResult<EndTagProjection> project_end_tag(std::string_view source, const template_parser::HtmlEndTag& tag);
+ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
+                                                   const template_parser::HtmlAttr& attr);
+
+struct TemplateValueSplit {
+  std::string_view prefix;  // leading white space and "<>", or empty
+  std::string_view body;
+  std::string_view suffix;  // "</>" and trailing white space, or empty
+};
+// A value of the form `<>` ... `</>` between ASCII white space splits around
+// its markers; anything else is all body.
+TemplateValueSplit split_template_value(std::string_view value);
+
+}  // namespace velto::template_formatter

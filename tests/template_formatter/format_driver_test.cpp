@@ -1,0 +1,114 @@
+// The verified format: what comes back, and which stage refuses what.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "printing_bridge.h"
+#include "template_formatter/format_driver.h"
+#include "template_formatter/projection_render.h"
+#include "template_parser/parser/parse_error.h"
+
+namespace velto::template_formatter {
+namespace {
+
+const testing::PrintingBridge& printing() {
+  static const testing::PrintingBridge bridge;
+  return bridge;
+}
+
+std::string verified(const std::string& source) {
+  auto r = format_and_verify(source, printing());
+  return r.ok() ? r.value() : "ERROR " + r.error().message;
+}
+
+TEST(FormatDriver, FormatsAndReturnsFormattedTextUnchanged) {
+  const std::string out = verified("<div><p>a</p><p>{{a+b}}</p></div>\n");
+  EXPECT_EQ(out, "<div>\n  <p>a</p>\n  <p>{{ a + b }}</p>\n</div>\n");
+  EXPECT_EQ(verified(out), out);
+  EXPECT_EQ(verified(""), "");
+  EXPECT_EQ(verified("{# a #}\n<div>\n  <!-- b -->\n</div>\n"), "{# a #}\n<div>\n  <!-- b -->\n</div>\n");
+}
+
+TEST(FormatDriver, FailuresOfTheFirstRunAreNotWrapped) {
+  auto syntax = format_and_verify("<div>", printing());
+  ASSERT_FALSE(syntax.ok());
+  EXPECT_EQ(syntax.error().kind, FormatterErrorKind::Syntax);
+  EXPECT_TRUE(syntax.error().diagnostic.has_value());
+  auto suppression = format_and_verify("{# fmt: on #}<div></div>", printing());
+  ASSERT_FALSE(suppression.ok());
+  EXPECT_EQ(suppression.error().kind, FormatterErrorKind::Suppression);
+  EXPECT_TRUE(suppression.error().range.has_value());
+}
+
+TEST(FormatDriver, ContractStageShowsBothProjections) {
+  EXPECT_FALSE(check_layout_contract("<div></div>\n", "<div></div>\n\n").has_value());
+  auto e = check_layout_contract("<div></div>", "<div></div >");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->kind, FormatterErrorKind::Invariant);
+  EXPECT_FALSE(e->range.has_value());
+  EXPECT_TRUE(e->message.starts_with(
+      "formatted template changed the structural layout contract: formatter contract projection changed\n"
+      "before: DocumentProjection {\n"))
+      << e->message;
+  EXPECT_NE(e->message.find("\nafter: DocumentProjection {\n"), std::string::npos);
+  EXPECT_NE(e->message.find("source: \"</div >\""), std::string::npos);
+  EXPECT_NE(e->message.find("comments: [],"), std::string::npos);
+  auto parse = check_layout_contract("<div></div>", "<div>");
+  ASSERT_TRUE(parse.has_value());
+  EXPECT_TRUE(parse->message.starts_with("formatted template changed the structural layout contract: Velto parse "
+                                         "failed while building the formatter contract projection: Parse error: "));
+  // A huge mismatch keeps each side within its cap.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "<p>x</p>";
+  auto capped = check_layout_contract("<div>" + big + "</div>", "<div>" + big + "</div >");
+  ASSERT_TRUE(capped.has_value());
+  EXPECT_LT(capped->message.size(), 2 * kMismatchRenderCap + 1024);
+}
+
+TEST(FormatDriver, CanonicalCommentInventoryIsASortedMultiset) {
+  CommentInventory inventory;
+  inventory[{10, 15, CommentKind::MarkupComment}] = {"<!--b-->", CommentKind::MarkupComment, {}, {}, {}};
+  inventory[{0, 5, CommentKind::TemplateComment}] = {"{#b#}", CommentKind::TemplateComment, {}, {}, {}};
+  inventory[{20, 25, CommentKind::TemplateComment}] = {"{#a#}", CommentKind::TemplateComment, {}, {}, {}};
+  inventory[{30, 35, CommentKind::TemplateComment}] = {"{#a#}", CommentKind::TemplateComment, {}, {}, {}};
+  inventory[{40, 45, CommentKind::OtherComment}] = {"# x", CommentKind::OtherComment, {}, {}, {}};
+  auto list = canonical_comment_inventory(inventory);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#a#}"}));
+  EXPECT_EQ(list[1], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#a#}"}));
+  EXPECT_EQ(list[2], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#b#}"}));
+  EXPECT_EQ(list[3].first, CommentKind::MarkupComment);
+}
+
+TEST(FormatDriver, ProtectedBytesOnCharacterBoundariesOnly) {
+  auto ok = collect_protected_bytes({{0, 2, false}, {2, 5, true}}, "ab\xc3\xa9xy");
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value(), (std::vector<std::string>{"ab", "\xc3\xa9x"}));
+  for (ProtectedRange bad : {ProtectedRange{3, 4, false}, ProtectedRange{4, 2, false}, ProtectedRange{0, 9, false}}) {
+    auto r = collect_protected_bytes({bad}, "ab\xc3\xa9xy");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, FormatterErrorKind::SourceInvariant);
+    EXPECT_EQ(r.error().message, "protected formatter range is not valid UTF-8 source");
+    EXPECT_EQ(r.error().range, (ByteRange{bad.start, bad.end}));
+  }
+}
+
+TEST(FormatDriver, OutputReparseError) {
+  auto e = output_reparse_error(template_parser::value_error("boom"));
+  EXPECT_EQ(e.kind, FormatterErrorKind::Invariant);
+  EXPECT_EQ(e.message, "formatted template did not reparse: Parse error: boom");
+  EXPECT_FALSE(e.diagnostic.has_value());
+}
+
+TEST(FormatDriver, SuppressedAndRawBytesSurvive) {
+  const std::string src =
+      "<div>{# fmt: off #}<p>  {{a+b}}  </p>{# fmt: on #}<pre>  x  </pre><script>  let a  =1 </script></div>";
+  const std::string out = verified(src);
+  EXPECT_FALSE(out.starts_with("ERROR")) << out;
+  EXPECT_NE(out.find("<p>  {{a+b}}  </p>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<pre>  x  </pre>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<script>  let a  =1 </script>"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
