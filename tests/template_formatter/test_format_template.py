@@ -1,0 +1,123 @@
+"""format_template through the Python API: results, refusals and the error's attributes."""
+
+import threading
+
+import pytest
+
+from velto_core.template_formatter import TemplateFormatError, format_template, python_expression_provider
+from velto_core.template_parser import ParseDiagnostic
+
+
+FORMATTED = [
+    "",
+    "<div></div>\n",
+    "<div>\n  <p>a</p>\n  <p>b</p>\n</div>\n",
+    "{# note #}\n<ul>\n  <li c-for=\"item in items\">{{ item.name }}</li>\n</ul>\n",
+    "<pre>  keep\n   this </pre>\n",
+    "<p>caf\u00e9 \u20ac {{ x }}</p>\r\n",
+]
+
+
+@pytest.mark.parametrize("text", FORMATTED)
+def test_formatted_text_comes_back_byte_identical(text):
+    assert format_template(text) == text
+
+
+def test_formats_and_is_idempotent():
+    out = format_template("<div><p>a</p><p>b</p></div>")
+    assert out == "<div>\n  <p>a</p>\n  <p>b</p>\n</div>"
+    assert format_template(out) == out
+
+
+@pytest.mark.parametrize("bad", [b"<div></div>", None, 3, ["<p>"]])
+def test_non_str_source_is_a_type_error(bad):
+    with pytest.raises(TypeError, match="argument 'source'"):
+        format_template(bad)
+
+
+def test_missing_and_extra_arguments():
+    with pytest.raises(TypeError):
+        format_template()
+    with pytest.raises(TypeError):
+        format_template("a", "b")
+    assert format_template(source="<p>x</p>") == "<p>x</p>"
+
+
+def test_grammar_error_carries_the_parser_diagnostic_and_range():
+    with pytest.raises(TemplateFormatError) as info:
+        format_template("<div>")
+    err = info.value
+    assert isinstance(err, ValueError)
+    assert err.code == "velto.format.syntax"
+    assert isinstance(err.diagnostic, ParseDiagnostic)
+    assert err.diagnostic.code in ("velto.parse.syntax", "velto.parse.value")
+    assert err.message == err.diagnostic.message == str(err)
+    assert err.message.startswith("Parse error: ")
+    assert err.args == (err.message,)
+    if err.diagnostic.start_index is None:
+        assert err.range is None
+    else:
+        assert err.range == (err.diagnostic.start_index, err.diagnostic.end_index)
+        assert all(type(v) is int for v in err.range)
+
+
+def test_suppression_misuse_keeps_its_own_code_and_range():
+    with pytest.raises(TemplateFormatError) as info:
+        format_template("<div>{# fmt: on #}</div>")
+    err = info.value
+    assert err.code == "velto.format.suppression"
+    assert err.diagnostic is None
+    assert isinstance(err.range, tuple) and len(err.range) == 2
+    assert str(err) == err.message
+
+
+def test_protected_and_raw_bytes_survive():
+    text = ("<div>{# fmt: off #}<p>  {{a+b}}  </p>{# fmt: on #}<pre>  x  </pre>"
+            "<script>  let a  =1 </script><textarea> t </textarea></div>")
+    out = format_template(text)
+    for kept in ["<p>  {{a+b}}  </p>", "<pre>  x  </pre>", "<script>  let a  =1 </script>", "<textarea> t </textarea>"]:
+        assert kept in out
+    assert format_template(out) == out
+
+
+def test_comments_are_kept():
+    text = "<div>{# a #}<!-- b --><p>{{ x  # c\n}}</p></div>"
+    out = format_template(text)
+    for comment in ["{# a #}", "<!-- b -->", "# c"]:
+        assert comment in out
+
+
+def test_python_expression_provider_is_a_fixed_identity():
+    ident = python_expression_provider()
+    assert ident == python_expression_provider()
+    name, rest = ident.split("@", 1)
+    version, revision = rest.split("+", 1)
+    assert name and version and revision
+    with pytest.raises(TypeError):
+        python_expression_provider(1)
+
+
+def test_docstring():
+    assert format_template.__doc__ == (
+        "Format authored Velto template text without app discovery or global state.\n\n"
+        "Raises `TemplateFormatError` with a stable `code`, optional UTF-8 byte\n"
+        "`range`, and optional parser `diagnostic` when the formatter refuses the\n"
+        "input.")
+    assert python_expression_provider.__doc__ == (
+        "Return the pinned identity of the built-in Python expression formatter.")
+
+
+def test_concurrent_calls_do_not_interfere():
+    texts = ["<div><p>%d</p></div>" % i for i in range(20)]
+    expected = [format_template(t) for t in texts]
+    results = [None] * len(texts)
+
+    def run(i):
+        results[i] = format_template(texts[i])
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(texts))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == expected
