@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "template_formatter/python/python_expression.h"
+#include "template_formatter/template_expression.h"
 
 namespace velto::template_formatter {
 
@@ -13,11 +14,24 @@ std::uint32_t clamp32(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// Text that parses as an expression only inside parentheses.
+bool needs_parentheses(std::string_view text) { return parse_template_expression(text).in_parentheses; }
+
 class BuiltinBridge final : public PythonBridge {
  public:
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
                                                      std::string_view newline) const override {
     PythonFormatResult result = template_formatter::format_python_expression(text, clamp32(width), newline);
+    if (!result.ok && needs_parentheses(text)) {
+      // Templates read an expression as if it stood in parentheses (a line
+      // may break inside an operation); it is formatted in them.
+      std::string wrapped = "(\n";
+      wrapped.append(text);
+      wrapped.append("\n)");
+      PythonFormatResult in_parentheses =
+          template_formatter::format_python_expression(wrapped, clamp32(width), newline);
+      if (in_parentheses.ok) result = std::move(in_parentheses);
+    }
     if (!result.ok) return invariant_error(std::move(result.refusal));
     return std::move(result.text);
   }

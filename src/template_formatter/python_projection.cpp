@@ -1,9 +1,9 @@
 #include "template_formatter/python_projection.h"
 
-#include "pyast/fragment.h"
 #include "template_formatter/projection_render.h"
 #include "template_formatter/python/python_expression.h"
 #include "template_formatter/python_comparable_form.h"
+#include "template_formatter/template_expression.h"
 
 namespace velto::template_formatter {
 
@@ -22,12 +22,14 @@ void anchor_token(std::string& out, const std::optional<std::string>& descriptio
 }  // namespace
 
 ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label) {
-  pyast::ParseOutcome parsed = pyast::parse_fragment(fragment);
-  if (!parsed.ok) return ProjectionError::python_projection_failed(label, parsed.error.display());
+  // Projected as templates read it; added parentheses take no part in the
+  // anchors.
+  TemplateExpression parsed = parse_template_expression(fragment);
+  if (!parsed.outcome.ok) return ProjectionError::python_projection_failed(label, parsed.outcome.error.display());
   PythonValue value;
-  value.syntax = comparable_form_text(parsed.parsed.body);
+  value.syntax = comparable_form_text(parsed.outcome.parsed.body);
   // Anchors: text | previous token | same line as it | next token.
-  for (const ExpressionComment& c : collect_expression_comments(parsed.parsed.source, parsed.parsed.tokens)) {
+  for (const ExpressionComment& c : collect_expression_comments(parsed.outcome.parsed.source, parsed.tokens())) {
     std::string anchor = c.text;
     anchor += '|';
     anchor_token(anchor, c.token_before);

@@ -75,6 +75,16 @@ TEST(PythonProjection, CommentsAreAnchoredToTheirNeighbours) {
   EXPECT_EQ(python("# lead\nx").comments, std::vector<std::string>{"lead|None|false|Some(\"Name:x\")"});
 }
 
+TEST(PythonProjection, ExpressionsReadAsIfInParentheses) {
+  // Templates accept a line break inside an operation; the parentheses they
+  // read it in take no part in the anchors.
+  EXPECT_EQ(python("a +\n b"), python("a + b"));
+  EXPECT_EQ(python("a +  # c\n b").comments, std::vector<std::string>{"c|Some(\"Plus:+\")|true|Some(\"Name:b\")"});
+  EXPECT_EQ(python("a and\n b  # c").comments, std::vector<std::string>{"c|Some(\"Name:b\")|true|None"});
+  auto p = project_python_expression("a) + (b", "template expression");
+  EXPECT_FALSE(p.ok());
+}
+
 TEST(PythonProjection, UnparsableFragmentsNameTheirRange) {
   auto p = project_python_expression("a +", "template expression");
   ASSERT_FALSE(p.ok());
