@@ -1,0 +1,120 @@
+#include "i18n/compiler/bundle_assembly.h"
+
+#include <utility>
+
+#include "i18n/compiler/internal_ids.h"
+#include "i18n/compiler/owner_sources.h"
+#include "i18n/compiler/pattern_lowering.h"
+
+namespace velto::i18n {
+namespace {
+
+std::string entry_line(const std::string& id, const std::string& text) {
+  std::string line;
+  line.reserve(id.size() + 4 + text.size());
+  line += id;
+  line += " = ";
+  line += text;
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+bool BundleAssembly::store_line(const std::string& bundle, const std::string& id, std::string line) {
+  auto& lines = lines_[bundle];
+  const auto found = lines.find(id);
+  if (found == lines.end()) {
+    lines.emplace(id, std::move(line));
+    return true;
+  }
+  return found->second == line;
+}
+
+I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, const CandidateSelection& selection,
+                                                     ParameterInterface interface, ParameterContract contract,
+                                                     const ContractOf& contract_of) {
+  const std::string& bundle = selection.locale;
+  const std::string name = output_name(output);
+  for (const auto& [key, index] : selection.definitions) {
+    const CheckedCatalog* catalog = graph_.catalog(index);
+    if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
+    // The line depends only on these three: the contract is the key's own
+    // and the selection's choices in one locale are the same for every
+    // output that reaches the key.
+    if (lowered_definitions_.contains(std::tuple(bundle, index, key))) continue;
+    I18nResult<ParameterContract> key_contract = contract_of(key);
+    if (!key_contract) return std::move(key_contract.error());
+    const fluent::Pattern* pattern = find_output_pattern(*catalog->parsed, key);
+    if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
+    I18nResult<LoweredPattern> lowered =
+        lower_pattern(*pattern, LoweringContext{key, index, selection, graph_, key_contract.value()});
+    if (!lowered) return std::move(lowered.error());
+    const std::string id = output_internal_id(bundle, key, *catalog);
+    if (!store_line(bundle, id, entry_line(id, lowered.value().text))) {
+      return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
+    }
+    pending_.collect(lowered.value(), output_name(key), id, *catalog, bundle);
+    lowered_definitions_.emplace(bundle, index, key);
+  }
+
+  const ParameterContract no_contract;
+  for (const auto& [index, term] : selection.private_terms) {
+    const CheckedCatalog* catalog = graph_.catalog(index);
+    if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
+    if (lowered_terms_.contains(std::tuple(bundle, index, term))) continue;
+    const auto found = catalog->parsed->terms.find(term);
+    if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
+    I18nResult<LoweredPattern> lowered =
+        lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
+    if (!lowered) return std::move(lowered.error());
+    const std::string id = private_term_id(bundle, term, *catalog);
+    if (!store_line(bundle, id, entry_line(id, lowered.value().text))) {
+      return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
+    }
+    pending_.collect(lowered.value(), name, id, *catalog, bundle);
+    lowered_terms_.emplace(bundle, index, term);
+  }
+
+  const auto selected = selection.definitions.find(output);
+  const auto owner = graph_.owners.find(output.message_id);
+  const auto package = owner == graph_.owners.end() ? graph_.packages.end() : graph_.packages.find(owner->second);
+  if (selected == selection.definitions.end() || package == graph_.packages.end()) {
+    return internal_graph_error("output " + name + " has no selected definition or owner");
+  }
+  I18nResult<std::size_t> source = owner_source_definition(graph_, output);
+  if (!source) return std::move(source.error());
+  const CheckedCatalog& definition = graph_.catalogs[source.value()];
+  const CheckedCatalog& chosen = graph_.catalogs[selected->second];
+  const ByteRange span = definition_span(*definition.parsed, output);
+  const LineColumn at = line_column_at(definition.source, span.start);
+
+  ManifestEntry entry;
+  entry.owner = owner->second;
+  entry.owner_source_locale = package->second.source_locale;
+  entry.definition_path = definition.path;
+  entry.definition_start = span.start;
+  entry.definition_end = span.end;
+  entry.definition_line = at.line;
+  entry.definition_column = at.column;
+  entry.bundle_locale = bundle;
+  entry.internal_id = output_internal_id(bundle, output, chosen);
+  entry.contract = std::move(contract);
+  entry.interface = std::move(interface);
+  entry.selected_layer = chosen.layer;
+  entry.selected_path = chosen.path;
+  return entry;
+}
+
+std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
+  std::map<std::string, JoinedBundle, std::less<>> bundles;
+  for (const auto& [locale, lines] : lines_) bundles.emplace(locale, join_bundle_lines(lines));
+  lines_.clear();
+  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), bundles, registry);
+  if (!maps) return std::move(maps.error());
+  result.source_maps = std::move(maps.value());
+  for (auto& [locale, joined] : bundles) result.artifacts.emplace(locale, std::move(joined.text));
+  return std::nullopt;
+}
+
+}  // namespace velto::i18n

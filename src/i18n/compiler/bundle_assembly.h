@@ -1,0 +1,55 @@
+// What the output loop accumulates over a whole compile: the compiled line
+// of every selected definition and private term per bundle locale (one per
+// internal id, a different line under one id refused), the pending source
+// maps, and the manifest entries; then the joined artifact texts and the
+// resolved source maps.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "i18n/artifact/compile_result.h"
+#include "i18n/compiler/graph_model.h"
+#include "i18n/compiler/source_maps.h"
+#include "i18n/error/i18n_error.h"
+
+namespace velto::i18n {
+
+class BundleAssembly {
+ public:
+  // The contract a selected definition is lowered against.
+  using ContractOf = std::function<I18nResult<ParameterContract>(const OutputKey&)>;
+
+  // `graph` must outlive the assembly: pending records refer to its sources.
+  explicit BundleAssembly(const CatalogGraph& graph) : graph_(graph) {}
+
+  // Lowers the definitions of `selection` (ascending key) and then its
+  // private terms into the selection's bundle locale, and returns the
+  // manifest entry of `output`. A definition or term already lowered into
+  // that locale from the same catalog is not lowered again.
+  I18nResult<ManifestEntry> add_output(const OutputKey& output, const CandidateSelection& selection,
+                                       ParameterInterface interface, ParameterContract contract,
+                                       const ContractOf& contract_of);
+
+  // Joins the artifact texts into `result.artifacts` and resolves the
+  // source maps into `result.source_maps`; the format checks of every
+  // operation run here, after all outputs are lowered.
+  std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result);
+
+ private:
+  // Stores `line` under `id`; false when another line is there.
+  bool store_line(const std::string& bundle, const std::string& id, std::string line);
+
+  const CatalogGraph& graph_;
+  BundleLines lines_;
+  PendingSourceMaps pending_;
+  std::set<std::tuple<std::string, std::size_t, OutputKey>> lowered_definitions_;
+  std::set<std::tuple<std::string, std::size_t, std::string>> lowered_terms_;
+};
+
+}  // namespace velto::i18n

@@ -1,0 +1,206 @@
+// Assembly of bundle texts and source maps from hand-made selections: one
+// line per internal id, collisions, resolution from recorded line offsets,
+// the late format checks, and the round trip of every text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "artifact_round_trip.h"
+#include "i18n/compiler/bundle_assembly.h"
+#include "i18n/compiler/internal_ids.h"
+#include "lowering_fixture.h"
+
+namespace velto::i18n {
+namespace {
+
+using testing::LoweringGraph;
+
+// A one-package graph; every message of catalog 0 is public.
+struct AssemblyGraph : LoweringGraph {
+  explicit AssemblyGraph(std::string locale = "en") : LoweringGraph(std::move(locale)) {}
+
+  void publish(const std::vector<std::string>& ids) {
+    graph.packages.emplace("app", PackageSpec{"app", graph.catalogs[0].locale, ids});
+    for (const std::string& id : ids) graph.owners.emplace(id, "app");
+    index_definitions(graph);
+  }
+
+  CandidateSelection select(std::string locale, std::map<OutputKey, std::size_t> definitions,
+                            std::set<std::pair<std::size_t, std::string>> terms = {}) const {
+    return CandidateSelection{std::move(locale), std::move(definitions), std::move(terms)};
+  }
+
+  BundleAssembly::ContractOf contracts() const {
+    return [this](const OutputKey&) -> I18nResult<ParameterContract> { return contract; };
+  }
+};
+
+FormatRegistrySpec registry_with(std::string number_profile) {
+  FormatRegistrySpec spec;
+  spec.number[std::move(number_profile)] = NumberProfile{};
+  return spec;
+}
+
+OutputKey key(std::string id) { return OutputKey{std::move(id), std::nullopt}; }
+
+TEST(BundleAssembly, FallbackLocalesShareTheBundleLines) {
+  AssemblyGraph g("fr");
+  g.contract = {{"user", "str"}};
+  g.add("app/fr.ftl", "hello = Salut { $user } de { -brand }\n-brand = Velto\nbye = Adieu\n");
+  g.publish({"bye", "hello"});
+  BundleAssembly assembly(g.graph);
+  const CandidateSelection hello = g.select("fr", {{key("hello"), 0}}, {{0, "brand"}});
+  const CandidateSelection bye = g.select("fr", {{key("bye"), 0}});
+  std::vector<ManifestEntry> entries;
+  for (int active = 0; active < 2; ++active) {  // fr, then fr-CA served by fr
+    for (const auto* selection : {&bye, &hello}) {
+      const OutputKey& output = selection->definitions.begin()->first;
+      auto entry = assembly.add_output(output, *selection, {}, g.contract, g.contracts());
+      ASSERT_TRUE(entry.ok()) << entry.error().message;
+      entries.push_back(entry.value());
+    }
+  }
+  EXPECT_EQ(entries[0], entries[2]);
+  EXPECT_EQ(entries[1], entries[3]);
+  EXPECT_EQ(entries[1].bundle_locale, "fr");
+  EXPECT_EQ(entries[1].internal_id, output_internal_id("fr", key("hello"), g.graph.catalogs[0]));
+  EXPECT_EQ(entries[1].owner, "app");
+  EXPECT_EQ(entries[1].definition_start, 0u);
+  EXPECT_EQ(entries[1].definition_end, 5u);
+  EXPECT_EQ(entries[1].selected_path, "app/fr.ftl");
+
+  CompileResult result;
+  ASSERT_FALSE(assembly.finish(registry_with("plain"), result).has_value());
+  ASSERT_EQ(result.artifacts.size(), 1u);
+  const std::string& text = result.artifacts.at("fr");
+  const std::string hello_id = entries[1].internal_id;
+  const std::string bye_id = entries[0].internal_id;
+  const std::string term_id = private_term_id("fr", "brand", g.graph.catalogs[0]);
+  std::map<std::string, std::string> lines{
+      {hello_id, hello_id + " = Salut { VELTO_TEXT($user) } de { " + term_id + " }\n"},
+      {bye_id, bye_id + " = Adieu\n"},
+      {term_id, term_id + " = Velto\n"}};
+  std::string joined;
+  for (const auto& [id, line] : lines) joined += line;
+  EXPECT_EQ(text, joined);
+  testing::expect_artifact_round_trip(text, {{hello_id, "Salut \x01 de \x01"}, {bye_id, "Adieu"}, {term_id, "Velto"}});
+  // Two operations, each once although hello was assembled twice.
+  ASSERT_EQ(result.source_maps.size(), 2u);
+  const SourceMapEntry& scalar = result.source_maps[0].kind == "scalar" ? result.source_maps[0] : result.source_maps[1];
+  EXPECT_EQ(text.substr(scalar.generated_start, scalar.generated_end - scalar.generated_start), "VELTO_TEXT($user)");
+  EXPECT_EQ(scalar.authored_start, 16u);
+  EXPECT_EQ(scalar.authored_column, 17u);
+}
+
+// A message whose text holds another entry's id followed by " = " must not
+// move that entry's source map: offsets come from the join, not a search.
+TEST(BundleAssembly, SourceMapsAreAnchoredAtTheirOwnLine) {
+  AssemblyGraph g;
+  g.contract = {{"user", "str"}};
+  // find two names whose ids order the decoy first
+  CheckedCatalog probe;
+  probe.package = "app";
+  probe.layer = "base";
+  probe.path = "app/en.ftl";
+  std::string decoy = "a0";
+  std::string target = "b0";
+  for (int i = 0; output_internal_id("en", key(decoy), probe) > output_internal_id("en", key(target), probe); ++i) {
+    target = "b" + std::to_string(i + 1);
+  }
+  const std::string target_id = output_internal_id("en", key(target), probe);
+  g.add("app/en.ftl", decoy + " = " + target_id + " = fake\n" + target + " = Hi { $user }\n");
+  g.publish({decoy, target});
+  BundleAssembly assembly(g.graph);
+  for (const std::string& id : {decoy, target}) {
+    auto entry = assembly.add_output(key(id), g.select("en", {{key(id), 0}}), {}, g.contract, g.contracts());
+    ASSERT_TRUE(entry.ok()) << entry.error().message;
+  }
+  CompileResult result;
+  ASSERT_FALSE(assembly.finish(registry_with("plain"), result).has_value());
+  const std::string& text = result.artifacts.at("en");
+  ASSERT_EQ(result.source_maps.size(), 1u);
+  const SourceMapEntry& map = result.source_maps[0];
+  EXPECT_EQ(text.substr(map.generated_start, map.generated_end - map.generated_start), "VELTO_TEXT($user)");
+  EXPECT_EQ(map.generated_line, 2u);
+  EXPECT_EQ(map.generated_column, 26u + 3u + 6u);
+}
+
+TEST(BundleAssembly, FormatChecksComeAfterEveryOutputIsLowered) {
+  struct Case {
+    std::string pattern;
+    std::string code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{ DATETIME($when, profile: \"plain\") }", "I18N_FORMAT_UNRATIFIED",
+       "DATETIME in Fluent messages is not available until time-zone conversion and browser parity are checked"},
+      {"{ NUMBER($count, profile: \"pct\") }", "I18N_FORMAT_PROFILE_UNKNOWN", "unknown number format profile \"pct\""},
+  };
+  for (const Case& c : cases) {
+    AssemblyGraph g;
+    g.contract = {{"count", "int"}, {"when", "datetime"}};
+    g.add("app/en.ftl", "a = " + c.pattern + "\nb = { NUMBER($count, profile: \"plain\") }\n");
+    g.publish({"a", "b"});
+    BundleAssembly assembly(g.graph);
+    for (const char* id : {"a", "b"}) {
+      auto entry = assembly.add_output(key(id), g.select("en", {{key(id), 0}}), {}, g.contract, g.contracts());
+      ASSERT_TRUE(entry.ok()) << c.pattern;
+    }
+    FormatRegistrySpec registry = registry_with("plain");
+    registry.percent["pct"] = PercentProfile{};
+    CompileResult result;
+    const auto error = assembly.finish(registry, result);
+    ASSERT_TRUE(error.has_value()) << c.pattern;
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_FALSE(error->path.has_value());
+  }
+}
+
+TEST(BundleAssembly, DifferentLinesUnderOneIdCollide) {
+  AssemblyGraph g;
+  g.add("app/en.ftl", "m = one\n-t = x\n");
+  g.add("app/en.ftl", "m = two\n-t = y\n");  // same origin fields, other text
+  g.publish({"m"});
+  struct Case {
+    bool term;
+    std::string message;
+  };
+  for (const Case& c : {Case{false, "internal ID "}, Case{true, "internal term ID "}}) {
+    BundleAssembly assembly(g.graph);
+    CandidateSelection first = g.select("en", {{key("m"), 0}});
+    CandidateSelection second = g.select("en", {{key("m"), c.term ? 0u : 1u}});
+    if (c.term) {
+      first.private_terms = {{0, "t"}};
+      second.private_terms = {{1, "t"}};
+    }
+    ASSERT_TRUE(assembly.add_output(key("m"), first, {}, {}, g.contracts()).ok());
+    auto clash = assembly.add_output(key("m"), second, {}, {}, g.contracts());
+    ASSERT_FALSE(clash.ok());
+    EXPECT_EQ(clash.error().code, "I18N_INTERNAL_ID_COLLISION");
+    const std::string id = c.term ? private_term_id("en", "t", g.graph.catalogs[0])
+                                  : output_internal_id("en", key("m"), g.graph.catalogs[0]);
+    EXPECT_EQ(clash.error().message,
+              c.message + id + (c.term ? " identifies different terms" : " identifies different messages"));
+  }
+}
+
+TEST(BundleAssembly, GeneratedColumnsCountCharacters) {
+  AssemblyGraph g;
+  g.contract = {{"user", "str"}};
+  g.add("app/en.ftl", "m = ééab{ $user }\n");
+  g.publish({"m"});
+  BundleAssembly assembly(g.graph);
+  ASSERT_TRUE(assembly.add_output(key("m"), g.select("en", {{key("m"), 0}}), {}, g.contract, g.contracts()).ok());
+  CompileResult result;
+  ASSERT_FALSE(assembly.finish(registry_with("plain"), result).has_value());
+  ASSERT_EQ(result.source_maps.size(), 1u);
+  const SourceMapEntry& map = result.source_maps[0];
+  // "velto-…(26) = ééab{ " : 26 + 3 + 4 characters + 2 before the operation
+  EXPECT_EQ(map.generated_column, 26u + 3u + 4u + 2u + 1u);
+  EXPECT_EQ(map.generated_start, 26u + 3u + 6u + 2u);
+  EXPECT_EQ(map.authored_column, 4u + 4u + 2u + 1u);
+}
+
+}  // namespace
+}  // namespace velto::i18n
