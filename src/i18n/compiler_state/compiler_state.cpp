@@ -1,0 +1,88 @@
+#include "i18n/compiler_state/compiler_state.h"
+
+#include <exception>
+#include <utility>
+
+#include "i18n/artifact/artifact_json.h"
+#include "i18n/compiler/compile_driver.h"
+#include "i18n/request/compile_request.h"
+#include "json/error.h"
+
+namespace velto::i18n {
+
+namespace {
+
+std::function<void()>& compile_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+I18nResult<CompileRequest> read_request(std::string_view request_json) {
+  CompileRequest request;
+  json::ReadError error;
+  if (!read_compile_request(request_json, request, error)) return compile_request_json_error(error);
+  return request;
+}
+
+}  // namespace
+
+CompilerStateGuard::CompilerStateGuard(CompilerState& state, std::unique_lock<std::mutex> lock)
+    : state_(state), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+
+CompilerStateGuard::~CompilerStateGuard() {
+  if (std::uncaught_exceptions() > exceptions_at_entry_) state_.poisoned_.store(true, std::memory_order_release);
+}
+
+CompilerCache& CompilerStateGuard::cache() { return state_.cache_; }
+
+I18nResult<std::unique_ptr<CompilerStateGuard>> CompilerState::lock(const MutexWaiter& wait) {
+  std::unique_lock<std::mutex> held(mutex_, std::try_to_lock);
+  if (!held.owns_lock()) {
+    wait(mutex_);
+    held = std::unique_lock<std::mutex>(mutex_, std::adopt_lock);
+  }
+  if (poisoned()) return compiler_poisoned_error();
+  return std::unique_ptr<CompilerStateGuard>(new CompilerStateGuard(*this, std::move(held)));
+}
+
+I18nError compiler_poisoned_error() {
+  return I18nError::make("I18N_COMPILER_POISONED", "i18n compiler state mutex is poisoned");
+}
+
+void wait_in_place(std::mutex& mutex) { mutex.lock(); }
+
+I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
+                                              const MutexWaiter& wait) {
+  I18nResult<CompileRequest> request = read_request(request_json);
+  if (!request) return std::move(request.error());
+  auto guard = state.lock(wait);
+  if (!guard) return std::move(guard.error());
+  if (compile_hook()) compile_hook()();
+  I18nResult<CompileResult> result = compile_catalog_graph(guard.value()->cache(), std::move(request.value()));
+  if (!result) return std::move(result.error());
+  return write_compile_result(result.value());
+}
+
+std::optional<I18nError> check_link_unit_request(CompilerState& state, std::string_view request_json,
+                                                 const MutexWaiter& wait) {
+  I18nResult<CompileRequest> request = read_request(request_json);
+  if (!request) return std::move(request.error());
+  if (!request.value().link_units.empty()) {
+    return I18nError::make("I18N_LINK_UNIT_NESTED",
+                           "a package link unit must be compiled directly from authored catalogs");
+  }
+  auto guard = state.lock(wait);
+  if (!guard) return std::move(guard.error());
+  return std::nullopt;
+}
+
+std::optional<I18nError> clear_compiler_cache(CompilerState& state, const MutexWaiter& wait) {
+  auto guard = state.lock(wait);
+  if (!guard) return std::move(guard.error());
+  CompilerCache dropped = std::exchange(guard.value()->cache(), CompilerCache{});
+  return std::nullopt;
+}
+
+void set_compile_hook_for_tests(std::function<void()> hook) { compile_hook() = std::move(hook); }
+
+}  // namespace velto::i18n

@@ -1,0 +1,40 @@
+"""Compile requests shared by the i18n API tests."""
+
+import json
+
+EN_SOURCE = "# @param {str} $user\nhello = Hello, { $user }!\n"
+DE_SOURCE = "hello = Hallo, { $user }!\n"
+
+
+def catalog(path, locale, source, package="app", layer="base", precedence=0):
+    return {
+        "path": path,
+        "package": package,
+        "layer": layer,
+        "precedence": precedence,
+        "locale": locale,
+        "source": source,
+        "missing_param_type": "warning",
+    }
+
+
+def request(catalogs=None, active=("en", "de", "fr"), fallbacks=None, **extra):
+    body = {
+        "schema_version": 1,
+        "active_locales": list(active),
+        "fallbacks": fallbacks if fallbacks is not None else {"fr": ["en"]},
+        "packages": [{"name": "app", "source_locale": "en", "exports": []}],
+        "catalogs": catalogs
+        if catalogs is not None
+        else [catalog("app/en.ftl", "en", EN_SOURCE), catalog("app/de.ftl", "de", DE_SOURCE)],
+        "formats": {},
+    }
+    body.update(extra)
+    return json.dumps(body)
+
+
+def lowered(compiled):
+    """Whether the compile lowered any message (lowering lands separately)."""
+    manifest = json.loads(compiled.artifact_json())["manifest"]
+    return any(outputs for outputs in manifest.values())
+
