@@ -1,5 +1,7 @@
 """A tour of what velto_core can do so far."""
 
+import json
+
 import velto_core
 from velto_core import html_transform, i18n, safe_eval, template_formatter
 from velto_core import template_parser as tp
@@ -59,7 +61,54 @@ def main():
     show("locale_direction", [i18n.locale_direction(x) for x in ["ar", "en", "und-IL"]])
 
     run("format_template", lambda: template_formatter.format_template("<div>{{x}}</div>"))
-    run("CatalogCompiler", lambda: i18n.CatalogCompiler())
+    demo_i18n()
+
+
+APP_EN = """\
+# @param {str} $user
+hello = Hello, { $user }!
+    .title = Welcome
+"""
+APP_DE = "hello = Hallo, { $user }!\n    .title = Willkommen\n"
+
+
+def catalog_spec(path, locale, source):
+    return {"path": path, "package": "app", "layer": "base", "precedence": 0, "locale": locale,
+            "source": source, "missing_param_type": "warning"}
+
+
+def demo_i18n():
+    texts = i18n.TextCatalog("de-DE", "title = Bestellungen\nmenu =\n    .open = Öffnen\n", "app/de.ftl")
+    show("TextCatalog.entries", texts.entries())
+    show("TextCatalog.format", [texts.format("title"), texts.format("menu", "open")])
+    try:
+        texts.format("menu")
+    except ValueError as exc:
+        show("TextCatalog.format: a message without a value", exc)
+
+    compiler = i18n.CatalogCompiler()
+    request = {
+        "schema_version": 1, "active_locales": ["en", "de", "fr"], "fallbacks": {"fr": ["en"]},
+        "packages": [{"name": "app", "source_locale": "en", "exports": []}],
+        "catalogs": [catalog_spec("app/en.ftl", "en", APP_EN), catalog_spec("app/de.ftl", "de", APP_DE)],
+        "formats": {},
+    }
+    compiled = compiler.compile(json.dumps(request))
+    show("CatalogCompiler.compile: revision and stats",
+         (compiled.revision[:16], json.loads(compiled.artifact_json())["stats"]))
+    args = json.dumps({"user": {"type": "str", "value": "Ana"}})
+    for locale in ("de", "fr"):
+        try:
+            show(f"CompiledCatalog.resolve_json({locale!r}, 'hello')", compiled.resolve_json(locale, "hello", args))
+        except i18n.I18nCompileError as exc:
+            show(f"CompiledCatalog.resolve_json({locale!r}, 'hello')", f"{exc.code}: {exc}")
+    show("CatalogCompiler.compile again: stats",
+         json.loads(compiler.compile(json.dumps(request)).artifact_json())["stats"])
+    try:
+        compiler.compile(json.dumps({**request, "catalogs": [catalog_spec("app/en.ftl", "en", "a = x\na = y\n")]}))
+    except i18n.I18nCompileError as exc:
+        show("CatalogCompiler.compile: an error", f"{exc.code}\n{exc.diagnostic_json}")
+    show("CatalogCompiler.analyze_source", compiler.analyze_source("app/en.ftl", APP_EN))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import sys
 import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from i18n_requests import catalog, lowered, request  # noqa: E402
+from i18n_support import assert_method_signatures, catalog, compile_error, lowered, request  # noqa: E402
 from velto_core.i18n import CatalogCompiler, CompiledCatalog, I18nCompileError
 
 NO_LOCATION = {"path": None, "start": None, "end": None, "line": None, "column": None, "message_id": None,
@@ -13,11 +13,6 @@ NO_LOCATION = {"path": None, "start": None, "end": None, "line": None, "column":
 
 LINK_UNIT = [{"artifact_json": "{}", "layer": "vendor", "precedence": 0}]
 
-
-def compile_error(call, *args, **kwargs):
-    with pytest.raises(I18nCompileError) as info:
-        call(*args, **kwargs)
-    return info.value
 
 
 def test_error_is_a_value_error_with_code_and_diagnostic():
@@ -176,9 +171,7 @@ def test_wrapper_rules():
         "analyze_source": "($self, path, source)",
         "clear": "($self)",
     }
-    for name, signature in signatures.items():
-        method = getattr(CatalogCompiler, name)
-        assert method.__text_signature__ == signature and method.__doc__ is None
+    assert_method_signatures(CatalogCompiler, signatures)
 
 
 def test_compile_link_unit_not_built_yet():

@@ -1,6 +1,10 @@
-"""Compile requests shared by the i18n API tests."""
+"""Compile requests and checks shared by the i18n API tests."""
 
 import json
+
+import pytest
+
+from velto_core.i18n import I18nCompileError
 
 EN_SOURCE = "# @param {str} $user\nhello = Hello, { $user }!\n"
 DE_SOURCE = "hello = Hallo, { $user }!\n"
@@ -38,3 +42,18 @@ def lowered(compiled):
     manifest = json.loads(compiled.artifact_json())["manifest"]
     return any(outputs for outputs in manifest.values())
 
+
+
+def compile_error(call, *args, **kwargs):
+    """The I18nCompileError that the call raises."""
+    with pytest.raises(I18nCompileError) as info:
+        call(*args, **kwargs)
+    return info.value
+
+
+def assert_method_signatures(cls, signatures):
+    """Each method has its text signature and no docstring."""
+    for name, signature in signatures.items():
+        method = getattr(cls, name)
+        assert method.__text_signature__ == signature, name
+        assert method.__doc__ is None, name
