@@ -7,21 +7,11 @@
 
 #include "i18n/catalog/param_declarations.h"
 #include "i18n/catalog/pattern_variables.h"
-#include "i18n/catalog/pattern_walk.h"
 #include "i18n/compiler/line_index.h"
 #include "i18n/compiler/owner_sources.h"
+#include "i18n/compiler/reference_walkers.h"
 
 namespace velto::i18n {
-
-void find_variable_reference(const fluent::Pattern& pattern, VariableSearch& search) {
-  if (search.found) return;
-  walk_inline_expressions(pattern, [&](const fluent::InlineExpression& expression) {
-    const auto* variable = std::get_if<fluent::VariableReference>(&expression.value);
-    if (variable == nullptr || variable->id.name.text() != search.target) return true;
-    search.found = ByteRange{variable->id.name.start(), variable->id.name.end()};
-    return false;
-  });
-}
 
 I18nResult<std::vector<CompilerDiagnostic>> report_missing_param_types(const CatalogGraph& graph) {
   std::vector<CompilerDiagnostic> out;
@@ -51,10 +41,8 @@ I18nResult<std::vector<CompilerDiagnostic>> report_missing_param_types(const Cat
     }
     for (const std::string& name : used) {
       if (declared.value().contains(name)) continue;
-      VariableSearch search{name, std::nullopt};
-      if (message.value) find_variable_reference(*message.value, search);
-      for (const fluent::Attribute& attribute : message.attributes) find_variable_reference(attribute.value, search);
-      const ByteRange range = search.found.value_or(ByteRange{message.id.name.start(), message.id.name.end()});
+      const ByteRange range =
+          find_variable_use(message, name).value_or(ByteRange{message.id.name.start(), message.id.name.end()});
       std::unique_ptr<LineIndex>& index_of = lines[index.value()];
       if (!index_of) index_of = std::make_unique<LineIndex>(catalog->source);
       const LineColumn place = index_of->at(range.start);

@@ -14,14 +14,6 @@
 
 namespace velto::i18n {
 
-// The search for the first reference to one variable over several
-// patterns: once found, later calls keep the first range.
-struct VariableSearch {
-  std::string_view target;  // the name without "$"
-  std::optional<ByteRange> found;
-};
-void find_variable_reference(const fluent::Pattern& pattern, VariableSearch& search);
-
 // One "velto.i18n.missing-param-type" warning per undeclared variable,
 // sorted stably by path, start and message id.
 I18nResult<std::vector<CompilerDiagnostic>> report_missing_param_types(const CatalogGraph& graph);

@@ -10,17 +10,6 @@ bool wins_over(const CheckedCatalog& candidate, const CheckedCatalog& current) {
   return candidate.path >= current.path;
 }
 
-const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key) {
-  const auto found = parsed.messages.find(key.message_id);
-  if (found == parsed.messages.end()) return nullptr;
-  const fluent::Message& message = found->second;
-  if (!key.attribute) return message.value ? &*message.value : nullptr;
-  for (const fluent::Attribute& attribute : message.attributes) {
-    if (attribute.id.name.text() == *key.attribute) return &attribute.value;
-  }
-  return nullptr;
-}
-
 std::optional<std::size_t> find_owner_source_catalog(const CatalogGraph& graph, std::string_view message_id,
                                                      std::string_view package, std::string_view locale) {
   std::optional<std::size_t> best;

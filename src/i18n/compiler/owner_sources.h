@@ -8,6 +8,7 @@
 
 #include "fluent/ast.h"
 #include "i18n/compiler/graph_model.h"
+#include "i18n/compiler/output_contracts.h"
 #include "i18n/error/i18n_error.h"
 
 namespace velto::i18n {
@@ -16,10 +17,6 @@ namespace velto::i18n {
 // higher precedence, then greater layer, then greater path (byte-wise);
 // of equals the later in list order, so ties go to the candidate.
 bool wins_over(const CheckedCatalog& candidate, const CheckedCatalog& current);
-
-// The pattern that defines `key` in a parsed catalog: the message's value,
-// or the value of its attribute of that name (the first one); else null.
-const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key);
 
 // The catalog of `package` in `locale` that defines `message_id` (with or
 // without a value) and wins by precedence; none when there is no such one.

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/compile_driver.h"
+#include "i18n/compiler/package_checks.h"
 #include "i18n/request/compile_request.h"
 
 namespace velto::i18n::testing {
@@ -43,6 +45,15 @@ inline I18nError compile_error(CompileRequest r) {
   CompilerCache cache;
   auto result = compile_catalog_graph(cache, std::move(r));
   return result.ok() ? I18nError{} : result.error();
+}
+
+// The graph of a request, through the cache step and the package checks.
+inline I18nResult<CatalogGraph> graph_of(const CompileRequest& r) {
+  CompilerCache cache;
+  CompileStats stats;
+  std::vector<CheckedCatalog> catalogs;
+  if (auto error = check_catalogs_through_cache(cache, r.catalogs, stats, catalogs)) return std::move(*error);
+  return check_packages_and_owners(r, std::move(catalogs));
 }
 
 }  // namespace velto::i18n::testing

@@ -18,15 +18,6 @@ namespace {
 
 using namespace testing;
 
-// The graph of a request, through the cache step and the package checks.
-I18nResult<CatalogGraph> graph_of(const CompileRequest& r) {
-  CompilerCache cache;
-  CompileStats stats;
-  std::vector<CheckedCatalog> catalogs;
-  if (auto error = check_catalogs_through_cache(cache, r.catalogs, stats, catalogs)) return std::move(*error);
-  return check_packages_and_owners(r, std::move(catalogs));
-}
-
 std::string error_of(const CompileRequest& r) {
   auto graph = graph_of(r);
   return graph.ok() ? "" : graph.error().code + ": " + graph.error().message;

@@ -1,0 +1,42 @@
+#include "i18n/compiler/graph_check_state.h"
+
+namespace velto::i18n {
+
+GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {
+  for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CheckedCatalog& catalog = graph.catalogs[i];
+    if (!catalog.parsed) continue;
+    ById& ids = by_locale_[catalog.locale];
+    for (const auto& entry : catalog.parsed->messages) {
+      auto found = ids.find(entry.first);
+      if (found == ids.end()) found = ids.emplace(entry.first, std::vector<std::size_t>{}).first;
+      found->second.push_back(i);
+    }
+  }
+}
+
+const std::vector<std::size_t>& GraphCheckState::catalogs_defining(std::string_view locale,
+                                                                   std::string_view message_id) const {
+  static const std::vector<std::size_t> kNone;
+  const auto ids = by_locale_.find(locale);
+  if (ids == by_locale_.end()) return kNone;
+  const auto found = ids->second.find(message_id);
+  return found == ids->second.end() ? kNone : found->second;
+}
+
+std::int32_t GraphCheckState::locale_number(std::string_view locale) {
+  const auto found = locale_numbers_.find(locale);
+  if (found != locale_numbers_.end()) return found->second;
+  const auto number = static_cast<std::int32_t>(locale_texts_.size());
+  locale_texts_.emplace_back(locale);
+  locale_numbers_.emplace(std::string(locale), number);
+  return number;
+}
+
+LineColumn GraphCheckState::line_column(std::size_t index, std::uint64_t offset) {
+  std::unique_ptr<LineIndex>& lines = lines_[index];
+  if (!lines) lines = std::make_unique<LineIndex>(graph_.catalogs.at(index).source);
+  return lines->at(offset);
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,63 @@
+// What the graph checks of one compile keep from one output and locale to
+// the next: the interfaces inferred so far, the catalogs of each locale by
+// message id, and a line index per catalog. A reused interface is exactly
+// what inferring it again would give: a success proves that no cycle is
+// reachable from its definition, and any error ends the compile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "i18n/artifact/compile_result.h"
+#include "i18n/compiler/graph_model.h"
+#include "i18n/compiler/line_index.h"
+
+namespace velto::i18n {
+
+class GraphCheckState {
+ public:
+  // `graph` must outlive the state and stay unchanged.
+  explicit GraphCheckState(const CatalogGraph& graph);
+
+  const CatalogGraph& graph() const { return graph_; }
+
+  // The catalogs of `locale` that define `message_id`, in list order.
+  const std::vector<std::size_t>& catalogs_defining(std::string_view locale, std::string_view message_id) const;
+
+  // Line and column of an offset in the source of catalog `index`.
+  LineColumn line_column(std::size_t index, std::uint64_t offset);
+
+  // Interfaces inferred successfully, by output and by (catalog, term).
+  std::map<OutputKey, ParameterInterface> output_interfaces;
+  std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
+
+  // A small number for each locale text met, and back.
+  std::int32_t locale_number(std::string_view locale);
+  const std::string& locale_text(std::int32_t number) const { return locale_texts_[static_cast<std::size_t>(number)]; }
+
+  // Per output, by locale number: the first locale of the fallback walk
+  // from that locale whose candidate search does not end incomplete
+  // (kNoLocale when there is none, kUnknown before it is known). A locale's
+  // search does not depend on where the walk started, so no (locale,
+  // output) pair is searched twice however long the fallback chains are.
+  static constexpr std::int32_t kUnknown = -2;
+  static constexpr std::int32_t kNoLocale = -1;
+  std::map<OutputKey, std::vector<std::int32_t>> first_complete;
+
+ private:
+  using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
+  const CatalogGraph& graph_;
+  std::unordered_map<std::string, ById, TextHash, std::equal_to<>> by_locale_;
+  std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;
+  std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> locale_numbers_;
+  std::vector<std::string> locale_texts_;
+};
+
+}  // namespace velto::i18n

@@ -1,0 +1,43 @@
+#include "i18n/compiler/output_contracts.h"
+
+#include "i18n/compiler/parameter_inference.h"
+
+namespace velto::i18n {
+
+const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key) {
+  const auto found = parsed.messages.find(key.message_id);
+  if (found == parsed.messages.end()) return nullptr;
+  const fluent::Message& message = found->second;
+  if (!key.attribute) return message.value ? &*message.value : nullptr;
+  for (const fluent::Attribute& attribute : message.attributes) {
+    if (attribute.id.name.text() == *key.attribute) return &attribute.value;
+  }
+  return nullptr;
+}
+
+const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term) {
+  const auto found = parsed.terms.find(term);
+  return found == parsed.terms.end() ? nullptr : &found->second.value;
+}
+
+I18nResult<ParameterInterface> infer_output_interface(GraphCheckState& state, const OutputKey& output) {
+  ReferenceStack stack;
+  I18nResult<const ParameterInterface*> inferred = infer_message_params(state, output, stack);
+  if (!inferred) return std::move(inferred.error());
+  return *inferred.value();
+}
+
+ParameterContract output_contract(const ParameterInterface& interface) {
+  ParameterContract contract;
+  for (const auto& [name, metadata] : interface) contract.emplace_hint(contract.end(), name, metadata.type_name);
+  return contract;
+}
+
+I18nResult<ParameterContract> infer_output_contract(GraphCheckState& state, const OutputKey& output) {
+  ReferenceStack stack;
+  I18nResult<const ParameterInterface*> inferred = infer_message_params(state, output, stack);
+  if (!inferred) return std::move(inferred.error());
+  return output_contract(*inferred.value());
+}
+
+}  // namespace velto::i18n

@@ -1,0 +1,32 @@
+// The authored pattern of an output or a term in one parsed catalog, and
+// the interface and contract of an output: the parameters a caller passes,
+// inferred from the owner's source.
+#pragma once
+
+#include <string_view>
+
+#include "fluent/ast.h"
+#include "i18n/artifact/compile_result.h"
+#include "i18n/compiler/graph_check_state.h"
+#include "i18n/compiler/graph_model.h"
+#include "i18n/error/i18n_error.h"
+
+namespace velto::i18n {
+
+// The message's value, or the value of its first attribute of that name;
+// null when the message, value or attribute is absent.
+const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key);
+
+// A term's value (id without "-"), or null.
+const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term);
+
+// The output's interface, inferred from a new reference stack.
+I18nResult<ParameterInterface> infer_output_interface(GraphCheckState& state, const OutputKey& output);
+
+// The interface reduced to parameter name -> type name.
+ParameterContract output_contract(const ParameterInterface& interface);
+
+// output_contract of infer_output_interface.
+I18nResult<ParameterContract> infer_output_contract(GraphCheckState& state, const OutputKey& output);
+
+}  // namespace velto::i18n

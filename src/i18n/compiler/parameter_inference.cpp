@@ -1,0 +1,171 @@
+#include "i18n/compiler/parameter_inference.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "i18n/catalog/param_declarations.h"
+#include "i18n/catalog/pattern_variables.h"
+#include "i18n/compiler/output_contracts.h"
+#include "i18n/compiler/owner_sources.h"
+#include "i18n/error/locate_message.h"
+
+namespace velto::i18n {
+namespace {
+
+// Merges a referenced definition's interface, every entry inherited.
+std::optional<I18nError> merge_inherited(ParameterInterface& into, const ParameterInterface& from,
+                                         const CheckedCatalog& catalog, std::string_view message_id) {
+  for (const auto& [name, metadata] : from) {
+    ParameterMetadata inherited = metadata;
+    inherited.direct = false;
+    if (auto error = merge_inherited_param(into, name, std::move(inherited), catalog, message_id)) return error;
+  }
+  return std::nullopt;
+}
+
+// Pops the stack on every way out of one inference step.
+struct PopOnExit {
+  ReferenceStack& stack;
+  ~PopOnExit() { stack.pop(); }
+};
+
+}  // namespace
+
+std::optional<I18nError> merge_inherited_param(ParameterInterface& interface, const std::string& name,
+                                               ParameterMetadata metadata, const CheckedCatalog& catalog,
+                                               std::string_view message_id) {
+  const auto found = interface.find(name);
+  if (found == interface.end()) {
+    interface.emplace(name, std::move(metadata));
+    return std::nullopt;
+  }
+  ParameterMetadata& entry = found->second;
+  if (entry.type_name != metadata.type_name) {
+    return locate_message_diagnostic(
+        "I18N_TRANSITIVE_TYPE_CONFLICT",
+        "$" + name + " is inherited as both " + entry.type_name + " and " + metadata.type_name, catalog, message_id);
+  }
+  entry.direct = entry.direct || metadata.direct;
+  auto& list = entry.declarations;
+  list.insert(list.end(), std::make_move_iterator(metadata.declarations.begin()),
+              std::make_move_iterator(metadata.declarations.end()));
+  std::stable_sort(list.begin(), list.end(),
+                   [](const ParameterDeclarationMetadata& a, const ParameterDeclarationMetadata& b) {
+                     return std::tie(a.path, a.start, a.end, a.description) <
+                            std::tie(b.path, b.start, b.end, b.description);
+                   });
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return std::nullopt;
+}
+
+I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& state, const OutputKey& output,
+                                                           ReferenceStack& stack) {
+  ReferenceNode node = output;
+  if (stack.contains(node)) return reference_cycle_error(node);
+  if (const auto known = state.output_interfaces.find(output); known != state.output_interfaces.end()) {
+    return &known->second;
+  }
+  if (auto error = stack.push(std::move(node))) return std::move(*error);
+  PopOnExit pop{stack};
+
+  const CatalogGraph& graph = state.graph();
+  I18nResult<std::size_t> k = owner_source_definition(graph, output);
+  if (!k) return std::move(k.error());
+  const CheckedCatalog& catalog = graph.catalogs.at(k.value());
+  const auto message_entry = catalog.parsed->messages.find(output.message_id);
+  const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, output);
+  if (message_entry == catalog.parsed->messages.end() || pattern == nullptr) {
+    return internal_graph_error("owner source of " + output_name(output) + " does not define it");
+  }
+  const fluent::Message& message = message_entry->second;
+  I18nResult<ParamDeclarations> declarations = parse_param_declarations(message, catalog);
+  if (!declarations) return std::move(declarations.error());
+  std::map<std::string, std::string> declared_types;
+  for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
+  if (auto error = check_unused_params(message, declared_types, catalog)) return std::move(*error);
+
+  ParameterInterface interface;
+  for (const std::string& name : pattern_variables(*pattern)) {
+    ParameterMetadata metadata;
+    metadata.direct = true;
+    ParameterDeclarationMetadata site;
+    site.path = catalog.path;
+    const auto declared = declarations.value().find(name);
+    if (declared != declarations.value().end()) {
+      metadata.type_name = declared->second.type_name;
+      site.start = declared->second.start;
+      site.end = declared->second.end;
+      site.description = declared->second.description;
+      site.annotated = true;
+    } else if (catalog.missing_param_type == MissingParamPolicy::Error) {
+      return locate_message_diagnostic("I18N_PARAM_MISSING",
+                                       "message " + output.message_id + " uses $" + name +
+                                           " without an @param declaration",
+                                       catalog, output.message_id);
+    } else {
+      metadata.type_name = "scalar";
+      const ByteRange use = find_variable_use(message, name)
+                                .value_or(ByteRange{message.id.name.start(), message.id.name.end()});
+      site.start = use.start;
+      site.end = use.end;
+    }
+    const LineColumn place = state.line_column(k.value(), site.start);
+    site.line = place.line;
+    site.column = place.column;
+    metadata.declarations.push_back(std::move(site));
+    if (auto error = merge_inherited_param(interface, name, std::move(metadata), catalog, output.message_id)) {
+      return std::move(*error);
+    }
+  }
+  for (const OutputKey& reference : message_references(*pattern)) {
+    I18nResult<const ParameterInterface*> sub = infer_message_params(state, reference, stack);
+    if (!sub) return std::move(sub.error());
+    if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
+  }
+  for (const std::string& term : term_references(*pattern)) {
+    I18nResult<const ParameterInterface*> sub = infer_term_params(state, k.value(), term, stack, output.message_id);
+    if (!sub) return std::move(sub.error());
+    if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
+  }
+  return &state.output_interfaces.emplace(output, std::move(interface)).first->second;
+}
+
+I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, std::size_t catalog_index,
+                                                        const std::string& term, ReferenceStack& stack,
+                                                        std::string_view message_id) {
+  ReferenceNode node = TermNode{catalog_index, term};
+  if (stack.contains(node)) return reference_cycle_error(node);
+  if (const auto known = state.term_interfaces.find(std::pair(catalog_index, term));
+      known != state.term_interfaces.end()) {
+    return &known->second;
+  }
+  const CheckedCatalog& catalog = state.graph().catalogs.at(catalog_index);
+  const fluent::Pattern* pattern = find_term_pattern(*catalog.parsed, term);
+  if (pattern == nullptr) {
+    return locate_message_diagnostic("I18N_OWNER_SOURCE_OUTPUT_MISSING",
+                                     "source message references missing private term -" + term, catalog, message_id);
+  }
+  if (!pattern_variables(*pattern).empty()) {
+    return locate_message_diagnostic(
+        "I18N_UNSUPPORTED_TERM_VARIABLE",
+        "private term -" + term + " uses variables; parameterized private terms are not supported yet", catalog,
+        message_id);
+  }
+  if (auto error = stack.push(std::move(node))) return std::move(*error);
+  PopOnExit pop{stack};
+
+  ParameterInterface interface;
+  for (const OutputKey& reference : message_references(*pattern)) {
+    I18nResult<const ParameterInterface*> sub = infer_message_params(state, reference, stack);
+    if (!sub) return std::move(sub.error());
+    if (auto error = merge_inherited(interface, *sub.value(), catalog, message_id)) return std::move(*error);
+  }
+  for (const std::string& inner : term_references(*pattern)) {
+    I18nResult<const ParameterInterface*> sub = infer_term_params(state, catalog_index, inner, stack, message_id);
+    if (!sub) return std::move(sub.error());
+    if (auto error = merge_inherited(interface, *sub.value(), catalog, message_id)) return std::move(*error);
+  }
+  return &state.term_interfaces.emplace(std::pair(catalog_index, term), std::move(interface)).first->second;
+}
+
+}  // namespace velto::i18n

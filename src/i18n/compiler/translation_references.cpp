@@ -1,0 +1,35 @@
+#include "i18n/compiler/translation_references.h"
+
+#include "i18n/compiler/parameter_inference.h"
+#include "i18n/error/locate_message.h"
+
+namespace velto::i18n {
+
+std::optional<I18nError> check_translation_references(GraphCheckState& state, const OutputKey& output,
+                                                      const CandidateSelection& selection,
+                                                      const ParameterContract& contract) {
+  for (const auto& [reference, index] : selection.definitions) {
+    ReferenceStack stack;
+    I18nResult<const ParameterInterface*> interface = infer_message_params(state, reference, stack);
+    if (!interface) return std::move(interface.error());
+    for (const auto& [name, metadata] : *interface.value()) {
+      const auto declared = contract.find(name);
+      if (declared != contract.end() && declared->second == metadata.type_name) continue;
+      const CheckedCatalog& catalog = state.graph().catalogs.at(index);
+      if (declared == contract.end()) {
+        return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_ARGUMENT_ADDED",
+                                         "translation graph for " + output_name(output) + " introduces $" + name +
+                                             " through public reference " + output_name(reference),
+                                         catalog, reference.message_id);
+      }
+      return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_TYPE_CONFLICT",
+                                       "translation graph for " + output_name(output) + " needs $" + name + " as " +
+                                           metadata.type_name + ", but its source interface declares " +
+                                           declared->second,
+                                       catalog, reference.message_id);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace velto::i18n
