@@ -69,6 +69,46 @@ std::uint64_t element_end(const fluent::Expression& expression) {
   return inline_end(std::get<fluent::InlineExpression>(expression.value));
 }
 
+// A linked catalog's text is its diagnostic layout: leaves do not index
+// their own text there and no parenthesis can be found. Its call ranges
+// come from the tree instead, for locations and source maps only.
+bool indexes_text(const fluent::SourceSpanText& leaf, std::string_view text) {
+  return leaf.end() <= text.size() && text.substr(leaf.start(), leaf.size()) == leaf.text();
+}
+
+std::uint64_t tree_call_end(const fluent::CallArguments& arguments, std::uint64_t callee_end);
+
+// Just past an argument: a string literal's closing quote included.
+std::uint64_t tree_inline_end(const fluent::InlineExpression& expression) {
+  if (const auto* string = std::get_if<fluent::StringLiteral>(&expression.value)) return string->value.end() + 1;
+  if (const auto* function = std::get_if<fluent::FunctionReference>(&expression.value)) {
+    return tree_call_end(function->arguments, function->id.name.end());
+  }
+  if (const auto* term = std::get_if<fluent::TermReference>(&expression.value); term && term->arguments) {
+    return tree_call_end(*term->arguments, term->attribute ? term->attribute->name.end() : term->id.name.end());
+  }
+  if (std::holds_alternative<fluent::Placeable>(expression.value)) return inline_end(expression) + 1;
+  return inline_end(expression);
+}
+
+// One byte past the last argument, for its closing parenthesis; "()"
+// right after the callee when there is none.
+std::uint64_t tree_call_end(const fluent::CallArguments& arguments, std::uint64_t callee_end) {
+  const fluent::InlineExpression* last = nullptr;
+  if (!arguments.named.empty()) {
+    last = &arguments.named.back().value;
+  } else if (!arguments.positional.empty()) {
+    last = &arguments.positional.back();
+  }
+  return last ? tree_inline_end(*last) + 1 : callee_end + 2;
+}
+
+I18nResult<std::uint64_t> call_close(std::string_view text, const fluent::Identifier& callee, std::uint64_t offset,
+                                     const fluent::CallArguments& arguments) {
+  if (!indexes_text(callee.name, text)) return std::min<std::uint64_t>(tree_call_end(arguments, offset), text.size());
+  return find_call_close(text, offset);
+}
+
 }  // namespace
 
 I18nResult<std::uint64_t> find_call_close(std::string_view text, std::uint64_t offset) {
@@ -118,12 +158,12 @@ I18nResult<ExpressionSpan> find_expression_span(const fluent::InlineExpression& 
     if (term->id.name.start() == 0) return span_error("term has no leading hyphen");
     span = {term->id.name.start() - 1, term->attribute ? term->attribute->name.end() : term->id.name.end()};
     if (term->arguments) {
-      auto close = find_call_close(text, span.end);
+      auto close = call_close(text, term->id, span.end, *term->arguments);
       if (!close) return std::move(close.error());
       span.end = close.value();
     }
   } else if (const auto* function = std::get_if<fluent::FunctionReference>(&expression.value)) {
-    auto close = find_call_close(text, function->id.name.end());
+    auto close = call_close(text, function->id, function->id.name.end(), function->arguments);
     if (!close) return std::move(close.error());
     span = {function->id.name.start(), close.value()};
   } else {

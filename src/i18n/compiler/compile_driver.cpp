@@ -4,6 +4,7 @@
 
 #include "crypto/sha256.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/link_unit_reader.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/missing_param_types.h"
 #include "i18n/compiler/output_assembly.h"
@@ -19,7 +20,8 @@ using DeclaredLocales = std::unordered_set<std::string_view>;
 
 // Steps 4 to 7: every locale canonical, active ones once, fallbacks only
 // between declared locales and without repeats in one chain.
-std::optional<I18nError> check_request_locales(const CompileRequest& request) {
+std::optional<I18nError> check_request_locales(const CompileRequest& request,
+                                               const std::vector<CheckedCatalog>& linked) {
   DeclaredLocales declared;
   for (const std::string& locale : request.active_locales) {
     if (auto error = locale::check_canonical_locale(locale, "active_locales")) return error;
@@ -34,6 +36,12 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request) {
     declared.insert(package.source_locale);
   }
   for (const CatalogSpec& catalog : request.catalogs) {
+    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + catalog.path + " locale")) {
+      return error;
+    }
+    declared.insert(catalog.locale);
+  }
+  for (const CheckedCatalog& catalog : linked) {
     if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + catalog.path + " locale")) {
       return error;
     }
@@ -69,19 +77,17 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
   if (request.active_locales.empty()) {
     return I18nError::make("I18N_NO_ACTIVE_LOCALES", "active_locales must not be empty");
   }
-  if (!request.link_units.empty()) {
-    // Link units arrive with their loader; until then a request naming one
-    // is refused rather than compiled without it.
-    return I18nError::make("I18N_LINK_UNIT_UNSUPPORTED", "link units are not supported by this compiler yet");
-  }
-  if (auto error = check_request_locales(request)) return std::move(*error);
+  // Linked catalogs lead the catalog list; their packages follow the request's.
+  I18nResult<std::vector<CheckedCatalog>> linked = load_link_units(request);
+  if (!linked) return std::move(linked.error());
+  if (auto error = check_request_locales(request, linked.value())) return std::move(*error);
 
   I18nResult<ValidatedRegistry> registry = validate_format_registry(request.formats.clone());
   if (!registry) return std::move(registry.error());
 
   CompileResult result;
   if (auto error = check_catalog_identities(request.catalogs)) return std::move(*error);
-  std::vector<CheckedCatalog> catalogs;
+  std::vector<CheckedCatalog> catalogs = std::move(linked.value());
   if (auto error = check_catalogs_through_cache(cache, std::move(request.catalogs), result.stats, catalogs)) {
     return std::move(*error);
   }
