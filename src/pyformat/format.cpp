@@ -275,7 +275,22 @@ class ExprFormatter {
 
   // ---- work list ----
 
+  // Item buffers are reused from rule to rule: a rule's sequence is short
+  // lived, and allocating one per node dominated the run time.
+  std::vector<std::vector<Item>> spare_;
+
   struct Seq {
+    explicit Seq(ExprFormatter& f) : owner(f) {
+      if (!f.spare_.empty()) {
+        items = std::move(f.spare_.back());
+        f.spare_.pop_back();
+        items.clear();
+      }
+    }
+    ~Seq() { owner.spare_.push_back(std::move(items)); }
+    Seq(const Seq&) = delete;
+    Seq& operator=(const Seq&) = delete;
+    ExprFormatter& owner;
     std::vector<Item> items;
     Seq& text(std::string_view t) { return add(Item{Item::Text, Parens::Preserve, kNone, t}); }
     Seq& token(std::uint32_t tok, std::string_view t = {}) { return add(Item{Item::TokenText, Parens::Preserve, tok, t}); }
@@ -355,7 +370,7 @@ class ExprFormatter {
       body(e);
       return;
     }
-    Seq s;
+    Seq s(*this);
     s.group();
     if (open != kNone) {
       s.token(open);
@@ -409,7 +424,7 @@ class ExprFormatter {
       case ExprKind::YieldFrom: prefixed(e, "yield from "); break;
       case ExprKind::Yield: {
         const Expr* v = pyast::as<pyast::Unary>(e)->value;
-        Seq s;
+        Seq s(*this);
         s.token(token_at(e->start), "yield");
         if (v) s.space().node(v);
         push(s);
@@ -417,7 +432,7 @@ class ExprFormatter {
       }
       case ExprKind::NamedExpr: {
         auto* n = pyast::as<pyast::NamedExpr>(e);
-        Seq s;
+        Seq s(*this);
         s.node(n->target).space().token(operator_after(n->target->end), ":=").space().node(n->value);
         push(s);
         break;
@@ -432,7 +447,7 @@ class ExprFormatter {
   }
 
   void prefixed(const Expr* e, std::string_view prefix) {
-    Seq s;
+    Seq s(*this);
     s.token(token_at(e->start), prefix).node(pyast::as<pyast::Unary>(e)->value);
     push(s);
   }
@@ -522,7 +537,7 @@ class ExprFormatter {
   }
 
   void attribute(const pyast::Attribute* a) {
-    Seq s;
+    Seq s(*this);
     const Expr* v = a->value;
     bool int_literal = v->kind == ExprKind::Constant && pyast::as<pyast::Constant>(v)->value_kind == pyast::ConstKind::Int;
     s.node(v, int_literal ? Parens::Always : Parens::Preserve);
@@ -546,7 +561,7 @@ class ExprFormatter {
   // trailing comma in the source keeps the group broken.
   void bracketed(std::uint32_t open_tok, const std::vector<Entry>& entries, bool inner_group, bool allow_trailing) {
     std::uint32_t close_tok = match_[open_tok];
-    Seq s;
+    Seq s(*this);
     if (entries.empty() && close_tok == next_significant(open_tok) && close_tok == open_tok + 1) {
       // "()", "[]", "{}" with nothing inside, not even a comment.
       s.token(open_tok).token(close_tok);
@@ -610,7 +625,7 @@ class ExprFormatter {
   void call(const pyast::Call* c) {
     std::uint32_t close = token_at(c->end) - 1;
     std::uint32_t open = match_[close];
-    Seq head;
+    Seq head(*this);
     head.node(c->func);
     std::vector<Entry> entries;
     for (const Expr* a : c->args) entries.push_back(Entry{a->start, a, {}});
@@ -624,7 +639,7 @@ class ExprFormatter {
       const Expr* arg = entries[0].value;
       if (grouping_open(arg) != kNone) {
         // f((x)): the argument keeps its parentheses and no comma follows.
-        Seq s;
+        Seq s(*this);
         s.group().token(open).indent().soft().node(arg, Parens::Always).end_indent().soft().close(close);
         push(s);
         push(head);
@@ -632,7 +647,7 @@ class ExprFormatter {
       }
       if (arg->kind == ExprKind::GeneratorExp && arg->start == toks_[open].start) {
         // f(x for x in y): the generator owns the call's parentheses.
-        Seq s;
+        Seq s(*this);
         s.node(arg, Parens::Never);
         push(s);
         push(head);
@@ -703,7 +718,7 @@ class ExprFormatter {
   void subscript(const pyast::Subscript* sub) {
     std::uint32_t open = operator_after(sub->value->end);
     std::uint32_t close = match_[open];
-    Seq s;
+    Seq s(*this);
     s.node(sub->value);
     s.group().token(open).indent().soft();
     const Expr* idx = sub->index;
@@ -735,7 +750,7 @@ class ExprFormatter {
   }
 
   void unary(const pyast::UnaryOp* u) {
-    Seq s;
+    Seq s(*this);
     std::uint32_t op = token_at(u->start);
     switch (u->op) {
       case pyast::UnaryOpKind::Not: s.token(op, "not").space(); break;
@@ -751,7 +766,7 @@ class ExprFormatter {
   }
 
   void lambda(const pyast::Lambda* l) {
-    Seq s;
+    Seq s(*this);
     std::uint32_t kw = token_at(l->start);
     s.token(kw, "lambda");
     // Parameters are printed from their tokens, one space after each comma.
@@ -802,7 +817,7 @@ class ExprFormatter {
   }
 
   void if_exp(const pyast::IfExp* e) {
-    Seq s;
+    Seq s(*this);
     s.group().node(e->body).soft_or_space().token(operator_after(e->body->end), "if").space().node(e->test);
     s.soft_or_space().token(operator_after(e->test->end), "else").space().node(e->orelse).end_group();
     push(s);
@@ -841,7 +856,7 @@ class ExprFormatter {
     if (t->parenthesized) {
       std::uint32_t open = token_at(t->start);
       if (t->elts.size == 1) {
-        Seq s;
+        Seq s(*this);
         std::uint32_t comma = operator_after(t->elts[0]->end);
         s.group().token(open).indent().soft().node(t->elts[0]).token(comma, ",");
         s.end_indent().soft().close(match_[open]);
@@ -854,7 +869,7 @@ class ExprFormatter {
       return;
     }
     // Without parentheses (comprehension targets, subscripts): one line.
-    Seq s;
+    Seq s(*this);
     for (std::uint32_t k = 0; k < t->elts.size; ++k) {
       s.node(t->elts[k]);
       if (k + 1 < t->elts.size || t->elts.size == 1) {
@@ -870,7 +885,7 @@ class ExprFormatter {
     bool own_brackets = toks_[first].kind == TokenKind::Op &&
                         (toks_[first].op == Op::LSqb || toks_[first].op == Op::LBrace ||
                          (toks_[first].op == Op::LPar && match_[first] != kNone && toks_[match_[first]].end == c->end));
-    Seq s;
+    Seq s(*this);
     if (own_brackets) s.group().token(first).indent().soft();
     s.node(c->elt);
     if (c->kind == ExprKind::DictComp) s.token(operator_after(c->elt->end), ":").space().node(c->value);
@@ -1017,7 +1032,7 @@ class ExprFormatter {
   void binary(const Expr* e) {
     std::vector<Operand> ops;
     flatten(e, ops);
-    Seq s;
+    Seq s(*this);
     s.group();
     chain(s, ops, 0, ops.size(), true);
     s.end_group();

@@ -52,3 +52,47 @@ TEST(TokenDisplay, KindNamesAndDescriptions) {
 
 }  // namespace
 }  // namespace velto::pyast
+
+#include "pyast/comparable_form.h"
+
+namespace velto::pyast {
+namespace {
+
+std::string form(std::string_view text) {
+  ParseOutcome p = parse_fragment(text);
+  EXPECT_TRUE(p.ok) << text;
+  return p.ok ? comparable_form(p.parsed.body) : std::string();
+}
+
+TEST(ComparableForm, LayoutFreeAndOneLine) {
+  EXPECT_EQ(form("a+b"), form("a + b"));
+  EXPECT_EQ(form("a+b"), form("(a + b)"));
+  EXPECT_NE(form("a+b"), form("a - b"));
+  EXPECT_EQ(form("f(\n  x,\n  0XFF,\n)"), form("f(x, 0xFF)"));
+  EXPECT_EQ(form("'a' \"b\""), form("'ab'"));
+  EXPECT_NE(form("f'{x!r}'"), form("f'{x}'"));
+  EXPECT_NE(form("'a\\nb'"), form("'a b'"));
+  EXPECT_EQ(form("'a\\nb'").find('\n'), std::string::npos);
+  EXPECT_EQ(form("(None for item in items\n)"), form("(None for item  in items\n)"));
+}
+
+TEST(ComparableForm, AgreesWithStructuralEquality) {
+  const char* texts[] = {"a + b * c", "(a + b) * c", "f(a, *b)", "f(a, b)", "f(x=1)", "f(y=1)", "lambda a: a",
+                         "lambda b: a", "x[1:]", "x[:1]", "{**a}", "{a: a}", "b'a'", "'a'", "x if y else z"};
+  for (const char* a : texts) {
+    for (const char* b : texts) {
+      ParseOutcome x = parse_expression(a);
+      ParseOutcome y = parse_expression(b);
+      ASSERT_TRUE(x.ok && y.ok);
+      EXPECT_EQ(comparable_form(x.parsed.body) == comparable_form(y.parsed.body),
+                structurally_equal(x.parsed.body, y.parsed.body))
+          << a << " / " << b;
+    }
+  }
+  ParseOutcome d = parse_expression("-" + std::string(900, '-') + "x");
+  ASSERT_TRUE(d.ok);
+  EXPECT_FALSE(comparable_form(d.parsed.body).empty());
+}
+
+}  // namespace
+}  // namespace velto::pyast

@@ -80,6 +80,8 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
   std::size_t line_count = 1;
   for (char c : t) line_count += c == '\n';
   inside.assign(line_count, false);
+  // Only a quote can open a string that spans lines.
+  if (line_count == 1 || t.find_first_of("'\"") == std::string_view::npos) return inside;
   pyast::TokenizeResult tr = pyast::tokenize(t);
   if (!tr.ok) {
     // Text cut out of a larger expression may not tokenize alone; retry
@@ -288,12 +290,14 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   std::string_view inner = out.substr(2, out.size() - 2 - suffix.size());
   std::string first_owned = dedent_block(inner);
   std::string result(white_space::trim(first_owned));
+  pyast::ParseOutcome output;
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
     std::string second_owned = dedent_block(std::string_view(result).substr(1, result.size() - 2));
     std::string second(white_space::trim(second_owned));
-    if (pyast::parse_expression(second).ok) result = std::move(second);
+    output = pyast::parse_expression(second);
+    if (output.ok) result = std::move(second);
   }
-  pyast::ParseOutcome output = pyast::parse_expression(result);
+  if (!output.ok) output = pyast::parse_expression(result);
   if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
   if (!pyast::structurally_equal(input.parsed.body, output.parsed.body)) {
     return refuse("Python expression provider changed the expression syntax tree");
