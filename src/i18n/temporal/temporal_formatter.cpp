@@ -320,7 +320,6 @@ void TemporalFormatter::set_instant(const IsoDate& date, const WallTime& time, U
   double millis = 0;
   if (kind_ != TemporalKind::time) millis += iso_date_millis(date);
   if (kind_ != TemporalKind::date) millis += wall_time_millis(time);
-  calendar_->clear();
   calendar_->setTime(millis, status);
 }
 
