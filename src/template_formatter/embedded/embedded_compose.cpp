@@ -1,0 +1,211 @@
+#include "template_formatter/embedded/embedded_compose.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "template_formatter/embedded/body_reframe.h"
+#include "template_formatter/format_driver.h"
+#include "template_formatter/projection_render.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+FormatterError provider_invalid(std::string message, std::optional<ByteRange> range = std::nullopt) {
+  FormatterError e;
+  e.kind = FormatterErrorKind::ProviderInvalid;
+  e.message = std::move(message);
+  e.range = range;
+  return e;
+}
+
+bool contains_ignoring_ascii_case(std::string_view text, std::string_view lower_needle) {
+  if (lower_needle.size() > text.size()) return false;
+  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    for (; k < lower_needle.size(); ++k) {
+      char c = text[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != lower_needle[k]) break;
+    }
+    if (k == lower_needle.size()) return true;
+  }
+  return false;
+}
+
+// The checks of one formatted reply, in order; empty when it may be spliced.
+FormatStatus check_formatted_text(const EmbeddedFormatRequest& request, std::string_view text) {
+  const ByteRange range{request.start, request.end};
+  const std::string quoted_id = render_quoted_text(request.region_id);
+  const std::string_view closing = request.tag == EmbeddedTag::Script ? "</script" : "</style";
+  if (contains_ignoring_ascii_case(text, closing))
+    return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter " +
+                                std::string(closing),
+                            range);
+  // Inside a script, "<!--" followed by "<script" moves where the browser
+  // ends the element; only a body that already held it may keep it.
+  if (request.tag == EmbeddedTag::Script && text.find("<!--") != std::string_view::npos &&
+      request.body.find("<!--") == std::string::npos)
+    return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter <!--", range);
+  for (std::string_view delimiter : {std::string_view("{{"), std::string_view("{#")})
+    if (text.find(delimiter) != std::string_view::npos)
+      return provider_invalid("provider output for " + quoted_id + " contains forbidden Velto delimiter " +
+                                  std::string(delimiter),
+                              range);
+  if (scan_embedded_body(text, request.language) ||
+      starts_with_language_sentinel(reframe_embedded_body(text), request.language))
+    return provider_invalid(
+        "provider output for " + quoted_id + " contains language bytes that cannot be reframed safely", range);
+  return std::nullopt;
+}
+
+struct Replacement {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::string text;
+};
+
+}  // namespace
+
+FormatResult<EmbeddedFormatResult> embedded_result_from_reply(EmbeddedReply reply) {
+  EmbeddedFormatResult r;
+  r.plan_id = std::move(reply.plan_id);
+  r.region_id = std::move(reply.region_id);
+  const std::string& s = reply.status;
+  if (s == "formatted") {
+    if (reply.message) return provider_invalid("a formatted embedded result cannot carry an error message");
+    if (!reply.text) return provider_invalid("a formatted embedded result requires text");
+    r.status = EmbeddedResultStatus::Formatted;
+    r.text = std::move(*reply.text);
+    r.provider = std::move(reply.provider);
+  } else if (s == "unchanged") {
+    if (reply.text || reply.provider || reply.message)
+      return provider_invalid("an unchanged embedded result cannot carry output fields");
+    r.status = EmbeddedResultStatus::Unchanged;
+  } else if (s == "unavailable") {
+    if (reply.text || reply.provider)
+      return provider_invalid("an unavailable embedded result cannot carry formatted output");
+    if (!reply.message) return provider_invalid("an unavailable embedded result requires a message");
+    r.status = EmbeddedResultStatus::Unavailable;
+    r.message = std::move(*reply.message);
+  } else if (s == "error") {
+    if (reply.text || reply.provider) return provider_invalid("an error embedded result cannot carry formatted output");
+    if (!reply.message) return provider_invalid("an error embedded result requires a message");
+    r.status = EmbeddedResultStatus::Error;
+    r.message = std::move(*reply.message);
+  } else {
+    return provider_invalid("unknown embedded result status " + render_quoted_text(s));
+  }
+  return r;
+}
+
+std::string embedded_replacement_text(std::string_view text, std::size_t indent, std::string_view newline) {
+  const std::string reframed = reframe_embedded_body(text);
+  if (reframed.empty()) return {};
+  const std::string pad(indent, ' ');
+  std::string out;
+  out.reserve(reframed.size() + (indent + newline.size()) * 8);
+  out.append(newline);
+  out.append(pad);
+  for (char c : reframed) {
+    if (c == '\n') {
+      out.append(newline);
+      out.append(pad);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.append(newline);
+  out.append(indent > 2 ? indent - 2 : 0, ' ');
+  return out;
+}
+
+FormatterError validate_composed_output(FormatterError error) {
+  return provider_invalid("composed embedded output failed Velto validation: " + error.message, error.range);
+}
+
+FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan& plan,
+                                                       const std::vector<EmbeddedFormatResult>& results,
+                                                       const PythonBridge& python) {
+  // 1. Requests by region id.
+  std::unordered_map<std::string_view, std::size_t> request_of;
+  for (std::size_t i = 0; i < plan.requests.size(); ++i) request_of.emplace(plan.requests[i].region_id, i);
+
+  // 2. Count.
+  if (results.size() != plan.requests.size())
+    return provider_invalid("embedded result count " + std::to_string(results.size()) +
+                            " does not match request count " + std::to_string(plan.requests.size()));
+
+  // 3. Every result names this plan and one request, once.
+  std::vector<const EmbeddedFormatResult*> result_of(plan.requests.size(), nullptr);
+  for (const EmbeddedFormatResult& r : results) {
+    if (r.plan_id != plan.id) return provider_invalid("embedded result belongs to a different plan");
+    const auto it = request_of.find(r.region_id);
+    if (it == request_of.end())
+      return provider_invalid("unknown embedded region ID " + render_quoted_text(r.region_id));
+    if (result_of[it->second])
+      return provider_invalid("duplicate embedded result for " + render_quoted_text(r.region_id));
+    result_of[it->second] = &r;
+  }
+
+  // 4. Per request, in plan order.
+  EmbeddedComposition out;
+  out.notices = plan.notices;
+  std::set<std::string> providers;
+  std::vector<Replacement> replacements;
+  for (std::size_t i = 0; i < plan.requests.size(); ++i) {
+    const EmbeddedFormatRequest& request = plan.requests[i];
+    const EmbeddedFormatResult& r = *result_of[i];
+    switch (r.status) {
+      case EmbeddedResultStatus::Unchanged: break;
+      case EmbeddedResultStatus::Unavailable:
+        out.notices.push_back({std::string(kProviderUnavailableCode), r.message, request.region_id, request.language});
+        break;
+      case EmbeddedResultStatus::Error:
+        return provider_invalid("provider failed for " + render_quoted_text(request.region_id) + ": " + r.message,
+                                ByteRange{request.start, request.end});
+      case EmbeddedResultStatus::Formatted:
+        if (auto refused = check_formatted_text(request, r.text)) return std::move(*refused);
+        if (r.provider) providers.insert(*r.provider);
+        replacements.push_back(
+            {request.start, request.end, embedded_replacement_text(r.text, request.indent, request.newline)});
+        break;
+    }
+  }
+
+  // 5. In document order, without overlaps.
+  std::stable_sort(replacements.begin(), replacements.end(),
+                   [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
+  const std::string_view f = plan.formatted_source;
+  std::uint64_t previous_end = 0;
+  std::size_t size = f.size();
+  for (const Replacement& rep : replacements) {
+    if (rep.start < previous_end) return provider_invalid("embedded replacement ranges overlap");
+    previous_end = rep.end;
+    size = size - (rep.end - rep.start) + rep.text.size();
+  }
+
+  // 6. One forward build.
+  std::string composed;
+  composed.reserve(size);
+  std::uint64_t at = 0;
+  for (const Replacement& rep : replacements) {
+    composed.append(f.substr(at, rep.start - at));
+    composed.append(rep.text);
+    at = rep.end;
+  }
+  composed.append(f.substr(at));
+
+  // 7. The composition must be a finished template.
+  auto verified = format_and_verify(composed, python);
+  if (!verified.ok()) return validate_composed_output(std::move(verified.error()));
+  if (verified.value() != composed)
+    return provider_invalid("composed embedded output changed the stable outer Velto layout");
+
+  out.text = std::move(composed);
+  out.providers.assign(providers.begin(), providers.end());
+  return out;
+}
+
+}  // namespace velto::template_formatter
