@@ -36,10 +36,6 @@ FormatStatus walk_document(std::string_view text, const template_parser::Templat
   return std::nullopt;
 }
 
-FormatterError did_not_converge(std::size_t bound) {
-  return invariant_error("formatter did not converge after " + std::to_string(bound) + " passes");
-}
-
 // The edits of one pass over `text` by `plan`.
 FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, const StructuralPlan& plan) {
   const std::string_view newline = detect_newline(text);
@@ -62,6 +58,10 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
 }
 
 }  // namespace
+
+FormatterError did_not_converge(std::size_t bound) {
+  return invariant_error("formatter did not converge after " + std::to_string(bound) + " passes");
+}
 
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
                                                    const PythonBridge& python) {
@@ -99,7 +99,7 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
   // text is stopped by pass count and by size, not left to run quadratic.
   const std::size_t bound = std::min(
       plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
-  const std::uint64_t size_cap = 8 * static_cast<std::uint64_t>(source.size()) + (std::uint64_t{1} << 20);
+  const std::uint64_t size_cap = pass_size_cap(source.size());
   std::string& text = result.text;
   for (std::size_t passes = 0; passes < bound; ++passes) {
     auto edits = plan_pass_edits(text, plan);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace velto::template_formatter {
 
 // The most passes one run makes, whatever its plan asks for.
 inline constexpr std::size_t kMaxFormatPasses = 64;
+
+// The largest text a pass may produce from a source of `size` bytes.
+inline std::uint64_t pass_size_cap(std::uint64_t size) { return 8 * size + (std::uint64_t{1} << 20); }
+
+// "formatter did not converge after N passes".
+FormatterError did_not_converge(std::size_t bound);
 
 // The plan of `text`, its parsed template given: inventory, walk,
 // completeness, then the lists sorted and the protected ranges merged.

@@ -7,6 +7,7 @@
 
 #include "template_formatter/attribute_values.h"
 #include "template_formatter/embedded_regions.h"
+#include "template_formatter/format_passes.h"
 #include "template_formatter/source_checks.h"
 #include "template_parser/compiler/large_stack.h"
 #include "template_parser/parser/build_template.h"
@@ -236,7 +237,9 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     if (auto st = check_gap(*ctx_.document, gap)) return st;
     if (!gap_breaks(container, before[k], after[k], gap.start == gap.end)) continue;
     if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
-    run_.plan.line_breaks.push_back(LineBreak{gap.start, gap.end, k == n ? closing_indent : child_indent});
+    const std::size_t indent = k == n ? closing_indent : child_indent;
+    if (auto st = run_.charge(run_.newline.size() + indent)) return st;
+    run_.plan.line_breaks.push_back(LineBreak{gap.start, gap.end, indent});
     broke_before[k] = true;
   }
 
@@ -276,6 +279,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   if (!formatted.ok()) return std::move(formatted.error());
   std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
                                                       contains_line_break(expr.token.content));
+  if (auto st = run_.charge(text.size())) return st;
   run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
   return std::nullopt;
 }
@@ -365,7 +369,10 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   }
   if (ctx_.expressions_enabled) {
     AttributeValueContext values{indent, run_.newline, ctx_.base, &run_.cover, &run_.python};
+    const std::size_t before = run_.plan.expression_rewrites.size();
     if (auto st = format_attribute_values(tag, values, run_.plan.expression_rewrites)) return st;
+    for (std::size_t r = before; r < run_.plan.expression_rewrites.size(); ++r)
+      if (auto st = run_.charge(run_.plan.expression_rewrites[r].text.size())) return st;
   }
   for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
     const HtmlAttr& attr = tag.attrs[a];
@@ -459,6 +466,12 @@ FormatResult<bool> layout_document(const LayoutContext& context, const std::vect
                                    std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                    bool inherited_enabled, LayoutRun& run) {
   return BodyWalk(context, body, lo, hi, parent, run).run(inherited_enabled);
+}
+
+FormatStatus LayoutRun::charge(std::uint64_t bytes) {
+  planned_bytes += bytes;
+  if (planned_bytes > pass_size_cap(document.size())) return did_not_converge(kMaxFormatPasses);
+  return std::nullopt;
 }
 
 }  // namespace velto::template_formatter

@@ -59,6 +59,13 @@ class LayoutRun {
   Protector protector;
   std::size_t depth = 0;  // bodies and nested templates entered
   bool on_large_stack = false;
+
+  // Counts text the plan adds. Past the size a pass may produce the run
+  // stops: that pass would be refused anyway, and planning on would cost
+  // memory quadratic in the input (expressions far right on one long line
+  // each re-indented by their column).
+  FormatStatus charge(std::uint64_t bytes);
+  std::uint64_t planned_bytes = 0;
 };
 
 // Walks one body [lo, hi) (local offsets). Returns the suppression state at

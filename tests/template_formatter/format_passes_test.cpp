@@ -182,11 +182,18 @@ TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
   EXPECT_EQ(capped.calls, 6500u);
   // A pass that would grow the text past 8 times its first size + 1 MiB
   // stops the run before it is applied.
-  const testing::GrowingBridge fast(200000);
+  const testing::GrowingBridge fast(100000);
   auto by_size = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", fast);
   ASSERT_FALSE(by_size.ok());
   EXPECT_EQ(by_size.error().message, "formatter did not converge after 8 passes");
-  EXPECT_EQ(fast.calls, 6u);
+  EXPECT_EQ(fast.calls, 12u);
+  // A plan that adds more than that stops while it is made, before the
+  // rest of the document is formatted.
+  const testing::GrowingBridge huge(600000);
+  auto by_plan = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", huge);
+  ASSERT_FALSE(by_plan.ok());
+  EXPECT_EQ(by_plan.error().message, "formatter did not converge after 64 passes");
+  EXPECT_EQ(huge.calls, 2u);
 }
 
 // Through the built-in bridge: tags and attribute values keep only what the
