@@ -340,15 +340,18 @@ def mutate(text, rng):
     return text
 
 
-def large_template(target_bytes=1 << 20, seed=99):
-    """About `target_bytes` of realistic pages, one after another."""
+def pages(target_bytes=1 << 20, seed=99):
+    """Realistic pages, about `target_bytes` in all."""
     rng = random.Random(seed)
-    parts = []
+    out = []
     size = 0
-    i = 0
     while size < target_bytes:
         text = Gen(rng, "neat").document()
-        parts.append(text)
+        out.append(text)
         size += len(text.encode())
-        i += 1
-    return "\n".join(parts)
+    return out
+
+
+def large_template(target_bytes=1 << 20, seed=99):
+    """About `target_bytes` of realistic pages, one after another."""
+    return "\n".join(pages(target_bytes, seed))
