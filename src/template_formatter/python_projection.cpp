@@ -1,8 +1,8 @@
 #include "template_formatter/python_projection.h"
 
+#include "pyast/comparable_form.h"
 #include "template_formatter/projection_render.h"
 #include "template_formatter/python/python_expression.h"
-#include "template_formatter/python_comparable_form.h"
 #include "template_formatter/template_expression.h"
 
 namespace velto::template_formatter {
@@ -27,7 +27,7 @@ ProjectionResult<PythonValue> project_python_expression(std::string_view fragmen
   TemplateExpression parsed = parse_template_expression(fragment);
   if (!parsed.outcome.ok) return ProjectionError::python_projection_failed(label, parsed.outcome.error.display());
   PythonValue value;
-  value.syntax = comparable_form_text(parsed.outcome.parsed.body);
+  value.syntax = pyast::comparable_form(parsed.outcome.parsed.body);
   // Anchors: text | previous token | same line as it | next token.
   for (const ExpressionComment& c : collect_expression_comments(parsed.outcome.parsed.source, parsed.tokens())) {
     std::string anchor = c.text;

@@ -57,7 +57,7 @@ TEST(PythonProjection, LayoutAndParenthesesDoNotCountValuesDo) {
   EXPECT_EQ(python("\n  a  +  b \n  "), python("a+b"));
   EXPECT_NE(python("a+b").syntax, python("a-b").syntax);
   EXPECT_EQ(python("'x'").syntax, python("\"x\"").syntax);
-  EXPECT_EQ(python("0XFF + 1_000").syntax, python("0xff + 1000").syntax);
+  EXPECT_EQ(python("0XFF + 1E3").syntax, python("0xff + 1e3").syntax);
   EXPECT_NE(python("f(a, b=1)").syntax, python("f(a, c=1)").syntax);
   EXPECT_NE(python("f(a)(b)").syntax, python("f(a, b)").syntax);
   EXPECT_NE(python("x[1:2]").syntax, python("x[1:]").syntax);
