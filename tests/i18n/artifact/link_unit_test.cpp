@@ -10,6 +10,7 @@
 #include "i18n/artifact/link_unit_compile.h"
 #include "i18n/artifact/link_unit_reader.h"
 #include "i18n/catalog/expression_span.h"
+#include "../compiler/lowering_fixture.h"
 
 namespace velto::i18n {
 namespace {
@@ -300,6 +301,95 @@ TEST(LinkUnit, CallRangesOfLinkedCatalogsComeFromTheTree) {
     linked.push_back(find_expression_span(expression, layout).value());
   }
   EXPECT_EQ(authored, linked);
+}
+
+}  // namespace
+}  // namespace velto::i18n
+
+namespace velto::i18n {
+namespace {
+
+// A package linked from its unit compiles to what its authored catalogs
+// compile to, calls, ordinal selectors and multi-line text included.
+TEST(LinkUnit, LinkedPackageCompilesLikeItsAuthoredCatalogs) {
+  const std::string lib_en =
+      "# @param {int} $n - how many\n"
+      "count = You have { NUMBER($n, profile: \"plain\") } items\n"
+      "    on two lines.\n"
+      "# @param {int} $n - place\n"
+      "place = { NUMBER($n, type: \"ordinal\") ->\n"
+      "    [one] {NUMBER($n,profile:\"plain\")}st\n"
+      "    [two] { NUMBER( $n , profile: \"plain\") }nd\n"
+      "   *[other] th\n"
+      "}\n"
+      "    .title = \u00c9t\u00e9 \U0001F600 { -brand }\n"
+      "-brand = Velto\n";
+  const std::string lib_de = "count = { NUMBER($n, profile: \"plain\") } St\u00fcck\nplace = Platz { $n }\n    .title = Titel\n";
+  const auto lib_catalogs = [&] {
+    return std::vector<CatalogSpec>{catalog("lib/en.ftl", "lib", "en", lib_en), catalog("lib/de.ftl", "lib", "de", lib_de)};
+  };
+  const PackageSpec lib = package("lib", "en", {"count", "place"});
+  CompileRequest unit_request = request({"en"}, {lib}, lib_catalogs());
+  unit_request.fallbacks = {{"de", {"en"}}};
+  const std::string unit = must_compile_unit(unit_request);
+
+  CompileRequest direct = request({"de", "en"}, {package("app", "en"), lib},
+                                  {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
+  for (CatalogSpec& spec : lib_catalogs()) direct.catalogs.push_back(std::move(spec));
+  direct.fallbacks = {{"de", {"en"}}};
+  CompileRequest linked = request({"de", "en"}, {package("app", "en")},
+                                  {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
+  linked.link_units.push_back({unit, "base", 0});
+  linked.fallbacks = {{"de", {"en"}}};
+
+  CompilerCache direct_cache, linked_cache;
+  I18nResult<CompileResult> a = compile_catalog_graph(direct_cache, std::move(direct));
+  I18nResult<CompileResult> b = compile_catalog_graph(linked_cache, std::move(linked));
+  ASSERT_TRUE(a.ok()) << a.error().code << " " << a.error().message;
+  ASSERT_TRUE(b.ok()) << b.error().code << " " << b.error().message;
+  EXPECT_EQ(a.value().artifacts, b.value().artifacts);
+  EXPECT_EQ(a.value().manifest, b.value().manifest);
+  EXPECT_EQ(a.value().source_maps, b.value().source_maps);
+  EXPECT_EQ(a.value().diagnostics, b.value().diagnostics);
+  EXPECT_EQ(a.value().revision, b.value().revision);
+  EXPECT_EQ(b.value().stats.parsed_catalogs, 1u);
+}
+
+}  // namespace
+}  // namespace velto::i18n
+
+namespace velto::i18n {
+namespace {
+
+// The lowering reads a linked catalog's layout where an authored one has its
+// source: calls and ordinal selectors lower to the same text and operations.
+TEST(LinkUnit, LinkedPatternsLowerLikeAuthoredOnes) {
+  const std::string source =
+      "count = You have { NUMBER($n, profile: \"plain\") } items\n"
+      "    on { $w } lines.\n"
+      "place = { NUMBER($n, type: \"ordinal\") ->\n"
+      "    [one] {NUMBER($n,profile:\"plain\")}st\n"
+      "   *[other] { $w }th\n"
+      "}\n";
+  const std::string unit =
+      must_compile_unit(request({"en"}, {package("lib", "en")}, {catalog("lib/en.ftl", "lib", "en", source)}));
+  CompileRequest r = request({"en"}, {}, {});
+  r.link_units.push_back({unit, "base", 0});
+  std::vector<CheckedCatalog> linked = load_link_units(r).value();
+  ASSERT_EQ(linked.size(), 1u);
+
+  testing::LoweringGraph graph;
+  graph.contract = {{"n", "int"}, {"w", "str"}};
+  graph.add("lib/en.ftl", source, "lib");
+  graph.graph.catalogs.push_back(std::move(linked[0]));
+  for (const char* id : {"count", "place"}) {
+    I18nResult<LoweredPattern> authored = graph.lower(id, 0);
+    I18nResult<LoweredPattern> from_unit = graph.lower(id, 1);
+    ASSERT_TRUE(authored.ok()) << authored.error().message;
+    ASSERT_TRUE(from_unit.ok()) << from_unit.error().code << " " << from_unit.error().message;
+    EXPECT_EQ(from_unit.value().text, authored.value().text) << id;
+    EXPECT_EQ(from_unit.value().operations, authored.value().operations) << id;
+  }
 }
 
 }  // namespace
