@@ -78,13 +78,11 @@ def test_signatures():
     assert_method_signatures(CompiledCatalog, signatures)
 
 
-def test_not_built_methods(compiled):
+def test_browser_method_arguments(compiled):
     with pytest.raises(TypeError, match="^argument 'request_json': "):
         compiled.browser_artifact_json("en", None)
-    with pytest.raises(NotImplementedError):
-        compiled.browser_artifact_json("en", "{}")
-    with pytest.raises(NotImplementedError):
-        compiled.browser_parser_artifact_json(locale="en")
+    with pytest.raises(TypeError, match="^argument 'locale': "):
+        compiled.browser_parser_artifact_json(locale=1)
 
 
 def lowered_catalog():

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "i18n/artifact/browser_artifact.h"
+#include "i18n/artifact/browser_parser_artifact.h"
 #include "i18n/runtime/resolve_documents.h"
 #include "py/bind/i18n/i18n_binding.h"
 #include "py/core/args.h"
@@ -141,7 +143,7 @@ PyObject* compiled_catalog_browser_artifact_json(PyObject* self, PyObject* const
         std::string_view locale, request_json;
         if (!convert_arg("locale", [&] { return to_str_view(a[0], locale); })) return nullptr;
         if (!convert_arg("request_json", [&] { return to_str_view(a[1], request_json); })) return nullptr;
-        return not_implemented("browser_artifact_json");
+        return text_or_raise(i18n::build_browser_artifact(*catalog->state, locale, request_json)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -158,7 +160,9 @@ PyObject* compiled_catalog_browser_parser_artifact_json(PyObject* self, PyObject
         if (!catalog) return nullptr;
         std::string_view locale;
         if (!convert_arg("locale", [&] { return to_str_view(a[0], locale); })) return nullptr;
-        return not_implemented("browser_parser_artifact_json");
+        return text_or_raise(i18n::build_browser_parser_artifact(catalog->state->formats, catalog->state->formats_revision,
+                                                                 locale))
+            .release();
       },
       static_cast<PyObject*>(nullptr));
 }
