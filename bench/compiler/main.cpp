@@ -1,8 +1,11 @@
 // Compiles a generated project of 50 catalogs x 2,000 messages (locales
 // en, de and fr, de and fr falling back to en, layers base and app) cold,
 // then warm with one catalog edited; prints MB/s and messages/s of both and
-// the cache counters. Then times the fluent.syntax parser on the same
-// catalogs through Python, side by side.
+// the cache counters. Then compiles a densely referencing catalog (each
+// message references the next ten of its section) at n and 4n messages
+// and prints the time ratio, which stays near 4 when the graph checks are
+// linear. Last, times the fluent.syntax parser on the project's catalogs
+// through Python, side by side.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,57 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// en and de catalogs of `messages` messages in sections of 50: each message
+// references the next ten of its section, uses $count and the section's
+// term; every tenth one declares $count.
+CompileRequest dense_request(int messages) {
+  CompileRequest request;
+  request.schema_version = 1;
+  request.active_locales = {"en", "de"};
+  request.fallbacks = {{"de", {"en"}}};
+  request.packages.push_back({"app", "en", {}});
+  for (const char* locale : {"en", "de"}) {
+    std::string source;
+    source.reserve(static_cast<std::size_t>(messages) * 200);
+    const bool english = std::string(locale) == "en";
+    for (int i = 0; i < messages; ++i) {
+      const int section_end = (i / 50 + 1) * 50;
+      if (english) source += "# @param {int} $count - items in the list\n";
+      source += "m" + std::to_string(i) + " = " + locale + " { $count } { -brand }";
+      for (int j = i + 1; j <= i + 10 && j < section_end && j < messages; ++j) source += " { m" + std::to_string(j) + " }";
+      source += "\n";
+    }
+    source += "-brand = Velto\n";
+    CatalogSpec spec;
+    spec.locale = locale;
+    spec.layer = "base";
+    spec.package = "app";
+    spec.path = std::string("app/") + locale + ".ftl";
+    spec.source = std::move(source);
+    request.catalogs.push_back(std::move(spec));
+  }
+  return request;
+}
+
+// Best of three cold compiles, in seconds; negative when the compile fails.
+double time_dense(int messages) {
+  const CompileRequest request = dense_request(messages);
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    velto::i18n::CompilerCache cache;
+    CompileRequest copy = request;
+    const auto start = std::chrono::steady_clock::now();
+    auto result = velto::i18n::compile_catalog_graph(cache, std::move(copy));
+    const double elapsed = seconds_since(start);
+    if (!result.ok()) {
+      std::cerr << "dense compile failed: " << result.error().code << " " << result.error().message << "\n";
+      return -1;
+    }
+    if (elapsed < best) best = elapsed;
+  }
+  return best;
+}
+
 void print_stats(const char* label, const velto::i18n::CompileStats& s) {
   std::printf("  %s counters: parsed %llu, reused %llu, invalidated %llu, evicted %llu\n", label,
               static_cast<unsigned long long>(s.parsed_catalogs), static_cast<unsigned long long>(s.reused_catalogs),
@@ -135,6 +189,14 @@ int main(int argc, char** argv) {
   std::printf("velto warm compile: %8.2f ms  %8.1f MB/s  %10.0f messages/s  (one catalog edited)\n", warm * 1e3,
               mb / warm, messages / warm);
   print_stats("warm", warm_stats);
+
+  const int dense = 5000;
+  const double small = time_dense(dense);
+  const double large = time_dense(4 * dense);
+  if (small < 0 || large < 0) return 1;
+  std::printf("dense references (10 per message), en+de: %d messages %8.2f ms, %d messages %8.2f ms\n", dense,
+              small * 1e3, 4 * dense, large * 1e3);
+  std::printf("ratio: 4n / n compile time is %.2f (linear: 4)\n", large / small);
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velto_compiler_bench";
   std::filesystem::create_directories(dir);

@@ -35,7 +35,7 @@ class GraphCheckState {
   LineColumn line_column(std::size_t index, std::uint64_t offset);
 
   // Interfaces inferred successfully, by output and by (catalog, term).
-  std::map<OutputKey, ParameterInterface> output_interfaces;
+  std::unordered_map<OutputKey, ParameterInterface, OutputKeyHash> output_interfaces;
   std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
 
   // A small number for each locale text met, and back.
@@ -49,7 +49,7 @@ class GraphCheckState {
   // output) pair is searched twice however long the fallback chains are.
   static constexpr std::int32_t kUnknown = -2;
   static constexpr std::int32_t kNoLocale = -1;
-  std::map<OutputKey, std::vector<std::int32_t>> first_complete;
+  std::unordered_map<OutputKey, std::vector<std::int32_t>, OutputKeyHash> first_complete;
 
  private:
   using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;

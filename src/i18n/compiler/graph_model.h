@@ -62,6 +62,14 @@ struct OutputKey {
 // "id", or "id.attribute".
 std::string output_name(const OutputKey& key);
 
+// For hash maps keyed by output.
+struct OutputKeyHash {
+  std::size_t operator()(const OutputKey& key) const {
+    const std::size_t id = std::hash<std::string_view>{}(key.message_id);
+    return key.attribute ? id ^ (std::hash<std::string_view>{}(*key.attribute) * 31 + 1) : id;
+  }
+};
+
 using Fallbacks = std::map<std::string, std::vector<std::string>>;
 
 // Hashes std::string and std::string_view alike, for lookups by view.

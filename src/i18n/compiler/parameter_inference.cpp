@@ -49,13 +49,23 @@ std::optional<I18nError> merge_inherited_param(ParameterInterface& interface, co
   auto& list = entry.declarations;
   list.insert(list.end(), std::make_move_iterator(metadata.declarations.begin()),
               std::make_move_iterator(metadata.declarations.end()));
-  std::stable_sort(list.begin(), list.end(),
-                   [](const ParameterDeclarationMetadata& a, const ParameterDeclarationMetadata& b) {
-                     return std::tie(a.path, a.start, a.end, a.description) <
-                            std::tie(b.path, b.start, b.end, b.description);
-                   });
-  list.erase(std::unique(list.begin(), list.end()), list.end());
   return std::nullopt;
+}
+
+// A stable sort keeps equal keys in the order they were appended, and
+// dropping adjacent repeats gives the same list whether done once at the
+// end or after every merge: one pass per finished interface suffices.
+void sort_declarations(ParameterInterface& interface) {
+  for (auto& entry : interface) {
+    auto& list = entry.second.declarations;
+    if (list.size() < 2) continue;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ParameterDeclarationMetadata& a, const ParameterDeclarationMetadata& b) {
+                       return std::tie(a.path, a.start, a.end, a.description) <
+                              std::tie(b.path, b.start, b.end, b.description);
+                     });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
 }
 
 I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& state, const OutputKey& output,
@@ -127,6 +137,7 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
     if (!sub) return std::move(sub.error());
     if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
   }
+  sort_declarations(interface);
   return &state.output_interfaces.emplace(output, std::move(interface)).first->second;
 }
 
@@ -165,6 +176,7 @@ I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, 
     if (!sub) return std::move(sub.error());
     if (auto error = merge_inherited(interface, *sub.value(), catalog, message_id)) return std::move(*error);
   }
+  sort_declarations(interface);
   return &state.term_interfaces.emplace(std::pair(catalog_index, term), std::move(interface)).first->second;
 }
 

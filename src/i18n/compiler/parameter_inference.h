@@ -31,9 +31,14 @@ I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, 
 
 // Adds `name` -> `metadata` to the interface; one name seen with two type
 // names is I18N_TRANSITIVE_TYPE_CONFLICT located at message `message_id`
-// of `catalog`. Declarations are kept sorted, exact repeats dropped.
+// of `catalog`. Declarations are appended: sort_declarations puts them in
+// order once the interface is complete, as sorting after every merge would.
 std::optional<I18nError> merge_inherited_param(ParameterInterface& interface, const std::string& name,
                                                ParameterMetadata metadata, const CheckedCatalog& catalog,
                                                std::string_view message_id);
+
+// Each parameter's declarations stably sorted by path, start, end and
+// description (none first), records equal in every field kept once.
+void sort_declarations(ParameterInterface& interface);
 
 }  // namespace velto::i18n

@@ -1,7 +1,5 @@
 #include "i18n/compiler/reference_walkers.h"
 
-#include <algorithm>
-
 #include "i18n/catalog/pattern_walk.h"
 
 namespace velto::i18n {
@@ -62,8 +60,22 @@ I18nError reference_cycle_error(const ReferenceNode& node) {
   return I18nError::make("I18N_REFERENCE_CYCLE", prefix + reference_name(node));
 }
 
+namespace {
+
+std::size_t node_hash(const ReferenceNode& node) {
+  if (const auto* output = std::get_if<OutputKey>(&node)) return OutputKeyHash{}(*output);
+  const TermNode& term = std::get<TermNode>(node);
+  return std::hash<std::string_view>{}(term.term) * 31 + term.catalog + 7;
+}
+
+}  // namespace
+
 bool ReferenceStack::contains(const ReferenceNode& node) const {
-  return std::find(nodes_.begin(), nodes_.end(), node) != nodes_.end();
+  const std::size_t hash = node_hash(node);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (hashes_[i] == hash && nodes_[i] == node) return true;
+  }
+  return false;
 }
 
 std::optional<I18nError> ReferenceStack::push(ReferenceNode node) {
@@ -72,6 +84,7 @@ std::optional<I18nError> ReferenceStack::push(ReferenceNode node) {
                            "reference chain is deeper than " + std::to_string(kMaxDepth) + " definitions at " +
                                reference_name(node));
   }
+  hashes_.push_back(node_hash(node));
   nodes_.push_back(std::move(node));
   return std::nullopt;
 }

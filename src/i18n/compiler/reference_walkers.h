@@ -61,11 +61,17 @@ class ReferenceStack {
   // I18N_REFERENCE_DEPTH "reference chain is deeper than 100 definitions
   // at {}" (the node) when kMaxDepth nodes are on the stack already.
   std::optional<I18nError> push(ReferenceNode node);
-  void pop() { nodes_.pop_back(); }
+  void pop() {
+    nodes_.pop_back();
+    hashes_.pop_back();
+  }
   std::size_t size() const { return nodes_.size(); }
 
  private:
+  // Beside each node its hash: a dense graph tests the stack at every
+  // edge, and most tests then compare numbers only.
   std::vector<ReferenceNode> nodes_;
+  std::vector<std::size_t> hashes_;
 };
 
 }  // namespace velto::i18n
