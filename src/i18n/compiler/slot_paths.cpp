@@ -41,7 +41,20 @@ class SlotWalk {
     const CheckedCatalog& catalog = state_.graph().catalogs.at(selected->second);
     const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, key);
     if (pattern == nullptr) return internal_graph_error("selected catalog does not define " + output_name(key));
-    const Place place{catalog, key};
+
+    // The references the count meets are walked first, from here, so that
+    // no walk nests placeables and references into each other on the
+    // stack; a failure waits until the count reaches its reference, after
+    // any error that comes before it in the pattern.
+    Place place{catalog, key, {}, 0, std::nullopt};
+    collect_counted_references(*pattern, place.references);
+    for (; place.walked < place.references.size(); ++place.walked) {
+      I18nResult<SlotCounts> counts = walk_output_slots(place.references[place.walked]);
+      if (!counts) {
+        place.failure = std::move(counts.error());
+        break;
+      }
+    }
     I18nResult<SlotCounts> counts = count_pattern_slots(*pattern, place);
     if (!counts) return counts;
     stack_.pop();
@@ -50,11 +63,42 @@ class SlotWalk {
   }
 
  private:
-  // The catalog and key whose pattern is being walked, for locations.
+  // The catalog and key whose pattern is being counted, for locations,
+  // and its references: those before `walked` are in the memo, the one at
+  // `walked` failed with `failure` (if any).
   struct Place {
     const CheckedCatalog& catalog;
     const OutputKey& key;
+    std::vector<OutputKey> references;
+    std::size_t walked = 0;
+    std::optional<I18nError> failure;
+    std::size_t next = 0;  // the next reference the count meets
   };
+
+  // The message references the count meets, in its order: not those in
+  // selectors or in call arguments.
+  static void collect_counted_references(const fluent::Pattern& pattern, std::vector<OutputKey>& out) {
+    for (const fluent::PatternElement& element : pattern.elements) {
+      if (const auto* placeable = std::get_if<fluent::Placeable>(&element)) {
+        collect_counted_references(*placeable->expression, out);
+      }
+    }
+  }
+
+  static void collect_counted_references(const fluent::Expression& expression, std::vector<OutputKey>& out) {
+    if (const auto* select = std::get_if<fluent::SelectExpression>(&expression.value)) {
+      for (const fluent::Variant& variant : select->variants) collect_counted_references(variant.value, out);
+      return;
+    }
+    const fluent::InlineExpression& inline_expression = std::get<fluent::InlineExpression>(expression.value);
+    if (const auto* message = std::get_if<fluent::MessageReference>(&inline_expression.value)) {
+      OutputKey key{std::string(message->id.name.text()), std::nullopt};
+      if (message->attribute) key.attribute = std::string(message->attribute->name.text());
+      out.push_back(std::move(key));
+    } else if (const auto* placeable = std::get_if<fluent::Placeable>(&inline_expression.value)) {
+      collect_counted_references(*placeable->expression, out);
+    }
+  }
 
   SlotCounts none() const { return SlotCounts(slots_.size(), 0); }
 
@@ -75,7 +119,7 @@ class SlotWalk {
         .with_message_id(place.key.message_id);
   }
 
-  I18nResult<SlotCounts> count_pattern_slots(const fluent::Pattern& pattern, const Place& place) {
+  I18nResult<SlotCounts> count_pattern_slots(const fluent::Pattern& pattern, Place& place) {
     SlotCounts total = none();
     for (const fluent::PatternElement& element : pattern.elements) {
       const auto* placeable = std::get_if<fluent::Placeable>(&element);
@@ -87,7 +131,7 @@ class SlotWalk {
     return total;
   }
 
-  I18nResult<SlotCounts> count_expression_slots(const fluent::Expression& expression, const Place& place) {
+  I18nResult<SlotCounts> count_expression_slots(const fluent::Expression& expression, Place& place) {
     const auto* select = std::get_if<fluent::SelectExpression>(&expression.value);
     if (select == nullptr) return count_inline_slots(std::get<fluent::InlineExpression>(expression.value), place);
     if (slot_of(select->selector)) {
@@ -107,7 +151,7 @@ class SlotWalk {
     return poorest ? std::move(*poorest) : none();
   }
 
-  I18nResult<SlotCounts> count_inline_slots(const fluent::InlineExpression& expression, const Place& place) {
+  I18nResult<SlotCounts> count_inline_slots(const fluent::InlineExpression& expression, Place& place) {
     if (const auto slot = slot_of(expression)) {
       SlotCounts counts = none();
       counts[*slot] = 1;
@@ -126,10 +170,13 @@ class SlotWalk {
       }
       return none();
     }
-    if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
-      OutputKey key{std::string(message->id.name.text()), std::nullopt};
-      if (message->attribute) key.attribute = std::string(message->attribute->name.text());
-      return walk_output_slots(key);
+    if (std::holds_alternative<fluent::MessageReference>(expression.value)) {
+      const std::size_t index = place.next++;
+      if (index == place.walked && place.failure) return std::move(*place.failure);
+      if (index >= place.walked) return internal_graph_error("slot walk lost a reference");
+      const auto known = memo_.find(place.references[index]);
+      if (known == memo_.end()) return internal_graph_error("slot walk lost a reference");
+      return known->second;
     }
     if (const auto* placeable = std::get_if<fluent::Placeable>(&expression.value)) {
       I18nResult<SlotCounts> inner = count_expression_slots(*placeable->expression, place);

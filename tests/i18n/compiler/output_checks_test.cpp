@@ -303,5 +303,33 @@ TEST(GraphWalks, ReferenceChainsStopAtTheDepthLimit) {
   });
 }
 
+// A hundred messages, each referring to the next from ninety placeables
+// deep: the Slot walk never stacks nesting on references.
+TEST(GraphWalks, NestedReferencesOnASmallStack) {
+  on_small_stack([] {
+    std::string source;
+    for (int i = 0; i < 99; ++i) {
+      source += "m" + std::to_string(i) + " = " + std::string(90, '{') + " m" + std::to_string(i + 1) + " " +
+                std::string(90, '}') + "\n";
+    }
+    source += "# @param {Slot} $slot\nm99 = { $slot }\n";
+    const I18nError error = compile_error(english(source));
+    EXPECT_EQ(error.code, "I18N_SLOT_NESTED");
+    EXPECT_EQ(error.message_id, "m98");
+  });
+}
+
+// Errors keep their order in the pattern though references are walked
+// before the pattern is counted.
+TEST(SlotPaths, FirstErrorInWalkOrder) {
+  const std::string slot = "# @param {Slot} $slot\n";
+  const std::string bad_b = slot + "b = { NUMBER($slot) }\n";
+  EXPECT_EQ(compile_error(english(slot + "a = { $slot -> \n *[x] { b }\n}\n" + bad_b)).code, "I18N_SLOT_SELECTOR");
+  EXPECT_EQ(compile_error(english(slot + "a = { b } { { $slot } }\n" + bad_b)).message_id, "b");
+  EXPECT_EQ(compile_error(english(slot + "a = { { $slot } } { b }\n" + bad_b)).message_id, "a");
+  EXPECT_EQ(compile_error(english("a = { b }\nb = { FN(a) } { a }\n" + slot + "c = { $slot } { a }\n")).message,
+            "public reference cycle reaches a");
+}
+
 }  // namespace
 }  // namespace velto::i18n
