@@ -15,10 +15,19 @@ from velto_core import html_transform
 TARGET_BYTES = 2_000_000
 RUNS = 7
 
-WORDS = (
-    "the quick brown fox jumps over lazy dog caf\u00e9 na\u00efve r\u00e9sum\u00e9 "
-    "prix 12\u00a0\u20ac \u2014 fa\u00e7ade \u00fcber stra\u00dfe component render slot"
-).split()
+# Two kinds of page: mostly ASCII (most sites) and one rich in non-ASCII text,
+# where the str is stored two bytes per character and encoding costs more.
+WORDS_BY_KIND = {
+    "mostly ASCII": (
+        "the quick brown fox jumps over lazy dog cafe naive resume prix 12 euro "
+        "facade uber strasse component render slot"
+    ).split(),
+    "mostly non-ASCII": (
+        "the quick brown fox jumps over lazy dog caf\u00e9 na\u00efve r\u00e9sum\u00e9 "
+        "prix 12\u00a0\u20ac \u2014 fa\u00e7ade \u00fcber stra\u00dfe component render slot"
+    ).split(),
+}
+WORDS = WORDS_BY_KIND["mostly non-ASCII"]
 
 
 def paragraph(rng):
@@ -64,7 +73,9 @@ def card(rng, n):
     return "\n".join(body)
 
 
-def make_page(seed=1):
+def make_page(seed=1, kind="mostly non-ASCII"):
+    global WORDS
+    WORDS = WORDS_BY_KIND[kind]
     rng = random.Random(seed)
     head = (
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -95,7 +106,12 @@ def fresh(page):
 
 
 def main():
-    page = make_page()
+    for kind in WORDS_BY_KIND:
+        run(kind)
+
+
+def run(kind):
+    page = make_page(kind=kind)
     megabytes = len(page.encode("utf-8")) / 1e6
     roots = ["data-cid-c1"]
     all_attrs = ["data-v-7f3a"]
@@ -124,7 +140,7 @@ def main():
 
     times = {name: best_time(fn, RUNS, lambda: fresh(page)) for name, fn in rows}
     floor = times[rows[0][0]]
-    print(f"page: {megabytes:.2f} MB of UTF-8, best of {RUNS} runs")
+    print(f"{kind} page: {megabytes:.2f} MB of UTF-8, best of {RUNS} runs")
     print(f"{'':32} {'ms':>8} {'MB/s':>8} {'x floor':>8}")
     for name, _ in rows:
         t = times[name]

@@ -7,7 +7,10 @@ result. Jinja2 is a benchmark-only dependency; without it only our numbers
 are printed.
 """
 
+import os
 import random
+import subprocess
+import sys
 
 from timing import best_time
 
@@ -21,7 +24,27 @@ except ImportError:  # pragma: no cover - optional peer
 TARGET_BYTES = 1_000_000
 RUNS = 5
 
-WORDS = "alpha beta gamma delta caf\u00e9 na\u00efve r\u00e9sum\u00e9 component render slot \u65e5\u672c".split()
+# Two kinds of page: mostly ASCII (most sites) and one rich in non-ASCII text.
+WORDS_BY_KIND = {
+    "mostly ASCII": "alpha beta gamma delta cafe naive resume component render slot nihon".split(),
+    "mostly non-ASCII": "alpha beta gamma delta caf\u00e9 na\u00efve r\u00e9sum\u00e9 component render slot \u65e5\u672c".split(),
+}
+WORDS = WORDS_BY_KIND["mostly non-ASCII"]
+
+# Peak memory is measured in a fresh process per input, on inputs of this size.
+MEMORY_BYTES = 10_000_000
+MEMORY_RUNNER = """
+import gc, resource, sys
+sys.path.insert(0, {bench!r})
+import parse_template_bench as b
+from velto_core import template_parser
+text = {make}
+gc.collect()
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+tree = template_parser.parse_template(text)
+after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(len(text.encode()), (after - before) * 1024)
+"""
 
 
 def block(rng, n, velto):
@@ -46,10 +69,12 @@ def block(rng, n, velto):
     )
 
 
-def generate(velto):
+def generate(velto, kind="mostly non-ASCII", target=TARGET_BYTES):
+    global WORDS
+    WORDS = WORDS_BY_KIND[kind]
     rng = random.Random(7)
     parts, size, n = [], 0, 0
-    while size < TARGET_BYTES:
+    while size < target:
         piece = block(rng, n, velto)
         parts.append(piece)
         size += len(piece.encode())
@@ -62,15 +87,40 @@ def fresh_copy(text):
     return "".join(list(text))
 
 
+def peak_memory(make):
+    """(input bytes, growth of peak RSS in bytes) of one parse in a fresh process."""
+    code = MEMORY_RUNNER.format(bench=os.path.dirname(os.path.abspath(__file__)), make=make)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    size, grown = out.stdout.split()
+    return int(size), int(grown)
+
+
+def memory():
+    cases = {
+        "realistic page": f"b.generate(True, 'mostly ASCII', {MEMORY_BYTES})",
+        "flat <p></p>": f"'<p></p>' * {MEMORY_BYTES // 7}",
+    }
+    for name, make in cases.items():
+        size, grown = peak_memory(make)
+        print(f"peak RSS growth, {name}: {size / 1e6:.1f} MB in, {grown / 1e6:.0f} MB = {grown / size:.1f}x the input")
+
+
 def main():
-    ours = generate(velto=True)
+    for kind in WORDS_BY_KIND:
+        speed(kind)
+    memory()
+
+
+def speed(kind):
+    ours = generate(True, kind)
     size_mb = len(ours.encode()) / 1e6
     t_ours = best_time(template_parser.parse_template, RUNS, lambda: fresh_copy(ours))
+    print(f"{kind} page")
     print(f"parse_template: {size_mb:.2f} MB in {t_ours * 1000:.1f} ms = {size_mb / t_ours:.1f} MB/s")
     if jinja2 is None:
         print("jinja2 not installed: no comparison")
         return
-    theirs = generate(velto=False)
+    theirs = generate(False, kind)
     env = jinja2.Environment()
     t_jinja = best_time(env.parse, RUNS, lambda: fresh_copy(theirs))
     jinja_mb = len(theirs.encode()) / 1e6
