@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "template_formatter/python/python_expression.h"
+#include "template_formatter/python_projection.h"
 #include "template_formatter/template_expression.h"
+#include "text/white_space.h"
 
 namespace velto::template_formatter {
 
@@ -17,6 +19,12 @@ std::uint32_t clamp32(std::size_t n) {
 // Text that parses as an expression only inside parentheses.
 bool needs_parentheses(std::string_view text) { return parse_template_expression(text).in_parentheses; }
 
+bool same_projection(std::string_view a, std::string_view b) {
+  auto x = project_python_expression(a, "template expression");
+  auto y = project_python_expression(b, "template expression");
+  return x.ok() && y.ok() && x.value() == y.value();
+}
+
 class BuiltinBridge final : public PythonBridge {
  public:
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
@@ -24,13 +32,18 @@ class BuiltinBridge final : public PythonBridge {
     PythonFormatResult result = template_formatter::format_python_expression(text, clamp32(width), newline);
     if (!result.ok && needs_parentheses(text)) {
       // Templates read an expression as if it stood in parentheses (a line
-      // may break inside an operation); it is formatted in them.
+      // may break inside an operation); it is formatted in them, and kept
+      // as written when the result would not project like the original
+      // (parentheses the formatter keeps give its comments new neighbours).
       std::string wrapped = "(\n";
       wrapped.append(text);
       wrapped.append("\n)");
       PythonFormatResult in_parentheses =
           template_formatter::format_python_expression(wrapped, clamp32(width), newline);
-      if (in_parentheses.ok) result = std::move(in_parentheses);
+      if (in_parentheses.ok) {
+        if (same_projection(text, in_parentheses.text)) return std::move(in_parentheses.text);
+        return std::string(white_space::trim(text));
+      }
     }
     if (!result.ok) return invariant_error(std::move(result.refusal));
     return std::move(result.text);

@@ -137,7 +137,9 @@ def test_mutated_templates_are_refused_or_format_safely():
     "<p>{{ entry +\n    61 }}</p>",
     "<div>\n  <span>{{ a and\n b }}</span>\n</div>\n",
     "<p c-title=\"a +\n b\">x</p>",
+    "<div>\n  {{# a note, not a comment tag }}\n  <p>x</p>\n</div>\n",
 ])
-def test_expressions_broken_inside_an_operation_format(text):
-    # Templates read an expression as if it stood in parentheses.
+def test_expressions_read_in_parentheses_format(text):
+    # Templates read an expression as if it stood in parentheses; one that
+    # is only a comment is an empty tuple, kept as written.
     assert _check(text) is None
