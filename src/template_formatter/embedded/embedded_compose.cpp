@@ -4,9 +4,9 @@
 #include <set>
 #include <unordered_map>
 
+#include "json/quoted_form.h"
 #include "template_formatter/embedded/body_reframe.h"
 #include "template_formatter/format_driver.h"
-#include "template_formatter/projection_render.h"
 
 namespace velto::template_formatter {
 
@@ -37,7 +37,7 @@ bool contains_ignoring_ascii_case(std::string_view text, std::string_view lower_
 // The checks of one formatted reply, in order; empty when it may be spliced.
 FormatStatus check_formatted_text(const EmbeddedFormatRequest& request, std::string_view text) {
   const ByteRange range{request.start, request.end};
-  const std::string quoted_id = render_quoted_text(request.region_id);
+  const std::string quoted_id = json::quoted_form(request.region_id);
   const std::string_view closing = request.tag == EmbeddedTag::Script ? "</script" : "</style";
   if (contains_ignoring_ascii_case(text, closing))
     return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter " +
@@ -95,7 +95,7 @@ FormatResult<EmbeddedFormatResult> embedded_result_from_reply(EmbeddedReply repl
     r.status = EmbeddedResultStatus::Error;
     r.message = std::move(*reply.message);
   } else {
-    return provider_invalid("unknown embedded result status " + render_quoted_text(s));
+    return provider_invalid("unknown embedded result status " + json::quoted_form(s));
   }
   return r;
 }
@@ -143,9 +143,9 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     if (r.plan_id != plan.id) return provider_invalid("embedded result belongs to a different plan");
     const auto it = request_of.find(r.region_id);
     if (it == request_of.end())
-      return provider_invalid("unknown embedded region ID " + render_quoted_text(r.region_id));
+      return provider_invalid("unknown embedded region ID " + json::quoted_form(r.region_id));
     if (result_of[it->second])
-      return provider_invalid("duplicate embedded result for " + render_quoted_text(r.region_id));
+      return provider_invalid("duplicate embedded result for " + json::quoted_form(r.region_id));
     result_of[it->second] = &r;
   }
 
@@ -163,7 +163,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
         out.notices.push_back({std::string(kProviderUnavailableCode), r.message, request.region_id, request.language});
         break;
       case EmbeddedResultStatus::Error:
-        return provider_invalid("provider failed for " + render_quoted_text(request.region_id) + ": " + r.message,
+        return provider_invalid("provider failed for " + json::quoted_form(request.region_id) + ": " + r.message,
                                 ByteRange{request.start, request.end});
       case EmbeddedResultStatus::Formatted:
         if (auto refused = check_formatted_text(request, r.text)) return std::move(*refused);

@@ -137,6 +137,7 @@ TEST(EmbeddedResultFromReply, StatusRules) {
       {"error", {}, {}, {}, "an error embedded result requires a message"},
       {"Formatted", "x", {}, {}, "unknown embedded result status \"Formatted\""},
       {"a\"b\n", {}, {}, {}, "unknown embedded result status \"a\\\"b\\n\""},
+      {"e\xCC\x81\xE2\x80\x8B", {}, {}, {}, "unknown embedded result status \"e\\u{301}\\u{200b}\""},
   };
   for (const auto& c : cases) {
     auto r = embedded_result_from_reply({c.status, "id", "r", c.text, c.provider, c.message});
