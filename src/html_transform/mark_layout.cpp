@@ -54,6 +54,16 @@ void depth_down(std::int32_t& depth) {
   if (depth > INT32_MIN) --depth;
 }
 
+// First `c` at or after `from`, or npos. Attribute values and end tag
+// names are short: a few bytes by hand beat the call into memchr.
+std::size_t find_near(std::string_view s, char c, std::size_t from) {
+  const std::size_t near_end = std::min(s.size(), from + 16);
+  for (std::size_t i = from; i < near_end; ++i) {
+    if (s[i] == c) return i;
+  }
+  return find_char(s, c, near_end);
+}
+
 // End of a construct: after `close` found at or after `from`, else the end.
 std::size_t end_after(std::string_view html, std::string_view close, std::size_t from) {
   std::size_t at = html.find(close, from);
@@ -107,7 +117,7 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
       if (j >= n) {
         attr_end = n;
       } else if (html[j] == '"' || html[j] == '\'') {
-        std::size_t close = find_char(html, html[j], j + 1);
+        std::size_t close = find_near(html, html[j], j + 1);
         if (close == npos) {
           value = html.substr(j + 1);
           attr_end = n;
@@ -184,7 +194,7 @@ MarkLayout mark_layout(std::string_view html, std::string_view placeholder_attr)
       pos = end_after(html, ">", lt + 1);
     } else if (next == '/') {
       std::size_t name_end = skip_until(html, lt + 2, kSpace | kGt);
-      std::size_t gt = find_char(html, '>', name_end);
+      std::size_t gt = find_near(html, '>', name_end);
       pos = gt == npos ? n : gt + 1;
       if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
     } else if (ascii::is_letter(next)) {

@@ -21,8 +21,10 @@ constexpr std::uint64_t pack(std::string_view name) {
 
 }  // namespace
 
-bool is_raw_text_element(std::string_view name) {
-  if (name.size() < 5 || name.size() > 8) return false;
+namespace detail {
+
+// Only names of 5 to 8 bytes come here.
+bool is_raw_text_name(std::string_view name) {
   switch (pack(name)) {
     case pack("script"): case pack("style"): case pack("textarea"): case pack("title"):
       return true;
@@ -30,5 +32,7 @@ bool is_raw_text_element(std::string_view name) {
       return false;
   }
 }
+
+}  // namespace detail
 
 }  // namespace velto::markup
