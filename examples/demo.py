@@ -91,7 +91,7 @@ def demo_i18n():
         "schema_version": 1, "active_locales": ["en", "de", "fr"], "fallbacks": {"fr": ["en"]},
         "packages": [{"name": "app", "source_locale": "en", "exports": []}],
         "catalogs": [catalog_spec("app/en.ftl", "en", APP_EN), catalog_spec("app/de.ftl", "de", APP_DE)],
-        "formats": {},
+        "formats": {"date": {"long": {"length": "long"}}, "number": {"n": {}}, "list": {"and": ["and", "wide"]}},
     }
     compiled = compiler.compile(json.dumps(request))
     show("CatalogCompiler.compile: revision and stats",
@@ -102,6 +102,12 @@ def demo_i18n():
             show(f"CompiledCatalog.resolve_json({locale!r}, 'hello')", compiled.resolve_json(locale, "hello", args))
         except i18n.I18nCompileError as exc:
             show(f"CompiledCatalog.resolve_json({locale!r}, 'hello')", f"{exc.code}: {exc}")
+    show("CompiledCatalog value methods", [
+        compiled.format_date("de", "long", 2024, 2, 29),
+        compiled.format_number("fr", "n", "1234567.25"),
+        compiled.format_list("en", "and", ["HTML", "CSS", "Python"]),
+        compiled.parse_number_json("de", "n", "1.234,5"),
+    ])
     show("CatalogCompiler.compile again: stats",
          json.loads(compiler.compile(json.dumps(request)).artifact_json())["stats"])
     try:

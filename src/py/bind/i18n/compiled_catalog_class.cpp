@@ -6,6 +6,7 @@
 #include "i18n/artifact/browser_artifact.h"
 #include "i18n/artifact/browser_parser_artifact.h"
 #include "i18n/runtime/resolve_documents.h"
+#include "py/bind/i18n/compiled_catalog_values.h"
 #include "py/bind/i18n/i18n_binding.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
@@ -167,12 +168,6 @@ PyObject* compiled_catalog_browser_parser_artifact_json(PyObject* self, PyObject
       static_cast<PyObject*>(nullptr));
 }
 
-// The value formatting and parsing methods are bound by their own
-// libraries; until then each keeps its name and signature.
-PyObject* value_method_not_built(PyObject*, PyObject* const*, Py_ssize_t, PyObject*) {
-  return not_implemented("this CompiledCatalog method");
-}
-
 PyObject* get_schema_version(PyObject* self, void*) {
   return guarded(
       [&]() -> PyObject* {
@@ -206,7 +201,7 @@ PyObject* get_formats_revision(PyObject* self, void*) {
 constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
 
 #define VELTO_VALUE_METHOD(name, signature) \
-  {name, as_pycfunction<&value_method_not_built>(), kFast, signature "\n--\n\n"}
+  {#name, as_pycfunction<&compiled_catalog_##name>(), kFast, signature "\n--\n\n"}
 
 PyMethodDef compiled_catalog_methods[] = {
     {"artifact_json", &compiled_catalog_artifact_json, METH_NOARGS, "artifact_json($self)\n--\n\n"},
@@ -220,29 +215,29 @@ PyMethodDef compiled_catalog_methods[] = {
      "resolve_json($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"},
     {"resolve_rich_json", as_pycfunction<&compiled_catalog_resolve_rich_json>(), kFast,
      "resolve_rich_json($self, locale, message_id, args_json, slot_names_json, attribute=None)\n--\n\n"},
-    VELTO_VALUE_METHOD("format_number", "format_number($self, locale, profile, value)"),
-    VELTO_VALUE_METHOD("parse_number_json", "parse_number_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD("format_percent", "format_percent($self, locale, profile, value)"),
-    VELTO_VALUE_METHOD("parse_percent_json", "parse_percent_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD("format_currency", "format_currency($self, locale, profile, value, currency)"),
-    VELTO_VALUE_METHOD("format_date", "format_date($self, locale, profile, year, month, day)"),
-    VELTO_VALUE_METHOD("parse_date_json", "parse_date_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD("parse_date_segments_json",
+    VELTO_VALUE_METHOD(format_number, "format_number($self, locale, profile, value)"),
+    VELTO_VALUE_METHOD(parse_number_json, "parse_number_json($self, locale, profile, input)"),
+    VELTO_VALUE_METHOD(format_percent, "format_percent($self, locale, profile, value)"),
+    VELTO_VALUE_METHOD(parse_percent_json, "parse_percent_json($self, locale, profile, input)"),
+    VELTO_VALUE_METHOD(format_currency, "format_currency($self, locale, profile, value, currency)"),
+    VELTO_VALUE_METHOD(format_date, "format_date($self, locale, profile, year, month, day)"),
+    VELTO_VALUE_METHOD(parse_date_json, "parse_date_json($self, locale, profile, input)"),
+    VELTO_VALUE_METHOD(parse_date_segments_json,
                        "parse_date_segments_json($self, locale, profile, year, month, day)"),
-    VELTO_VALUE_METHOD("format_time", "format_time($self, locale, profile, hour, minute, second, nanosecond)"),
-    VELTO_VALUE_METHOD("parse_time_json", "parse_time_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD("parse_time_segments_json",
+    VELTO_VALUE_METHOD(format_time, "format_time($self, locale, profile, hour, minute, second, nanosecond)"),
+    VELTO_VALUE_METHOD(parse_time_json, "parse_time_json($self, locale, profile, input)"),
+    VELTO_VALUE_METHOD(parse_time_segments_json,
                        "parse_time_segments_json($self, locale, profile, hour, minute, second, day_period)"),
-    VELTO_VALUE_METHOD("format_datetime",
+    VELTO_VALUE_METHOD(format_datetime,
                        "format_datetime($self, locale, profile, year, month, day, hour, minute, second, nanosecond, "
                        "time_zone, offset_seconds, epoch_seconds)"),
-    VELTO_VALUE_METHOD("parse_datetime_json", "parse_datetime_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD("parse_datetime_segments_json",
+    VELTO_VALUE_METHOD(parse_datetime_json, "parse_datetime_json($self, locale, profile, input)"),
+    VELTO_VALUE_METHOD(parse_datetime_segments_json,
                        "parse_datetime_segments_json($self, locale, profile, year, month, day, hour, minute, second, "
                        "day_period)"),
-    VELTO_VALUE_METHOD("format_relative_time", "format_relative_time($self, locale, profile, value, unit)"),
-    VELTO_VALUE_METHOD("format_list", "format_list($self, locale, profile, values)"),
-    VELTO_VALUE_METHOD("format_unit", "format_unit($self, locale, profile, value, unit)"),
+    VELTO_VALUE_METHOD(format_relative_time, "format_relative_time($self, locale, profile, value, unit)"),
+    VELTO_VALUE_METHOD(format_list, "format_list($self, locale, profile, values)"),
+    VELTO_VALUE_METHOD(format_unit, "format_unit($self, locale, profile, value, unit)"),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,0 +1,93 @@
+"""The value formatting and parsing methods of CompiledCatalog, through
+the Python layer: argument rules, registry lookup, and one result each."""
+
+import json
+import os
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from i18n_support import compile_error, request  # noqa: E402
+from velto_core.i18n import CatalogCompiler
+
+FORMATS = {
+    "number": {"n": {}},
+    "percent": {"p": {"input": {"affix": "required"}}},
+    "currency": {"c": {}},
+    "date": {"d": {"length": "short", "input": {"mode": "segments"}}, "dl": {"length": "long"}},
+    "time": {"t": {"length": "short", "input": {"mode": "segments"}}},
+    "datetime": {"x": {"length": "medium", "time_zone_name": "short", "input": {"mode": "strict_text"}},
+                 "y": {"length": "short", "time_zone_name": "none", "input": {"mode": "segments"}}},
+    "relative_time": {"r": {"unit": "day"}},
+    "list": {"and": {"kind": "and", "length": "wide"}, "or": ["or", "short"]},
+    "unit": {"u": {"width": "long"}},
+}
+
+
+@pytest.fixture(scope="module")
+def compiled():
+    return CatalogCompiler().compile(request(formats=FORMATS))
+
+
+def test_formatting(compiled):
+    assert compiled.format_number("en", "n", "-1234.50") == "-1,234.50"
+    assert compiled.format_number(locale="de", profile="n", value="1234.5") == "1.234,5"
+    assert compiled.format_percent("en", "p", "0.125") == "12.5%"
+    assert compiled.format_currency("en", "c", "3.5", "USD") == "$3.50"
+    assert compiled.format_date("en", "d", 2024, 2, 29) == "2/29/24"
+    assert compiled.format_date("en", "dl", 2024, 2, 29) == "February 29, 2024"
+    assert compiled.format_time("en", "t", 13, 5, 0, 0) in ("1:05\u202fPM", "1:05 PM")
+    assert compiled.format_datetime("en", "y", 2024, 1, 2, 3, 4, 5, 0, "UTC", 0, 1704164645).startswith("1/2/24")
+    assert compiled.format_relative_time("en", "r", "2", "day") == "in 2 days"
+    assert compiled.format_unit("en", "u", "3", "kilometer") == "3 kilometers"
+    assert compiled.format_list("en", "and", ["a", "b", "c"]) == "a, b, and c"
+    assert compiled.format_list("en", "and", ("x",)) == "x"
+    assert compiled.format_list("en", "or", []) == ""
+
+
+def test_parsing(compiled):
+    def parsed(text):
+        return json.loads(text)
+
+    assert parsed(compiled.parse_number_json("en", "n", "1,234.5")) == {"state": "valid", "value": "1234.5",
+                                                                         "error": None}
+    assert parsed(compiled.parse_number_json("en", "n", "abc"))["state"] == "invalid"
+    assert parsed(compiled.parse_percent_json("en", "p", "12%"))["value"] == "0.12"
+    assert parsed(compiled.parse_date_segments_json("en", "d", "2024", "2", "29"))["value"] == {
+        "year": 2024, "month": 2, "day": 29}
+    assert parsed(compiled.parse_time_segments_json("en", "t", "13", "05", None, None))["state"] in (
+        "valid", "incomplete")
+    assert parsed(compiled.parse_datetime_json("en", "x", "Jan 2, 2024"))["state"] == "incomplete"
+    # A profile without an input mode is a fault of the call, not of the input.
+    assert compile_error(compiled.parse_date_json, "en", "dl", "February 29, 2024").code.startswith("I18N_")
+
+
+def test_errors_are_compile_errors(compiled):
+    assert compile_error(compiled.format_number, "en", "nope", "1").code == "I18N_FORMAT_PROFILE_UNKNOWN"
+    assert compile_error(compiled.format_date, "en", "d", 2023, 2, 29).code == "I18N_DATE_VALUE"
+    assert compile_error(compiled.parse_number_json, "en", "nope", "1").code == "I18N_FORMAT_PROFILE_UNKNOWN"
+
+
+def test_argument_conversion(compiled):
+    with pytest.raises(OverflowError):
+        compiled.format_date("en", "d", 2024, 256, 1)
+    with pytest.raises(OverflowError):
+        compiled.format_date("en", "d", 2**31, 1, 1)
+    with pytest.raises(OverflowError):
+        compiled.format_time("en", "t", 1, 1, 1, -1)
+    with pytest.raises(TypeError, match="^argument 'time_zone': "):
+        compiled.format_datetime("en", "y", 2024, 1, 2, 3, 4, 5, 0, None, 0, 0)
+    with pytest.raises(TypeError, match="^argument 'values': "):
+        compiled.format_list("en", "and", "abc")
+    with pytest.raises(TypeError, match="^argument 'values': "):
+        compiled.format_list("en", "and", ["a", 1])
+    with pytest.raises(TypeError, match="^argument 'month': "):
+        compiled.format_date("en", "d", 2024, "2", 1)
+    with pytest.raises(TypeError):
+        compiled.parse_time_segments_json("en", "t", "13", "05")
+    with pytest.raises(TypeError, match="^argument 'second': "):
+        compiled.parse_time_segments_json("en", "t", "13", "05", 7, None)
+    # The first failing argument in signature order is reported.
+    with pytest.raises(TypeError, match="^argument 'profile': "):
+        compiled.format_date("en", 1, 2024, 256, 1)
