@@ -174,9 +174,20 @@ def test_wrapper_rules():
     assert_method_signatures(CatalogCompiler, signatures)
 
 
-def test_compile_link_unit_not_built_yet():
-    with pytest.raises(NotImplementedError):
-        CatalogCompiler().compile_link_unit(request())
+def test_compile_link_unit_and_link_it():
+    compiler = CatalogCompiler()
+    catalogs = [catalog("app/en9.ftl", "en", "m = x\n", layer="l", precedence=9),
+                catalog("app/en10.ftl", "en", "n = y\n", layer="l", precedence=10)]
+    unit_text = compiler.compile_link_unit(request(catalogs=catalogs, active=("en",), fallbacks={}))
+    unit = json.loads(unit_text)
+    assert list(unit) == ["schema_version", "compiler_version", "revision", "packages", "catalogs"]
+    assert (unit["schema_version"], unit["compiler_version"]) == (1, "0.1.0")
+    # Cache keys compare the precedence as decimal text: "10" before "9".
+    assert [entry["path"] for entry in unit["catalogs"]] == ["app/en10.ftl", "app/en9.ftl"]
+    assert compiler.compile_link_unit(request(catalogs=catalogs[::-1], active=("en",), fallbacks={})) == unit_text
+    linking = request(catalogs=[], active=("en",), fallbacks={}, packages=[],
+                      link_units=[{"artifact_json": unit_text, "layer": "vendor", "precedence": 0}])
+    assert compiler.compile(linking).schema_version == 1
 
 
 def test_end_to_end_with_fallback():

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/link_unit_compile.h"
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/request/compile_request.h"
 #include "json/error.h"
@@ -63,8 +64,8 @@ I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_
   return write_compile_result(result.value());
 }
 
-std::optional<I18nError> check_link_unit_request(CompilerState& state, std::string_view request_json,
-                                                 const MutexWaiter& wait) {
+I18nResult<std::string> compile_link_unit_text(CompilerState& state, std::string_view request_json,
+                                               const MutexWaiter& wait) {
   I18nResult<CompileRequest> request = read_request(request_json);
   if (!request) return std::move(request.error());
   if (!request.value().link_units.empty()) {
@@ -73,7 +74,7 @@ std::optional<I18nError> check_link_unit_request(CompilerState& state, std::stri
   }
   auto guard = state.lock(wait);
   if (!guard) return std::move(guard.error());
-  return std::nullopt;
+  return compile_link_unit(guard.value()->cache(), std::move(request.value()));
 }
 
 std::optional<I18nError> clear_compiler_cache(CompilerState& state, const MutexWaiter& wait) {

@@ -72,11 +72,11 @@ void wait_in_place(std::mutex& mutex);
 I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
                                               const MutexWaiter& wait);
 
-// The checks of compile_link_unit that come before the link unit itself:
-// the request read (I18N_REQUEST_JSON), no nested link units
-// (I18N_LINK_UNIT_NESTED), and the poison check. nullopt when all pass.
-std::optional<I18nError> check_link_unit_request(CompilerState& state, std::string_view request_json,
-                                                 const MutexWaiter& wait);
+// compile_link_unit: the request read (I18N_REQUEST_JSON), no nested link
+// units (I18N_LINK_UNIT_NESTED), both before the lock, then the link unit
+// compiled and written with the mutex held.
+I18nResult<std::string> compile_link_unit_text(CompilerState& state, std::string_view request_json,
+                                               const MutexWaiter& wait);
 
 // clear: the whole cache dropped under the mutex.
 std::optional<I18nError> clear_compiler_cache(CompilerState& state, const MutexWaiter& wait);

@@ -48,9 +48,9 @@ TEST(CompilerState, ExceptionWhileHeldPoisonsForGood) {
     auto cleared = clear_compiler_cache(state, wait_in_place);
     ASSERT_TRUE(cleared.has_value());
     EXPECT_EQ(cleared->code, "I18N_COMPILER_POISONED");
-    auto link = check_link_unit_request(state, kEmptyProject, wait_in_place);
-    ASSERT_TRUE(link.has_value());
-    EXPECT_EQ(link->code, "I18N_COMPILER_POISONED");
+    auto link = compile_link_unit_text(state, kEmptyProject, wait_in_place);
+    ASSERT_FALSE(link);
+    EXPECT_EQ(link.error().code, "I18N_COMPILER_POISONED");
     // The mutex was released on every path: a try-lock succeeds.
     bool waited = false;
     (void)state.lock([&](std::mutex& m) { waited = true; m.lock(); });
@@ -80,16 +80,16 @@ TEST(CompilerState, LinkUnitRequestChecksInOrder) {
   constexpr std::string_view nested =
       R"({"schema_version":7,"active_locales":[],"fallbacks":{},"packages":[],"catalogs":[],)"
       R"("link_units":[{"artifact_json":"{}","layer":"x","precedence":0}],"formats":{}})";
-  auto error = check_link_unit_request(state, nested, wait_in_place);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, "I18N_LINK_UNIT_NESTED");
+  auto unit = compile_link_unit_text(state, nested, wait_in_place);
+  ASSERT_FALSE(unit);
+  EXPECT_EQ(unit.error().code, "I18N_LINK_UNIT_NESTED");
   poison(state, [] { throw std::bad_alloc(); });
-  error = check_link_unit_request(state, nested, wait_in_place);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, "I18N_LINK_UNIT_NESTED");
-  EXPECT_EQ(check_link_unit_request(state, "[", wait_in_place)->code, "I18N_REQUEST_JSON");
+  unit = compile_link_unit_text(state, nested, wait_in_place);
+  ASSERT_FALSE(unit);
+  EXPECT_EQ(unit.error().code, "I18N_LINK_UNIT_NESTED");
+  EXPECT_EQ(compile_link_unit_text(state, "[", wait_in_place).error().code, "I18N_REQUEST_JSON");
   CompilerState fresh;
-  EXPECT_FALSE(check_link_unit_request(fresh, kEmptyProject, wait_in_place).has_value());
+  EXPECT_TRUE(compile_link_unit_text(fresh, kEmptyProject, wait_in_place));
 }
 
 TEST(CompilerState, ASecondThreadWaitsThroughTheWaiter) {

@@ -87,11 +87,9 @@ PyObject* catalog_compiler_compile_link_unit(PyObject* self, PyObject* const* ar
         std::string_view request_json;
         CompilerBorrow compiler = read_request_call("compile_link_unit()", self, args, nargs, kwnames, request_json);
         if (!compiler) return nullptr;
-        if (auto error = i18n::check_link_unit_request(**compiler, request_json, python_waiter())) {
-          return raise_i18n_compile_error(std::move(*error));
-        }
-        PyErr_SetString(PyExc_NotImplementedError, "compile_link_unit is not implemented yet");
-        return nullptr;
+        auto unit = i18n::compile_link_unit_text(**compiler, request_json, python_waiter());
+        if (!unit) return raise_i18n_compile_error(std::move(unit.error()));
+        return str_of(unit.value()).release();
       },
       static_cast<PyObject*>(nullptr));
 }
