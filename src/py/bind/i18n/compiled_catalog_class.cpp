@@ -126,11 +126,6 @@ PyObject* compiled_catalog_artifact_json(PyObject* self, PyObject*) {
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* not_implemented(const char* what) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", what);
-  return nullptr;
-}
-
 PyObject* compiled_catalog_browser_artifact_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                                  PyObject* kwnames) {
   return guarded(
@@ -161,8 +156,8 @@ PyObject* compiled_catalog_browser_parser_artifact_json(PyObject* self, PyObject
         if (!catalog) return nullptr;
         std::string_view locale;
         if (!convert_arg("locale", [&] { return to_str_view(a[0], locale); })) return nullptr;
-        return text_or_raise(i18n::build_browser_parser_artifact(catalog->state->formats, catalog->state->formats_revision,
-                                                                 locale))
+        const auto& state = *catalog->state;
+        return text_or_raise(i18n::build_browser_parser_artifact(state.formats, state.formats_revision, locale))
             .release();
       },
       static_cast<PyObject*>(nullptr));
