@@ -1,0 +1,134 @@
+"""The localization API against fluent.runtime on a 10,000-message catalog.
+
+Loading: `CatalogCompiler.compile` of an English source catalog and a
+German translation (checks, compile and load of the result), cold and
+warm (the compiler's cache reuses unchanged catalogs), side by side with
+fluent.runtime parsing the same two sources into `FluentResource`s and
+adding them to one `FluentBundle` each.
+
+Per call: `CompiledCatalog.format` of a message with one variable and of a
+plural select, side by side with `FluentBundle.format_pattern`. fluent.runtime
+is a benchmark-only dependency; without it only our numbers are printed.
+"""
+
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from timing import best_time  # noqa: E402
+
+from velto_core.i18n import CatalogCompiler, I18nCompileError  # noqa: E402
+
+try:
+    from fluent.runtime import FluentBundle, FluentResource
+except ImportError:  # pragma: no cover - optional peer
+    FluentBundle = FluentResource = None
+
+MESSAGES = 10_000
+RUNS = 3
+CALLS = 100_000
+
+
+def sources():
+    en, de = [], []
+    for i in range(MESSAGES):
+        kind = i % 4
+        if kind == 0:
+            en.append(f"# @param {{str}} $user\ngreeting-{i} = Hello, {{ $user }}! You have new mail.\n")
+            de.append(f"greeting-{i} = Hallo, {{ $user }}! Sie haben neue Post.\n")
+        elif kind == 1:
+            en.append(f"# @param {{int}} $count\nitems-{i} = {{ $count ->\n    [one] One item in your cart\n"
+                      f"   *[other] {{ $count }} items in your cart\n}}\n")
+            de.append(f"items-{i} = {{ $count ->\n    [one] Ein Artikel im Warenkorb\n"
+                      f"   *[other] {{ $count }} Artikel im Warenkorb\n}}\n")
+        elif kind == 2:
+            en.append(f"title-{i} = Order history\n    .tooltip = Your orders of the last year\n")
+            de.append(f"title-{i} = Bestellverlauf\n    .tooltip = Ihre Bestellungen des letzten Jahres\n")
+        else:
+            en.append(f"footer-{i} = Terms of service and privacy policy for all customers\n")
+            de.append(f"footer-{i} = Nutzungsbedingungen und Datenschutz für alle Kunden\n")
+    return "".join(en), "".join(de)
+
+
+def compile_request(en, de):
+    def spec(path, locale, source):
+        return {"path": path, "package": "shop", "layer": "base", "precedence": 0, "locale": locale,
+                "source": source, "missing_param_type": "warning"}
+
+    return json.dumps({
+        "schema_version": 1, "active_locales": ["en", "de"], "fallbacks": {},
+        "packages": [{"name": "shop", "source_locale": "en", "exports": []}],
+        "catalogs": [spec("shop/en.ftl", "en", en), spec("shop/de.ftl", "de", de)],
+        "formats": {},
+    })
+
+
+def per_call(fn):
+    start = time.perf_counter()
+    for _ in range(CALLS):
+        fn()
+    return (time.perf_counter() - start) / CALLS
+
+
+def fluent_bundles(en, de):
+    bundles = {}
+    for locale, source in (("en", en), ("de", de)):
+        bundle = FluentBundle([locale])
+        bundle.add_resource(FluentResource(source))
+        bundles[locale] = bundle
+    return bundles
+
+
+def side_by_side(label, ours, theirs, unit="µs", scale=1e6):
+    line = f"{label:<34} ours {ours * scale:10.2f} {unit}"
+    if theirs is not None:
+        line += f"   fluent.runtime {theirs * scale:10.2f} {unit}   ratio {theirs / ours:6.1f}x"
+    print(line)
+
+
+def main():
+    en, de = sources()
+    text = compile_request(en, de)
+    size_mb = (len(en.encode()) + len(de.encode())) / 1e6
+    print(f"{MESSAGES} messages in en and de, {size_mb:.2f} MB of Fluent source")
+
+    t_cold = best_time(lambda: CatalogCompiler().compile(text), RUNS)
+    compiler = CatalogCompiler()
+    compiled = compiler.compile(text)
+    t_warm = best_time(lambda: compiler.compile(text), RUNS)
+    t_fluent = best_time(lambda: fluent_bundles(en, de), RUNS) if FluentBundle else None
+    side_by_side("compile + load (cold cache)", t_cold, t_fluent, "ms", 1e3)
+    side_by_side("compile + load (warm cache)", t_warm, t_fluent, "ms", 1e3)
+
+    lowered = any(json.loads(compiled.artifact_json())["manifest"].values())
+    if not lowered:
+        print("format: the compiler does not lower messages yet (so the compile above skips that step);"
+              " nothing to call")
+        return
+    bundles = fluent_bundles(en, de) if FluentBundle else None
+    cases = [
+        ("format: one variable (de)", "de", "greeting-0", '{"user":{"type":"str","value":"Ana"}}',
+         "greeting-0", {"user": "Ana"}),
+        ("format: plural select (de)", "de", "items-1", '{"count":{"type":"int","value":"3"}}',
+         "items-1", {"count": 3}),
+    ]
+    for label, locale, message, args_json, fluent_id, fluent_args in cases:
+        try:
+            compiled.format(locale, message, args_json)
+        except I18nCompileError as error:
+            print(f"{label}: {error.code}: {error}")
+            continue
+        ours = per_call(lambda: compiled.format(locale, message, args_json))
+        theirs = None
+        if bundles:
+            bundle = bundles[locale]
+            pattern = bundle.get_message(fluent_id).value
+            theirs = per_call(lambda: bundle.format_pattern(pattern, fluent_args))
+        side_by_side(label, ours, theirs)
+
+
+if __name__ == "__main__":
+    main()
