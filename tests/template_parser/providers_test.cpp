@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "safe_eval/safe_eval.h"
 #include "template_parser/lang/host_value.h"
 #include "template_parser/lang/lang.h"
 
@@ -130,6 +131,40 @@ TEST(PythonLoopClauses, Refusals) {
   }
   EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("x in")));
   EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("")));
+}
+
+// Names and dotted paths skip the sandbox; every expression, on that road or
+// not, gets the records the sandbox gives.
+TEST(PythonExpressions, AgreeWithTheSandbox) {
+  const char* const texts[] = {
+      "x",         " item.title ",  "a.b.c_1.D",  "_",           "match.case", "__debug__",  "print",
+      "None",      "True.x",        "a.not",      "not x",       "a .b",       "a. b",       "a.",
+      ".a",        "a..b",          "a.0",        "0a",          "x.y()",      "\u00e9",    "caf\xC3\xA9.x",
+      "\tx",      "x\n",          "a # c",      "a.b if c else d", "(a)",    "",           "   ",
+      "lambda: q", "a.lambda",      "x.yield",    "async",       "a.b.await",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto ours = python_parse_expression(text);
+    safe_eval::TransformResult sandbox = safe_eval::transform_expression(text);
+    ASSERT_EQ(std::holds_alternative<ParsedExpression>(ours), sandbox.ok);
+    if (!sandbox.ok) {
+      EXPECT_EQ(std::get<ProviderMessage>(ours).text, sandbox.error);
+      continue;
+    }
+    const auto& parsed = std::get<ParsedExpression>(ours);
+    ASSERT_EQ(parsed.used_variables.size(), sandbox.output.used_variables.size());
+    for (std::size_t i = 0; i < parsed.used_variables.size(); ++i) {
+      const Token& got = parsed.used_variables[i];
+      const safe_eval::Token& want = sandbox.output.used_variables[i];
+      EXPECT_EQ(got.content, want.content);
+      EXPECT_EQ(got.start_index, want.start_index);
+      EXPECT_EQ(got.end_index, want.end_index);
+      EXPECT_EQ(got.line_col, line_col_at(text, want.start_index));
+    }
+    EXPECT_EQ(parsed.assigned_variables.size(), sandbox.output.assigned_variables.size());
+    EXPECT_EQ(parsed.comments.size(), sandbox.output.comments.size());
+  }
 }
 
 TEST(PythonLoopClauses, LineColumnOfAnOffset) {

@@ -2,10 +2,12 @@
 // assignment-expression targets and comments of one expression, and the
 // targets and reads of a `c-for` clause.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "pyast/ast.h"
+#include "pyast/tokenizer.h"
 #include "safe_eval/safe_eval.h"
 #include "template_parser/lang/lang.h"
 #include "template_parser/parser/context.h"
@@ -80,9 +82,49 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
   return true;
 }
 
+bool is_ascii_id_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_ascii_id_char(char c) { return is_ascii_id_start(c) || (c >= '0' && c <= '9'); }
+
+// The byte range of the first name when `text` is nothing but a name or a
+// dotted path of ASCII identifiers (`item.title`), with spaces around. Such
+// an expression, the most common one, reads just that name; anything else
+// goes through the sandbox.
+std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  const std::size_t root_begin = i;
+  std::size_t root_end = 0;
+  while (true) {
+    const std::size_t begin = i;
+    if (i >= n || !is_ascii_id_start(text[i])) return std::nullopt;
+    while (i < n && is_ascii_id_char(text[i])) ++i;
+    if (pyast::is_python_keyword(text.substr(begin, i - begin))) return std::nullopt;
+    if (root_end == 0) root_end = i;
+    if (i < n && text[i] == '.') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  if (i != n) return std::nullopt;
+  return std::pair{root_begin, root_end};
+}
+
 }  // namespace
 
 ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
+  if (auto root = simple_path_root(text)) {
+    ParsedExpression out;
+    Token read;
+    read.content = std::string(text.substr(root->first, root->second - root->first));
+    read.start_index = root->first;
+    read.end_index = root->second;
+    read.line_col = LineCol{1, root->first + 1};  // one line of ASCII: the column is the byte offset
+    out.used_variables.push_back(std::move(read));
+    return out;
+  }
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
   if (!result.ok) return ProviderMessage{std::move(result.error)};
   ParsedExpression out;
