@@ -138,6 +138,11 @@ TEST(PythonBridgeFormat, LayoutsByteForByte) {
       {"{aaaa: 1, **bbbb, cccc: 2}", 14, "\n", "{\n  aaaa: 1,\n  **bbbb,\n  cccc: 2,\n}"},
       {"f(a, '''x\ny''')", 94, "\n", "f(\n  a,\n  '''x\ny''',\n)"},
       {"self.iterkeys()", 0, "\n", "self.iterkeys()"},
+      // Comments stay by their tokens.
+      {"f(a,  # c\n b)", 94, "\n", "f(\n  a,  # c\n  b,\n)"},
+      {"[\n  # lead\n  a,\n  b,\n]", 94, "\n", "[\n  # lead\n  a,\n  b,\n]"},
+      {"(a  # c\n + b)", 94, "\n", "(\n  a  # c\n  + b\n)"},
+      {"foo(aaaa, bbbb)  # trailing", 10, "\n", "foo(\n  aaaa,\n  bbbb,\n)  # trailing"},
   };
   for (const FormatCase& c : cases) {
     PythonFormatResult r = format_python_expression(c.input, c.budget, c.newline);
