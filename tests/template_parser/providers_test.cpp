@@ -99,6 +99,12 @@ TEST(PythonLoopClauses, TargetsAndReads) {
       {"(a, *b) in pairs", {{"a", 1, 2, 1, 2}, {"b", 5, 6, 1, 6}}, {{"pairs", 11, 16, 1, 12}}},
       {"x in\nxs", {{"x", 0, 1, 1, 1}}, {{"xs", 5, 7, 2, 1}}},
       {"é in items if é", {{"\xC3\xA9", 0, 2, 1, 1}}, {{"items", 6, 11, 1, 6}}},
+      {"tag in item.tags", {{"tag", 0, 3, 1, 1}}, {{"item", 7, 11, 1, 8}}},
+      {"x  in  a.b ", {{"x", 0, 1, 1, 1}}, {{"a", 7, 8, 1, 8}}},
+      {"x in x.y", {{"x", 0, 1, 1, 1}}, {{"x", 5, 6, 1, 6}}},
+      {"_ in range", {{"_", 0, 1, 1, 1}}, {{"range", 5, 10, 1, 6}}},
+      {"x in None", {{"x", 0, 1, 1, 1}}, {}},
+      {" x in xs", {{"x", 1, 2, 1, 2}}, {{"xs", 6, 8, 1, 7}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.each);

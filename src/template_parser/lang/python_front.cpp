@@ -112,17 +112,41 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
   return std::pair{root_begin, root_end};
 }
 
+// Token of `text`'s bytes [begin, end) on its first line of ASCII, where the
+// column is the byte offset.
+Token first_line_token(std::string_view text, std::size_t begin, std::size_t end) {
+  return Token{std::string(text.substr(begin, end - begin)), begin, end, LineCol{1, begin + 1}};
+}
+
+// The most common clause, `name in path` with a dotted path of ASCII
+// identifiers: one target and the path's first name, read without parsing
+// the generator the clause stands for. Anything else answers nullopt.
+std::optional<LoopVariables> simple_loop_clause(std::string_view each) {
+  const std::size_t n = each.size();
+  std::size_t i = 0;
+  while (i < n && each[i] == ' ') ++i;
+  const std::size_t target_begin = i;
+  if (i >= n || !is_ascii_id_start(each[i])) return std::nullopt;
+  while (i < n && is_ascii_id_char(each[i])) ++i;
+  const std::size_t target_end = i;
+  if (pyast::is_python_keyword(each.substr(target_begin, target_end - target_begin))) return std::nullopt;
+  while (i < n && each[i] == ' ') ++i;
+  if (i == target_end || each.substr(i, 3) != "in ") return std::nullopt;
+  i += 2;
+  auto root = simple_path_root(each.substr(i));
+  if (!root) return std::nullopt;
+  LoopVariables out;
+  out.variables.push_back(first_line_token(each, target_begin, target_end));
+  out.used_variables.push_back(first_line_token(each, i + root->first, i + root->second));
+  return out;
+}
+
 }  // namespace
 
 ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
   if (auto root = simple_path_root(text)) {
     ParsedExpression out;
-    Token read;
-    read.content = std::string(text.substr(root->first, root->second - root->first));
-    read.start_index = root->first;
-    read.end_index = root->second;
-    read.line_col = LineCol{1, root->first + 1};  // one line of ASCII: the column is the byte offset
-    out.used_variables.push_back(std::move(read));
+    out.used_variables.push_back(first_line_token(text, root->first, root->second));
     return out;
   }
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
@@ -137,6 +161,7 @@ ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) 
 }
 
 ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view each) {
+  if (auto simple = simple_loop_clause(each)) return std::move(*simple);
   std::string wrapped = "(None for ";
   wrapped += each;
   wrapped += "\n)";
