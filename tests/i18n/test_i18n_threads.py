@@ -45,11 +45,24 @@ CALLS = [
     ("resolve_json", "fr", "hello", '{"user":{"type":"str","value":"Ana"}}'),
     ("format", "de", "missing"),
     ("resolve_rich_json", "en", "hello", "{}", "[]"),
+    ("format_number", "de", "n", "1234.5"),
+    ("format_date", "ja", "d", 2024, 2, 29),
+    ("format_list", "fr", "l", ["a", "b", "c"]),
+    ("parse_number_json", "de", "n", "1.234,5"),
+    ("parse_date_segments_json", "en", "d", "2024", "2", "29"),
+    ("parse_date_json", "de", "s", "29.02.2024"),
 ]
+
+FORMATS = {
+    "number": {"n": {}},
+    "date": {"d": {"length": "short", "input": {"mode": "segments"}},
+             "s": {"length": "medium", "input": {"mode": "strict_text"}}},
+    "list": {"l": ["and", "wide"]},
+}
 
 
 def test_compiled_catalog_shared_by_threads():
-    compiled = CatalogCompiler().compile(request())
+    compiled = CatalogCompiler().compile(request(formats=FORMATS))
     expected = [outcome(getattr(compiled, name), *args) for name, *args in CALLS]
 
     def work(_):
