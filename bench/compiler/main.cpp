@@ -1,11 +1,13 @@
 // Compiles a generated project of 50 catalogs x 2,000 messages (locales
 // en, de and fr, de and fr falling back to en, layers base and app) cold,
-// then warm with one catalog edited; prints MB/s and messages/s of both and
-// the cache counters. Then compiles a densely referencing catalog (each
-// message references the next ten of its section) at n and 4n messages
-// and prints the time ratio, which stays near 4 when the graph checks are
-// linear. Last, times the fluent.syntax parser on the project's catalogs
-// through Python, side by side.
+// then warm with one catalog edited; prints MB/s and messages/s of both,
+// the cache counters, the artifact and source-map sizes and the peak
+// resident memory against the input size. Then compiles a densely
+// referencing catalog (each message references the next ten of its
+// section) at n and 4n messages and prints the time ratio, which stays
+// near 4 when the graph checks and the lowering are linear. Last, times
+// the fluent.syntax parser on the project's catalogs through Python, side
+// by side.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "i18n/compiler/compile_driver.h"
 
@@ -46,7 +50,7 @@ std::string generate_catalog(int c, const char* tag) {
       out += id + " = " + tag + " { $user }, you have { $count ->\n";
       out += "        [0] no new messages\n";
       out += "        [one] one new message\n";
-      out += "       *[other] { $count } new messages\n";
+      out += "       *[other] { NUMBER($count, profile: \"plain\") } new messages\n";
       out += "    } since your last visit.\n";
       out += "    .title = Inbox of { $user }\n";
     } else if (i % 3 == 1) {
@@ -68,6 +72,7 @@ CompileRequest generate_request() {
   request.active_locales = {"en", "de", "fr"};
   request.fallbacks = {{"de", {"en"}}, {"fr", {"en"}}};
   request.packages.push_back({"app", "en", {}});
+  request.formats.number["plain"] = velto::i18n::NumberProfile{};
   for (int c = 0; c < kCatalogs; ++c) {
     CatalogSpec spec;
     spec.locale = kLocales[c % 3];
@@ -79,6 +84,13 @@ CompileRequest generate_request() {
     request.catalogs.push_back(std::move(spec));
   }
   return request;
+}
+
+// Peak resident set of this process so far, in bytes (Linux reports KiB).
+double peak_rss_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -94,6 +106,7 @@ CompileRequest dense_request(int messages) {
   request.active_locales = {"en", "de"};
   request.fallbacks = {{"de", {"en"}}};
   request.packages.push_back({"app", "en", {}});
+  request.formats.number["plain"] = velto::i18n::NumberProfile{};
   for (const char* locale : {"en", "de"}) {
     std::string source;
     source.reserve(static_cast<std::size_t>(messages) * 200);
@@ -101,7 +114,7 @@ CompileRequest dense_request(int messages) {
     for (int i = 0; i < messages; ++i) {
       const int section_end = (i / 50 + 1) * 50;
       if (english) source += "# @param {int} $count - items in the list\n";
-      source += "m" + std::to_string(i) + " = " + locale + " { $count } { -brand }";
+      source += "m" + std::to_string(i) + " = " + locale + " { NUMBER($count, profile: \"plain\") } { -brand }";
       for (int j = i + 1; j <= i + 10 && j < section_end && j < messages; ++j) source += " { m" + std::to_string(j) + " }";
       source += "\n";
     }
@@ -152,12 +165,14 @@ int main(int argc, char** argv) {
   for (const CatalogSpec& spec : request.catalogs) bytes += spec.source.size();
   const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
   const double messages = static_cast<double>(kCatalogs) * kMessages;
+  const double rss_before = peak_rss_bytes();
 
   // Cold: a new cache each run. Warm: the cache of a compile of the same
   // request, then one catalog edited. The request copy is made outside the
   // timed part.
   double cold = 1e9, warm = 1e9;
   velto::i18n::CompileStats cold_stats, warm_stats;
+  std::size_t artifact_bytes = 0, source_maps = 0;
   for (int run = 0; run < 5; ++run) {
     velto::i18n::CompilerCache cache;
     CompileRequest copy = request;
@@ -169,6 +184,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     cold_stats = first.value().stats;
+    artifact_bytes = 0;
+    for (const auto& [locale, text] : first.value().artifacts) artifact_bytes += text.size();
+    source_maps = first.value().source_maps.size();
     CompileRequest edited = request;
     edited.catalogs[7].source += "\nadded-message = one more\n";
     start = std::chrono::steady_clock::now();
@@ -189,6 +207,12 @@ int main(int argc, char** argv) {
   std::printf("velto warm compile: %8.2f ms  %8.1f MB/s  %10.0f messages/s  (one catalog edited)\n", warm * 1e3,
               mb / warm, messages / warm);
   print_stats("warm", warm_stats);
+  std::printf("  output: %llu linked outputs, %.2f MB of artifact text, %zu source-map entries\n",
+              static_cast<unsigned long long>(cold_stats.linked_outputs), artifact_bytes / (1024.0 * 1024.0),
+              source_maps);
+  const double rss = peak_rss_bytes();
+  std::printf("peak RSS: %.1f MB (%.1f MB before compiling) = %.1f x the %.2f MB input\n", rss / (1024.0 * 1024.0),
+              rss_before / (1024.0 * 1024.0), rss / static_cast<double>(bytes), mb);
 
   const int dense = 5000;
   const double small = time_dense(dense);
