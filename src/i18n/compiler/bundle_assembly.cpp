@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "i18n/compiler/internal_ids.h"
+#include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/pattern_lowering.h"
 

@@ -2,27 +2,38 @@
 
 #include <algorithm>
 
+#include "i18n/compiler/bundle_assembly.h"
 #include "i18n/compiler/graph_check_state.h"
 #include "i18n/compiler/output_checks.h"
+#include "i18n/compiler/output_contracts.h"
 
 namespace velto::i18n {
 
 std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
                                           std::vector<std::string> active_locales,
                                           const FormatRegistrySpec& registry, CompileResult& result) {
-  (void)registry;
   std::sort(active_locales.begin(), active_locales.end());
   active_locales.erase(std::unique(active_locales.begin(), active_locales.end()), active_locales.end());
   GraphCheckState state(graph);
+  BundleAssembly assembly(graph);
+  const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
+    return infer_output_contract(state, key);
+  };
   for (std::string& locale : active_locales) {
+    LocaleManifest manifest;
     for (const OutputKey& output : outputs) {
       I18nResult<CheckedOutput> checked = check_output(state, locale, output);
       if (!checked) return std::move(checked.error());
-      // Lowering the selected definitions and the manifest entry go here.
+      I18nResult<ManifestEntry> entry =
+          assembly.add_output(output, checked.value().selection, std::move(checked.value().interface),
+                              std::move(checked.value().contract), contract_of);
+      if (!entry) return std::move(entry.error());
+      manifest.emplace(output_name(output), std::move(entry.value()));
+      ++result.stats.linked_outputs;
     }
-    result.manifest.emplace(std::move(locale), LocaleManifest{});
+    result.manifest.emplace(std::move(locale), std::move(manifest));
   }
-  return std::nullopt;
+  return assembly.finish(registry, result);
 }
 
 }  // namespace velto::i18n

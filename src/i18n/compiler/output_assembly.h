@@ -14,8 +14,8 @@
 namespace velto::i18n {
 
 // Fills `artifacts`, `manifest`, `source_maps` and `stats.linked_outputs`
-// of the result. Pattern lowering is not built yet: every active locale
-// gets its (empty) manifest map and no output is lowered.
+// of the result: each output is checked, selected and lowered per active
+// locale in order, and the first error of any step ends the compile.
 std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
                                           std::vector<std::string> active_locales,
                                           const FormatRegistrySpec& registry, CompileResult& result);

@@ -260,8 +260,8 @@ TEST(LinkUnit, CompileLinkUnitRefusals) {
 }
 
 std::string nested_selects(int depth) {
-  std::string source = "deep = ";
-  for (int i = 0; i < depth; ++i) source += "{ $n ->\n *[x] ";
+  std::string source = "# @param {int} $n\ndeep = ";
+  for (int i = 0; i < depth; ++i) source += "{ $n ->\n *[other] ";
   source += "end";
   for (int i = 0; i < depth; ++i) source += "\n}";
   return source + "\n";
@@ -324,23 +324,26 @@ TEST(LinkUnit, LinkedPackageCompilesLikeItsAuthoredCatalogs) {
       "}\n"
       "    .title = \u00c9t\u00e9 \U0001F600 { -brand }\n"
       "-brand = Velto\n";
-  const std::string lib_de = "count = { NUMBER($n, profile: \"plain\") } St\u00fcck\nplace = Platz { $n }\n    .title = Titel\n";
+  const std::string lib_de = "count = { NUMBER($n, profile: \"plain\") } St\u00fcck\nplace = Platz { NUMBER($n, profile: \"plain\") }\n    .title = Titel\n";
   const auto lib_catalogs = [&] {
     return std::vector<CatalogSpec>{catalog("lib/en.ftl", "lib", "en", lib_en), catalog("lib/de.ftl", "lib", "de", lib_de)};
   };
   const PackageSpec lib = package("lib", "en", {"count", "place"});
   CompileRequest unit_request = request({"en"}, {lib}, lib_catalogs());
   unit_request.fallbacks = {{"de", {"en"}}};
+  unit_request.formats.number["plain"] = NumberProfile{};
   const std::string unit = must_compile_unit(unit_request);
 
   CompileRequest direct = request({"de", "en"}, {package("app", "en"), lib},
                                   {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
   for (CatalogSpec& spec : lib_catalogs()) direct.catalogs.push_back(std::move(spec));
   direct.fallbacks = {{"de", {"en"}}};
+  direct.formats.number["plain"] = NumberProfile{};
   CompileRequest linked = request({"de", "en"}, {package("app", "en")},
                                   {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
   linked.link_units.push_back({unit, "base", 0});
   linked.fallbacks = {{"de", {"en"}}};
+  linked.formats.number["plain"] = NumberProfile{};
 
   CompilerCache direct_cache, linked_cache;
   I18nResult<CompileResult> a = compile_catalog_graph(direct_cache, std::move(direct));
@@ -365,14 +368,17 @@ namespace {
 // source: calls and ordinal selectors lower to the same text and operations.
 TEST(LinkUnit, LinkedPatternsLowerLikeAuthoredOnes) {
   const std::string source =
+      "# @param {int} $n\n# @param {str} $w\n"
       "count = You have { NUMBER($n, profile: \"plain\") } items\n"
       "    on { $w } lines.\n"
+      "# @param {int} $n\n# @param {str} $w\n"
       "place = { NUMBER($n, type: \"ordinal\") ->\n"
       "    [one] {NUMBER($n,profile:\"plain\")}st\n"
       "   *[other] { $w }th\n"
       "}\n";
-  const std::string unit =
-      must_compile_unit(request({"en"}, {package("lib", "en")}, {catalog("lib/en.ftl", "lib", "en", source)}));
+  CompileRequest unit_request = request({"en"}, {package("lib", "en")}, {catalog("lib/en.ftl", "lib", "en", source)});
+  unit_request.formats.number["plain"] = NumberProfile{};
+  const std::string unit = must_compile_unit(std::move(unit_request));
   CompileRequest r = request({"en"}, {}, {});
   r.link_units.push_back({unit, "base", 0});
   std::vector<CheckedCatalog> linked = load_link_units(r).value();

@@ -11,6 +11,9 @@
 #include <variant>
 
 #include "fluent/parser.h"
+#include "i18n/compiler/internal_ids.h"
+#include "i18n/request/compile_request.h"
+#include "lowering_fixture.h"
 
 namespace velto::i18n::testing {
 
@@ -88,6 +91,39 @@ inline void expect_artifact_round_trip(const std::string& artifact, const std::m
     got.emplace(std::string(message->id.name.text()), flatten_pattern(*message->value));
   }
   EXPECT_EQ(got, expected) << artifact;
+}
+
+// The property over a whole compile: every entry of every artifact text is
+// the lowering of a definition or term of one of the request's catalogs
+// under that bundle locale, and reads back as its authored text.
+inline void expect_compiled_round_trip(const std::vector<CatalogSpec>& catalogs, const CompileResult& result) {
+  for (const auto& [bundle, artifact] : result.artifacts) {
+    std::map<std::string, std::string> known;
+    for (const CatalogSpec& spec : catalogs) {
+      CheckedCatalog catalog;
+      static_cast<CatalogSpec&>(catalog) = spec;
+      const CachedCatalog parsed = parse_unchecked(spec.source);
+      for (const auto& [id, message] : parsed->messages) {
+        if (message.value) known[output_internal_id(bundle, OutputKey{id, std::nullopt}, catalog)] = flatten_pattern(*message.value);
+        for (const fluent::Attribute& attribute : message.attributes) {
+          const OutputKey key{id, std::string(attribute.id.name.text())};
+          known.emplace(output_internal_id(bundle, key, catalog), flatten_pattern(attribute.value));
+        }
+      }
+      for (const auto& [id, term] : parsed->terms) {
+        known[private_term_id(bundle, id, catalog)] = flatten_pattern(term.value);
+      }
+    }
+    fluent::ParseResult parsed = fluent::parse_ftl_source(fluent::new_shared_source(artifact));
+    std::map<std::string, std::string> expected;
+    for (const fluent::Entry& entry : parsed.resource.body) {
+      if (const auto* message = std::get_if<fluent::Message>(&entry)) {
+        const auto found = known.find(std::string(message->id.name.text()));
+        if (found != known.end()) expected.insert(*found);
+      }
+    }
+    expect_artifact_round_trip(artifact, expected);
+  }
 }
 
 }  // namespace velto::i18n::testing

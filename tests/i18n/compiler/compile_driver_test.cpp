@@ -87,24 +87,25 @@ CompileRequest three_catalogs() {
 }
 
 CompileStats compile_stats(CompilerCache& cache, CompileRequest r) {
-  auto result = compile_catalog_graph(cache, std::move(r));
+  auto result = compile_checked(cache, std::move(r));
   EXPECT_TRUE(result.ok()) << result.error().code << " " << result.error().message;
   return result.ok() ? result.value().stats : CompileStats{};
 }
 
 TEST(CatalogCache, CountersFollowEachKindOfChange) {
   CompilerCache cache;
-  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{3, 0, 0, 0, 0}));
-  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{0, 3, 0, 0, 0}));
+  // two active locales x two public outputs: linked_outputs 4
+  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{3, 0, 0, 0, 4}));
+  EXPECT_EQ(compile_stats(cache, three_catalogs()), (CompileStats{0, 3, 0, 0, 4}));
   CompileRequest edited = three_catalogs();
   edited.catalogs[1].source = "hello = Guten Tag\n";
-  EXPECT_EQ(compile_stats(cache, edited), (CompileStats{1, 2, 1, 0, 0}));
+  EXPECT_EQ(compile_stats(cache, edited), (CompileStats{1, 2, 1, 0, 4}));
   CompileRequest moved = edited;
   moved.catalogs[2].precedence = 2;
-  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{1, 2, 0, 1, 0}));
+  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{1, 2, 0, 1, 4}));
   EXPECT_EQ(cache.size(), 3u);
   cache.clear();
-  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{3, 0, 0, 0, 0}));
+  EXPECT_EQ(compile_stats(cache, moved), (CompileStats{3, 0, 0, 0, 4}));
 }
 
 TEST(CatalogCache, EvictsBeforeCheckingAndKeepsTheOldEntryOfAFailedEdit) {
@@ -116,19 +117,19 @@ TEST(CatalogCache, EvictsBeforeCheckingAndKeepsTheOldEntryOfAFailedEdit) {
   CompileRequest broken = three_catalogs();
   broken.catalogs.pop_back();              // dropped: evicted even though the compile fails
   broken.catalogs[1].source = "hello = {";  // a syntax error
-  auto failed = compile_catalog_graph(cache, broken);
+  auto failed = compile_checked(cache, broken);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(cache.at(de_key), old_de);
 
   CompileRequest back = three_catalogs();
   back.catalogs.pop_back();
-  EXPECT_EQ(compile_stats(cache, back), (CompileStats{0, 2, 0, 0, 0}));
+  EXPECT_EQ(compile_stats(cache, back), (CompileStats{0, 2, 0, 0, 2}));
 
   // A failure before the cache step leaves it untouched.
   CompileRequest early = request({"en"}, {}, {});
   early.schema_version = 3;
-  ASSERT_FALSE(compile_catalog_graph(cache, early).ok());
+  ASSERT_FALSE(compile_checked(cache, early).ok());
   EXPECT_EQ(cache.size(), 2u);
 }
 
@@ -206,7 +207,7 @@ TEST(CatalogCache, RefusesAliasingIdentities) {
   CompilerCache kept;
   kept.emplace("v1 old", nullptr);
   CompileRequest r = request({"en"}, {package("app", "en")}, cases[0].specs);
-  auto failed = compile_catalog_graph(kept, r);
+  auto failed = compile_checked(kept, r);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().code, "I18N_DUPLICATE_CATALOG");
   EXPECT_EQ(kept.size(), 1u);
@@ -214,20 +215,20 @@ TEST(CatalogCache, RefusesAliasingIdentities) {
 
 TEST(CompileDocument, SameRequestTwiceGivesOtherStatsAndTheSameRevision) {
   CompilerCache cache;
-  auto first = compile_catalog_graph(cache, three_catalogs());
-  auto second = compile_catalog_graph(cache, three_catalogs());
+  auto first = compile_checked(cache, three_catalogs());
+  auto second = compile_checked(cache, three_catalogs());
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(first.value().stats, second.value().stats);
   EXPECT_EQ(first.value().revision, second.value().revision);
   EXPECT_EQ(first.value().revision, artifact_revision(first.value()));
   const std::string text = write_compile_result(first.value());
-  EXPECT_NE(text.find("\"manifest\":{\"de\":{},\"en\":{}}"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"manifest\":{\"de\":{\"bye\":{"), std::string::npos) << text;
   EXPECT_EQ(first.value().formats_revision, "76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b");
 }
 
 TEST(CompileDocument, AnEmptyProjectByteForByte) {
   CompilerCache cache;
-  auto result = compile_catalog_graph(cache, request({"en"}, {}, {}));
+  auto result = compile_checked(cache, request({"en"}, {}, {}));
   ASSERT_TRUE(result.ok());
   const std::string registry =
       "{\"number\":{},\"percent\":{},\"currency\":{},\"date\":{},\"time\":{},\"datetime\":{},"
@@ -245,7 +246,7 @@ TEST(CompileDocument, AnEmptyProjectByteForByte) {
 TEST(CompileDocument, ActiveLocalesAreSortedForTheManifest) {
   CompilerCache cache;
   CompileRequest r = request({"fr", "de"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", "")});
-  auto result = compile_catalog_graph(cache, std::move(r));
+  auto result = compile_checked(cache, std::move(r));
   ASSERT_TRUE(result.ok());
   std::string order;
   for (const auto& [locale, outputs] : result.value().manifest) order += locale + " ";

@@ -9,8 +9,18 @@
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/package_checks.h"
 #include "i18n/request/compile_request.h"
+#include "artifact_round_trip.h"
 
 namespace velto::i18n::testing {
+
+// compile_catalog_graph, then the property that every artifact text it
+// wrote parses back to the authored entries it was lowered from.
+inline I18nResult<CompileResult> compile_checked(CompilerCache& cache, CompileRequest r) {
+  const std::vector<CatalogSpec> catalogs = r.catalogs;
+  I18nResult<CompileResult> result = compile_catalog_graph(cache, std::move(r));
+  if (result.ok()) expect_compiled_round_trip(catalogs, result.value());
+  return result;
+}
 
 inline CatalogSpec catalog(std::string path, std::string package, std::string locale, std::string source,
                            std::string layer = "base", std::int32_t precedence = 0,
@@ -43,7 +53,7 @@ inline CompileRequest request(std::vector<std::string> active, std::vector<Packa
 // The error of a compile expected to fail ("" code when it succeeded).
 inline I18nError compile_error(CompileRequest r) {
   CompilerCache cache;
-  auto result = compile_catalog_graph(cache, std::move(r));
+  auto result = compile_checked(cache, std::move(r));
   return result.ok() ? I18nError{} : result.error();
 }
 

@@ -28,7 +28,7 @@ TEST(HostileRequest, FallbackChainOfAHundredThousandLocales) {
   for (std::size_t i = 0; i < kLong; ++i) r.active_locales.push_back(nth_locale(i));
   for (std::size_t i = 0; i + 1 < kLong; ++i) r.fallbacks[nth_locale(i)] = {nth_locale(i + 1)};
   CompilerCache cache;
-  auto result = compile_catalog_graph(cache, r);
+  auto result = compile_checked(cache, r);
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result.value().manifest.size(), kLong);
 
@@ -50,7 +50,7 @@ TEST(HostileRequest, OneChainListingEveryLocale) {
   std::vector<std::string>& chain = r.fallbacks[nth_locale(0)];
   for (std::size_t i = 1; i < kLong; ++i) chain.push_back(nth_locale(i));
   CompilerCache cache;
-  ASSERT_TRUE(compile_catalog_graph(cache, r).ok());
+  ASSERT_TRUE(compile_checked(cache, r).ok());
   chain.push_back(nth_locale(kLong / 2));
   const I18nError error = compile_error(r);
   EXPECT_EQ(error.code, "I18N_FALLBACK_DUPLICATE");
@@ -73,7 +73,7 @@ TEST(HostileRequest, TenMegabytesOfCatalogs) {
   }
   ASSERT_GE(total, 10000000u);
   CompilerCache cache;
-  auto first = compile_catalog_graph(cache, r);
+  auto first = compile_checked(cache, r);
   ASSERT_TRUE(first.ok()) << first.error().message;
   EXPECT_EQ(first.value().stats.parsed_catalogs, 20u);
   const std::vector<CompilerDiagnostic>& found = first.value().diagnostics;
@@ -84,7 +84,7 @@ TEST(HostileRequest, TenMegabytesOfCatalogs) {
     ASSERT_NE(source, catalogs.end());
     EXPECT_EQ((LineColumn{d->line, d->column}), line_column_at(source->source, d->start));
   }
-  auto second = compile_catalog_graph(cache, r);
+  auto second = compile_checked(cache, r);
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second.value().stats.reused_catalogs, 20u);
   EXPECT_EQ(second.value().revision, first.value().revision);

@@ -233,8 +233,10 @@ TEST(SlotPaths, PlacementRules) {
       {"{ { $slot } }", "I18N_SLOT_NESTED: Slot values must be direct standalone placeables"},
       {"{ NUMBER($slot) }", "I18N_SLOT_FUNCTION: Slot values cannot be passed to authored Fluent functions"},
       {"{ $slot ->\n *[a] x\n}", "I18N_SLOT_SELECTOR: Slot values cannot be selectors"},
-      {"{ b } { $n }", ""},
-      {"{ -t($slot) } { $slot }", ""},
+      // past the Slot rules, refused by the lowering
+      {"{ b } { $n }", "I18N_FORMAT_REQUIRED: $n has type int and must use NUMBER or DATETIME"},
+      {"{ -t($slot) } { $slot }",
+       "I18N_PHASE0_SUBSET_EXPRESSION: term attributes and term arguments are outside this compiler slice"},
   };
   for (const Case& c : cases) {
     const std::string pattern = c.pattern;
