@@ -381,9 +381,9 @@ bool read_optional_identifier(Reader& r, std::optional<fluent::Identifier>& out)
   return read_identifier(r, out.emplace());
 }
 
-// The tag of a tagged node, looked up on a copy of the reader: the `type`
-// member of an object (anywhere among its members, once), or the first value
-// of an array.
+// The tag of a tagged node, looked up on a copy of the reader: the first
+// `type` member of an object (anywhere among its members), or the first
+// value of an array.
 bool find_tag(Reader& r, std::string_view expected, std::string& tag) {
   Reader probe = r;
   const int c = probe.peek();
@@ -410,13 +410,12 @@ bool find_tag(Reader& r, std::string_view expected, std::string& tag) {
     if (step == Reader::Step::Failed) return adopt_failure(r, probe);
     if (step == Reader::Step::End) break;
     if (key == "type") {
-      if (found) {
-        probe.fail("duplicate field `type`");
-        return adopt_failure(r, probe);
-      }
+      // A second `type` is refused by the record reader that follows.
       found = true;
       if (!probe.read_string(tag)) return adopt_failure(r, probe);
-    } else if (!probe.skip_value()) {
+      break;
+    }
+    if (!probe.skip_value()) {
       return adopt_failure(r, probe);
     }
   }
