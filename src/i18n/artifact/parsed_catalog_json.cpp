@@ -630,11 +630,39 @@ bool read_select(Reader& r, fluent::SelectExpression& out) {
   return true;
 }
 
+// Whether a select reading can succeed at all: an object with both of its
+// members, or an array whose first value is not a tag string. Decided on a
+// copy of the reader without failing it: a failed reading places its error
+// by counting lines from the start of the document, which a compact unit
+// (one long line) would pay for at every expression.
+bool may_be_select(const Reader& r) {
+  Reader probe = r;
+  const int c = probe.peek();
+  if (c == '[') {
+    if (!probe.enter_array()) return false;
+    bool first = true;
+    if (probe.next_element(first) != Reader::Step::Item) return false;
+    return probe.peek() != '"';
+  }
+  if (c != '{' || !probe.enter_object()) return false;
+  bool first = true;
+  bool selector = false;
+  bool variants = false;
+  std::string scratch;
+  for (;;) {
+    std::string_view key;
+    if (probe.next_key(first, key, scratch) != Reader::Step::Item) return false;
+    selector = selector || key == "selector";
+    variants = variants || key == "variants";
+    if (selector && variants) return true;
+    if (!probe.skip_value()) return false;
+  }
+}
+
 // A select expression first, else an inline expression. Neither failure
-// is reported: the two readings look at different members, so trying both
-// stays linear in the size of the value.
+// is reported. Only one reading is tried when the other cannot succeed.
 bool read_expression(Reader& r, fluent::Expression& out) {
-  {
+  if (may_be_select(r)) {
     Reader attempt = r;
     fluent::SelectExpression select;
     if (read_select(attempt, select)) {
@@ -704,18 +732,25 @@ bool read_pattern(Reader& r, fluent::Pattern& out) {
 
 constexpr Field kCommentFields[] = {{"content"}};
 
+// A single span (one line) when the array's first value is a string, else
+// an array of spans; the other reading could not succeed.
 bool read_comment_lines(Reader& r, std::vector<SourceSpanText>& out) {
+  bool single = false;
   {
-    Reader attempt = r;
+    Reader probe = r;
+    bool first = true;
+    single = probe.peek() == '[' && probe.enter_array() && probe.next_element(first) == Reader::Step::Item &&
+             probe.peek() == '"';
+  }
+  Reader attempt = r;
+  if (single) {
     SourceSpanText line;
     if (read_leaf(attempt, Leaf::CommentLine, line)) {
       r = attempt;
       out.assign(1, std::move(line));
       return true;
     }
-  }
-  {
-    Reader attempt = r;
+  } else {
     std::vector<SourceSpanText> lines;
     if (json::read_list(attempt, lines, [&](SourceSpanText& s) { return read_leaf(attempt, Leaf::CommentLine, s); })) {
       r = attempt;
