@@ -350,6 +350,8 @@ TEST(LinkUnit, LinkedPackageCompilesLikeItsAuthoredCatalogs) {
   I18nResult<CompileResult> b = compile_catalog_graph(linked_cache, std::move(linked));
   ASSERT_TRUE(a.ok()) << a.error().code << " " << a.error().message;
   ASSERT_TRUE(b.ok()) << b.error().code << " " << b.error().message;
+  EXPECT_EQ(a.value().manifest.at("de").size(), 4u);  // count, hi, place, place.title
+  EXPECT_FALSE(a.value().source_maps.empty());
   EXPECT_EQ(a.value().artifacts, b.value().artifacts);
   EXPECT_EQ(a.value().manifest, b.value().manifest);
   EXPECT_EQ(a.value().source_maps, b.value().source_maps);
