@@ -23,7 +23,7 @@ bool is_end(Tag t) {
 class Printer {
  public:
   Printer(const Document& doc, const PrintOptions& options)
-      : doc_(doc), els_(doc.elements()), opt_(options), group_modes_(doc.group_count() + 1, Mode::Break) {
+      : doc_(doc), els_(doc.elements()), opt_(options), group_modes_(doc.group_count() + 1, Mode::Flat) {
     // The end tag of every start tag, so that skipped content costs one jump.
     match_.assign(els_.size(), 0);
     std::vector<std::uint32_t> open;
@@ -185,6 +185,7 @@ class Printer {
   const Document& doc_;
   const std::vector<Element>& els_;
   const PrintOptions& opt_;
+  // Groups not printed yet read as flat: the fits test measures them flat.
   std::vector<Mode> group_modes_;
   std::vector<std::uint32_t> match_;
   std::vector<Frame> frames_;
