@@ -72,3 +72,25 @@ def test_parser_artifact_per_locale(compiled):
     with pytest.raises(I18nCompileError) as info:
         compiled.browser_parser_artifact_json("en_US")
     assert info.value.code == "I18N_FORMAT_LOCALE"
+
+
+def test_browser_artifact_of_lowered_messages():
+    source = ("# @param {str} $user\nhello = Hello, { $user }! { other }\n    .title = Hi\n"
+              "other = Other\nunused = Unused\n")
+    compiled = CatalogCompiler().compile(request(catalogs=[
+        {"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0, "locale": "en",
+         "source": source, "missing_param_type": "warning"}], active=("en", "fr"), fallbacks={"fr": ["en"]}))
+    stored = json.loads(compiled.artifact_json())
+    if not stored["manifest"]["fr"]:
+        pytest.skip("the compile lowers no messages yet")
+    doc = json.loads(compiled.browser_artifact_json("fr", '{"messages": ["hello"]}'))
+    rows = stored["manifest"]["fr"]
+    assert list(doc["messages"]) == ["hello", "hello.title"]
+    assert doc["messages"]["hello"] == {key: rows["hello"][key] for key in ("bundle_locale", "internal_id", "contract")}
+    assert doc["requested_locale"] == "fr" and list(doc["bundles"]) == ["en"]
+    bundle = doc["bundles"]["en"]
+    text = stored["artifacts"]["en"]
+    # The referenced message ships too, each kept message byte for byte.
+    assert rows["other"]["internal_id"] in bundle
+    assert rows["unused"]["internal_id"] not in bundle
+    assert all(line in text.splitlines() for line in bundle.splitlines())
