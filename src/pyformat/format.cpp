@@ -647,6 +647,7 @@ class ExprFormatter {
       }
       if (arg->kind == ExprKind::GeneratorExp && arg->start == toks_[open].start) {
         // f(x for x in y): the generator owns the call's parentheses.
+        call_generator_ = arg;
         Seq s(*this);
         s.node(arg, Parens::Never);
         push(s);
@@ -886,7 +887,11 @@ class ExprFormatter {
                         (toks_[first].op == Op::LSqb || toks_[first].op == Op::LBrace ||
                          (toks_[first].op == Op::LPar && match_[first] != kNone && toks_[match_[first]].end == c->end));
     Seq s(*this);
+    // A generator that owns a call's parentheses may stay on one line
+    // inside them when they break.
+    bool inner = own_brackets && c == call_generator_;
     if (own_brackets) s.group().token(first).indent().soft();
+    if (inner) s.group();
     s.node(c->elt);
     if (c->kind == ExprKind::DictComp) s.token(operator_after(c->elt->end), ":").space().node(c->value);
     const Expr* prev = c->kind == ExprKind::DictComp ? c->value : c->elt;
@@ -905,6 +910,7 @@ class ExprFormatter {
         prev = cond;
       }
     }
+    if (inner) s.end_group();
     if (own_brackets) s.end_indent().soft().close(match_[first]);
     push(s);
   }
@@ -1048,6 +1054,7 @@ class ExprFormatter {
   std::vector<std::vector<std::uint32_t>> trailing_;
   std::vector<std::vector<std::uint32_t>> leading_;
   std::vector<Item> work_;
+  const Expr* call_generator_ = nullptr;
 };
 
 }  // namespace
