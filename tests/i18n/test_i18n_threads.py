@@ -5,6 +5,8 @@ import os
 import sys
 import threading
 
+import pytest
+
 sys.path.insert(0, os.path.dirname(__file__))
 from i18n_support import catalog, request  # noqa: E402
 from velto_core.i18n import CatalogCompiler, I18nCompileError, TextCatalog
@@ -112,6 +114,8 @@ def rss_bytes():
 
 
 def test_memory_stays_flat():
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("AddressSanitizer keeps freed memory in quarantine")
     compiler = CatalogCompiler()
     compiled = compiler.compile(request())
     good = request()
