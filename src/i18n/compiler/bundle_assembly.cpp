@@ -22,6 +22,12 @@ std::string entry_line(const std::string& id, const std::string& text) {
 
 }  // namespace
 
+LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) {
+  std::unique_ptr<LineIndex>& slot = line_indexes_[index];
+  if (!slot) slot = std::make_unique<LineIndex>(graph_.catalogs[index].source);
+  return slot->at(offset);
+}
+
 bool BundleAssembly::store_line(const std::string& bundle, const std::string& id, std::string line) {
   auto& lines = lines_[bundle];
   const auto found = lines.find(id);
@@ -88,7 +94,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
   const CheckedCatalog& definition = graph_.catalogs[source.value()];
   const CheckedCatalog& chosen = graph_.catalogs[selected->second];
   const ByteRange span = definition_span(*definition.parsed, output);
-  const LineColumn at = line_column_at(definition.source, span.start);
+  const LineColumn at = line_column(source.value(), span.start);
 
   ManifestEntry entry;
   entry.owner = owner->second;

@@ -8,13 +8,16 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/graph_model.h"
+#include "i18n/compiler/line_index.h"
 #include "i18n/compiler/source_maps.h"
 #include "i18n/error/i18n_error.h"
 
@@ -45,7 +48,11 @@ class BundleAssembly {
   // Stores `line` under `id`; false when another line is there.
   bool store_line(const std::string& bundle, const std::string& id, std::string line);
 
+  // Line and column in catalog `index`, from an index built once per catalog.
+  LineColumn line_column(std::size_t index, std::uint64_t offset);
+
   const CatalogGraph& graph_;
+  std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
   std::set<std::tuple<std::string, std::size_t, OutputKey>> lowered_definitions_;
