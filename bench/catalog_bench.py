@@ -41,9 +41,9 @@ def sources():
             de.append(f"greeting-{i} = Hallo, {{ $user }}! Sie haben neue Post.\n")
         elif kind == 1:
             en.append(f"# @param {{int}} $count\nitems-{i} = {{ $count ->\n    [one] One item in your cart\n"
-                      f"   *[other] {{ $count }} items in your cart\n}}\n")
+                      f"   *[other] {{ NUMBER($count, profile: \"n\") }} items in your cart\n}}\n")
             de.append(f"items-{i} = {{ $count ->\n    [one] Ein Artikel im Warenkorb\n"
-                      f"   *[other] {{ $count }} Artikel im Warenkorb\n}}\n")
+                      f"   *[other] {{ NUMBER($count, profile: \"n\") }} Artikel im Warenkorb\n}}\n")
         elif kind == 2:
             en.append(f"title-{i} = Order history\n    .tooltip = Your orders of the last year\n")
             de.append(f"title-{i} = Bestellverlauf\n    .tooltip = Ihre Bestellungen des letzten Jahres\n")
@@ -62,7 +62,7 @@ def compile_request(en, de):
         "schema_version": 1, "active_locales": ["en", "de"], "fallbacks": {},
         "packages": [{"name": "shop", "source_locale": "en", "exports": []}],
         "catalogs": [spec("shop/en.ftl", "en", en), spec("shop/de.ftl", "de", de)],
-        "formats": {},
+        "formats": {"number": {"n": {}}},
     })
 
 
