@@ -366,6 +366,9 @@ class ExprFormatter {
 
   void node(const Expr* e, Parens p) {
     std::uint32_t open = p == Parens::Never ? kNone : grouping_open(e);
+    // Own-line comments before the node go before its groups, so that they
+    // break the enclosing layout and not the node's own.
+    emit_comments_before(open != kNone ? open : token_at(e->start));
     if (open == kNone && p != Parens::Always) {
       body(e);
       return;

@@ -143,6 +143,7 @@ TEST(PythonBridgeFormat, LayoutsByteForByte) {
       {"[\n  # lead\n  a,\n  b,\n]", 94, "\n", "[\n  # lead\n  a,\n  b,\n]"},
       {"(a  # c\n + b)", 94, "\n", "(\n  a  # c\n  + b\n)"},
       {"foo(aaaa, bbbb)  # trailing", 10, "\n", "foo(\n  aaaa,\n  bbbb,\n)  # trailing"},
+      {"(\n  # head\n  (a,  b),\n  (c, d),\n)", 40, "\n", "(\n  # head\n  (a, b),\n  (c, d),\n)"},
   };
   for (const FormatCase& c : cases) {
     PythonFormatResult r = format_python_expression(c.input, c.budget, c.newline);
