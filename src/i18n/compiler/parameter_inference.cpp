@@ -23,6 +23,76 @@ std::optional<I18nError> merge_inherited(ParameterInterface& into, const Paramet
   return std::nullopt;
 }
 
+// The output's owner-source catalog and pattern, and the interface of its
+// own variables. Kept out of the recursive step, whose frame is then small
+// enough for a hundred nested references on any thread.
+struct OwnInterface {
+  std::size_t catalog = 0;
+  const fluent::Pattern* pattern = nullptr;
+  ParameterInterface interface;
+  std::optional<I18nError> error;
+};
+
+[[gnu::noinline]] OwnInterface own_interface(GraphCheckState& state, const OutputKey& output) {
+  OwnInterface own;
+  const auto fail = [&own](I18nError error) {
+    own.error = std::move(error);
+    return std::move(own);
+  };
+  ParameterInterface& interface = own.interface;
+  const CatalogGraph& graph = state.graph();
+  I18nResult<std::size_t> k = owner_source_definition(graph, output);
+  if (!k) return fail(std::move(k.error()));
+  const CheckedCatalog& catalog = graph.catalogs.at(k.value());
+  const auto message_entry = catalog.parsed->messages.find(output.message_id);
+  const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, output);
+  if (message_entry == catalog.parsed->messages.end() || pattern == nullptr) {
+    return fail(internal_graph_error("owner source of " + output_name(output) + " does not define it"));
+  }
+  const fluent::Message& message = message_entry->second;
+  I18nResult<ParamDeclarations> declarations = parse_param_declarations(message, catalog);
+  if (!declarations) return fail(std::move(declarations.error()));
+  std::map<std::string, std::string> declared_types;
+  for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
+  if (auto error = check_unused_params(message, declared_types, catalog)) return fail(std::move(*error));
+
+  for (const std::string& name : pattern_variables(*pattern)) {
+    ParameterMetadata metadata;
+    metadata.direct = true;
+    ParameterDeclarationMetadata site;
+    site.path = catalog.path;
+    const auto declared = declarations.value().find(name);
+    if (declared != declarations.value().end()) {
+      metadata.type_name = declared->second.type_name;
+      site.start = declared->second.start;
+      site.end = declared->second.end;
+      site.description = declared->second.description;
+      site.annotated = true;
+    } else if (catalog.missing_param_type == MissingParamPolicy::Error) {
+      return fail(locate_message_diagnostic("I18N_PARAM_MISSING",
+                                            "message " + output.message_id + " uses $" + name +
+                                                " without an @param declaration",
+                                            catalog, output.message_id));
+    } else {
+      metadata.type_name = "scalar";
+      const ByteRange use = find_variable_use(message, name)
+                                .value_or(ByteRange{message.id.name.start(), message.id.name.end()});
+      site.start = use.start;
+      site.end = use.end;
+    }
+    const LineColumn place = state.line_column(k.value(), site.start);
+    site.line = place.line;
+    site.column = place.column;
+    metadata.declarations.push_back(std::move(site));
+    if (auto error = merge_inherited_param(interface, name, std::move(metadata), catalog, output.message_id)) {
+      return fail(std::move(*error));
+    }
+  }
+  own.catalog = k.value();
+  own.pattern = pattern;
+  return own;
+}
+
 // Pops the stack on every way out of one inference step.
 struct PopOnExit {
   ReferenceStack& stack;
@@ -78,62 +148,19 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
   if (auto error = stack.push(std::move(node))) return std::move(*error);
   PopOnExit pop{stack};
 
-  const CatalogGraph& graph = state.graph();
-  I18nResult<std::size_t> k = owner_source_definition(graph, output);
-  if (!k) return std::move(k.error());
-  const CheckedCatalog& catalog = graph.catalogs.at(k.value());
-  const auto message_entry = catalog.parsed->messages.find(output.message_id);
-  const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, output);
-  if (message_entry == catalog.parsed->messages.end() || pattern == nullptr) {
-    return internal_graph_error("owner source of " + output_name(output) + " does not define it");
-  }
-  const fluent::Message& message = message_entry->second;
-  I18nResult<ParamDeclarations> declarations = parse_param_declarations(message, catalog);
-  if (!declarations) return std::move(declarations.error());
-  std::map<std::string, std::string> declared_types;
-  for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
-  if (auto error = check_unused_params(message, declared_types, catalog)) return std::move(*error);
-
-  ParameterInterface interface;
-  for (const std::string& name : pattern_variables(*pattern)) {
-    ParameterMetadata metadata;
-    metadata.direct = true;
-    ParameterDeclarationMetadata site;
-    site.path = catalog.path;
-    const auto declared = declarations.value().find(name);
-    if (declared != declarations.value().end()) {
-      metadata.type_name = declared->second.type_name;
-      site.start = declared->second.start;
-      site.end = declared->second.end;
-      site.description = declared->second.description;
-      site.annotated = true;
-    } else if (catalog.missing_param_type == MissingParamPolicy::Error) {
-      return locate_message_diagnostic("I18N_PARAM_MISSING",
-                                       "message " + output.message_id + " uses $" + name +
-                                           " without an @param declaration",
-                                       catalog, output.message_id);
-    } else {
-      metadata.type_name = "scalar";
-      const ByteRange use = find_variable_use(message, name)
-                                .value_or(ByteRange{message.id.name.start(), message.id.name.end()});
-      site.start = use.start;
-      site.end = use.end;
-    }
-    const LineColumn place = state.line_column(k.value(), site.start);
-    site.line = place.line;
-    site.column = place.column;
-    metadata.declarations.push_back(std::move(site));
-    if (auto error = merge_inherited_param(interface, name, std::move(metadata), catalog, output.message_id)) {
-      return std::move(*error);
-    }
-  }
+  OwnInterface own = own_interface(state, output);
+  if (own.error) return std::move(*own.error);
+  ParameterInterface& interface = own.interface;
+  const CheckedCatalog& catalog = state.graph().catalogs[own.catalog];
+  const fluent::Pattern* pattern = own.pattern;
+  const std::size_t source_index = own.catalog;
   for (const OutputKey& reference : message_references(*pattern)) {
     I18nResult<const ParameterInterface*> sub = infer_message_params(state, reference, stack);
     if (!sub) return std::move(sub.error());
     if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
   }
   for (const std::string& term : term_references(*pattern)) {
-    I18nResult<const ParameterInterface*> sub = infer_term_params(state, k.value(), term, stack, output.message_id);
+    I18nResult<const ParameterInterface*> sub = infer_term_params(state, source_index, term, stack, output.message_id);
     if (!sub) return std::move(sub.error());
     if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
   }
