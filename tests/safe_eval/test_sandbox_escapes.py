@@ -43,7 +43,7 @@ def test_the_reported_escape_reads_nothing_outside_the_sandbox():
     sandbox = Sandbox()
     value = sandbox.run(generated, {"x": sandbox.probe("x"), "y": sandbox.probe("y")})
     assert sandbox.escapes == []
-    assert value[0][2] == "{.__class__}{p}"  # the spec Python itself would build
+    assert value[0][2] == "{.__class__}{p}"  # the format spec Python itself would build
 
 
 @pytest.mark.parametrize("generated,escape", [

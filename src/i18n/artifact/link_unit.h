@@ -51,9 +51,9 @@ bool is_diagnostic_layout(std::string_view text);
 // Stable sort by catalog_cache_key, byte-wise.
 void sort_by_cache_key(std::vector<CatalogSpec>& catalogs);
 
-// One LinkCatalog per spec, in order, its parse shared with the cache.
+// One LinkCatalog per catalog entry, in order, its parse shared with the cache.
 // I18N_LINK_UNIT_CACHE when a key has no entry, or when the entry was
-// checked from another source than the spec's (two specs sharing a key).
+// checked from another source than the entry's (two entries sharing a key).
 I18nResult<std::vector<LinkCatalog>> collect_link_catalogs(const std::vector<CatalogSpec>& catalogs,
                                                            const CompilerCache& cache);
 

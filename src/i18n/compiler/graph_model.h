@@ -38,7 +38,7 @@ using CompilerCache = std::map<std::string, CachedCatalog, std::less<>>;
 // locale, NUL, path. The source is not part of it.
 std::string catalog_cache_key(const CatalogSpec& catalog);
 
-// One catalog that passed its checks: the spec's fields (path, package,
+// One catalog that passed its checks: its request fields (path, package,
 // layer, locale, source, precedence, missing_param_type), its message id
 // spans in `definition_ranges`, and the shared parse. Being a CatalogSpec,
 // it goes straight to the per-catalog helpers that locate findings.
