@@ -69,7 +69,9 @@ def test_hostile_reference_graphs_on_a_small_stack():
         compiler.compile(english(doubling))
         results.append(compile_error(compiler.compile, english(chain)).code)
 
-    old = threading.stack_size(512 * 1024)
+    # AddressSanitizer's frames are several times larger than a release build's.
+    sanitized = "libasan" in os.environ.get("LD_PRELOAD", "")
+    old = threading.stack_size((4096 if sanitized else 512) * 1024)
     try:
         thread = threading.Thread(target=run)
         thread.start()
