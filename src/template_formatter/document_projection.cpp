@@ -354,7 +354,10 @@ ProjectionResult<BodyProjection> project_body(std::string_view source, const std
 ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text) {
   auto parsed = template_parser::parse_template(text);
   if (!parsed.ok()) return ProjectionError::parse_failed(parse_error_display(parsed.error()));
-  const template_parser::Template& tree = parsed.value();
+  return project_document(text, parsed.value());
+}
+
+ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree) {
   std::optional<ProjectionResult<BodyProjection>> body;
   const auto project = [&] {
     body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,

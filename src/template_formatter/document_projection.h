@@ -16,6 +16,8 @@
 namespace velto::template_formatter {
 
 ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text);
+// The same, from the parse of `text` already made.
+ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree);
 
 // One element list of `source` within [body_start, body_end), judged in
 // `context`; `parent_name` absent at the top level. `template_comments` is

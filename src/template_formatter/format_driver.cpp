@@ -16,6 +16,12 @@ FormatterError contract_error(const ProjectionError& error) {
   return invariant_error("formatted template changed the structural layout contract: " + error.display());
 }
 
+FormatStatus compare_contracts(const DocumentProjection& before, const DocumentProjection& after) {
+  if (before == after) return std::nullopt;
+  return contract_error(ProjectionError::changed(render_projection(before, RenderStyle::MultiLine, kMismatchRenderCap),
+                                                 render_projection(after, RenderStyle::MultiLine, kMismatchRenderCap)));
+}
+
 }  // namespace
 
 std::vector<std::pair<CommentKind, std::string>> canonical_comment_inventory(const CommentInventory& inventory) {
@@ -44,10 +50,7 @@ FormatStatus check_layout_contract(std::string_view source, std::string_view for
   if (!before.ok()) return contract_error(before.error());
   auto after = build_contract_projection(formatted);
   if (!after.ok()) return contract_error(after.error());
-  if (before.value() == after.value()) return std::nullopt;
-  return contract_error(
-      ProjectionError::changed(render_projection(before.value(), RenderStyle::MultiLine, kMismatchRenderCap),
-                               render_projection(after.value(), RenderStyle::MultiLine, kMismatchRenderCap)));
+  return compare_contracts(before.value(), after.value());
 }
 
 FormatterError output_reparse_error(const template_parser::TemplateParseError& error) {
@@ -55,13 +58,15 @@ FormatterError output_reparse_error(const template_parser::TemplateParseError& e
 }
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python) {
-  // 1. First run.
-  auto first = run_format_passes(source, python);
+  // 1. First run. Its parse of the source also serves the contract stage.
+  auto source_tree = template_parser::parse_template(source);
+  if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
+  auto first = run_format_passes(source, source_tree.value(), python);
   if (!first.ok()) return std::move(first.error());
   std::string formatted = std::move(first.value().text);
   const StructuralPlan first_plan = std::move(first.value().first_plan);
 
-  // 2. Reproduction.
+  // 2. Reproduction: a run of its own, from a parse of its own.
   {
     auto again = run_format_passes(source, python);
     if (!again.ok())
@@ -71,15 +76,26 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
       return invariant_error("formatted template does not match the deterministic structural edit plan");
   }
 
-  // 3. Contract.
-  if (auto st = check_layout_contract(source, formatted)) return std::move(*st);
+  // 3. Contract. The parse of the formatted text made here is also the
+  // reparse of stage 4.
+  auto reparsed = [&]() -> FormatResult<template_parser::Template> {
+    auto before = project_document(source, source_tree.value());
+    if (!before.ok()) return contract_error(before.error());
+    auto tree = template_parser::parse_template(formatted);
+    if (!tree.ok()) return contract_error(ProjectionError::parse_failed(parse_error_display(tree.error())));
+    auto after = project_document(formatted, tree.value());
+    if (!after.ok()) return contract_error(after.error());
+    if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
+    return std::move(tree.value());
+  }();
+  if (!reparsed.ok()) return std::move(reparsed.error());
+  source_tree = template_parser::Template{};
 
-  // 4. Reparse, 5. output plan.
-  auto reparsed = template_parser::parse_template(formatted);
-  if (!reparsed.ok()) return output_reparse_error(reparsed.error());
+  // 4. Reparse (done above: the contract stage refuses text that does not
+  // parse), 5. output plan.
   auto output_plan = plan_structural_edits(formatted, reparsed.value(), python);
   if (!output_plan.ok()) return std::move(output_plan.error());
-  const StructuralPlan& out_plan = output_plan.value();
+  StructuralPlan& out_plan = output_plan.value();
 
   // 6. Comment inventory.
   if (canonical_comment_inventory(first_plan.comment_inventory) !=
@@ -98,10 +114,11 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   if (first_plan.verbatim_bodies != out_plan.verbatim_bodies)
     return invariant_error("formatted template changed a verbatim body");
 
-  // 9. Second pass.
-  auto second = run_format_passes(formatted, python);
+  // 9. Second pass: a run on the formatted text, whose first plan is the
+  // output plan just made of that same text.
+  auto second = continue_format_passes(formatted, std::move(out_plan), python);
   if (!second.ok()) return invariant_error("formatted template failed its second pass: " + second.error().message);
-  if (second.value().text != formatted) return invariant_error("formatted template was not byte-idempotent");
+  if (second.value() != formatted) return invariant_error("formatted template was not byte-idempotent");
 
   return formatted;
 }

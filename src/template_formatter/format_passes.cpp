@@ -6,6 +6,7 @@
 #include "template_formatter/block_rules.h"
 #include "template_formatter/comment_association.h"
 #include "template_formatter/layout_engine.h"
+#include "template_formatter/memoized_python_bridge.h"
 #include "template_formatter/protected_ranges.h"
 #include "template_formatter/source_edits.h"
 #include "template_formatter/source_text.h"
@@ -57,6 +58,33 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
   return edits;
 }
 
+// The loop of a run whose first plan is made. Each pass fixes what the
+// previous one moved; a plan that keeps moving text is stopped by pass count
+// and by size, not left to run quadratic.
+FormatResult<std::string> passes_from(std::string text, StructuralPlan plan, const PythonBridge& python) {
+  const std::size_t bound = std::min(
+      plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
+  const std::uint64_t size_cap = pass_size_cap(text.size());
+  for (std::size_t passes = 0; passes < bound; ++passes) {
+    auto edits = plan_pass_edits(text, plan);
+    if (!edits.ok()) return std::move(edits.error());
+    if (edits.value().empty()) return text;
+    if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
+    std::string next = apply_source_edits(text, edits.value());
+    if (next == text) return text;
+    auto reparsed = template_parser::parse_template(next);
+    if (!reparsed.ok())
+      return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
+    auto replanned = plan_structural_edits(next, reparsed.value(), python);
+    if (!replanned.ok())
+      return invariant_error("an intermediate formatter pass failed source validation: " +
+                             replanned.error().message);
+    plan = std::move(replanned.value());
+    text = std::move(next);
+  }
+  return did_not_converge(bound);
+}
+
 }  // namespace
 
 FormatterError did_not_converge(std::size_t bound) {
@@ -91,34 +119,23 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const PythonBridge& python) {
   auto parsed = template_parser::parse_template(source);
   if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
-  auto first = plan_structural_edits(source, parsed.value(), python);
+  return run_format_passes(source, parsed.value(), python);
+}
+
+FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
+                                                 const PythonBridge& python) {
+  const MemoizedPythonBridge memo(python);
+  auto first = plan_structural_edits(source, parsed, memo);
   if (!first.ok()) return std::move(first.error());
-  FormatPassResult result{std::string(source), first.value()};
-  StructuralPlan plan = std::move(first.value());
-  // Each pass fixes what the previous one moved; a plan that keeps moving
-  // text is stopped by pass count and by size, not left to run quadratic.
-  const std::size_t bound = std::min(
-      plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
-  const std::uint64_t size_cap = pass_size_cap(source.size());
-  std::string& text = result.text;
-  for (std::size_t passes = 0; passes < bound; ++passes) {
-    auto edits = plan_pass_edits(text, plan);
-    if (!edits.ok()) return std::move(edits.error());
-    if (edits.value().empty()) return result;
-    if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
-    std::string next = apply_source_edits(text, edits.value());
-    if (next == text) return result;
-    auto reparsed = template_parser::parse_template(next);
-    if (!reparsed.ok())
-      return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
-    auto replanned = plan_structural_edits(next, reparsed.value(), python);
-    if (!replanned.ok())
-      return invariant_error("an intermediate formatter pass failed source validation: " +
-                             replanned.error().message);
-    plan = std::move(replanned.value());
-    text = std::move(next);
-  }
-  return did_not_converge(bound);
+  StructuralPlan first_plan = first.value();
+  auto text = passes_from(std::string(source), std::move(first.value()), memo);
+  if (!text.ok()) return std::move(text.error());
+  return FormatPassResult{std::move(text.value()), std::move(first_plan)};
+}
+
+FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
+  const MemoizedPythonBridge memo(python);
+  return passes_from(std::move(text), std::move(plan), memo);
 }
 
 }  // namespace velto::template_formatter

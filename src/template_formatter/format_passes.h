@@ -36,5 +36,12 @@ struct FormatPassResult {
 
 FormatResult<FormatPassResult> run_format_passes(std::string_view source,
                                                  const PythonBridge& python = builtin_python_bridge());
+// The same run on a parse of `source` already made.
+FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
+                                                 const PythonBridge& python = builtin_python_bridge());
+// The passes of a run from `text` and the plan already made of it (its
+// first pass); returns the final text.
+FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan,
+                                                 const PythonBridge& python = builtin_python_bridge());
 
 }  // namespace velto::template_formatter

@@ -62,6 +62,8 @@ class BuiltinBridge final : public PythonBridge {
     return expression_comments_equal(collect_expression_comments(a.source, a.tokens),
                                      collect_expression_comments(b.source, b.tokens));
   }
+
+  bool answers_are_pure() const override { return true; }
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ class PythonBridge {
   virtual bool expression_has_suppression_comment(std::string_view text) const = 0;
   // The same comments, with the same neighbours, in the same places.
   virtual bool same_expression_comments(const pyast::ParsedSource& a, const pyast::ParsedSource& b) const = 0;
+  // True when every answer depends on the arguments alone, so one run may
+  // reuse an answer it has already had (see MemoizedPythonBridge).
+  virtual bool answers_are_pure() const { return false; }
 };
 
 // The bridge the formatter uses.

@@ -1,0 +1,37 @@
+// A bridge that remembers the answers of another within one formatting run.
+// Each pass of a run plans the whole text again, and most expressions come
+// back unchanged at the same width: their formatting is looked up, not
+// redone. Only bridges whose answers are pure are memoized; any other is
+// asked every time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "template_formatter/python_bridge.h"
+
+namespace velto::template_formatter {
+
+class MemoizedPythonBridge final : public PythonBridge {
+ public:
+  explicit MemoizedPythonBridge(const PythonBridge& inner) : inner_(inner), memoize_(inner.answers_are_pure()) {}
+
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override;
+  std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,
+                                   bool tag_spans_lines) const override;
+  bool expression_has_suppression_comment(std::string_view text) const override;
+  bool same_expression_comments(const pyast::ParsedSource& a, const pyast::ParsedSource& b) const override;
+  bool answers_are_pure() const override { return memoize_; }
+
+ private:
+  const PythonBridge& inner_;
+  const bool memoize_;
+  mutable std::string key_;
+  mutable std::unordered_map<std::string, FormatResult<std::string>> formatted_;
+  mutable std::unordered_map<std::string, bool> suppressed_;
+};
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,81 @@
+// One run asks its bridge once per distinct question, when the bridge's
+// answers are pure; any other bridge is asked every time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "printing_bridge.h"
+#include "template_formatter/format_passes.h"
+#include "template_formatter/memoized_python_bridge.h"
+
+namespace velto::template_formatter {
+namespace {
+
+class CountingBridge : public testing::PrintingBridge {
+ public:
+  explicit CountingBridge(bool pure) : pure_(pure) {}
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    ++calls;
+    if (text == "bad") return invariant_error("refused " + std::to_string(width));
+    return testing::PrintingBridge::format_python_expression(text, width, newline);
+  }
+  bool expression_has_suppression_comment(std::string_view text) const override {
+    ++suppression_calls;
+    return text == "x  # fmt: skip";
+  }
+  bool answers_are_pure() const override { return pure_; }
+  mutable std::size_t calls = 0;
+  mutable std::size_t suppression_calls = 0;
+
+ private:
+  bool pure_;
+};
+
+TEST(MemoizedPythonBridge, AsksAPureBridgeOncePerDistinctQuestion) {
+  const CountingBridge inner(true);
+  const MemoizedPythonBridge memo(inner);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(memo.format_python_expression("a", 10, "\n").value(), "a");
+    EXPECT_EQ(memo.format_python_expression("a", 11, "\n").value(), "a");
+    EXPECT_EQ(memo.format_python_expression("a", 10, "\r\n").value(), "a");
+    auto refused = memo.format_python_expression("bad", 4, "\n");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "refused 4");
+    EXPECT_TRUE(memo.expression_has_suppression_comment("x  # fmt: skip"));
+    EXPECT_FALSE(memo.expression_has_suppression_comment("x"));
+  }
+  EXPECT_EQ(inner.calls, 4u);
+  EXPECT_EQ(inner.suppression_calls, 2u);
+}
+
+TEST(MemoizedPythonBridge, AsksAnImpureBridgeEveryTime) {
+  const CountingBridge inner(false);
+  const MemoizedPythonBridge memo(inner);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(memo.format_python_expression("a", 10, "\n").value(), "a");
+    EXPECT_FALSE(memo.expression_has_suppression_comment("x"));
+  }
+  EXPECT_EQ(inner.calls, 3u);
+  EXPECT_EQ(inner.suppression_calls, 3u);
+}
+
+TEST(MemoizedPythonBridge, ARunRemembersAcrossItsPassesAndComesOutTheSame) {
+  // Every pass plans every expression again; the second pass finds them all
+  // at one column and width.
+  std::string text = "<div>";
+  for (int i = 0; i < 20; ++i) text += "<p>{{ a+b }}</p>";
+  text += "</div>";
+  const CountingBridge pure(true), impure(false);
+  auto remembered = run_format_passes(text, pure);
+  auto asked = run_format_passes(text, impure);
+  ASSERT_TRUE(remembered.ok()) << remembered.error().message;
+  ASSERT_TRUE(asked.ok()) << asked.error().message;
+  EXPECT_EQ(remembered.value().text, asked.value().text);
+  EXPECT_NE(remembered.value().text, text);
+  EXPECT_EQ(impure.calls, 40u);  // twenty expressions, two plans
+  EXPECT_LT(pure.calls, 22u);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
