@@ -1,50 +1,23 @@
 #include "html_transform/mark_layout.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
+#include "html_transform/byte_stops.h"
+#include "html_transform/delimiter_index.h"
 #include "markup/html_names.h"
 #include "markup/scan.h"
+#include "template_parser/tag_names.h"
 #include "text/ascii.h"
 
 namespace velto::html_transform {
 namespace {
 
-using markup::find_char;
-using markup::starts_with_at;
-constexpr std::size_t npos = std::string_view::npos;
-
-// Byte classes of the tag scanner, one table lookup per byte.
-enum : std::uint8_t { kSpace = 1, kSlash = 2, kGt = 4, kEq = 8 };
-
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) table[c] = kSpace;
-  table['/'] = kSlash;
-  table['>'] = kGt;
-  table['='] = kEq;
-  return table;
-}();
-
-bool has_class(char c, std::uint8_t classes) {
-  return (kClass[static_cast<unsigned char>(c)] & classes) != 0;
-}
-
-bool is_space(char c) { return has_class(c, kSpace); }
-
-// First index at or after `i` whose byte is in `classes`, or `n`.
-std::size_t skip_until(std::string_view s, std::size_t i, std::uint8_t classes) {
-  const std::size_t n = s.size();
-  while (i < n && !has_class(s[i], classes)) ++i;
-  return i;
-}
-
-std::size_t skip_spaces(std::string_view s, std::size_t i) {
-  const std::size_t n = s.size();
-  while (i < n && is_space(s[i])) ++i;
-  return i;
-}
+constexpr std::uint8_t kNameStops = kStopSpace | kStopSlash | kStopGt;
+constexpr std::uint8_t kAttributeNameStops = kStopSpace | kStopSlash | kStopEq | kStopGt;
+constexpr std::uint8_t kUnquotedValueStops = kStopSpace | kStopGt;
 
 // Depth saturates instead of overflowing on absurd inputs.
 void depth_up(std::int32_t& depth) {
@@ -54,45 +27,42 @@ void depth_down(std::int32_t& depth) {
   if (depth > INT32_MIN) --depth;
 }
 
-// First `c` at or after `from`, or npos. Attribute values and end tag
-// names are short: a few bytes by hand beat the call into memchr.
-std::size_t find_near(std::string_view s, char c, std::size_t from) {
-  const std::size_t near_end = std::min(s.size(), from + 16);
-  for (std::size_t i = from; i < near_end; ++i) {
-    if (s[i] == c) return i;
-  }
-  return find_char(s, c, near_end);
+std::string_view view(const char* from, const char* to) {
+  return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
 // End of a construct: after `close` found at or after `from`, else the end.
-std::size_t end_after(std::string_view html, std::string_view close, std::size_t from) {
-  std::size_t at = html.find(close, from);
-  return at == npos ? html.size() : at + close.size();
+const char* end_after(std::string_view html, std::string_view close, const char* from) {
+  std::size_t at = html.find(close, static_cast<std::size_t>(from - html.data()));
+  return at == std::string_view::npos ? html.data() + html.size() : html.data() + at + close.size();
 }
 
 struct StartTag {
   std::string_view name;
-  std::size_t splice = 0;  // where the splice text goes
-  std::size_t end = 0;     // just past the tag
+  const char* splice = nullptr;  // where the splice text goes
+  const char* end = nullptr;     // just past the tag
   bool self_closing = false;
   bool closed_by_gt = false;
   bool has_placeholder_attr = false;
   std::string_view placeholder_value;  // a view into the input, also when empty
 };
 
-StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view placeholder_attr) {
-  const std::size_t n = html.size();
+// Reads the start tag at `lt`. Attribute names are compared with
+// `placeholder_attr` only for `template` tags, the only ones that can be
+// placeholders.
+StartTag read_start_tag(const char* lt, const char* e, std::string_view placeholder_attr) {
   StartTag tag;
-  std::size_t i = skip_until(html, lt + 1, kSpace | kSlash | kGt);
-  tag.name = html.substr(lt + 1, i - lt - 1);
+  const char* i = find_stop<kNameStops>(lt + 1, e);
+  tag.name = view(lt + 1, i);
+  const bool may_be_placeholder = ascii::iequals(tag.name, "template");
   tag.splice = i;
-  tag.end = n;
+  tag.end = e;
   while (true) {
-    i = skip_spaces(html, i);
-    if (i >= n) break;
-    char c = html[i];
+    i = skip_space(i, e);
+    if (i >= e) break;
+    const char c = *i;
     if (c == '/') {
-      if (i + 1 < n && html[i + 1] == '>') {
+      if (i + 1 < e && i[1] == '>') {
         tag.self_closing = true;
         tag.end = i + 2;
         break;
@@ -106,34 +76,29 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
       break;
     }
     // An attribute; its name is empty when it starts with `=`.
-    std::size_t name_begin = i;
-    i = skip_until(html, i, kSpace | kSlash | kEq | kGt);
-    std::string_view name = html.substr(name_begin, i - name_begin);
-    std::size_t attr_end = i;
-    std::string_view value = html.substr(i, 0);  // empty, but placed: callers take offsets
-    std::size_t j = skip_spaces(html, i);
-    if (j < n && html[j] == '=') {
-      j = skip_spaces(html, j + 1);
-      if (j >= n) {
-        attr_end = n;
-      } else if (html[j] == '"' || html[j] == '\'') {
-        std::size_t close = find_near(html, html[j], j + 1);
-        if (close == npos) {
-          value = html.substr(j + 1);
-          attr_end = n;
-        } else {
-          value = html.substr(j + 1, close - j - 1);
-          attr_end = close + 1;
-        }
+    const char* name_begin = i;
+    i = find_stop<kAttributeNameStops>(i, e);
+    const std::string_view name = view(name_begin, i);
+    const char* attr_end = i;
+    std::string_view value = view(i, i);  // empty, but placed: callers take offsets
+    const char* j = skip_space(i, e);
+    if (j < e && *j == '=') {
+      j = skip_space(j + 1, e);
+      if (j >= e) {
+        attr_end = e;
+      } else if (*j == '"' || *j == '\'') {
+        const char* close = find_byte(j + 1, e, *j);
+        value = view(j + 1, close);
+        attr_end = close == e ? e : close + 1;
       } else {
-        std::size_t k = skip_until(html, j, kSpace | kGt);
-        value = html.substr(j, k - j);
+        const char* k = find_stop<kUnquotedValueStops>(j, e);
+        value = view(j, k);
         attr_end = k;
       }
       i = attr_end;
     }
     tag.splice = attr_end;
-    if (ascii::iequals(name, placeholder_attr)) {
+    if (may_be_placeholder && ascii::iequals(name, placeholder_attr)) {
       tag.has_placeholder_attr = true;
       tag.placeholder_value = value;
     }
@@ -142,90 +107,246 @@ StartTag read_start_tag(std::string_view html, std::size_t lt, std::string_view 
 }
 
 // End of `</template>` (optional space inside) right after optional space
-// at `from`, or npos.
-std::size_t placeholder_end(std::string_view html, std::size_t from) {
-  const std::size_t n = html.size();
-  std::size_t i = from;
-  while (i < n && is_space(html[i])) ++i;
-  if (!starts_with_at(html, i, "</")) return npos;
-  i += 2;
-  if (n - i < 8 || !ascii::iequals(html.substr(i, 8), "template")) return npos;
-  i += 8;
-  while (i < n && is_space(html[i])) ++i;
-  if (i >= n || html[i] != '>') return npos;
+// at `from`, or nullptr.
+const char* placeholder_end(const char* from, const char* e) {
+  const char* i = skip_space(from, e);
+  if (e - i < 10 || i[0] != '<' || i[1] != '/' || !ascii::iequals(view(i + 2, i + 10), "template")) {
+    return nullptr;
+  }
+  i = skip_space(i + 10, e);
+  if (i >= e || *i != '>') return nullptr;
   return i + 1;
 }
 
 // End of a raw-text element's body and end tag that start at `from`.
-std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_view name) {
-  std::size_t at = markup::find_raw_text_close(html, from, name);
-  if (at == npos) return html.size();
-  std::size_t gt = find_char(html, '>', at + 2 + name.size());
-  return gt == npos ? html.size() : gt + 1;
+const char* raw_text_end(std::string_view html, const char* from, std::string_view name) {
+  const char* e = html.data() + html.size();
+  std::size_t at = markup::find_raw_text_close(html, static_cast<std::size_t>(from - html.data()), name);
+  if (at == std::string_view::npos) return e;
+  const char* gt = find_byte(html.data() + at + 2 + name.size(), e, '>');
+  return gt == e ? e : gt + 1;
 }
+
+// What a tag name means to the scan.
+enum class NameKind : std::uint8_t { kOther, kVoid, kRawText, kTemplate };
+
+// Names of up to 8 bytes as little-endian words, by length, to classify a
+// name with a few word compares.
+struct KnownName {
+  std::uint64_t word = 0;  // 0 never equals a name's word: names start with a letter
+  NameKind kind = NameKind::kOther;
+};
+constexpr std::size_t kMaxKnownPerLength = 6;
+using KnownNames = std::array<std::array<KnownName, kMaxKnownPerLength>, 10>;
+
+constexpr std::uint64_t word_of(std::string_view name) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return word;
+}
+
+constexpr KnownNames known_names() {
+  KnownNames table{};
+  std::array<std::size_t, 10> count{};
+  auto add = [&](std::string_view name, NameKind kind) {
+    table[name.size()][count[name.size()]++] = KnownName{word_of(name), kind};
+  };
+  for (std::string_view name : template_parser::kHtmlVoidElements) add(name, NameKind::kVoid);
+  for (std::string_view name : {"script", "style", "textarea", "title"}) add(name, NameKind::kRawText);
+  add("template", NameKind::kTemplate);
+  return table;
+}
+constexpr KnownNames kKnownNames = known_names();
+
+// The kind of the `len`-byte name at `p`, ignoring ASCII case. Reads 8
+// bytes. Branch-free: tags come too fast for a mispredicted jump per name.
+NameKind name_kind(const char* p, std::size_t len) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  // Every known name is lower-case letters, and `| 0x20` maps only the two
+  // cases of a letter onto a lower-case letter. Longer names keep all eight
+  // bytes and meet an empty row.
+  const std::size_t row = len < 9 ? len : 9;
+  const std::uint64_t keep = len >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * len)) - 1;
+  word = (word | 0x2020202020202020u) & keep;
+  unsigned kind = 0;
+  for (const KnownName& known : kKnownNames[row]) {
+    kind |= known.word == word ? static_cast<unsigned>(known.kind) : 0u;
+  }
+  return static_cast<NameKind>(kind);
+}
+
+// Bits at and above `k` (k <= 64).
+std::uint64_t from_bit(unsigned k) { return k >= 64 ? 0 : ~std::uint64_t{0} << k; }
+
+// Bit i set when an odd number of bits at or below i are set: between an
+// opening quote (included) and its closing one (excluded).
+std::uint64_t prefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+class MarkScan {
+ public:
+  MarkScan(std::string_view html, std::string_view placeholder_attr)
+      : html_(html), placeholder_attr_(placeholder_attr), index_(html) {}
+
+  // Visits every `<` of the input in order and skips those inside the
+  // construct before it. Quick tags do not depend on the one before, so the
+  // processor overlaps them.
+  MarkLayout run() {
+    const std::size_t words = index_.words();
+    if (words == 0) return std::move(layout_);
+    std::size_t pos = 0;
+    std::size_t word = 0;
+    std::uint64_t bits = index_.lt_bits(0);
+    while (true) {
+      while (bits == 0) {
+        if (++word >= words) return std::move(layout_);
+        bits = index_.lt_bits(word);
+      }
+      const std::size_t lt = (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      if (lt < pos) continue;
+      pos = quick_tag(lt);
+      if (pos != 0) continue;
+      pos = construct(lt);
+      // Comments and raw text may run far: go on from the word they end in.
+      if ((pos >> 6) > word) {
+        word = pos >> 6;
+        if (word >= words) return std::move(layout_);
+        bits = index_.lt_bits(word) & from_bit(static_cast<unsigned>(pos & 63));
+      }
+    }
+  }
+
+ private:
+  // The common tags, read from the delimiter masks of the 64 bytes at `lt`:
+  // end tags, and start tags at a depth other than 0 whose every `=` opens a
+  // value quoted with one kind of quote. Returns the position after the
+  // tag, or 0 when `construct` must read it byte by byte.
+  std::size_t quick_tag(std::size_t lt) {
+    if (html_.size() - lt < 10) return 0;  // names are read 8 bytes at a time
+    const char next = html_[lt + 1];
+    if (next == '/') return quick_end_tag(lt);
+    if (!ascii::is_letter(next) || depth_ == 0) return 0;
+    return quick_start_tag(lt);
+  }
+
+  // The first whitespace, `>` (or `/`) in `stops`, from bit `from`, if it
+  // is one; 0 for a control byte or none within the window.
+  unsigned name_stop(std::size_t lt, std::uint64_t stops) const {
+    if (stops == 0) return 0;
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
+    const char c = html_[lt + stop];
+    return static_cast<unsigned char>(c) > 0x20 || is_stop(c, kStopSpace) ? stop : 0;
+  }
+
+  std::size_t quick_end_tag(std::size_t lt) {
+    const DelimiterIndex::Window w = index_.window(lt);
+    // The name holds no `>`, so the first `>` ends the tag.
+    const std::uint64_t gts = w.gt();
+    if (gts == 0) return 0;
+    const unsigned stop = name_stop(lt, (w.low() | gts) & from_bit(2));
+    if (stop == 0) return 0;
+    if (name_kind(html_.data() + lt + 2, stop - 2) != NameKind::kVoid) depth_down(depth_);
+    return lt + static_cast<std::size_t>(__builtin_ctzll(gts)) + 1;
+  }
+
+  std::size_t quick_start_tag(std::size_t lt) {
+    const char* const b = html_.data();
+    const DelimiterIndex::Window w = index_.window(lt);
+    const std::uint64_t all_gts = w.gt();
+    const unsigned stop = name_stop(lt, (w.low() | w.slash() | all_gts) & from_bit(1));
+    if (stop == 0) return 0;
+    const NameKind kind = name_kind(b + lt + 1, stop - 1);
+    if (kind == NameKind::kTemplate || kind == NameKind::kRawText) return 0;
+    // The tag ends at the first `>` outside quoted values. Each kind of
+    // quote pairs up on its own; that is the scan's pairing when no quote
+    // stands inside a value of the other kind.
+    const std::uint64_t after_name = from_bit(stop);
+    const std::uint64_t dq = w.dq() & after_name;
+    const std::uint64_t sq = w.sq() & after_name;
+    const std::uint64_t quotes = dq | sq;
+    const std::uint64_t in_dq = prefix_xor(dq);
+    const std::uint64_t in_sq = prefix_xor(sq);
+    const std::uint64_t inside = in_dq | in_sq;
+    const std::uint64_t gts = all_gts & ~inside & after_name;
+    if (gts == 0) return 0;
+    const unsigned gt = static_cast<unsigned>(__builtin_ctzll(gts));
+    const std::uint64_t range = after_name & ~from_bit(gt);
+    // Also every quote that opens must follow an `=`, and every `=` outside
+    // values must come right before a quote (so no value is unquoted).
+    const std::uint64_t eq = w.eq();
+    const std::uint64_t opening = quotes & range & inside;
+    const std::uint64_t bad = ((opening >> 1) & ~eq) | (((eq & range & ~inside) << 1) & ~quotes) |
+                              (((sq & in_dq) | (dq & in_sq)) & range);
+    if (bad != 0) return 0;
+    const bool self_closing = gt > stop && b[lt + gt - 1] == '/';
+    if (!self_closing && kind != NameKind::kVoid) depth_up(depth_);
+    return lt + gt + 1;
+  }
+
+  // Any construct at `lt`, byte by byte. Returns the position after it.
+  std::size_t construct(std::size_t lt) {
+    const char* const b = html_.data();
+    const char* const e = b + html_.size();
+    auto offset = [b](const char* p) { return static_cast<std::size_t>(p - b); };
+    const char next = lt + 1 < html_.size() ? b[lt + 1] : '\0';
+    if (next == '!') {
+      if (markup::starts_with_at(html_, lt, "<!--")) return offset(end_after(html_, "-->", b + lt + 4));
+      if (markup::starts_with_at(html_, lt, "<![CDATA[")) return offset(end_after(html_, "]]>", b + lt + 9));
+      return offset(end_after(html_, ">", b + lt + 1));
+    }
+    if (next == '?') return offset(end_after(html_, ">", b + lt + 1));
+    if (next == '/') {
+      const char* name_end = find_stop<kStopSpace | kStopGt>(b + lt + 2, e);
+      const char* gt = find_byte(name_end, e, '>');
+      if (!markup::is_void_element(view(b + lt + 2, name_end))) depth_down(depth_);
+      return gt == e ? html_.size() : offset(gt) + 1;
+    }
+    if (!ascii::is_letter(next)) return lt + 1;  // a lone `<` is text
+
+    const StartTag tag = read_start_tag(b + lt, e, placeholder_attr_);
+    if (depth_ == 0) layout_.splices.push_back(offset(tag.splice));
+    if (tag.closed_by_gt && tag.has_placeholder_attr) {
+      if (const char* ph_end = placeholder_end(tag.end, e)) {
+        const std::size_t id_begin = offset(tag.placeholder_value.data());
+        layout_.placeholders.push_back(
+            PlaceholderSpan{lt, offset(ph_end), id_begin, id_begin + tag.placeholder_value.size(), depth_ == 0});
+        return offset(ph_end);
+      }
+    }
+    if (tag.self_closing) return offset(tag.end);
+    if (tag.name.size() >= 16) {
+      depth_up(depth_);
+    } else if (markup::is_void_element(tag.name)) {
+      // no end tag to wait for
+    } else if (markup::is_raw_text_element(tag.name)) {
+      return offset(raw_text_end(html_, tag.end, tag.name));
+    } else {
+      depth_up(depth_);
+    }
+    return offset(tag.end);
+  }
+
+  std::string_view html_;
+  std::string_view placeholder_attr_;
+  DelimiterIndex index_;
+  MarkLayout layout_;
+  std::int32_t depth_ = 0;
+};
 
 }  // namespace
 
 MarkLayout mark_layout(std::string_view html, std::string_view placeholder_attr) {
-  MarkLayout layout;
-  std::int32_t depth = 0;
-  const std::size_t n = html.size();
-  std::size_t pos = 0;
-
-  while (pos < n) {
-    // Text between tags is mostly short: look a few bytes ahead before
-    // calling memchr.
-    std::size_t lt = pos;
-    std::size_t near_end = std::min(n, pos + 16);
-    while (lt < near_end && html[lt] != '<') ++lt;
-    if (lt == near_end) lt = find_char(html, '<', lt);
-    if (lt == npos) break;
-    char next = lt + 1 < n ? html[lt + 1] : '\0';
-
-    if (next == '!') {
-      if (starts_with_at(html, lt, "<!--")) {
-        pos = end_after(html, "-->", lt + 4);
-      } else if (starts_with_at(html, lt, "<![CDATA[")) {
-        pos = end_after(html, "]]>", lt + 9);
-      } else {
-        pos = end_after(html, ">", lt + 1);
-      }
-    } else if (next == '?') {
-      pos = end_after(html, ">", lt + 1);
-    } else if (next == '/') {
-      std::size_t name_end = skip_until(html, lt + 2, kSpace | kGt);
-      std::size_t gt = find_near(html, '>', name_end);
-      pos = gt == npos ? n : gt + 1;
-      if (!markup::is_void_element(html.substr(lt + 2, name_end - lt - 2))) depth_down(depth);
-    } else if (ascii::is_letter(next)) {
-      StartTag tag = read_start_tag(html, lt, placeholder_attr);
-      if (depth == 0) layout.splices.push_back(tag.splice);
-      if (tag.closed_by_gt && tag.has_placeholder_attr && ascii::iequals(tag.name, "template")) {
-        std::size_t ph_end = placeholder_end(html, tag.end);
-        if (ph_end != npos) {
-          std::size_t id_begin = static_cast<std::size_t>(tag.placeholder_value.data() - html.data());
-          layout.placeholders.push_back(PlaceholderSpan{
-              lt, ph_end, id_begin, id_begin + tag.placeholder_value.size(), depth == 0});
-          pos = ph_end;
-          continue;
-        }
-      }
-      pos = tag.end;
-      if (tag.self_closing) continue;
-      if (tag.name.size() >= 16) {
-        depth_up(depth);
-      } else if (markup::is_void_element(tag.name)) {
-        // no end tag to wait for
-      } else if (markup::is_raw_text_element(tag.name)) {
-        pos = raw_text_end(html, tag.end, tag.name);
-      } else {
-        depth_up(depth);
-      }
-    } else {
-      pos = lt + 1;  // a lone `<` is text
-    }
-  }
-  return layout;
+  return MarkScan(html, placeholder_attr).run();
 }
 
 }  // namespace velto::html_transform

@@ -231,6 +231,32 @@ def test_random_markup_never_raises_and_only_gains_the_splices():
             assert ident in placeholder_html
 
 
+# Constructs the scan reads from its delimiter masks, and some it must read
+# byte by byte; each is tried at every offset within a 64-byte word and
+# across the 16 KiB steps in which the masks are built.
+SHIFTED = [
+    '<p class="a" id=\'b\'>x</p>',
+    "<br/><br>",
+    '<img src="a>b" alt=x/>',
+    '<a href="/i?x=1&amp;y=2" title=\'it"s\'>t</a>',
+    "</br><input disabled></p x>",
+    '<template c-render-id="k"></template>',
+    '<p a="' + "v" * 70 + '">',
+    "<!-- c --><script>a<b</script>",
+    '<p a= "x"><p "q" a="b"><p a=b="c>">',
+    "<p\v><p\fx=1/><p/ >",
+]
+
+
+@pytest.mark.parametrize("fragment", SHIFTED)
+def test_results_do_not_depend_on_where_markup_falls_in_the_input(fragment):
+    html = "<div>" + fragment * 3 + "</div><p>"
+    segments, placeholders = mark_html(html, ["x"], R)
+    for pad in [*range(130), *range(16384 - 140, 16384 + 10)]:
+        shifted = mark_html(" " * pad + html, ["x"], R)
+        assert shifted == ([" " * pad + segments[0], *segments[1:]], placeholders), pad
+
+
 def test_str_subclasses_give_plain_str_results():
     class Text(str):
         pass
