@@ -135,12 +135,12 @@ ContainerClass container_class(std::string_view name) {
 ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
                                                  std::optional<std::string_view> parent) {
   ElementLayout out;
-  if (std::holds_alternative<template_parser::Expr>(element.v)) return out;  // inline at both ends
-  if (const auto* text = std::get_if<template_parser::Text>(&element.v)) {
+  if (element.expr()) return out;  // inline at both ends
+  if (const auto* text = element.text()) {
     out.leading = text_class(text->token.content, parent.has_value(), out.trailing);
     return out;
   }
-  const Node& node = std::get<Node>(element.v);
+  const Node& node = element.as_node();
   const std::string& name = node.name();
   const auto& attrs = node.start_tag().attrs;
   const ControlKind by_name = classify_control_tag(name);

@@ -110,18 +110,18 @@ struct PendingItem {
 Span element_span(const TemplateElement& element) {
   switch (element.kind()) {
     case TemplateElement::Kind::Node: {
-      const auto& node = std::get<template_parser::Node>(element.v);
+      const auto& node = element.as_node();
       if (const auto* b = std::get_if<NodeWithBody>(&node.v))
         return {b->start_tag.token.start_index, b->end_tag.token.end_index};
       const auto& s = std::get<NodeSelfClosing>(node.v);
       return {s.start_tag.token.start_index, s.start_tag.token.end_index};
     }
     case TemplateElement::Kind::Expr: {
-      const auto& t = std::get<template_parser::Expr>(element.v).token;
+      const auto& t = element.as_expr().token;
       return {t.start_index, t.end_index};
     }
     case TemplateElement::Kind::Text: {
-      const auto& t = std::get<template_parser::Text>(element.v).token;
+      const auto& t = element.as_text().token;
       return {t.start_index, t.end_index};
     }
   }
@@ -220,13 +220,13 @@ class BodyProjector {
     using Out = std::optional<ItemProjection>;
     switch (element.kind()) {
       case TemplateElement::Kind::Text: {
-        const auto& token = std::get<template_parser::Text>(element.v).token;
+        const auto& token = element.as_text().token;
         if (auto e = check_token(source_, "text", token)) return std::move(*e);
         if (is_ascii_blank(token.content)) return Out{};
         return Out{ItemProjection{TextItem{token.content}}};
       }
       case TemplateElement::Kind::Expr: {
-        const auto& expr = std::get<template_parser::Expr>(element.v);
+        const auto& expr = element.as_expr();
         if (auto e = check_token(source_, "expression", expr.token)) return std::move(*e);
         if (auto e = check_token(source_, "expression value", expr.value)) return std::move(*e);
         auto python = project_python_expression(expr.value.content, "template expression");
@@ -236,7 +236,7 @@ class BodyProjector {
       }
       case TemplateElement::Kind::Node: break;
     }
-    const auto& node = std::get<template_parser::Node>(element.v);
+    const auto& node = element.as_node();
     NodeProjection out;
     auto start = project_start_tag(source_, node.start_tag());
     if (!start.ok()) return std::move(start.error());

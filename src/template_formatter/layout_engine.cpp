@@ -27,18 +27,18 @@ using template_parser::Text;
 using template_parser::Token;
 
 Span local_span(const TemplateElement& element) {
-  if (const auto* node = std::get_if<Node>(&element.v)) {
+  if (const auto* node = element.node()) {
     const Token& start = node->start_tag().token;
     if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) return {start.start_index, wb->end_tag.token.end_index};
     return {start.start_index, start.end_index};
   }
-  if (const auto* expr = std::get_if<Expr>(&element.v)) return {expr->token.start_index, expr->token.end_index};
-  const Token& t = std::get<Text>(element.v).token;
+  if (const auto* expr = element.expr()) return {expr->token.start_index, expr->token.end_index};
+  const Token& t = element.as_text().token;
   return {t.start_index, t.end_index};
 }
 
 bool is_blank_text(const TemplateElement& element) {
-  const auto* text = std::get_if<Text>(&element.v);
+  const auto* text = element.text();
   return text && is_ascii_blank(text->token.content);
 }
 
@@ -126,12 +126,12 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   std::vector<SuppressionItem> suppression;
   suppression.reserve(body_.size() + gap_comments.size());
   for (std::size_t i = 0; i < body_.size(); ++i) {
-    const bool is_text = std::holds_alternative<Text>(body_[i].v);
+    const bool is_text = body_[i].text() != nullptr;
     SuppressionItem item;
     item.span = spans_[i];
     item.element = i;
     item.is_skip_target = !is_blank_text(body_[i]);
-    item.protect_whole = is_text || std::holds_alternative<Expr>(body_[i].v);
+    item.protect_whole = is_text || body_[i].expr() != nullptr;
     suppression.push_back(item);
   }
   for (const auto* c : gap_comments) {
@@ -170,11 +170,11 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   if (auto st = plan_gaps(layouts)) return std::move(*st);
 
   for (std::size_t i = 0; i < body_.size(); ++i) {
-    if (const auto* expr = std::get_if<Expr>(&body_[i].v)) {
+    if (const auto* expr = body_[i].expr()) {
       if (auto st = walk_expression(*expr)) return std::move(*st);
-    } else if (const auto* node = std::get_if<Node>(&body_[i].v)) {
+    } else if (const auto* node = body_[i].node()) {
       if (auto st = walk_node(*node, i)) return std::move(*st);
-    } else if (auto st = check(std::get<Text>(body_[i].v).token, "text")) {
+    } else if (auto st = check(body_[i].as_text().token, "text")) {
       return std::move(*st);
     }
   }
@@ -392,7 +392,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   if (auto region = is_javascript_type(tag.attrs, name)) {
     const auto& children = with_body->body.elements;
     const bool has_expression = std::any_of(children.begin(), children.end(), [](const TemplateElement& c) {
-      return std::holds_alternative<Expr>(c.v);
+      return c.expr() != nullptr;
     });
     run_.plan.embedded_regions.push_back(
         EmbeddedRegion{body_start, body_end, indent, region->second, region->first, has_expression});

@@ -108,7 +108,7 @@ std::size_t body_depth(const Template& t) {
       continue;
     }
     const TemplateElement& element = top.tmpl->elements[top.next++];
-    const auto* node = std::get_if<Node>(&element.v);
+    const auto* node = element.node();
     const auto* with_body = node ? std::get_if<NodeWithBody>(&node->v) : nullptr;
     if (!with_body) continue;
     stack.push_back({&with_body->body, 0});

@@ -221,11 +221,68 @@ struct Node {
   const std::string& name() const { return start_tag().name.content; }
 };
 
+// A value kept out of line, so that a list of elements stays small whatever
+// its largest kind is. Copies are deep; comparison compares the values.
+template <class T>
+class OutOfLine {
+ public:
+  OutOfLine() : p_(std::make_unique<T>()) {}
+  OutOfLine(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  OutOfLine(OutOfLine&&) noexcept = default;
+  OutOfLine& operator=(const OutOfLine& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  OutOfLine& operator=(OutOfLine&&) noexcept = default;
+  ~OutOfLine() = default;
+
+  using element_type = T;
+
+  T* get() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_.get(); }
+  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
+    return a.p_ && b.p_ ? *a.p_ == *b.p_ : a.p_ == b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// One element of a body. Nodes and expressions are held out of line (texts,
+// the most common, stay inline): an element takes 72 bytes, not a node's 550.
 struct TemplateElement {
   enum class Kind : std::uint8_t { Node = 0, Expr = 1, Text = 2 };
-  std::variant<Node, Expr, Text> v;
+  std::variant<OutOfLine<Node>, OutOfLine<Expr>, Text> v;
+
+  TemplateElement() = default;
+  TemplateElement(Node n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
+  TemplateElement(Expr e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
+  TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}  // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v.index()); }
+  // The element as one kind, or null when it is another.
+  const Node* node() const { return boxed<0>(); }
+  Node* node() { return boxed<0>(); }
+  const Expr* expr() const { return boxed<1>(); }
+  Expr* expr() { return boxed<1>(); }
+  const Text* text() const { return std::get_if<2>(&v); }
+  Text* text() { return std::get_if<2>(&v); }
+  // The element as one kind; std::bad_variant_access when it is another.
+  const Node& as_node() const { return *std::get<0>(v); }
+  Node& as_node() { return *std::get<0>(v); }
+  const Expr& as_expr() const { return *std::get<1>(v); }
+  Expr& as_expr() { return *std::get<1>(v); }
+  const Text& as_text() const { return std::get<2>(v); }
+  Text& as_text() { return std::get<2>(v); }
+
+ private:
+  template <std::size_t I>
+  std::variant_alternative_t<I, decltype(v)>::element_type* boxed() const {
+    const auto* b = std::get_if<I>(&v);
+    return b ? b->get() : nullptr;
+  }
 };
 
 bool operator==(const Template& a, const Template& b);

@@ -285,15 +285,15 @@ void write_element(std::string& out, const TemplateElement& e) {
   switch (e.kind()) {
     case TemplateElement::Kind::Node:
       out += "Node(";
-      write_node(out, std::get<Node>(e.v));
+      write_node(out, e.as_node());
       break;
     case TemplateElement::Kind::Expr:
       out += "Expr(";
-      write_expr(out, std::get<Expr>(e.v));
+      write_expr(out, e.as_expr());
       break;
     case TemplateElement::Kind::Text:
       out += "Text(";
-      write_text(out, std::get<Text>(e.v));
+      write_text(out, e.as_text());
       break;
   }
   out += ')';

@@ -15,12 +15,12 @@ Template parse_ok(std::string_view text) {
   return r.ok() ? std::move(r.value()) : Template{};
 }
 
-const HtmlStartTag& first_tag(const Template& t) { return std::get<Node>(t.elements.at(0).v).start_tag(); }
+const HtmlStartTag& first_tag(const Template& t) { return t.elements.at(0).as_node().start_tag(); }
 
 // The first node inside the first node's body: the fill of "<c-card><c-fill ...>".
 const NodeWithBody& fill_in(const Template& t) {
-  const auto& card = std::get<NodeWithBody>(std::get<Node>(t.elements.at(0).v).v);
-  return std::get<NodeWithBody>(std::get<Node>(card.body.elements.at(0).v).v);
+  const auto& card = std::get<NodeWithBody>(t.elements.at(0).as_node().v);
+  return std::get<NodeWithBody>(card.body.elements.at(0).as_node().v);
 }
 
 std::vector<std::string> names(const std::vector<Token>& tokens) {
@@ -206,16 +206,16 @@ TEST(ParseAttributes, FillDataBindings) {
 
   // A binding name on a later line keeps its own column.
   Template lines = parse_ok("\n\n<c-card><c-fill   data=\"{ ab,\n  cd }\" name=s></c-fill></c-card>");
-  const auto& card = std::get<NodeWithBody>(std::get<Node>(lines.elements.at(1).v).v);
+  const auto& card = std::get<NodeWithBody>(lines.elements.at(1).as_node().v);
   const auto& fields =
-      std::get<Node>(card.body.elements.at(0).v).start_tag().attrs.at(0).fill_data_pattern.value().fields;
+      card.body.elements.at(0).as_node().start_tag().attrs.at(0).fill_data_pattern.value().fields;
   EXPECT_EQ(fields[0].source.line_col, (LineCol{3, 27}));
   EXPECT_EQ(fields[1].source.line_col, (LineCol{4, 3}));
 }
 
 TEST(ParseAttributes, LoopClausesAndConditions) {
   Template t = parse_ok("<c-for each=\"x in xs for y in x if y > limit\">{{ y }}</c-for>");
-  const auto& n = std::get<Node>(t.elements.at(0).v);
+  const auto& n = t.elements.at(0).as_node();
   EXPECT_EQ(names(n.introduced_variables()), (std::vector<std::string>{"x", "y"}));
   const auto& each = n.start_tag().attrs[0];
   EXPECT_EQ(each.kind, HtmlAttrKind::Expression);
@@ -223,8 +223,8 @@ TEST(ParseAttributes, LoopClausesAndConditions) {
   EXPECT_EQ(each.used_variables[0].start_index, 18u);
 
   Template cond = parse_ok("<c-if cond=\"x\"></c-if><c-elif cond=\"a and b\"></c-elif>");
-  EXPECT_EQ(std::get<Node>(cond.elements.at(1).v).start_tag().attrs[0].kind, HtmlAttrKind::Expression);
-  EXPECT_EQ(names(std::get<Node>(cond.elements.at(1).v).start_tag().attrs[0].used_variables),
+  EXPECT_EQ(cond.elements.at(1).as_node().start_tag().attrs[0].kind, HtmlAttrKind::Expression);
+  EXPECT_EQ(names(cond.elements.at(1).as_node().start_tag().attrs[0].used_variables),
             (std::vector<std::string>{"a", "b"}));
 
   // c-bind refusal is only for control-flow tags and c-raw.
@@ -232,7 +232,7 @@ TEST(ParseAttributes, LoopClausesAndConditions) {
 
   // The attribute form takes the clauses the tag form takes, a filter too.
   Template filtered = parse_ok("<li c-for=\"x in xs if x.ok # n\n\">{{ x }}</li>");
-  const auto& li = std::get<Node>(filtered.elements.at(0).v);
+  const auto& li = filtered.elements.at(0).as_node();
   EXPECT_EQ(names(li.introduced_variables()), (std::vector<std::string>{"x"}));
   const auto& loop = li.start_tag().attrs[0];
   EXPECT_EQ(loop.kind, HtmlAttrKind::Expression);
@@ -256,8 +256,8 @@ TEST(ParseAttributes, VoidElementsKeepTheirAttributeComments) {
 TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {
   const std::string source = "<div>\n  <c-a c-head=\"<>{{ first }}\n{{ second }}</>\"></c-a></div>";
   Template t = parse_ok(source);
-  const auto& div = std::get<NodeWithBody>(std::get<Node>(t.elements.at(0).v).v);
-  const auto& attr = std::get<Node>(div.body.elements.at(1).v).start_tag().attrs[0];
+  const auto& div = std::get<NodeWithBody>(t.elements.at(0).as_node().v);
+  const auto& attr = div.body.elements.at(1).as_node().start_tag().attrs[0];
   ASSERT_EQ(attr.used_variables.size(), 2u);
   const Token& first = attr.used_variables[0];
   EXPECT_EQ(first.start_index, source.find("first"));
@@ -269,7 +269,7 @@ TEST(ParseAttributes, NestedTemplatesArePlacedInTheCompleteSource) {
   // A fragment inside a fragment places its tokens in the complete source.
   const std::string twice = "<p c-a=\"<><q c-b='<>{{ deep }}</>'></q></>\"></p>";
   Template n = parse_ok(twice);
-  const auto& outer = std::get<Node>(n.elements.at(0).v).start_tag().attrs[0];
+  const auto& outer = n.elements.at(0).as_node().start_tag().attrs[0];
   ASSERT_EQ(outer.used_variables.size(), 1u);
   EXPECT_EQ(outer.used_variables[0].start_index, twice.find("deep"));
   EXPECT_EQ(outer.used_variables[0].line_col.column, twice.find("deep") + 1);

@@ -16,7 +16,7 @@ Template parse_ok(std::string_view text, lang::Lang lang = lang::Lang::NotGiven)
   return r.ok() ? std::move(r.value()) : Template{};
 }
 
-const Node& node_at(const Template& t, std::size_t i) { return std::get<Node>(t.elements.at(i).v); }
+const Node& node_at(const Template& t, std::size_t i) { return t.elements.at(i).as_node(); }
 const NodeWithBody& body_node_at(const Template& t, std::size_t i) {
   return std::get<NodeWithBody>(node_at(t, i).v);
 }
@@ -82,7 +82,7 @@ TEST(ParseStructure, EmptyTextIsAnEmptyTemplateButBlankTextIsParsed) {
               empty.slots.empty());
   Template blank = parse_ok(" ");
   ASSERT_EQ(blank.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(blank.elements.at(0).v).token.content, " ");
+  EXPECT_EQ(blank.elements.at(0).as_text().token.content, " ");
 }
 
 TEST(ParseStructure, VoidElementsNeverOpenAndNamesMatchIgnoringAsciiCase) {
@@ -94,7 +94,7 @@ TEST(ParseStructure, VoidElementsNeverOpenAndNamesMatchIgnoringAsciiCase) {
   const auto& div = body_node_at(t, 2);
   EXPECT_EQ(div.end_tag.name.content, "DIV");
   ASSERT_EQ(div.body.elements.size(), 2u);
-  EXPECT_FALSE(std::get<Node>(div.body.elements.at(1).v).has_body());
+  EXPECT_FALSE(div.body.elements.at(1).as_node().has_body());
 }
 
 TEST(ParseStructure, CommentsLandInTheirListsInOrder) {
@@ -121,7 +121,7 @@ TEST(ParseStructure, CommentsLandInTheirListsInOrder) {
   // A markup comment is both text and comment.
   Template html = parse_ok("<!-- x -->");
   ASSERT_EQ(html.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(html.elements.at(0).v).token.content, "<!-- x -->");
+  EXPECT_EQ(html.elements.at(0).as_text().token.content, "<!-- x -->");
   ASSERT_EQ(html.comments.size(), 1u);
   EXPECT_EQ(html.comments[0].value.content, " x ");
   EXPECT_EQ(html.comments[0].value.start_index, 4u);
@@ -145,15 +145,15 @@ TEST(ParseStructure, RawBlocksAndTextContainers) {
   Template raw = parse_ok("<c-raw {# hidden #}>{{ x }}{# y #}</c-raw>");
   const auto& r = body_node_at(raw, 0);
   ASSERT_EQ(r.body.elements.size(), 1u);
-  EXPECT_EQ(std::get<Text>(r.body.elements.at(0).v).token.content, "{{ x }}{# y #}");
+  EXPECT_EQ(r.body.elements.at(0).as_text().token.content, "{{ x }}{# y #}");
   EXPECT_TRUE(raw.comments.empty());  // not carried up
   EXPECT_TRUE(raw.used_variables.empty());
 
   Template script = parse_ok("<script>if (a) { x = {{ v }}; }{# c #}</script>");
   const auto& s = body_node_at(script, 0);
   ASSERT_EQ(s.body.elements.size(), 3u);
-  EXPECT_EQ(std::get<Text>(s.body.elements.at(0).v).token.content, "if (a) { x = ");
-  EXPECT_EQ(std::get<Expr>(s.body.elements.at(1).v).value.content, "v ");
+  EXPECT_EQ(s.body.elements.at(0).as_text().token.content, "if (a) { x = ");
+  EXPECT_EQ(s.body.elements.at(1).as_expr().value.content, "v ");
   ASSERT_EQ(s.body.comments.size(), 1u);
   ASSERT_EQ(script.used_variables.size(), 1u);
   EXPECT_EQ(script.used_variables[0].content, "v");
@@ -185,7 +185,7 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
   // On a loop-scoped element the loop variable leaves the uses of ordinary
   // attributes but stays in those of the control-flow attributes.
   Template scoped = parse_ok("<li c-for=\"x in xs\" c-if=\"y\" title-x c-t=\"x\"></li>");
-  auto& li = std::get<NodeWithBody>(std::get<Node>(scoped.elements.at(0).v).v);
+  auto& li = std::get<NodeWithBody>(scoped.elements.at(0).as_node().v);
   std::vector<std::string> scoped_names;
   for (const auto& v : li.used_variables) scoped_names.push_back(v.content);
   EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "y"}));

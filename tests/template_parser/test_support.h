@@ -95,14 +95,14 @@ void for_each_token(const Template& t, F&& f) {
   for (const auto& v : t.used_variables) f(v);
   for (const auto& s : t.slots) f(s.token);
   for (const auto& e : t.elements) {
-    if (const auto* text = std::get_if<Text>(&e.v)) {
+    if (const auto* text = e.text()) {
       f(text->token);
-    } else if (const auto* expr = std::get_if<Expr>(&e.v)) {
+    } else if (const auto* expr = e.expr()) {
       f(expr->token);
       f(expr->value);
       for (const auto& v : expr->used_variables) f(v);
       for_each_comment_token(expr->comments, f);
-    } else if (const auto* node = std::get_if<Node>(&e.v)) {
+    } else if (const auto* node = e.node()) {
       const auto& st = node->start_tag();
       f(st.token);
       f(st.name);

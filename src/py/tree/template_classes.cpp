@@ -88,9 +88,9 @@ PyObject* element_repr(PyObject* self) {
 
 Ref element_payload(const tp::TemplateElement& e) {
   switch (e.kind()) {
-    case tp::TemplateElement::Kind::Node: return node_into_py(std::get<tp::Node>(e.v));
-    case tp::TemplateElement::Kind::Expr: return Conv<tp::Expr>::to(std::get<tp::Expr>(e.v));
-    case tp::TemplateElement::Kind::Text: return Conv<tp::Text>::to(std::get<tp::Text>(e.v));
+    case tp::TemplateElement::Kind::Node: return node_into_py(e.as_node());
+    case tp::TemplateElement::Kind::Expr: return Conv<tp::Expr>::to(e.as_expr());
+    case tp::TemplateElement::Kind::Text: return Conv<tp::Text>::to(e.as_text());
   }
   return Ref();
 }

@@ -22,7 +22,7 @@ std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& ele
       if (!stack.leave()) break;
       continue;
     }
-    const auto* node = std::get_if<Node>(&(*f.elements)[f.next++].v);
+    const auto* node = (*f.elements)[f.next++].node();
     if (!node) continue;
     const std::string& name = node->name();
     if (name == "c-fill") {

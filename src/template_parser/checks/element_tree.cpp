@@ -23,7 +23,7 @@ constexpr std::string_view kFillOutside =
     "It must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').";
 
 bool is_blank_text(const TemplateElement& element) {
-  const auto* text = std::get_if<Text>(&element.v);
+  const auto* text = element.text();
   return text && white_space::trim(text->token.content).empty();
 }
 
@@ -60,7 +60,7 @@ Status check_control_flow_order(const Node& node, const std::vector<TemplateElem
   };
   for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
     if (is_blank_text(*it)) continue;
-    const auto* previous = std::get_if<Node>(&it->v);
+    const auto* previous = it->node();
     if (!previous) return fail("Found other content in between.");
     const std::string_view previous_role = control_flow_role(*previous);
     for (std::string_view name : *allowed)
@@ -86,7 +86,7 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
   const std::string& c = node.name();
   const Node* p = nullptr;
   auto it = siblings.rbegin();
-  for (; it != siblings.rend() && !p; ++it) p = std::get_if<Node>(&it->v);
+  for (; it != siblings.rend() && !p; ++it) p = it->node();
   if (!p) return std::nullopt;
   const std::string& q = p->name();
   const bool c_group = is_fill_or_control_flow_tag(c);
@@ -104,7 +104,7 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
   if (!applies && c_group && q_group && p_only_fills && only_fills_if_control_flow(node)) return std::nullopt;
   if (!applies && q_group && p_only_fills && fills_possible) {
     for (; it != siblings.rend(); ++it) {
-      const auto* sibling = std::get_if<Node>(&it->v);
+      const auto* sibling = it->node();
       if (!sibling) continue;
       applies = sibling->name() == "c-fill";
       if (applies || !is_control_flow_tag(sibling->name()) || !only_fills_if_control_flow(*sibling)) break;
@@ -168,7 +168,7 @@ bool holds_only_fills(const Template& body) {
     }
     const TemplateElement& element = (*f.elements)[f.next++];
     if (is_blank_text(element)) continue;
-    const auto* node = std::get_if<Node>(&element.v);
+    const auto* node = element.node();
     if (!node) return false;
     const std::string& name = node->name();
     if (name == "c-fill") continue;

@@ -182,7 +182,7 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
       continue;
     }
     const TemplateElement& element = (*f.elements)[f.next++];
-    if (const auto* node = std::get_if<Node>(&element.v)) {
+    if (const auto* node = element.node()) {
       const std::string& name = node->name();
       if (name == "c-fill") continue;
       if (is_control_flow_tag(name)) {
@@ -191,9 +191,9 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
       }
       return error_at(source, node->start_tag().token, "Tag '<" + name + ">'" + std::string(kInsideFills) + ".");
     }
-    if (const auto* expr = std::get_if<Expr>(&element.v))
+    if (const auto* expr = element.expr())
       return error_at(source, expr->token, "Expression" + std::string(kInsideFills) + ".");
-    const Text& text = std::get<Text>(element.v);
+    const Text& text = element.as_text();
     if (!is_blank_text(text))
       return error_at(source, text.token,
                       "Text" + std::string(kInsideFills) + " (whitespace-only text is allowed for formatting).");
@@ -209,7 +209,7 @@ Status validate_slots_and_fills(const Node& node, const std::vector<CollectedFil
   bool has_content = false;
   if (const auto* wb = std::get_if<NodeWithBody>(&node.v))
     for (const auto& element : wb->body.elements) {
-      const auto* text = std::get_if<Text>(&element.v);
+      const auto* text = element.text();
       if (!text || !is_blank_text(*text)) {
         has_content = true;
         break;

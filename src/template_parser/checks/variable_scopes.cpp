@@ -109,7 +109,7 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
       stack.pop_back();
       continue;
     }
-    const auto* node = std::get_if<Node>(&(*f.elements)[f.next++].v);
+    const auto* node = (*f.elements)[f.next++].node();
     if (!node) continue;
     const std::size_t enclosing = f.scope_size;
     scope.truncate(enclosing);

@@ -27,7 +27,7 @@ CompileResult<std::string> compile_and_generate(const Template& tmpl, const lang
 
 bool is_deep(const std::vector<TemplateElement>& elements) {
   for (const auto& element : elements) {
-    if (const auto* node = std::get_if<Node>(&element.v); node && body_depth(*node) >= kLargeStackDepth) return true;
+    if (const auto* node = element.node(); node && body_depth(*node) >= kLargeStackDepth) return true;
   }
   return false;
 }

@@ -32,7 +32,7 @@ bool has_static_and_dynamic_is(const NodeView& node) {
 
 bool has_non_blank_content(const std::vector<TemplateElement>& body) {
   for (const auto& element : body) {
-    const auto* text = std::get_if<Text>(&element.v);
+    const auto* text = element.text();
     if (text == nullptr || !is_blank(text->token.content)) return true;
   }
   return false;

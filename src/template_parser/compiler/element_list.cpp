@@ -40,7 +40,7 @@ const StructuralTagAttributes* control_flow_rule(std::string_view tag) {
 }
 
 const Text* blank_text(const TemplateElement& element) {
-  const auto* text = std::get_if<Text>(&element.v);
+  const auto* text = element.text();
   return text != nullptr && is_blank(text->token.content) ? text : nullptr;
 }
 
@@ -193,12 +193,12 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
   std::size_t i = 0;
   while (i < elements.size()) {
     const TemplateElement& element = elements[i];
-    if (const auto* expr = std::get_if<Expr>(&element.v)) {
+    if (const auto* expr = element.expr()) {
       emit_expr_node(out, *expr);
       ++i;
       continue;
     }
-    if (const auto* text = std::get_if<Text>(&element.v)) {
+    if (const auto* text = element.text()) {
       emit_text(out, text->token.content);
       ++i;
       continue;
@@ -207,7 +207,7 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
     if (ahead) {
       node = *ahead;
       ahead.reset();
-    } else if (!lower(view_of(std::get<Node>(element.v), *this), node)) {
+    } else if (!lower(view_of(element.as_node(), *this), node)) {
       return false;
     }
     ++i;
@@ -244,7 +244,7 @@ bool ElementCompiler::collect_group(const std::vector<TemplateElement>& elements
     }
     i = j;
     if (j == elements.size()) return true;
-    const auto* next = std::get_if<Node>(&elements[j].v);
+    const auto* next = elements[j].node();
     if (next == nullptr) return true;
     NodeView next_view;
     if (!lower(view_of(*next, *this), next_view)) return false;
@@ -291,7 +291,7 @@ bool ElementCompiler::dispatch(const NodeView& node, Items& out) {
   if (name == "c-raw") {
     if (node.body != nullptr)
       for (const auto& element : *node.body)
-        if (const auto* text = std::get_if<Text>(&element.v)) emit_text(out, text->token.content);
+        if (const auto* text = element.text()) emit_text(out, text->token.content);
     return true;
   }
   if (name == "c-if") return compile_group({node}, "IfNode", "c-if", out);

@@ -24,7 +24,7 @@ namespace {
 
 void collect_into(const ParserContext& ctx, const std::vector<TemplateElement>& elements, std::vector<Token>& out) {
   for (const auto& element : elements) {
-    const auto* node = std::get_if<Node>(&element.v);
+    const auto* node = element.node();
     if (!node) continue;
     const auto& introduced = node->introduced_variables();
     out.insert(out.end(), introduced.begin(), introduced.end());

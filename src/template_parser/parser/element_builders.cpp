@@ -219,9 +219,9 @@ class UsePropagation {
   void emit_template(Template& t, std::int64_t depth) {
     const std::size_t begin = all_->size();
     for (auto& element : t.elements) {
-      if (auto* expr = std::get_if<Expr>(&element.v)) {
+      if (auto* expr = element.expr()) {
         for (const Token& v : expr->used_variables) add(v, innermost_introducing(nfkc(v.content)));
-      } else if (auto* node = std::get_if<Node>(&element.v)) {
+      } else if (auto* node = element.node()) {
         emit_node(*node, depth);
       }
     }

@@ -50,7 +50,7 @@ inline std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 
 inline Node& first_node(Template& t) {
   for (auto& e : t.elements)
-    if (auto* n = std::get_if<Node>(&e.v)) return *n;
+    if (auto* n = e.node()) return *n;
   ADD_FAILURE() << "no node";
   static Node none;
   return none;

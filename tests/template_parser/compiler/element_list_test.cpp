@@ -51,7 +51,7 @@ TEST(ElementList, BlankTextsAfterTheLastBranchFollowTheCall) {
 TEST(ElementList, TextEndsAGroup) {
   // The parser refuses a stray c-else; rename a second c-if into one.
   Template t = parsed("<c-if cond=\"a\">A</c-if>x<c-if cond=\"b\">C</c-if>");
-  auto& second = std::get<Node>(t.elements.at(2).v);
+  auto& second = t.elements.at(2).as_node();
   start_tag_of(second).name.content = "c-else";
   start_tag_of(second).attrs.clear();
   std::get<NodeWithBody>(second.v).used_variables = TokenList();

@@ -72,7 +72,7 @@ TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
   };
   for (const auto& c : names) {
     Template t = parsed("{{ x }}");
-    std::get<Expr>(t.elements[0].v).used_variables = {Token{c.text, 3, 4, {1, 4}}};
+    t.elements[0].as_expr().used_variables = {Token{c.text, 3, 4, {1, 4}}};
     EXPECT_EQ(compiled(t), R"([ExprNode(source, (0, 7,), """x """, ()" + c.rendered + ",)),]");
   }
 }
@@ -80,7 +80,7 @@ TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
 TEST(SafeValues, NulInsideABodyAndInAttributeValues) {
   Template t = parsed("<c-card title=\"t\">x</c-card>");
   auto& card = std::get<NodeWithBody>(first_node(t).v);
-  std::get<Text>(card.body.elements[0].v).token.content = std::string("x\0", 2);
+  card.body.elements[0].as_text().token.content = std::string("x\0", 2);
   card.start_tag.attrs[0].inner_value->content = std::string("\0", 1);
   EXPECT_EQ(compiled(t),
             R"([ComponentNode(source, (0, 28,), (StaticHtmlAttr(source, (8, 17,), """title""", "\x00", ()),), ["x\x00",], (), """card""", False),])");
