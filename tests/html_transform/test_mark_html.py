@@ -197,9 +197,30 @@ def test_missing_and_extra_arguments():
         mark_html("x", [], R, check=True)
 
 
-def test_lone_surrogate_is_refused():
+@pytest.mark.parametrize("wide", ["\u20ac", "\U0001f600"])
+@pytest.mark.parametrize("at", [0, 3, 17, 40])
+def test_lone_surrogate_is_refused(wide, at):
+    html = ("<p>" + wide) * 12
+    html = html[:at] + "\ud800" + html[at:]
     with pytest.raises(UnicodeEncodeError):
-        mark_html("<p>\ud800", [], R)
+        mark_html(html, [], R)
+    with pytest.raises(UnicodeEncodeError):  # the html argument is converted first
+        mark_html(html, 5, R)
+
+
+@pytest.mark.parametrize("wide", ["\u20ac", "\U0001f600"])
+def test_results_do_not_depend_on_how_wide_the_str_is_stored(wide):
+    # The same markup with its non-ASCII text stored one, two or four bytes
+    # a character gives the same cuts.
+    rng = random.Random(7)
+    for _ in range(300):
+        html = "<div>" + "".join(rng.choice(FRAGMENTS) for _ in range(rng.randrange(40)))
+        narrow = "".join("\u00e9" if ord(c) > 127 else c for c in html)
+        wider = narrow.replace("\u00e9", wide)
+        for placeholder_attr in (R, "c-\u00e9"):
+            expected = mark_html(narrow, ["r"], placeholder_attr)
+            got = mark_html(wider, ["r"], placeholder_attr.replace("\u00e9", wide))
+            assert repr(got).replace(wide, "\u00e9") == repr(expected), wider
 
 
 FRAGMENTS = [

@@ -1,6 +1,7 @@
 // Python entry points of the html_transform submodule.
 #include <Python.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "html_transform/mark_layout.h"
 #include "html_transform/transform_html.h"
+#include "html_transform/unit_projection.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
 #include "py/core/convert.h"
@@ -90,15 +92,17 @@ std::vector<std::string_view> views_of(const std::vector<std::string>& names) {
   return std::vector<std::string_view>(names.begin(), names.end());
 }
 
-// Maps UTF-8 byte offsets of a str's UTF-8 form to offsets in the str, so
-// that results can be sliced from the caller's str instead of decoding
-// copies. Each step costs the distance from the previous offset.
+// Maps offsets in the text the scan read to offsets in the str, so that
+// results are sliced from the caller's str instead of decoding copies. The
+// scan reads either the str's own code points, one byte each (offsets map
+// to themselves), or its UTF-8 form: then each step costs the distance from
+// the previous offset.
 class CodePointOffsets {
  public:
-  CodePointOffsets(std::string_view utf8, bool ascii) : utf8_(utf8), ascii_(ascii) {}
+  CodePointOffsets(std::string_view utf8, bool code_points) : utf8_(utf8), code_points_(code_points) {}
 
   Py_ssize_t operator()(std::size_t byte) {
-    if (ascii_) return static_cast<Py_ssize_t>(byte);
+    if (code_points_) return static_cast<Py_ssize_t>(byte);
     if (byte >= byte_) {
       chars_ += lead_bytes(byte_, byte);
     } else {
@@ -114,18 +118,70 @@ class CodePointOffsets {
   }
 
   std::string_view utf8_;
-  bool ascii_;
+  bool code_points_;
   std::size_t byte_ = 0;
   std::size_t chars_ = 0;
+};
+
+// The text the marker scan reads for a str. The scan stops only at ASCII
+// bytes and compares names with ASCII ones, so a str stored one byte per
+// code point is scanned as it is, and a wider one as a copy with one byte
+// per code point (ASCII kept, the rest 0x80): no UTF-8 encoding, and
+// offsets are code point offsets. Only a placeholder attribute name beyond
+// ASCII needs the UTF-8 form, to compare names byte for byte.
+class ScanText {
+ public:
+  // Step one, before the other arguments: takes `html` apart, raising as
+  // the UTF-8 conversion would for a non-str or a lone surrogate.
+  bool take(PyObject* html) {
+    html_ = html;
+    if (!PyUnicode_Check(html)) return convert_arg("html", [&] { return to_str_view(html, text_); });
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(html));
+    const void* data = PyUnicode_DATA(html);
+    switch (PyUnicode_KIND(html)) {
+      case PyUnicode_1BYTE_KIND:
+        text_ = std::string_view(static_cast<const char*>(data), length);
+        return true;
+      case PyUnicode_2BYTE_KIND:
+        projected_.resize(length);
+        if (html_transform::project_units(static_cast<const std::uint16_t*>(data), length, projected_.data())) break;
+        return convert_arg("html", [&] { return to_str_view(html, text_); });
+      default:
+        projected_.resize(length);
+        if (html_transform::project_units(static_cast<const std::uint32_t*>(data), length, projected_.data())) break;
+        return convert_arg("html", [&] { return to_str_view(html, text_); });
+    }
+    text_ = projected_;
+    return true;
+  }
+
+  // Step two, with the placeholder attribute name (a str) at hand.
+  bool settle(PyObject* placeholder_attr) {
+    if (PyUnicode_IS_ASCII(html_) || PyUnicode_IS_ASCII(placeholder_attr)) {
+      code_points_ = true;
+      return true;
+    }
+    std::string().swap(projected_);
+    return convert_arg("html", [&] { return to_str_view(html_, text_); });
+  }
+
+  std::string_view text() const { return text_; }
+  bool code_points() const { return code_points_; }
+
+ private:
+  PyObject* html_ = nullptr;
+  std::string_view text_;
+  std::string projected_;
+  bool code_points_ = false;
 };
 
 // Builds the str for one range of the marked HTML: slices of `input` with
 // `root_text` at the splice points.
 class MarkAssembler {
  public:
-  MarkAssembler(PyObject* input, std::string_view utf8, const html_transform::MarkLayout& layout,
+  MarkAssembler(PyObject* input, const ScanText& text, const html_transform::MarkLayout& layout,
                 PyObject* root_text)
-      : input_(input), offsets_(utf8, PyUnicode_IS_ASCII(input)), layout_(layout), root_text_(root_text) {}
+      : input_(input), offsets_(text.text(), text.code_points()), layout_(layout), root_text_(root_text) {}
 
   Ref range(std::size_t begin, std::size_t end) {
     if (next_splice_ >= layout_.splices.size() || layout_.splices[next_splice_] > end) {
@@ -178,20 +234,21 @@ PyObject* mark_html(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t n
       [&]() -> PyObject* {
         PyObject* a[3];
         if (!bind_fastcall(kMarkParams.params("mark_html()", 3), args, nargs, kwnames, a)) return nullptr;
-        std::string_view html;
+        ScanText html;
         std::vector<std::string> roots;
         std::string_view placeholder_attr;
-        if (!convert_arg("html", [&] { return to_str_view(a[0], html); })) return nullptr;
+        if (!html.take(a[0])) return nullptr;
         if (!convert_arg("root_attributes", [&] { return to_string_list(a[1], roots); })) return nullptr;
         if (!convert_arg("placeholder_attr", [&] { return to_str_view(a[2], placeholder_attr); })) {
           return nullptr;
         }
+        if (!html.settle(a[2])) return nullptr;
         std::string root_text;
         for (const std::string& name : roots) root_text.append(" ").append(name).append("=\"\"");
         Ref root_str = str_of(root_text);
         if (!root_str) return nullptr;
 
-        html_transform::MarkLayout layout = html_transform::mark_layout(html, placeholder_attr);
+        html_transform::MarkLayout layout = html_transform::mark_layout(html.text(), placeholder_attr);
         if (root_text.empty()) layout.splices.clear();  // nothing to insert: keep ranges whole
         MarkAssembler assembler(a[0], html, layout, root_str.get());
 
@@ -210,7 +267,7 @@ PyObject* mark_html(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t n
           segment_begin = span.end;
           ++index;
         }
-        Ref last = assembler.range(segment_begin, html.size());
+        Ref last = assembler.range(segment_begin, html.text().size());
         if (!last) return nullptr;
         PyList_SET_ITEM(segments.get(), index, last.release());
         return tuple_of(std::move(segments), std::move(placeholders)).release();
