@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pyast/compare.h"
 #include "pyast/parser.h"
@@ -123,14 +124,16 @@ bool fits_quoting(std::string_view value, std::optional<char32_t> quote) {
 std::string reindent(std::string_view value, std::size_t column, std::string_view newline) {
   std::string buffer;
   const std::string_view lines = normalize_newlines(value, buffer);
+  // Lines that begin inside a string literal are part of its value.
+  const std::vector<bool> inside = lines_inside_strings(lines);
   std::string out;
   out.reserve(lines.size());
   std::size_t start = 0;
-  while (true) {
+  for (std::size_t line = 0;; ++line) {
     const std::size_t end = lines.find('\n', start);
     if (start > 0) {
       out += newline;
-      out.append(column + 2, ' ');
+      if (!inside[line]) out.append(column + 2, ' ');
     }
     out.append(lines.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
