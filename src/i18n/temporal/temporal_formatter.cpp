@@ -266,6 +266,7 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
   }
   out->format_ = std::move(format);
   out->calendar_ = std::move(calendar);
+  out->adopt_if_equal(GregorianRenderer::build(*out->format_));
   return {std::move(out), {}};
 }
 
@@ -389,8 +390,40 @@ std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, cons
   return out;
 }
 
+bool TemporalFormatter::render_fast(const GregorianRenderer& renderer, const IsoDate& date, const WallTime& time,
+                                    std::string_view zone_name, std::string& out) const {
+  // The fields the library would take from the calendar: a time kind sits
+  // on 1970-01-01, a date kind at midnight.
+  const IsoDate on = kind_ == TemporalKind::time ? IsoDate{} : date;
+  const WallTime at = kind_ == TemporalKind::date ? WallTime{} : time;
+  return renderer.render(on, at, zone_name, out);
+}
+
+void TemporalFormatter::adopt_if_equal(std::unique_ptr<GregorianRenderer> renderer) {
+  if (!renderer) return;
+  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {5, 11, 3}, {1999, 12, 31}};
+  static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0}, {12, 0, 0, 0}, {9, 31, 7, 0}, {23, 59, 60, 0}};
+  const std::string_view zone = renderer->has_zone() ? "Zz" : "";
+  for (std::size_t i = 0; i < std::size(kDates); ++i) {
+    const auto expected = library_format(kDates[i], kTimes[i], zone);
+    std::string got;
+    if (!expected || !render_fast(*renderer, kDates[i], kTimes[i], zone, got) || got != *expected) return;
+  }
+  fast_ = std::move(renderer);
+}
+
 std::optional<std::string> TemporalFormatter::format(const IsoDate& date, const WallTime& time,
                                                      std::string_view zone_name) const {
+  if (fast_) {
+    std::string out;
+    out.reserve(48);
+    if (render_fast(*fast_, date, time, zone_name, out)) return out;
+  }
+  return library_format(date, time, zone_name);
+}
+
+std::optional<std::string> TemporalFormatter::library_format(const IsoDate& date, const WallTime& time,
+                                                             std::string_view zone_name) const {
   const bool leap_second = kind_ != TemporalKind::date && time.second == 60;
   if (!leap_second && zone_name.empty()) {
     // Nothing to patch: no field positions needed.

@@ -30,6 +30,7 @@
 #include "i18n/locale/locale_id.h"
 #include "i18n/registry/format_registry.h"
 #include "i18n/temporal/calendar_kind.h"
+#include "i18n/temporal/gregorian_renderer.h"
 #include "i18n/temporal/iso_date.h"
 
 namespace velto::i18n::temporal {
@@ -120,6 +121,13 @@ class TemporalFormatter {
   std::optional<std::string> format(const IsoDate& date, const WallTime& time,
                                     std::string_view zone_name = {}) const;
 
+  // `format` always through the library's formatter, never our own
+  // Gregorian renderer (tests compare the two).
+  std::optional<std::string> library_format(const IsoDate& date, const WallTime& time,
+                                            std::string_view zone_name = {}) const;
+  // Whether `format` writes with our own renderer.
+  bool renders_itself() const { return fast_ != nullptr; }
+
   TemporalFormatter(const TemporalFormatter&) = delete;
   TemporalFormatter& operator=(const TemporalFormatter&) = delete;
 
@@ -127,6 +135,12 @@ class TemporalFormatter {
   TemporalFormatter() = default;
   // The calendar at the date and time of the formatter's kind (GMT).
   void set_instant(const IsoDate& date, const WallTime& time, UErrorCode& status) const;
+  bool render_fast(const GregorianRenderer& renderer, const IsoDate& date, const WallTime& time,
+                   std::string_view zone_name, std::string& out) const;
+  // Keeps `renderer` when it writes what the library writes for a set of
+  // values that shows every digit, both halves of the day, both eras and
+  // the leap second.
+  void adopt_if_equal(std::unique_ptr<GregorianRenderer> renderer);
 
   TemporalKind kind_ = TemporalKind::date;
   CalendarKind calendar_kind_ = CalendarKind::gregorian;
@@ -135,6 +149,7 @@ class TemporalFormatter {
   std::unique_ptr<icu::Calendar> calendar_;  // strict, proleptic, GMT
   icu::UnicodeString second_59_;             // the second's texts, for the leap second
   icu::UnicodeString second_60_;
+  std::unique_ptr<GregorianRenderer> fast_;  // Gregorian patterns it can write, else null
 };
 
 // The library's locale for date formatting: language, script, region and
