@@ -7,6 +7,8 @@
 // A full cache is emptied at once, which bounds its memory.
 
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,38 +16,65 @@
 
 namespace velto::i18n::value_format {
 
+// "<tag>\0<extra>\0<locale>": tag and extra are ours and hold no NUL, so
+// two different triples never give one key. Short keys (all real ones)
+// stay on the stack: a lookup allocates nothing.
+class CacheKey {
+ public:
+  CacheKey(std::string_view tag, std::string_view locale_text, std::string_view extra = {}) {
+    size_ = tag.size() + extra.size() + locale_text.size() + 2;
+    char* at = inline_;
+    if (size_ > sizeof inline_) {
+      heap_.resize(size_);
+      at = heap_.data();
+    }
+    data_ = at;
+    at = copy(at, tag);
+    *at++ = '\0';
+    at = copy(at, extra);
+    *at++ = '\0';
+    copy(at, locale_text);
+  }
+  CacheKey(const CacheKey&) = delete;
+  CacheKey& operator=(const CacheKey&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  static char* copy(char* to, std::string_view from) {
+    if (!from.empty()) std::memcpy(to, from.data(), from.size());
+    return to + from.size();
+  }
+
+  char inline_[96];
+  std::string heap_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 template <class Formatter>
 class FormatterCache {
  public:
   static constexpr std::size_t kCapacity = 64;
 
-  Formatter* find(const std::string& key) {
-    const auto it = entries_.find(key);
+  Formatter* find(const CacheKey& key) {
+    const auto it = entries_.find(key.view());
     return it == entries_.end() ? nullptr : it->second.get();
   }
 
-  Formatter* insert(const std::string& key, std::unique_ptr<Formatter> formatter) {
+  Formatter* insert(const CacheKey& key, std::unique_ptr<Formatter> formatter) {
     if (entries_.size() >= kCapacity) entries_.clear();
-    auto& slot = entries_[key];
+    auto& slot = entries_[std::string(key.view())];
     slot = std::move(formatter);
     return slot.get();
   }
 
  private:
-  std::unordered_map<std::string, std::unique_ptr<Formatter>> entries_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Formatter>, Hash, std::equal_to<>> entries_;
 };
-
-// "<tag>\0<extra>\0<locale>": tag and extra are ours and hold no NUL, so
-// two different triples never give one key.
-inline std::string cache_key(std::string_view tag, std::string_view locale_text, std::string_view extra = {}) {
-  std::string key;
-  key.reserve(tag.size() + locale_text.size() + extra.size() + 2);
-  key.append(tag);
-  key += '\0';
-  key.append(extra);
-  key += '\0';
-  key.append(locale_text);
-  return key;
-}
 
 }  // namespace velto::i18n::value_format

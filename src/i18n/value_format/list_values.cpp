@@ -8,6 +8,7 @@
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
+#include "i18n/value_format/list_patterns.h"
 
 namespace velto::i18n::value_format {
 
@@ -26,6 +27,21 @@ UListFormatterWidth list_width(ListLength length) {
   return ULISTFMT_WIDTH_WIDE;
 }
 
+const char* list_style(ListKind kind, ListLength length) {
+  const bool either = kind == ListKind::Or;
+  switch (length) {
+    case ListLength::Wide: return either ? "or" : "standard";
+    case ListLength::Short: return either ? "or-short" : "standard-short";
+    case ListLength::Narrow: return either ? "or-narrow" : "standard-narrow";
+  }
+  return "standard";
+}
+
+struct ListEntry {
+  std::unique_ptr<icu::ListFormatter> library;
+  std::unique_ptr<ListJoiner> joiner;  // null when the library joins every list
+};
+
 }  // namespace
 
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
@@ -33,12 +49,12 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
                                                  const std::vector<std::string_view>& values) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  thread_local FormatterCache<icu::ListFormatter> cache;
+  thread_local FormatterCache<ListEntry> cache;
   std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
   extra += json_name(profile.value()->length);
-  const std::string key = cache_key("list", locale_text, extra);
-  icu::ListFormatter* formatter = cache.find(key);
-  if (formatter == nullptr) {
+  const CacheKey key("list", locale_text, extra);
+  ListEntry* entry = cache.find(key);
+  if (entry == nullptr) {
     auto locale = number::parse_format_locale(locale_text);
     if (!locale) return std::move(locale.error());
     UErrorCode status = U_ZERO_ERROR;
@@ -52,9 +68,16 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
       return number::wrap_format_data_error("list", profile_name,
                                             u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
     }
-    formatter = cache.insert(key, std::move(made));
+    auto fresh = std::make_unique<ListEntry>();
+    fresh->joiner = ListJoiner::build(loc, list_style(profile.value()->kind, profile.value()->length), *made);
+    fresh->library = std::move(made);
+    entry = cache.insert(key, std::move(fresh));
   }
   if (values.empty()) return std::string();
+  if (entry->joiner) {
+    std::string out;
+    if (entry->joiner->join(values, out)) return out;
+  }
   std::vector<icu::UnicodeString> items;
   items.reserve(values.size());
   for (const auto v : values) {
@@ -62,7 +85,7 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   }
   icu::UnicodeString joined;
   UErrorCode status = U_ZERO_ERROR;
-  formatter->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
+  entry->library->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
   if (U_FAILURE(status)) return number::wrap_format_data_error("list", profile_name, u_errorName(status));
   std::string out;
   joined.toUTF8String(out);

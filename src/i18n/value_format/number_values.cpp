@@ -90,7 +90,7 @@ I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& pro
   thread_local FormatterCache<NumberEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "number", profile_name);
   if (!profile) return std::move(profile.error());
-  const std::string key = cache_key("number", locale_text);
+  const CacheKey key("number", locale_text);
   NumberEntry* entry = cache.find(key);
   auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
@@ -110,7 +110,7 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   thread_local FormatterCache<PercentEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "percent", profile_name);
   if (!profile) return std::move(profile.error());
-  const std::string key = cache_key("percent", locale_text);
+  const CacheKey key("percent", locale_text);
   PercentEntry* entry = cache.find(key);
   auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
@@ -146,7 +146,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
     json::append_quoted_form(message, currency);
     return I18nError::make("I18N_CURRENCY_CODE", std::move(message));
   }
-  const std::string key = cache_key("currency", locale_text, currency);
+  const CacheKey key("currency", locale_text, currency);
   CurrencyEntry* entry = cache.find(key);
   auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
@@ -186,7 +186,7 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
     json::append_quoted_form(message, unit);
     return I18nError::make("I18N_RELATIVE_TIME_UNIT", std::move(message));
   }
-  const std::string key = cache_key("relative_time", locale_text);
+  const CacheKey key("relative_time", locale_text);
   RelativeTimeEntry* entry = cache.find(key);
   auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());
@@ -217,7 +217,7 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
   }
   std::string extra(width_tag(profile.value()->width));
   extra += unit;
-  const std::string key = cache_key("unit", locale_text, extra);
+  const CacheKey key("unit", locale_text, extra);
   UnitEntry* entry = cache.find(key);
   auto locale = locale_unless_kept(entry != nullptr, locale_text);
   if (!locale) return std::move(locale.error());

@@ -99,7 +99,7 @@ I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std
   std::string extra(kind_word);
   extra += length_tag(length);
   extra += zone_tag(form);
-  const std::string key = cache_key("temporal", locale_text, extra);
+  const CacheKey key("temporal", locale_text, extra);
 
   TemporalEntry* entry = cache.find(key);
   std::optional<locale::LocaleId> locale;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,21 @@ bool is_fixed_offset_zone(std::string_view id) {
   return id.size() > 7 && id.substr(0, 7) == "Etc/GMT" && (id[7] == '+' || id[7] == '-');
 }
 
+// The library's zone of a canonical id, built once per thread (building one
+// reads its rules from the data each time). The ids are those of our index,
+// so the map stays small.
+const icu::TimeZone* library_zone(std::string_view canonical_id, const icu::UnicodeString& id) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<icu::TimeZone>> zones;
+  std::string key(canonical_id);
+  auto it = zones.find(key);
+  if (it == zones.end()) {
+    std::unique_ptr<icu::TimeZone> made(icu::TimeZone::createTimeZone(id));
+    if (!made) return nullptr;
+    it = zones.emplace(std::move(key), std::move(made)).first;
+  }
+  return it->second.get();
+}
+
 double clamp_instant(std::int64_t epoch_seconds) {
   // Exact in double for every 64-bit input's magnitude; no integer product.
   const double millis = static_cast<double>(epoch_seconds) * 1000.0;
@@ -101,7 +117,11 @@ std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, s
   const icu::TimeZoneFormat* tzf = &names;
   const icu::UnicodeString id = icu::UnicodeString::fromUTF8(
       icu::StringPiece(canonical_id.data(), static_cast<int32_t>(canonical_id.size())));
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
+  const icu::TimeZone* zone = library_zone(canonical_id, id);
+  if (zone == nullptr) {
+    status = U_MEMORY_ALLOCATION_ERROR;
+    return std::nullopt;
+  }
   const double instant = clamp_instant(epoch_seconds);
   const int32_t offset_millis = offset_seconds * 1000;
 

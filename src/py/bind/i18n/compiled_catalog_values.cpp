@@ -38,7 +38,30 @@ bool convert_one(PyObject* o, std::uint8_t& out) { return to_int_in_range(o, out
 bool convert_one(PyObject* o, std::uint32_t& out) { return to_int_in_range(o, out); }
 bool convert_one(PyObject* o, std::int32_t& out) { return to_int_in_range(o, out); }
 bool convert_one(PyObject* o, std::int64_t& out) { return to_i64(o, out); }
-bool convert_one(PyObject* o, std::vector<std::string>& out) { return to_string_list(o, out); }
+// The texts of a sequence of str. A list's or tuple's items are read in
+// place: they stay alive and unchanged for the whole call, since no Python
+// code runs before it returns.
+struct TextItems {
+  std::vector<std::string> owned;
+  std::vector<std::string_view> views;
+};
+
+bool convert_one(PyObject* o, TextItems& out) {
+  if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+    PyObject** items = PySequence_Fast_ITEMS(o);
+    out.views.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      std::string_view view;
+      if (!to_str_view(items[i], view)) return false;
+      out.views.push_back(view);
+    }
+    return true;
+  }
+  if (!to_string_list(o, out.owned)) return false;
+  out.views.assign(out.owned.begin(), out.owned.end());
+  return true;
+}
 
 template <std::size_t N, class Tuple, std::size_t... I>
 bool convert_all(const std::array<const char*, N>& names, PyObject* const* a, Tuple& values,
@@ -212,12 +235,11 @@ PyObject* compiled_catalog_format_relative_time(VELTO_FAST_ARGS) {
 
 PyObject* compiled_catalog_format_list(VELTO_FAST_ARGS) {
   static constexpr std::array<const char*, 3> names{"locale", "profile", "values"};
-  return value_call<Text, Text, std::vector<std::string>>(
-      "format_list()", names, 3, VELTO_CALL_ARGS,
-      [](const Registry& r, Text locale, Text profile, const std::vector<std::string>& values) {
-        std::vector<std::string_view> views(values.begin(), values.end());
-        return vf::format_list_with_profile(r.list, locale, profile, views);
-      });
+  return value_call<Text, Text, TextItems>("format_list()", names, 3, VELTO_CALL_ARGS,
+                                           [](const Registry& r, Text locale, Text profile, const TextItems& values) {
+                                             return vf::format_list_with_profile(r.list, locale, profile,
+                                                                                 values.views);
+                                           });
 }
 
 PyObject* compiled_catalog_format_unit(VELTO_FAST_ARGS) {
