@@ -91,3 +91,37 @@ def test_argument_conversion(compiled):
     # The first failing argument in signature order is reported.
     with pytest.raises(TypeError, match="^argument 'profile': "):
         compiled.format_date("en", 1, 2024, 256, 1)
+
+
+def test_list_items_and_result_widths(compiled):
+    # Items of every str width come back unchanged; so does a list longer
+    # than the few items read without copying, and any sequence of str.
+    assert compiled.format_list("en", "and", ["é", "€", "\U0001f600"]) == "é, €, and \U0001f600"
+    assert compiled.format_list("de", "and", ("Jürgen", "Chloé")) == "Jürgen und Chloé"
+    many = [f"n{i}" for i in range(12)]
+    assert compiled.format_list("en", "and", many) == ", ".join(many[:-1]) + ", and n11"
+    assert compiled.format_list("en", "or", range(0)) == ""
+
+    class Names:
+        def __len__(self):
+            return 2
+
+        def __getitem__(self, i):
+            if i >= 2:
+                raise IndexError
+            return ["Ana", "Ian"][i]
+
+    assert compiled.format_list("es", "and", Names()) == "Ana e Ian"
+    assert compiled.format_list("he", "and", ["x", "a"]) == "x ו-a"
+    assert compiled.format_list("he", "and", ["x", "א"]) == "x וא"
+
+
+def test_plural_choice_is_the_same_on_repeated_calls(compiled):
+    # The category of each value is remembered per formatter: 1 and 1.0
+    # stay apart, calls in any order give the same texts.
+    expected = {"1": "in 1 day", "1.0": "in 1.0 days", "2": "in 2 days", "-1": "1 day ago"}
+    for _ in range(2):
+        for value, text in expected.items():
+            assert compiled.format_relative_time("en", "r", value, "day") == text
+    assert [compiled.format_unit("en", "u", v, "meter") for v in ("1", "1.0", "1")] == [
+        "1 meter", "1.0 meters", "1 meter"]

@@ -30,7 +30,7 @@ std::optional<Pattern> split_pattern(const icu::UnicodeString& text) {
   return out;
 }
 
-std::string library_join(const icu::ListFormatter& library, const std::vector<std::string_view>& items) {
+std::string library_join(const icu::ListFormatter& library, std::span<const std::string_view> items) {
   std::vector<icu::UnicodeString> texts;
   for (const auto item : items) {
     texts.push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(item.data(), static_cast<int32_t>(item.size()))));
@@ -145,7 +145,7 @@ const std::string* ListJoiner::between(const Pattern& pattern, std::string_view 
   return other ? &pattern.other_between : &pattern.between;
 }
 
-bool ListJoiner::join(const std::vector<std::string_view>& items, std::string& out) const {
+bool ListJoiner::join(std::span<const std::string_view> items, std::string& out) const {
   const std::size_t n = items.size();
   if (n == 0) return true;
   if (n == 1) {

@@ -12,6 +12,7 @@
 #include <unicode/locid.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,7 @@ class ListJoiner {
 
   // Appends the joined items to `out`; false (with `out` unchanged) when
   // the library must join these items.
-  bool join(const std::vector<std::string_view>& items, std::string& out) const;
+  bool join(std::span<const std::string_view> items, std::string& out) const;
 
  private:
   // The connector's other form and when it is taken.

@@ -46,7 +46,7 @@ struct ListEntry {
 
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
                                                  std::string_view locale_text, std::string_view profile_name,
-                                                 const std::vector<std::string_view>& values) {
+                                                 std::span<const std::string_view> values) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
   thread_local FormatterCache<ListEntry> cache;
@@ -75,7 +75,10 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   }
   if (values.empty()) return std::string();
   if (entry->joiner) {
+    std::size_t size = 16 * values.size();
+    for (const auto v : values) size += v.size();
     std::string out;
+    out.reserve(size);
     if (entry->joiner->join(values, out)) return out;
   }
   std::vector<icu::UnicodeString> items;

@@ -1,6 +1,7 @@
 #pragma once
 // Lists joined with the locale's list patterns by a named list profile.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,6 @@ namespace velto::i18n::value_format {
 // Items go in as they are: no escaping, no isolation; no items give "".
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
                                                  std::string_view locale_text, std::string_view profile_name,
-                                                 const std::vector<std::string_view>& values);
+                                                 std::span<const std::string_view> values);
 
 }  // namespace velto::i18n::value_format

@@ -16,6 +16,7 @@
 #include "i18n/number/relative_time.h"
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
+#include "i18n/value_format/plural_memo.h"
 #include "i18n/value_format/unit_patterns.h"
 #include "json/quoted_form.h"
 
@@ -54,13 +55,22 @@ struct CurrencyEntry {
 
 struct RelativeTimeEntry {
   number::RelativeTimeFormatter formatter;
+  PluralMemo plurals;
 };
 
 struct UnitEntry {
   number::DecimalFormatData number;
   std::unique_ptr<icu::PluralRules> rules;
   std::map<std::string, std::string> patterns;
+  PluralMemo plurals;
 };
+
+// The pattern of the category, else the "other" one (always present).
+const std::string& pattern_of(const std::map<std::string, std::string>& patterns, const std::string& category) {
+  auto it = patterns.find(category);
+  if (it == patterns.end()) it = patterns.find("other");
+  return it->second;
+}
 
 struct NumberEntry {
   number::DecimalFormatData data;
@@ -195,12 +205,17 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
   if (entry == nullptr) {
     auto formatter = number::build_relative_time_formatter(*locale.value());
     if (!formatter.formatter) return number::wrap_format_data_error("relative_time", profile_name, formatter.error);
-    entry = cache.insert(key, std::make_unique<RelativeTimeEntry>(RelativeTimeEntry{std::move(*formatter.formatter)}));
+    entry = cache.insert(key, std::make_unique<RelativeTimeEntry>(RelativeTimeEntry{std::move(*formatter.formatter), {}}));
   }
+  // The past patterns for a minus sign (-0 too), chosen by the plural
+  // category of the value without its sign.
   const bool negative = value.value().is_negative();
   decimal::Decimal magnitude = value.value();
   magnitude.set_sign(decimal::Sign::none);
-  return number::render_relative_time_text(entry->formatter, magnitude, negative);
+  const auto& f = entry->formatter;
+  const std::string& pattern =
+      pattern_of(negative ? f.past : f.future, entry->plurals.category(*f.plural_rules, magnitude));
+  return number::fill_placeholder(pattern, f.number.renderer.unsigned_text(magnitude));
 }
 
 I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles,
@@ -236,11 +251,10 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
     auto patterns = find_unit_patterns(data_locale, profile.value()->width, unit);
     if (!patterns) return fail(u_errorName(U_MISSING_RESOURCE_ERROR));
     entry = cache.insert(key, std::make_unique<UnitEntry>(
-                                  UnitEntry{std::move(*number_data.data), std::move(rules), std::move(*patterns)}));
+                                  UnitEntry{std::move(*number_data.data), std::move(rules), std::move(*patterns), {}}));
   }
-  auto it = entry->patterns.find(number::plural_category(*entry->rules, value.value()));
-  if (it == entry->patterns.end()) it = entry->patterns.find("other");
-  return number::fill_placeholder(it->second, entry->number.format(value.value()));
+  const std::string& pattern = pattern_of(entry->patterns, entry->plurals.category(*entry->rules, value.value()));
+  return number::fill_placeholder(pattern, entry->number.format(value.value()));
 }
 
 }  // namespace velto::i18n::value_format

@@ -4,8 +4,10 @@
 #include "py/bind/i18n/compiled_catalog_values.h"
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -41,25 +43,32 @@ bool convert_one(PyObject* o, std::int64_t& out) { return to_i64(o, out); }
 // The texts of a sequence of str. A list's or tuple's items are read in
 // place: they stay alive and unchanged for the whole call, since no Python
 // code runs before it returns.
+// Short lists (nearly all) need no allocation.
 struct TextItems {
+  std::array<std::string_view, 8> few;
+  std::vector<std::string_view> many;
   std::vector<std::string> owned;
-  std::vector<std::string_view> views;
+  std::span<const std::string_view> views;
 };
 
 bool convert_one(PyObject* o, TextItems& out) {
   if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+    const auto n = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(o));
     PyObject** items = PySequence_Fast_ITEMS(o);
-    out.views.reserve(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      std::string_view view;
-      if (!to_str_view(items[i], view)) return false;
-      out.views.push_back(view);
+    std::string_view* to = out.few.data();
+    if (n > out.few.size()) {
+      out.many.resize(n);
+      to = out.many.data();
     }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!to_str_view(items[i], to[i])) return false;
+    }
+    out.views = std::span<const std::string_view>(to, n);
     return true;
   }
   if (!to_string_list(o, out.owned)) return false;
-  out.views.assign(out.owned.begin(), out.owned.end());
+  out.many.assign(out.owned.begin(), out.owned.end());
+  out.views = out.many;
   return true;
 }
 
@@ -67,6 +76,75 @@ template <std::size_t N, class Tuple, std::size_t... I>
 bool convert_all(const std::array<const char*, N>& names, PyObject* const* a, Tuple& values,
                  std::index_sequence<I...>) {
   return (convert_arg(names[I], [&] { return convert_one(a[I], std::get<I>(values)); }) && ...);
+}
+
+// Reads one UTF-8 sequence at `i`; false for a malformed one.
+bool next_code_point(const unsigned char* p, std::size_t n, std::size_t& i, Py_UCS4& cp) {
+  const unsigned char c = p[i];
+  std::size_t len = 1;
+  Py_UCS4 low = 0;
+  if (c < 0x80) {
+    cp = c;
+    ++i;
+    return true;
+  } else if (c >= 0xC2 && c < 0xE0) {
+    len = 2, cp = c & 0x1F, low = 0x80;
+  } else if (c >= 0xE0 && c < 0xF0) {
+    len = 3, cp = c & 0x0F, low = 0x800;
+  } else if (c >= 0xF0 && c < 0xF5) {
+    len = 4, cp = c & 0x07, low = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + len > n) return false;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += len;
+  return true;
+}
+
+// The str of a formatted text. Sized exactly from one scan of the bytes:
+// the general decoder grows and shrinks its buffer for any text that is
+// not ASCII, which shows in the cost of these short results.
+PyObject* str_of_text(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // The ASCII start, eight bytes at a time.
+  std::size_t ascii = 0;
+  for (std::uint64_t word = 0; ascii + 8 <= n; ascii += 8) {
+    std::memcpy(&word, p + ascii, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  std::size_t count = ascii;
+  Py_UCS4 widest = 0;
+  for (std::size_t i = ascii; i < n; ++count) {
+    Py_UCS4 cp = 0;
+    if (!next_code_point(p, n, i, cp)) return str_of(text).release();  // the decoder's own error
+    widest = cp > widest ? cp : widest;
+  }
+  PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
+  if (out == nullptr) return nullptr;
+  if (widest < 0x80) {
+    std::memcpy(PyUnicode_DATA(out), p, n);
+    return out;
+  }
+  const int kind = PyUnicode_KIND(out);
+  void* data = PyUnicode_DATA(out);
+  std::size_t at = 0;
+  if (kind == PyUnicode_1BYTE_KIND) {
+    std::memcpy(data, p, ascii);
+    at = ascii;
+  }
+  for (std::size_t i = at; i < n; ++at) {
+    Py_UCS4 cp = 0;
+    next_code_point(p, n, i, cp);
+    PyUnicode_WRITE(kind, data, static_cast<Py_ssize_t>(at), cp);
+  }
+  return out;
 }
 
 // Every parameter of a value method is required except the optional texts
@@ -89,7 +167,7 @@ PyObject* value_call(const char* method, const std::array<const char*, N>& names
         i18n::I18nResult<std::string> result =
             std::apply([&](auto&... v) { return body(catalog->state->formats, v...); }, values);
         if (!result) return raise_i18n_compile_error(std::move(result.error()));
-        return str_of(result.value()).release();
+        return str_of_text(result.value());
       },
       static_cast<PyObject*>(nullptr));
 }
