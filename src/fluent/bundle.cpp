@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "fluent/inline_values.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 
@@ -215,19 +216,18 @@ class Resolver {
 
   FluentValue resolve(const VariableReference& ref) {
     const std::string_view name = ref.id.name.text();
-    std::string shown = "$";
-    shown += name;
     if (local_) {
       for (const NamedValue& arg : *local_) {
         if (arg.name == name) return arg.value;
       }
-      return FluentValue::error("{" + shown + "}");
     } else {
       for (const FluentArgument& arg : args_) {
         if (arg.name == name) return arg.value;
       }
     }
-    error("Unknown variable: " + shown);
+    std::string shown = "$";
+    shown += name;
+    if (!local_) error("Unknown variable: " + shown);
     return FluentValue::error("{" + shown + "}");
   }
 
@@ -261,27 +261,16 @@ class Resolver {
 
   FluentValue resolve(const FunctionReference& call) {
     // Calls rarely have more than a few arguments: keep them on the stack.
-    constexpr std::size_t kInline = 4;
     const auto& positional_exprs = call.arguments.positional;
     const auto& named_exprs = call.arguments.named;
-    std::array<FluentValue, kInline> positional_inline;
-    std::vector<FluentValue> positional_heap;
-    std::span<FluentValue> positional(positional_inline.data(), positional_exprs.size());
-    if (positional_exprs.size() > kInline) {
-      positional_heap.resize(positional_exprs.size());
-      positional = positional_heap;
+    InlineValues<FluentValue, 4> positional_values(positional_exprs.size());
+    for (const InlineExpression& e : positional_exprs) positional_values.push_back(resolve_inline(e));
+    InlineValues<NamedValue, 4> named_values(named_exprs.size());
+    for (const NamedArgument& arg : named_exprs) {
+      named_values.push_back(NamedValue{arg.name.name.text(), resolve_inline(arg.value)});
     }
-    for (std::size_t i = 0; i < positional_exprs.size(); ++i) positional[i] = resolve_inline(positional_exprs[i]);
-    std::array<NamedValue, kInline> named_inline;
-    std::vector<NamedValue> named_heap;
-    std::span<NamedValue> named(named_inline.data(), named_exprs.size());
-    if (named_exprs.size() > kInline) {
-      named_heap.resize(named_exprs.size());
-      named = named_heap;
-    }
-    for (std::size_t i = 0; i < named_exprs.size(); ++i) {
-      named[i] = NamedValue{named_exprs[i].name.name.text(), resolve_inline(named_exprs[i].value)};
-    }
+    const std::span<const FluentValue> positional = positional_values.items();
+    const std::span<NamedValue> named = named_values.items();
     // By name; the parser refuses a name given twice. An insertion sort: a
     // call has a few options, and std::stable_sort would allocate.
     for (std::size_t i = 1; i < named.size(); ++i) {
@@ -291,12 +280,12 @@ class Resolver {
     const std::string_view name = call.id.name.text();
     auto fallback = [&] { return FluentValue::error("{" + std::string(name) + "()}"); };
     if (aborted_) return fallback();
-    const FluentBundle::IdEntry* entry = b_.find(name);
-    if (!entry || entry->kind != FluentBundle::IdEntry::Kind::function) {
+    const FluentFunction* function = b_.find_function(name);
+    if (!function) {
       error("Unknown function: " + std::string(name) + "()");
       return fallback();
     }
-    FluentValue result = b_.functions_[entry->function](positional, named);
+    FluentValue result = (*function)(positional, named);
     // An error value always fails the call: it must never pass for text.
     if (result.is_error()) {
       error(std::string(name) + "() returned an error value");
@@ -399,11 +388,25 @@ const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+// A bundle has a few functions: comparing their names beats hashing the id.
+const FluentFunction* FluentBundle::find_function(std::string_view name) const {
+  constexpr std::size_t kScanned = 8;
+  if (functions_.size() <= kScanned) {
+    for (std::size_t i = 0; i < function_names_.size(); ++i) {
+      if (function_names_[i] == name) return &functions_[i];
+    }
+    return nullptr;
+  }
+  const IdEntry* entry = find(name);
+  return entry && entry->kind == IdEntry::Kind::function ? &functions_[entry->function] : nullptr;
+}
+
 bool FluentBundle::add_function(std::string name, FluentFunction fn) {
   if (entries_.contains(std::string_view(name))) return false;
   IdEntry entry{IdEntry::Kind::function};
   entry.function = functions_.size();
   functions_.push_back(std::move(fn));
+  function_names_.push_back(name);
   entries_.emplace(std::move(name), entry);
   return true;
 }
@@ -448,11 +451,22 @@ const Message* FluentBundle::get_message(std::string_view id) const {
 std::string FluentBundle::format_pattern(const Pattern& pattern, std::span<const FluentArgument> args,
                                          std::vector<std::string>& errors) const {
   std::string out;
-  if (pattern.elements.size() == 1) {
-    if (const auto* text = std::get_if<TextElement>(&pattern.elements.front())) return std::string(text->value.text());
-  }
-  Resolver(*this, args, errors).write_reference_pattern(pattern, out);
+  format_pattern_into(pattern, args, errors, out);
   return out;
+}
+
+void FluentBundle::format_pattern_into(const Pattern& pattern, std::span<const FluentArgument> args,
+                                       std::vector<std::string>& errors, std::string& out) const {
+  out.clear();
+  if (pattern.elements.size() == 1) {
+    if (const auto* text = std::get_if<TextElement>(&pattern.elements.front())) {
+      out = text->value.text();
+      return;
+    }
+  }
+  // One allocation for the usual message instead of a few while it grows.
+  out.reserve(128);
+  Resolver(*this, args, errors).write_reference_pattern(pattern, out);
 }
 
 std::string describe_error_list(std::span<const std::string> errors) {

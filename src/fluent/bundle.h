@@ -65,6 +65,9 @@ class FluentBundle {
   // only shows where they were.
   std::string format_pattern(const Pattern& pattern, std::span<const FluentArgument> args,
                              std::vector<std::string>& errors) const;
+  // The same into `out`, which is cleared first (a caller may reuse it).
+  void format_pattern_into(const Pattern& pattern, std::span<const FluentArgument> args,
+                           std::vector<std::string>& errors, std::string& out) const;
 
  private:
   friend class Resolver;
@@ -80,11 +83,14 @@ class FluentBundle {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   const IdEntry* find(std::string_view id) const;
+  // The function of that name; null when the id is not a function.
+  const FluentFunction* find_function(std::string_view name) const;
 
   std::string language_;
   bool use_isolating_ = true;
   PluralCategoryFn plural_;
   std::vector<FluentFunction> functions_;
+  std::vector<std::string> function_names_;  // beside functions_
   std::vector<std::shared_ptr<const Resource>> resources_;
   std::unordered_map<std::string, IdEntry, Hash, std::equal_to<>> entries_;
 };

@@ -118,3 +118,21 @@ def test_rich_resolution():
     collision = '{"user":{"type":"str","value":"A"},"link":{"type":"slot","value":"x"}}'
     assert compile_error(compiled.resolve_rich_json, "en", "rich", collision,
                          '["link"]').code == "I18N_SLOT_ARGUMENT_COLLISION"
+
+
+@pytest.mark.parametrize("value", [
+    "",
+    "A",
+    "plain ASCII that runs past sixteen bytes",
+    "J\u00f6rg M\u00fcller, a Latin-1 name past sixteen bytes",
+    "\u4e16\u754c and \u0416",
+    "astral \U0001F600 after text, then \u00e9 and \u4e16",
+])
+def test_format_text_keeps_every_character(value):
+    # The result str is built at its final width: ASCII, Latin-1, BMP and astral texts.
+    source = "# @param {str} $user\nhello = \u00bb{ $user }\u00ab\n"
+    compiled = CatalogCompiler().compile(request([catalog("app/en.ftl", "en", source)], active=("en",), fallbacks={}))
+    args = json.dumps({"user": {"type": "str", "value": value}})
+    assert compiled.format("en", "hello", args) == "\u00bb\u2068" + value + "\u2069\u00ab"
+    assert compiled.format("en", "hello", json.dumps({"user": ["str", value]}, ensure_ascii=False)) == \
+        "\u00bb\u2068" + value + "\u2069\u00ab"

@@ -3,8 +3,10 @@
 #include "decimal/wire_text.h"
 #include "i18n/runtime/message_functions.h"
 #include "json/records.h"
+#include "json/string_scan.h"
 #include "json/writer.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -48,7 +50,101 @@ bool is_datetime_text(std::string_view s) {
   return s.find_first_of("+-", t + 1) != std::string_view::npos;
 }
 
+// A cursor over args_json for the plain form; every step is false when the
+// text leaves it.
+class PlainScan {
+ public:
+  explicit PlainScan(std::string_view text) : s_(text) {}
+
+  bool at_end() {
+    skip_ws();
+    return i_ == s_.size();
+  }
+  bool take(char c) {
+    skip_ws();
+    if (i_ == s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+  bool peek_is(char c) {
+    skip_ws();
+    return i_ < s_.size() && s_[i_] == c;
+  }
+  // A string without escapes or control characters, valid UTF-8.
+  bool string(std::string_view& out) {
+    if (!take('"')) return false;
+    const std::size_t start = i_;
+    while (i_ < s_.size()) {
+      if (i_ + 16 <= s_.size()) {
+        const unsigned plain = json::first_special_of_16<true>(s_.data() + i_);
+        i_ += plain;
+        if (plain == 16) continue;
+      }
+      const auto b = static_cast<unsigned char>(s_[i_]);
+      if (b == '"') {
+        out = s_.substr(start, i_ - start);
+        ++i_;
+        return true;
+      }
+      if (b < 0x20 || b == '\\') return false;
+      if (b < 0x80) {
+        ++i_;
+        continue;
+      }
+      char32_t c = 0;
+      const int len = utf8::decode_strict(s_, i_, c);
+      if (len == 0) return false;
+      i_ += static_cast<std::size_t>(len);
+    }
+    return false;
+  }
+
+ private:
+  void skip_ws() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+// {"type": t, "value": v} in either order.
+bool plain_tagged_arg(PlainScan& scan, ArgumentView& arg) {
+  std::string_view first, second;
+  if (!scan.take('{') || !scan.string(first) || !scan.take(':')) return false;
+  std::string_view& first_value = first == "type" ? arg.type : arg.value;
+  std::string_view& second_value = first == "type" ? arg.value : arg.type;
+  if ((first != "type" && first != "value") || !scan.string(first_value) || !scan.take(',')) return false;
+  if (!scan.string(second) || second == first || (second != "type" && second != "value")) return false;
+  return scan.take(':') && scan.string(second_value) && scan.take('}');
+}
+
 }  // namespace
+
+bool read_plain_argument_views(std::string_view text, std::span<ArgumentView> room, std::size_t& count) {
+  PlainScan scan(text);
+  count = 0;
+  if (!scan.take('{')) return false;
+  if (!scan.peek_is('}')) {
+    do {
+      if (count == room.size()) return false;
+      ArgumentView& arg = room[count++];
+      if (!scan.string(arg.name) || !scan.take(':') || !plain_tagged_arg(scan, arg)) return false;
+    } while (scan.take(','));
+  }
+  if (!scan.take('}') || !scan.at_end()) return false;
+  // Sorted by name, stably; of equal names the later record stays.
+  for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t j = i; j > 0 && room[j].name < room[j - 1].name; --j) std::swap(room[j], room[j - 1]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count && room[i + 1].name == room[i].name) continue;
+    room[kept++] = room[i];
+  }
+  count = kept;
+  return true;
+}
 
 bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::forward_list<std::string>& storage,
                          std::string& error) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <forward_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ struct ArgumentView {
 // are unescaped into `storage`, which the views then point into.
 bool read_argument_views(std::string_view text, std::vector<ArgumentView>& out, std::forward_list<std::string>& storage,
                          std::string& error);
+
+// The common case of the same reader without allocating: a document of
+// TaggedArg objects whose strings have no escapes, at most room.size() of
+// them. False when the text is anything else (nothing is reported then:
+// read_argument_views decides, with the same result for what this takes).
+bool read_plain_argument_views(std::string_view text, std::span<ArgumentView> room, std::size_t& count);
 
 // One JSON object of TaggedArg records, each an object with exactly the
 // members type and value (either order) or a [type, value] array; a name

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fluent/bidi.h"
+#include "fluent/inline_values.h"
 #include "i18n/runtime/value_checks.h"
 #include "json/quoted_form.h"
 
@@ -94,25 +95,71 @@ I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state,
   return I18nError::make("I18N_OUTPUT_MISSING", std::move(message));
 }
 
-I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState& state, std::string_view locale,
-                                                      std::string_view message_id, std::string_view args_json,
-                                                      const std::optional<std::string_view>& attribute) {
+namespace {
+
+// Looks the output up and reads args_json, then hands both to `then`
+// (output name, entry, arguments), whose result it returns.
+template <class R, class Then>
+R with_read_arguments(const CompiledCatalogState& state, std::string_view locale, std::string_view message_id,
+                      std::string_view args_json, const std::optional<std::string_view>& attribute, Then&& then) {
   // Without an attribute the output name is the id itself: no copy.
   std::string with_attribute;
   if (attribute) with_attribute = output_name(message_id, attribute);
   const std::string_view output = attribute ? std::string_view(with_attribute) : message_id;
   auto found = find_output(state, locale, output);
-  if (!found) return std::move(found.error());
+  if (!found) return R(std::move(found.error()));
+  std::array<ArgumentView, 8> plain;
+  std::size_t count = 0;
+  if (read_plain_argument_views(args_json, plain, count)) {
+    return then(output, *found.value(), std::span<const ArgumentView>(plain.data(), count));
+  }
   std::vector<ArgumentView> args;
   std::forward_list<std::string> storage;
   std::string reader_error;
-  if (!read_argument_views(args_json, args, storage, reader_error)) return argument_json_error(reader_error);
-  return resolve_with_arguments(locale, output, *found.value(), args);
+  if (!read_argument_views(args_json, args, storage, reader_error)) return R(argument_json_error(reader_error));
+  return then(output, *found.value(), std::span<const ArgumentView>(args));
+}
+
+}  // namespace
+
+I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState& state, std::string_view locale,
+                                                      std::string_view message_id, std::string_view args_json,
+                                                      const std::optional<std::string_view>& attribute) {
+  return with_read_arguments<I18nResult<MessageResolution>>(
+      state, locale, message_id, args_json, attribute,
+      [&](std::string_view output, const ResolvedOutput& found, std::span<const ArgumentView> args) {
+        return resolve_with_arguments(locale, output, found, args);
+      });
+}
+
+std::optional<I18nError> format_message_text(const CompiledCatalogState& state, std::string_view locale,
+                                             std::string_view message_id, std::string_view args_json,
+                                             const std::optional<std::string_view>& attribute, std::string& out) {
+  return with_read_arguments<std::optional<I18nError>>(
+      state, locale, message_id, args_json, attribute,
+      [&](std::string_view output, const ResolvedOutput& found, std::span<const ArgumentView> args) {
+        return format_with_arguments(output, found, args, out);
+      });
 }
 
 I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,
                                                      const ResolvedOutput& found,
                                                      std::span<const ArgumentView> args) {
+  MessageResolution out;
+  if (auto error = format_with_arguments(output, found, args, out.text)) return std::move(*error);
+  const ManifestEntry& entry = *found.entry;
+  out.requested_locale = locale;
+  out.selected_locale = entry.bundle_locale;
+  out.owner = entry.owner;
+  out.owner_source_locale = entry.owner_source_locale;
+  out.selected_layer = entry.selected_layer;
+  out.selected_path = entry.selected_path;
+  out.used_fallback = entry.bundle_locale != locale;
+  return out;
+}
+
+std::optional<I18nError> format_with_arguments(std::string_view output, const ResolvedOutput& found,
+                                               std::span<const ArgumentView> args, std::string& out) {
   const ManifestEntry& entry = *found.entry;
   bool same = entry.contract.size() == args.size();
   if (same) {
@@ -133,19 +180,11 @@ I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, st
     message += quoted_set_form(args, [](const ArgumentView& a) { return a.name; });
     return I18nError::make("I18N_ARGUMENT_SET", std::move(message));
   }
-  constexpr std::size_t kInline = 8;
-  std::array<fluent::FluentArgument, kInline> inline_args;
-  std::vector<fluent::FluentArgument> heap_args;
-  std::span<fluent::FluentArgument> fluent_args(inline_args.data(), args.size());
-  if (args.size() > kInline) {
-    heap_args.resize(args.size());
-    fluent_args = heap_args;
-  }
-  std::size_t i = 0;
+  fluent::InlineValues<fluent::FluentArgument, 8> fluent_args(args.size());
   for (const auto& [name, source_type] : entry.contract) {
-    if (auto error = check_argument(name, source_type, args[i])) return std::move(*error);
-    fluent_args[i] = fluent::FluentArgument{name, fluent::FluentValue::borrowed(args[i].value)};
-    ++i;
+    const ArgumentView& arg = args[fluent_args.size()];
+    if (auto error = check_argument(name, source_type, arg)) return error;
+    fluent_args.push_back(fluent::FluentArgument{name, fluent::FluentValue::borrowed(arg.value)});
   }
 
   // The loader guarantees these three; they stay as checks all the same.
@@ -154,20 +193,12 @@ I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, st
   if (!found.message->value) return I18nError::make("I18N_ARTIFACT_VALUE", "linked internal message has no value");
 
   std::vector<std::string> errors;
-  std::string text = found.bundle->format_pattern(*found.message->value, fluent_args, errors);
+  found.bundle->format_pattern_into(*found.message->value, fluent_args.items(), errors, out);
   if (!errors.empty()) {
+    out.clear();
     return I18nError::make("I18N_FORMAT", "message format failed: " + fluent::describe_error_list(errors));
   }
-  MessageResolution out;
-  out.text = std::move(text);
-  out.requested_locale = locale;
-  out.selected_locale = entry.bundle_locale;
-  out.owner = entry.owner;
-  out.owner_source_locale = entry.owner_source_locale;
-  out.selected_layer = entry.selected_layer;
-  out.selected_path = entry.selected_path;
-  out.used_fallback = entry.bundle_locale != locale;
-  return out;
+  return std::nullopt;
 }
 
 }  // namespace velto::i18n::runtime

@@ -48,6 +48,17 @@ I18nResult<MessageResolution> check_message_arguments(const CompiledCatalogState
                                                       std::string_view message_id, std::string_view args_json,
                                                       const std::optional<std::string_view>& attribute);
 
+// The text of check_message_arguments alone, written into `out` (which is
+// cleared first, so a caller may reuse one buffer); nullopt on success.
+std::optional<I18nError> format_message_text(const CompiledCatalogState& state, std::string_view locale,
+                                             std::string_view message_id, std::string_view args_json,
+                                             const std::optional<std::string_view>& attribute, std::string& out);
+
+// The argument checks and the formatting of one found output, into `out`
+// (cleared first); the arguments sorted by name and unique.
+std::optional<I18nError> format_with_arguments(std::string_view output, const ResolvedOutput& found,
+                                               std::span<const ArgumentView> args, std::string& out);
+
 // The same with arguments already read, sorted by name and unique (the
 // rich path adds its markers).
 I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,

@@ -44,9 +44,11 @@ bool read_slot_names(std::string_view text, NameSet& out, std::string& error) {
 I18nResult<std::string> format_message(const CompiledCatalogState& state, std::string_view locale,
                                        std::string_view message_id, std::string_view args_json,
                                        const std::optional<std::string_view>& attribute) {
-  auto resolved = check_message_arguments(state, locale, message_id, args_json, attribute);
-  if (!resolved) return std::move(resolved.error());
-  return std::move(resolved.value().text);
+  std::string text;
+  if (auto error = format_message_text(state, locale, message_id, args_json, attribute, text)) {
+    return std::move(*error);
+  }
+  return text;
 }
 
 I18nResult<std::string> resolve_json(const CompiledCatalogState& state, std::string_view locale,

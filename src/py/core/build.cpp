@@ -1,9 +1,94 @@
 #include "py/core/build.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/utf8.h"
+
 namespace velto::py {
 
+namespace {
+
+// The number of ASCII bytes at the start of p[0..n).
+std::size_t ascii_run(const char* p, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16) {
+    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+    if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; k < n; ++k) {
+    if (static_cast<unsigned char>(p[k]) >= 0x80) return k;
+  }
+  return n;
+}
+
+// Fills a new str from text already checked to be valid UTF-8.
+template <class Unit>
+void fill_units(Unit* out, std::string_view text) {
+  const char* p = text.data();
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t run = ascii_run(p + i, text.size() - i);
+    if constexpr (sizeof(Unit) == 1) {
+      std::memcpy(out, p + i, run);
+      out += run;
+    } else {
+      for (std::size_t k = 0; k < run; ++k) *out++ = static_cast<unsigned char>(p[i + k]);
+    }
+    i += run;
+    if (i == text.size()) return;
+    char32_t c = 0;
+    i += static_cast<std::size_t>(utf8::decode_strict(text, i, c));
+    *out++ = static_cast<Unit>(c);
+  }
+}
+
+}  // namespace
+
+// One pass checks the text and finds its length in characters and its widest
+// character, then the str is made at its final size and filled: CPython's own
+// decoder grows and widens its buffer as it goes. Invalid UTF-8 goes to that
+// decoder, so its error stays the same.
 Ref str_of(std::string_view text) {
-  return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
+  const std::size_t size = text.size();
+  const auto decoded = [&] {
+    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "strict"));
+  };
+  // The decoder hands out its cached empty and one-character strings.
+  if (size <= 1) return decoded();
+  std::size_t chars = 0;
+  char32_t widest = 0;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t run = ascii_run(text.data() + i, size - i);
+    i += run;
+    chars += run;
+    if (i == size) break;
+    char32_t c = 0;
+    const int len = utf8::decode_strict(text, i, c);
+    if (len == 0) return decoded();
+    if (c > widest) widest = c;
+    i += static_cast<std::size_t>(len);
+    ++chars;
+  }
+  Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(chars), widest ? widest : 127));
+  if (!out) return out;
+  void* data = PyUnicode_DATA(out.get());
+  if (widest == 0) {
+    std::memcpy(data, text.data(), size);
+  } else if (widest < 0x100) {
+    fill_units(static_cast<Py_UCS1*>(data), text);
+  } else if (widest < 0x10000) {
+    fill_units(static_cast<Py_UCS2*>(data), text);
+  } else {
+    fill_units(static_cast<Py_UCS4*>(data), text);
+  }
+  return out;
 }
 
 Ref int_of(std::uint64_t n) { return Ref::steal(PyLong_FromUnsignedLongLong(n)); }

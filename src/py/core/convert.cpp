@@ -24,7 +24,7 @@ bool cannot_convert(PyObject* o, const char* expected) {
   return false;
 }
 
-bool to_str_view(PyObject* o, std::string_view& out) {
+bool to_str_view_any(PyObject* o, std::string_view& out) {
   if (!PyUnicode_Check(o)) return cannot_convert(o, "str");
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(o, &size);

@@ -29,7 +29,16 @@ bool cannot_convert(PyObject* o, const char* expected);
 
 // A view of the str's UTF-8 form, valid while `o` lives. A str holding a lone
 // surrogate fails with UnicodeEncodeError.
-bool to_str_view(PyObject* o, std::string_view& out);
+bool to_str_view_any(PyObject* o, std::string_view& out);
+inline bool to_str_view(PyObject* o, std::string_view& out) {
+  // An ASCII str is its own UTF-8: no call for the common case.
+  if (PyUnicode_Check(o) && PyUnicode_IS_COMPACT_ASCII(o)) {
+    out = std::string_view(static_cast<const char*>(PyUnicode_DATA(o)),
+                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
+    return true;
+  }
+  return to_str_view_any(o, out);
+}
 bool to_string(PyObject* o, std::string& out);
 // None (or a missing argument, nullptr) gives nullopt.
 bool to_opt_string(PyObject* o, std::optional<std::string>& out);

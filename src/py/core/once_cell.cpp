@@ -2,7 +2,7 @@
 
 namespace velto::py {
 
-PyObject* OnceObject::get(const std::function<PyObject*()>& init) {
+PyObject* OnceObject::fill(const std::function<PyObject*()>& init) {
   for (;;) {
     int state = state_.load(std::memory_order_acquire);
     if (state == kReady) return value_;

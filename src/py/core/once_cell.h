@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace velto::py {
 
@@ -19,9 +20,16 @@ class OnceObject {
   // the process), running `init` (which returns a new reference or nullptr
   // with an error set) if nobody has filled the cell yet. nullptr means a
   // Python error is set; the cell stays empty and a later call tries again.
-  PyObject* get(const std::function<PyObject*()>& init);
+  template <class Init>
+  PyObject* get(Init&& init) {
+    // Filled once and then read on every call: no std::function, no call.
+    if (state_.load(std::memory_order_acquire) == kReady) return value_;
+    return fill(std::function<PyObject*()>(std::forward<Init>(init)));
+  }
 
  private:
+  PyObject* fill(const std::function<PyObject*()>& init);
+
   enum : int { kEmpty = 0, kBusy = 1, kReady = 2 };
   std::atomic<int> state_{kEmpty};
   PyObject* value_ = nullptr;

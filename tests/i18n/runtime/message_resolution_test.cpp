@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <forward_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +220,61 @@ TEST(ArgumentJson, WritesWhatReadsBack) {
   std::string error;
   ASSERT_TRUE(read_argument_json(text, back, error));
   EXPECT_EQ(back, args);
+}
+
+// The allocation-free reader takes only what the full reader reads the
+// same way, and leaves everything else to it.
+TEST(ArgumentJson, PlainReaderAgreesWithTheFullReader) {
+  struct Case {
+    std::string json;
+    bool plain;
+  };
+  std::string nine_objects = "{";
+  for (char c = 'a'; c < 'a' + 9; ++c) {
+    nine_objects += std::string(c == 'a' ? "" : ",") + "\"" + c + "\":{\"type\":\"str\",\"value\":\"x\"}";
+  }
+  nine_objects += "}";
+  const Case cases[] = {
+      {"{}", true},
+      {" \t\r\n{ }\n", true},
+      {R"({"who":{"type":"str","value":"Ann"}})", true},
+      {R"({"who": {"type": "str", "value": "Ann"}, "a": {"value": "1", "type": "int"}})", true},
+      {R"({"b":{"type":"str","value":"1"},"a":{"type":"str","value":"2"},"b":{"type":"int","value":"3"}})", true},
+      {"{\"who\":{\"type\":\"str\",\"value\":\"J\u00f6rg \u4e16\U0001F600 and a longer value past sixteen\"}}",
+       true},
+      {R"({"who":{"type":"str","value":"A\"B"}})", false},
+      {R"({"w\u0068o":{"type":"str","value":"A"}})", false},
+      {R"({"who":["str","A"]})", false},
+      {R"({"who":{"type":"str","type":"str","value":"A"}})", false},
+      {R"({"who":{"type":"str","value":"A","x":"y"}})", false},
+      {R"({"who":{"type":"str","value":1}})", false},
+      {R"({"who":{"type":"str"}})", false},
+      {R"({"who":{"type":"str","value":"A"},})", false},
+      {R"({"who":{"type":"str","value":"A"}} x)", false},
+      {"{\"who\":{\"type\":\"str\",\"value\":\"\xff\"}}", false},
+      {"{\"who\":{\"type\":\"str\",\"value\":\"a\tb\"}}", false},
+      {"", false},
+      {"[]", false},
+      {nine_objects, false},
+  };
+  for (const Case& c : cases) {
+    std::array<ArgumentView, 8> room;
+    std::size_t count = 0;
+    const bool plain = read_plain_argument_views(c.json, room, count);
+    EXPECT_EQ(plain, c.plain) << c.json;
+    std::vector<ArgumentView> full;
+    std::forward_list<std::string> storage;
+    std::string error;
+    const bool read = read_argument_views(c.json, full, storage, error);
+    if (!plain) continue;
+    ASSERT_TRUE(read) << c.json << ": " << error;
+    ASSERT_EQ(count, full.size()) << c.json;
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(room[i].name, full[i].name) << c.json;
+      EXPECT_EQ(room[i].type, full[i].type) << c.json;
+      EXPECT_EQ(room[i].value, full[i].value) << c.json;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "i18n/artifact/browser_artifact.h"
 #include "i18n/artifact/browser_parser_artifact.h"
+#include "i18n/runtime/message_resolution.h"
 #include "i18n/runtime/resolve_documents.h"
 #include "py/bind/i18n/compiled_catalog_values.h"
 #include "py/bind/i18n/i18n_binding.h"
@@ -73,9 +74,20 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
         MessageCall call;
         CatalogBorrow catalog = read_message_call("format()", self, args, nargs, kwnames, call);
         if (!catalog) return nullptr;
-        return text_or_raise(i18n::runtime::format_message(*catalog->state, call.locale, call.message_id,
-                                                           call.args_json, call.attribute))
-            .release();
+        // One buffer per thread: the text goes straight into the new str.
+        thread_local std::string text;
+        auto error = i18n::runtime::format_message_text(*catalog->state, call.locale, call.message_id,
+                                                        call.args_json, call.attribute, text);
+        Ref out;
+        if (error) {
+          raise_i18n_compile_error(std::move(*error));
+        } else {
+          out = str_of(text);
+        }
+        // A rare huge message does not stay with the thread.
+        constexpr std::size_t kKeptCapacity = 1 << 16;
+        if (text.capacity() > kKeptCapacity) std::string().swap(text);
+        return out.release();
       },
       static_cast<PyObject*>(nullptr));
 }
