@@ -56,18 +56,18 @@ class DelimiterIndex {
   // two words when asked for.
   class Window {
    public:
-    Window(const DelimiterMasks& a, const DelimiterMasks& b, unsigned shift) : a_(a), b_(b), s_(shift) {}
-    std::uint64_t gt() const { return join(a_.gt, b_.gt); }
-    std::uint64_t eq() const { return join(a_.eq, b_.eq); }
-    std::uint64_t dq() const { return join(a_.dq, b_.dq); }
-    std::uint64_t sq() const { return join(a_.sq, b_.sq); }
-    std::uint64_t slash() const { return join(a_.slash, b_.slash); }
-    std::uint64_t low() const { return join(a_.low, b_.low); }
+    Window(const DelimiterMasks& a, const DelimiterMasks& b, unsigned shift) : a_(&a), b_(&b), s_(shift) {}
+    std::uint64_t gt() const { return join(a_->gt, b_->gt); }
+    std::uint64_t eq() const { return join(a_->eq, b_->eq); }
+    std::uint64_t dq() const { return join(a_->dq, b_->dq); }
+    std::uint64_t sq() const { return join(a_->sq, b_->sq); }
+    std::uint64_t slash() const { return join(a_->slash, b_->slash); }
+    std::uint64_t low() const { return join(a_->low, b_->low); }
 
    private:
     std::uint64_t join(std::uint64_t lo, std::uint64_t hi) const { return (lo >> s_) | ((hi << 1) << (63 - s_)); }
-    const DelimiterMasks& a_;
-    const DelimiterMasks& b_;
+    const DelimiterMasks* a_;  // valid until the index builds another chunk
+    const DelimiterMasks* b_;
     unsigned s_;
   };
 

@@ -177,6 +177,9 @@ NameKind name_kind(const char* p, std::size_t len) {
   return static_cast<NameKind>(kind);
 }
 
+// Start tags longer than this many 64-byte windows are read byte by byte.
+constexpr int kMaxTagWindows = 4;
+
 // Bits at and above `k` (k <= 64).
 std::uint64_t from_bit(unsigned k) { return k >= 64 ? 0 : ~std::uint64_t{0} << k; }
 
@@ -261,36 +264,53 @@ class MarkScan {
 
   std::size_t quick_start_tag(std::size_t lt) {
     const char* const b = html_.data();
-    const DelimiterIndex::Window w = index_.window(lt);
-    const std::uint64_t all_gts = w.gt();
-    const unsigned stop = name_stop(lt, (w.low() | w.slash() | all_gts) & from_bit(1));
+    DelimiterIndex::Window w = index_.window(lt);
+    const unsigned stop = name_stop(lt, (w.low() | w.slash() | w.gt()) & from_bit(1));
     if (stop == 0) return 0;
     const NameKind kind = name_kind(b + lt + 1, stop - 1);
     if (kind == NameKind::kTemplate || kind == NameKind::kRawText) return 0;
     // The tag ends at the first `>` outside quoted values. Each kind of
-    // quote pairs up on its own; that is the scan's pairing when no quote
-    // stands inside a value of the other kind.
-    const std::uint64_t after_name = from_bit(stop);
-    const std::uint64_t dq = w.dq() & after_name;
-    const std::uint64_t sq = w.sq() & after_name;
-    const std::uint64_t quotes = dq | sq;
-    const std::uint64_t in_dq = prefix_xor(dq);
-    const std::uint64_t in_sq = prefix_xor(sq);
-    const std::uint64_t inside = in_dq | in_sq;
-    const std::uint64_t gts = all_gts & ~inside & after_name;
-    if (gts == 0) return 0;
-    const unsigned gt = static_cast<unsigned>(__builtin_ctzll(gts));
-    const std::uint64_t range = after_name & ~from_bit(gt);
-    // Also every quote that opens must follow an `=`, and every `=` outside
-    // values must come right before a quote (so no value is unquoted).
-    const std::uint64_t eq = w.eq();
-    const std::uint64_t opening = quotes & range & inside;
-    const std::uint64_t bad = ((opening >> 1) & ~eq) | (((eq & range & ~inside) << 1) & ~quotes) |
-                              (((sq & in_dq) | (dq & in_sq)) & range);
-    if (bad != 0) return 0;
-    const bool self_closing = gt > stop && b[lt + gt - 1] == '/';
-    if (!self_closing && kind != NameKind::kVoid) depth_up(depth_);
-    return lt + gt + 1;
+    // quote pairs up on its own, which is the scan's pairing when no quote
+    // stands inside a value of the other kind, every quote that opens a
+    // value follows an `=`, and every `=` outside values comes right before
+    // a quote (so no value is unquoted). Long tags take a few windows.
+    std::size_t base = lt;
+    std::uint64_t from = from_bit(stop);
+    std::uint64_t carry_dq = 0;  // all ones while inside a value across windows
+    std::uint64_t carry_sq = 0;
+    std::uint64_t eq_last = 0;       // bit 0: the previous window ended with an `=`
+    std::uint64_t free_eq_last = 0;  // bit 0: ... with one outside values
+    for (int windows = 0; windows < kMaxTagWindows; ++windows) {
+      const std::uint64_t dq = w.dq() & from;
+      const std::uint64_t sq = w.sq() & from;
+      const std::uint64_t quotes = dq | sq;
+      const std::uint64_t in_dq = prefix_xor(dq) ^ carry_dq;
+      const std::uint64_t in_sq = prefix_xor(sq) ^ carry_sq;
+      const std::uint64_t inside = in_dq | in_sq;
+      const std::uint64_t gts = w.gt() & ~inside & from;
+      const std::uint64_t range = gts == 0 ? from : from & ~from_bit(static_cast<unsigned>(__builtin_ctzll(gts)));
+      const std::uint64_t eq = w.eq();
+      const std::uint64_t opening = quotes & range & inside;
+      const std::uint64_t free_eq = eq & range & ~inside;
+      const std::uint64_t bad = ((opening >> 1) & ~eq) | (opening & ~eq_last & 1) | ((free_eq << 1) & ~quotes) |
+                                (free_eq_last & ~quotes & 1) | (((sq & in_dq) | (dq & in_sq)) & range);
+      if (bad != 0) return 0;
+      if (gts != 0) {
+        const std::size_t gt = base + static_cast<std::size_t>(__builtin_ctzll(gts));
+        const bool self_closing = gt > lt + stop && b[gt - 1] == '/';
+        if (!self_closing && kind != NameKind::kVoid) depth_up(depth_);
+        return gt + 1;
+      }
+      base += 64;
+      if (base >= html_.size()) return 0;
+      carry_dq = 0 - (in_dq >> 63);
+      carry_sq = 0 - (in_sq >> 63);
+      eq_last = eq >> 63;
+      free_eq_last = free_eq >> 63;
+      from = ~std::uint64_t{0};
+      w = index_.window(base);
+    }
+    return 0;
   }
 
   // Any construct at `lt`, byte by byte. Returns the position after it.

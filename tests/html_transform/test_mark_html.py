@@ -278,6 +278,32 @@ def test_results_do_not_depend_on_where_markup_falls_in_the_input(fragment):
         assert shifted == ([" " * pad + segments[0], *segments[1:]], placeholders), pad
 
 
+# Start tags ending in `/>`, and whether that `/` closes them or ends an
+# unquoted value (a quote that follows no `=` opens nothing). Each is tried with its `=` and quotes at every offset from
+# its `<` up to two 64-byte words in.
+SLASH_ENDINGS = [
+    ("a=u/", False),
+    ("a=" + "u" * 70 + "/", False),
+    ('a="v/"/', True),
+    ('a="v>"/', True),
+    ("a='\"'/", True),
+    ('a= "v"/', True),
+    ('a="' + "v" * 70 + '"/', True),
+    ("a='" + "v" * 70 + "' b=c/", False),
+    ('b"c/', True),
+    ("a=" + "u" * 70 + " b'c/", True),
+]
+
+
+@pytest.mark.parametrize("attribute,self_closing", SLASH_ENDINGS)
+def test_a_slash_closes_a_tag_only_outside_values_wherever_it_falls(attribute, self_closing):
+    for pad in range(1, 140):
+        tag = "<p" + " " * pad + attribute + ">"
+        (segment,), _ = mark_html("<div>" + tag + "x\">'</div><p>", ["x"], R)
+        last = '<p x="">' if self_closing else "<p>"
+        assert segment == '<div x="">' + tag + "x\">'</div>" + last, pad
+
+
 def test_str_subclasses_give_plain_str_results():
     class Text(str):
         pass
