@@ -4,6 +4,7 @@
 
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
+#include "template_formatter/memoized_python_bridge.h"
 #include "template_formatter/projection_render.h"
 #include "template_formatter/projection_spans.h"
 #include "template_parser/parser/build_template.h"
@@ -58,15 +59,19 @@ FormatterError output_reparse_error(const template_parser::TemplateParseError& e
 }
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python) {
-  // 1. First run. Its parse of the source also serves the contract stage.
+  // 1. First run. Its parse of the source serves the contract stage; its
+  // parse and plan of the final text are the reparse and the output plan;
+  // what it learnt of the Python formatter serves the second pass. The
+  // reproduction parses, plans and asks the Python formatter afresh.
   auto source_tree = template_parser::parse_template(source);
   if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
-  auto first = run_format_passes(source, source_tree.value(), python);
+  const MemoizedPythonBridge memo(python);
+  auto first = run_format_passes(source, source_tree.value(), memo);
   if (!first.ok()) return std::move(first.error());
   std::string formatted = std::move(first.value().text);
   const StructuralPlan first_plan = std::move(first.value().first_plan);
 
-  // 2. Reproduction: a run of its own, from a parse of its own.
+  // 2. Reproduction.
   {
     auto again = run_format_passes(source, python);
     if (!again.ok())
@@ -76,26 +81,21 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
       return invariant_error("formatted template does not match the deterministic structural edit plan");
   }
 
-  // 3. Contract. The parse of the formatted text made here is also the
-  // reparse of stage 4.
-  auto reparsed = [&]() -> FormatResult<template_parser::Template> {
+  // 3. Contract, on the parse of the formatted text that ended the first
+  // run (the source's own when no pass changed it).
+  const template_parser::Template& output_tree =
+      first.value().final_tree ? *first.value().final_tree : source_tree.value();
+  {
     auto before = project_document(source, source_tree.value());
     if (!before.ok()) return contract_error(before.error());
-    auto tree = template_parser::parse_template(formatted);
-    if (!tree.ok()) return contract_error(ProjectionError::parse_failed(parse_error_display(tree.error())));
-    auto after = project_document(formatted, tree.value());
+    auto after = project_document(formatted, output_tree);
     if (!after.ok()) return contract_error(after.error());
     if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
-    return std::move(tree.value());
-  }();
-  if (!reparsed.ok()) return std::move(reparsed.error());
-  source_tree = template_parser::Template{};
+  }
 
-  // 4. Reparse (done above: the contract stage refuses text that does not
-  // parse), 5. output plan.
-  auto output_plan = plan_structural_edits(formatted, reparsed.value(), python);
-  if (!output_plan.ok()) return std::move(output_plan.error());
-  StructuralPlan& out_plan = output_plan.value();
+  // 4. Reparse: the first run parsed the formatted text. 5. Output plan: the
+  // plan of that parse, which ended the first run.
+  StructuralPlan& out_plan = first.value().final_plan;
 
   // 6. Comment inventory.
   if (canonical_comment_inventory(first_plan.comment_inventory) !=
@@ -115,8 +115,8 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
     return invariant_error("formatted template changed a verbatim body");
 
   // 9. Second pass: a run on the formatted text, whose first plan is the
-  // output plan just made of that same text.
-  auto second = continue_format_passes(formatted, std::move(out_plan), python);
+  // output plan.
+  auto second = continue_format_passes(formatted, std::move(out_plan), memo);
   if (!second.ok()) return invariant_error("formatted template failed its second pass: " + second.error().message);
   if (second.value() != formatted) return invariant_error("formatted template was not byte-idempotent");
 

@@ -58,20 +58,29 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
   return edits;
 }
 
+// `python` itself when it already remembers, else a memo over it in `own`.
+const PythonBridge& remembering(const PythonBridge& python, std::optional<MemoizedPythonBridge>& own) {
+  if (dynamic_cast<const MemoizedPythonBridge*>(&python)) return python;
+  return own.emplace(python);
+}
+
 // The loop of a run whose first plan is made. Each pass fixes what the
 // previous one moved; a plan that keeps moving text is stopped by pass count
-// and by size, not left to run quadratic.
-FormatResult<std::string> passes_from(std::string text, StructuralPlan plan, const PythonBridge& python) {
+// and by size, not left to run quadratic. Ends with the final text, its plan
+// and, when a pass changed the text, its parse.
+FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python) {
+  std::string& text = end.text;
+  StructuralPlan& plan = end.final_plan;
   const std::size_t bound = std::min(
       plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
   const std::uint64_t size_cap = pass_size_cap(text.size());
   for (std::size_t passes = 0; passes < bound; ++passes) {
     auto edits = plan_pass_edits(text, plan);
     if (!edits.ok()) return std::move(edits.error());
-    if (edits.value().empty()) return text;
+    if (edits.value().empty()) return std::nullopt;
     if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
     std::string next = apply_source_edits(text, edits.value());
-    if (next == text) return text;
+    if (next == text) return std::nullopt;
     auto reparsed = template_parser::parse_template(next);
     if (!reparsed.ok())
       return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
@@ -80,6 +89,7 @@ FormatResult<std::string> passes_from(std::string text, StructuralPlan plan, con
       return invariant_error("an intermediate formatter pass failed source validation: " +
                              replanned.error().message);
     plan = std::move(replanned.value());
+    end.final_tree = std::move(reparsed.value());
     text = std::move(next);
   }
   return did_not_converge(bound);
@@ -124,18 +134,23 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
 
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
                                                  const PythonBridge& python) {
-  const MemoizedPythonBridge memo(python);
+  std::optional<MemoizedPythonBridge> own;
+  const PythonBridge& memo = remembering(python, own);
   auto first = plan_structural_edits(source, parsed, memo);
   if (!first.ok()) return std::move(first.error());
-  StructuralPlan first_plan = first.value();
-  auto text = passes_from(std::string(source), std::move(first.value()), memo);
-  if (!text.ok()) return std::move(text.error());
-  return FormatPassResult{std::move(text.value()), std::move(first_plan)};
+  FormatPassResult result;
+  result.first_plan = first.value();
+  result.text = std::string(source);
+  result.final_plan = std::move(first.value());
+  if (auto st = passes_from(result, memo)) return std::move(*st);
+  return result;
 }
 
 FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
-  const MemoizedPythonBridge memo(python);
-  return passes_from(std::move(text), std::move(plan), memo);
+  std::optional<MemoizedPythonBridge> own;
+  FormatPassEnd end{std::move(text), std::move(plan), std::nullopt};
+  if (auto st = passes_from(end, remembering(python, own))) return std::move(*st);
+  return std::move(end.text);
 }
 
 }  // namespace velto::template_formatter

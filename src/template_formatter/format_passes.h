@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,20 @@ FormatterError did_not_converge(std::size_t bound);
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
                                                    const PythonBridge& python = builtin_python_bridge());
 
-struct FormatPassResult {
+// Where a run ends: the final text, its plan, and its parse unless no pass
+// changed the text (then the caller's parse is the final one).
+struct FormatPassEnd {
   std::string text;
+  StructuralPlan final_plan;
+  std::optional<template_parser::Template> final_tree;
+};
+
+struct FormatPassResult : FormatPassEnd {
   StructuralPlan first_plan;  // planned on the caller's text
 };
 
+// A run remembers the Python formatting it asks for across its passes;
+// given a MemoizedPythonBridge, it shares that one's memory instead.
 FormatResult<FormatPassResult> run_format_passes(std::string_view source,
                                                  const PythonBridge& python = builtin_python_bridge());
 // The same run on a parse of `source` already made.

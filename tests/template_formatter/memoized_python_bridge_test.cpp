@@ -5,6 +5,7 @@
 #include <string>
 
 #include "printing_bridge.h"
+#include "template_formatter/format_driver.h"
 #include "template_formatter/format_passes.h"
 #include "template_formatter/memoized_python_bridge.h"
 
@@ -75,6 +76,20 @@ TEST(MemoizedPythonBridge, ARunRemembersAcrossItsPassesAndComesOutTheSame) {
   EXPECT_NE(remembered.value().text, text);
   EXPECT_EQ(impure.calls, 40u);  // twenty expressions, two plans
   EXPECT_LT(pure.calls, 22u);
+}
+
+TEST(MemoizedPythonBridge, VerificationAsksAfreshOnlyInTheReproduction) {
+  const std::string text = "<div><p>{{ a+b }}</p><p>x {{ c }}</p></div>";
+  const CountingBridge one_run(true), verified(true);
+  auto run = run_format_passes(text, one_run);
+  ASSERT_TRUE(run.ok()) << run.error().message;
+  ASSERT_GT(one_run.calls, 0u);
+  auto result = format_and_verify(text, verified);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value(), run.value().text);
+  // The first run and the reproduction each ask; the checks of the output
+  // reuse what the first run learnt.
+  EXPECT_EQ(verified.calls, 2 * one_run.calls);
 }
 
 }  // namespace
