@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "json/string_scan.h"
 
@@ -126,7 +127,22 @@ Writer::Writer(std::size_t capacity) { grow(capacity); }
 
 Writer::Writer(std::string_view text) { append(text); }
 
+Writer::Writer(std::function<void(std::string_view)> sink, std::size_t piece) : sink_(std::move(sink)) {
+  grow(piece);
+}
+
+void Writer::flush() {
+  if (sink_ && len_ > 0) sink_(text());
+  len_ = 0;
+}
+
 void Writer::grow(std::size_t n) {
+  // Nothing past len_ is pending when room is asked for, so the text so far
+  // can go to the sink first.
+  if (sink_ && len_ > 0) {
+    flush();
+    if (cap_ >= n) return;
+  }
   std::size_t size = cap_ < 64 ? 128 : cap_ * 2;
   while (size - len_ < n) size *= 2;
   char* const grown = static_cast<char*>(std::realloc(buf_.get(), size));

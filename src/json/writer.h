@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class Writer {
   explicit Writer(std::size_t capacity = 128);
   // Continues an existing text (the next value is the first of its level).
   explicit Writer(std::string_view text);
+  // Streams the text to `sink` in pieces of about `piece` bytes, so a
+  // document of any size needs no more memory than one piece; call
+  // flush() after the last value. text() then holds only the unsent tail.
+  Writer(std::function<void(std::string_view)> sink, std::size_t piece);
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -45,6 +50,8 @@ class Writer {
   std::string_view text() const { return {buf_.get(), len_}; }
   // The text so far; the writer starts over empty.
   std::string take();
+  // Sends the unsent text to the sink.
+  void flush();
 
  private:
   // The buffer runs ahead of the text (len_ bytes) so that bytes can be
@@ -82,6 +89,7 @@ class Writer {
   std::size_t cap_ = 0;
   std::size_t len_ = 0;
   bool comma_ = false;
+  std::function<void(std::string_view)> sink_;
 };
 
 }  // namespace velto::json

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace velto::crypto {
 namespace {
@@ -34,6 +35,17 @@ TEST(Sha256, HexMatchesRawDigest) {
   EXPECT_EQ(d[0], 0xba);
   EXPECT_EQ(d[31], 0xad);
   EXPECT_EQ(hex_lower(d), sha256_hex("abc"));
+}
+
+TEST(Sha256, StreamOfPiecesMatchesOneShot) {
+  const std::string text = std::string(1000, 'a') + "abc" + std::string(70, '\0') + "tail";
+  for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 4096u}) {
+    Sha256Stream stream;
+    for (std::size_t at = 0; at < text.size(); at += piece) stream.update(std::string_view(text).substr(at, piece));
+    EXPECT_EQ(hex_lower(stream.finish()), sha256_hex(text)) << piece;
+  }
+  Sha256Stream empty;
+  EXPECT_EQ(hex_lower(empty.finish()), sha256_hex(""));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The compact writer: escaping, commas, and round trips through the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "json/reader.h"
@@ -174,6 +176,44 @@ TEST(JsonWriter, LongStringsAreEscapedPieceByPiece) {
   append_json_string(appended, text);
   EXPECT_EQ(appended, reference_escape(text));
   EXPECT_LT(appended.capacity(), 2 * appended.size() + 65536 * 6);
+}
+
+// A streamed document has the bytes of one written in memory, sent in many
+// pieces, none larger than the room one long string needs.
+TEST(JsonWriter, StreamsToASinkInPieces) {
+  const auto write = [](Writer& w) {
+    w.begin_array();
+    for (int i = 0; i < 2000; ++i) {
+      w.begin_object();
+      w.plain_key("n");
+      w.u64(static_cast<std::uint64_t>(i));
+      w.key("s\n");
+      const bool long_text = i >= 1000 && i % 500 == 0;
+      w.string(long_text ? std::string(100000, i == 1000 ? 'x' : '\n') : "text\t" + std::to_string(i));
+      w.end_object();
+    }
+    w.null();
+    w.end_array();
+  };
+  Writer whole;
+  write(whole);
+  std::string streamed;
+  std::size_t largest = 0;
+  std::size_t pieces = 0;
+  Writer w(
+      [&](std::string_view piece) {
+        streamed += piece;
+        largest = std::max(largest, piece.size());
+        ++pieces;
+      },
+      1024);
+  write(w);
+  w.flush();
+  EXPECT_EQ(streamed, whole.text());
+  EXPECT_GT(pieces, 10u);
+  EXPECT_LE(largest, 8u * 65536);
+  w.flush();
+  EXPECT_EQ(streamed.size(), whole.text().size());
 }
 
 }  // namespace

@@ -241,11 +241,12 @@ bool read_compile_result(std::string_view text, CompileResult& out, json::ReadEr
   return ok;
 }
 
-std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
-                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                                    const std::vector<CompilerDiagnostic>& diagnostics,
-                                    const FormatRegistrySpec& formats, std::string_view formats_revision) {
-  json::Writer w;
+namespace {
+
+void write_revision_input(json::Writer& w, std::string_view compiler_version, const ArtifactTexts& artifacts,
+                          const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                          const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
+                          std::string_view formats_revision) {
   w.begin_array();
   w.string(compiler_version);
   write_artifacts(w, artifacts);
@@ -255,13 +256,30 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
   write_format_registry(w, formats);
   w.string(formats_revision);
   w.end_array();
+}
+
+// Pieces of the revision input hashed as they are written: the input of a
+// large compile is several times its artifact text.
+constexpr std::size_t kRevisionPiece = 1 << 16;
+
+}  // namespace
+
+std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
+                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                                    const std::vector<CompilerDiagnostic>& diagnostics,
+                                    const FormatRegistrySpec& formats, std::string_view formats_revision) {
+  json::Writer w;
+  write_revision_input(w, compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision);
   return w.take();
 }
 
 std::string artifact_revision(const CompileResult& result) {
-  return crypto::sha256_hex(artifact_revision_input(result.compiler_version, result.artifacts, result.manifest,
-                                                    result.source_maps, result.diagnostics, result.formats,
-                                                    result.formats_revision));
+  crypto::Sha256Stream hash;
+  json::Writer w([&hash](std::string_view piece) { hash.update(piece); }, kRevisionPiece);
+  write_revision_input(w, result.compiler_version, result.artifacts, result.manifest, result.source_maps,
+                       result.diagnostics, result.formats, result.formats_revision);
+  w.flush();
+  return crypto::hex_lower(hash.finish());
 }
 
 I18nError internal_json_error(const json::ReadError& error) {

@@ -113,6 +113,25 @@ TEST(CompiledArtifact, WritesMinimalEscapesAndNullDetail) {
             std::string::npos);
 }
 
+// The revision is hashed while the input is written; a result larger than
+// one piece, with a long escaped artifact text, hashes the same bytes.
+TEST(CompiledArtifact, RevisionIsTheDigestOfItsInputAtAnySize) {
+  for (const std::size_t copies : {std::size_t{0}, std::size_t{1}, std::size_t{3000}}) {
+    CompileResult result = full_result();
+    std::string text;
+    for (std::size_t i = 0; i < copies; ++i) text += "velto-" + std::to_string(i) + " = a\tb\n";
+    result.artifacts["de"] = text;
+    for (std::size_t i = 0; i < copies; ++i) {
+      result.manifest["de"]["m" + std::to_string(i)] = sample_entry();
+      result.source_maps.push_back(result.source_maps.front());
+    }
+    const std::string input =
+        artifact_revision_input(result.compiler_version, result.artifacts, result.manifest, result.source_maps,
+                                result.diagnostics, result.formats, result.formats_revision);
+    EXPECT_EQ(artifact_revision(result), crypto::sha256_hex(input)) << copies;
+  }
+}
+
 TEST(CompiledArtifact, RoundTripsAndVerifiesItsRevision) {
   const CompileResult original = full_result();
   const std::string text = write_compile_result(original);
