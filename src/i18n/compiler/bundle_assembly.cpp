@@ -28,20 +28,22 @@ LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) 
   return slot->at(offset);
 }
 
-bool BundleAssembly::store_line(const std::string& bundle, const std::string& id, std::string line) {
-  auto& lines = lines_[bundle];
-  const auto found = lines.find(id);
-  if (found == lines.end()) {
-    lines.emplace(id, std::move(line));
-    return true;
+const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, const std::string& id,
+                                                            std::string line) {
+  const auto [at, added] = bundle.try_emplace(id);
+  if (added) {
+    at->second.text = std::move(line);
+  } else if (at->second.text != line) {
+    return nullptr;
   }
-  return found->second == line;
+  return &*at;
 }
 
 I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, const CandidateSelection& selection,
                                                      ParameterInterface interface, ParameterContract contract,
                                                      const ContractOf& contract_of) {
   const std::string& bundle = selection.locale;
+  BundleLines::value_type& lines = *lines_.try_emplace(bundle).first;
   const std::string name = output_name(output);
   for (const auto& [key, index] : selection.definitions) {
     const CheckedCatalog* catalog = graph_.catalog(index);
@@ -49,38 +51,40 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
     // The line depends only on these three: the contract is the key's own
     // and the selection's choices in one locale are the same for every
     // output that reaches the key.
-    if (lowered_definitions_.contains(std::tuple(bundle, index, key))) continue;
-    I18nResult<ParameterContract> key_contract = contract_of(key);
-    if (!key_contract) return std::move(key_contract.error());
     const fluent::Pattern* pattern = find_output_pattern(*catalog->parsed, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
+    if (lowered_.contains(std::tuple(&lines.first, index, pattern))) continue;
+    I18nResult<ParameterContract> key_contract = contract_of(key);
+    if (!key_contract) return std::move(key_contract.error());
     I18nResult<LoweredPattern> lowered =
         lower_pattern(*pattern, LoweringContext{key, index, selection, graph_, key_contract.value()});
     if (!lowered) return std::move(lowered.error());
     const std::string id = output_internal_id(bundle, key, *catalog);
-    if (!store_line(bundle, id, entry_line(id, lowered.value().text))) {
+    const auto* line = store_line(lines.second, id, entry_line(id, lowered.value().text));
+    if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
     }
-    pending_.collect(lowered.value(), output_name(key), id, *catalog, bundle);
-    lowered_definitions_.emplace(bundle, index, key);
+    pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
+    lowered_.emplace(&lines.first, index, pattern);
   }
 
   const ParameterContract no_contract;
   for (const auto& [index, term] : selection.private_terms) {
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
-    if (lowered_terms_.contains(std::tuple(bundle, index, term))) continue;
     const auto found = catalog->parsed->terms.find(term);
     if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
+    if (lowered_.contains(std::tuple(&lines.first, index, &found->second))) continue;
     I18nResult<LoweredPattern> lowered =
         lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
     if (!lowered) return std::move(lowered.error());
     const std::string id = private_term_id(bundle, term, *catalog);
-    if (!store_line(bundle, id, entry_line(id, lowered.value().text))) {
+    const auto* line = store_line(lines.second, id, entry_line(id, lowered.value().text));
+    if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
     }
-    pending_.collect(lowered.value(), name, id, *catalog, bundle);
-    lowered_terms_.emplace(bundle, index, term);
+    pending_.collect(lowered.value(), name, lines, *line, *catalog);
+    lowered_.emplace(&lines.first, index, &found->second);
   }
 
   const auto selected = selection.definitions.find(output);
@@ -114,13 +118,12 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
 }
 
 std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
-  std::map<std::string, JoinedBundle, std::less<>> bundles;
-  for (const auto& [locale, lines] : lines_) bundles.emplace(locale, join_bundle_lines(lines));
-  lines_.clear();
-  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), bundles, registry);
+  for (auto& [locale, lines] : lines_) {
+    if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
+  }
+  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry);
   if (!maps) return std::move(maps.error());
   result.source_maps = std::move(maps.value());
-  for (auto& [locale, joined] : bundles) result.artifacts.emplace(locale, std::move(joined.text));
   return std::nullopt;
 }
 

@@ -45,8 +45,9 @@ class BundleAssembly {
   std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result);
 
  private:
-  // Stores `line` under `id`; false when another line is there.
-  bool store_line(const std::string& bundle, const std::string& id, std::string line);
+  // Stores `line` under `id` in `bundle`; nullptr when another line is
+  // there.
+  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, const std::string& id, std::string line);
 
   // Line and column in catalog `index`, from an index built once per catalog.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
@@ -55,8 +56,9 @@ class BundleAssembly {
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
-  std::set<std::tuple<std::string, std::size_t, OutputKey>> lowered_definitions_;
-  std::set<std::tuple<std::string, std::size_t, std::string>> lowered_terms_;
+  // (bundle, catalog index, pattern or term lowered there): the parse's
+  // nodes stand for the output key or term id.
+  std::set<std::tuple<const std::string*, std::size_t, const void*>> lowered_;
 };
 
 }  // namespace velto::i18n

@@ -1,8 +1,8 @@
 // The records of one catalog graph compile: the checked catalogs, the graph
 // the package checks build from them, output keys, the candidate selection
-// of one output in one locale, the compiler cache and the pending source
-// maps. Everything lives for one compile except the cache values, which a
-// compiler keeps between compiles and shares read-only with the graph.
+// of one output in one locale and the compiler cache. Everything lives for
+// one compile except the cache values, which a compiler keeps between
+// compiles and shares read-only with the graph.
 #pragma once
 
 #include <compare>
@@ -113,24 +113,6 @@ struct CandidateSelection {
   std::string locale;  // the bundle locale
   std::map<OutputKey, std::size_t> definitions;
   std::set<std::pair<std::size_t, std::string>> private_terms;  // (catalog index, term id without "-")
-};
-
-// Bundle locale -> internal id -> its Fluent line ("id = pattern\n").
-using BundleLines = std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>>;
-
-// One generated operation awaiting resolution into a SourceMapEntry.
-struct PendingSourceMapEntry {
-  std::string output;
-  std::string internal_id;
-  std::string authored_path;
-  std::string_view authored_source;  // the defining catalog's source, alive for the compile
-  std::string generated_locale;
-  std::string kind;
-  std::optional<std::string> detail;
-  std::uint64_t authored_start = 0;
-  std::uint64_t authored_end = 0;
-  std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
-  std::uint64_t pattern_end = 0;
 };
 
 // I18N_INTERNAL_GRAPH: a key or index that the graph's own invariants say

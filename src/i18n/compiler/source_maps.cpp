@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 
 #include "i18n/compiler/line_index.h"
 #include "i18n/number/profile_lookup.h"
@@ -14,15 +16,15 @@ constexpr std::uint64_t kSeparator = 3;  // " = "
 
 }  // namespace
 
-JoinedBundle join_bundle_lines(const std::map<std::string, std::string, std::less<>>& lines) {
-  JoinedBundle joined;
+std::string join_bundle_lines(BundleLineMap& lines) {
   std::size_t size = 0;
-  for (const auto& entry : lines) size += entry.second.size();
-  joined.text.reserve(size);
-  joined.line_offsets.reserve(lines.size());
-  for (const auto& [id, line] : lines) {
-    joined.line_offsets.emplace(id, joined.text.size());
-    joined.text += line;
+  for (const auto& entry : lines) size += entry.second.text.size();
+  std::string joined;
+  joined.reserve(size);
+  for (auto& [id, line] : lines) {
+    line.offset = joined.size();
+    joined += line.text;
+    std::string().swap(line.text);
   }
   return joined;
 }
@@ -46,39 +48,100 @@ bool generated_range_valid(std::string_view text, std::uint64_t start, std::uint
          utf8::is_char_boundary(text, end);
 }
 
-void sort_source_maps(std::vector<SourceMapEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const SourceMapEntry& a, const SourceMapEntry& b) {
-    return std::tie(a.generated_locale, a.internal_id, a.authored_path, a.authored_start, a.generated_start) <
-           std::tie(b.generated_locale, b.internal_id, b.authored_path, b.authored_start, b.generated_start);
-  });
+namespace {
+
+// The order of the resolved maps: generated locale, internal id, authored
+// path, authored start, then generated start (within one id, the pattern
+// offset orders alike).
+bool source_map_before(const PendingSourceMapEntry& a, const PendingSourceMapEntry& b) {
+  return std::forward_as_tuple(*a.generated_locale, a.line->first, a.authored->path, a.authored_start,
+                               a.pattern_start) <
+         std::forward_as_tuple(*b.generated_locale, b.line->first, b.authored->path, b.authored_start,
+                               b.pattern_start);
 }
 
-void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view output, std::string_view internal_id,
-                                const CheckedCatalog& catalog, std::string_view generated_locale) {
+}  // namespace
+
+std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
+  const PendingSourceMapEntry& e = (*entries)[index];
+  std::size_t h = std::hash<const void*>{}(e.line);
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(std::hash<std::string_view>{}(e.authored->path));
+  mix(std::hash<std::string_view>{}(e.kind));
+  mix(e.authored_start);
+  mix(e.authored_end);
+  mix(e.pattern_start);
+  mix(e.pattern_end);
+  return h;
+}
+
+// The line node stands for the generated locale and the internal id.
+bool PendingSourceMaps::KeyEqual::operator()(std::size_t a, std::size_t b) const {
+  const PendingSourceMapEntry& x = (*entries)[a];
+  const PendingSourceMapEntry& y = (*entries)[b];
+  return x.line == y.line && x.kind == y.kind && x.authored_start == y.authored_start &&
+         x.authored_end == y.authored_end && x.pattern_start == y.pattern_start && x.pattern_end == y.pattern_end &&
+         x.authored->path == y.authored->path;
+}
+
+PendingSourceMaps::PendingSourceMaps() : seen_(0, KeyHash{&entries_}, KeyEqual{&entries_}) {}
+
+void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view output,
+                                const BundleLines::value_type& bundle, const BundleLineMap::value_type& line,
+                                const CheckedCatalog& catalog) {
   for (const GeneratedOperation& operation : lowered.operations) {
-    Key key{std::string(internal_id),     catalog.path,           std::string(generated_locale),
-            operation.kind,               operation.authored_start, operation.authored_end,
-            operation.generated_start,    operation.generated_end};
-    if (!seen_.insert(std::move(key)).second) continue;
+    auto kind = kinds_.find(operation.kind);
+    if (kind == kinds_.end()) kind = kinds_.emplace(operation.kind).first;
     PendingSourceMapEntry entry;
-    entry.output = output;
-    entry.internal_id = internal_id;
-    entry.authored_path = catalog.path;
-    entry.authored_source = catalog.source;
-    entry.generated_locale = generated_locale;
-    entry.kind = operation.kind;
-    entry.detail = operation.detail;
+    entry.generated_locale = &bundle.first;
+    entry.line = &line;
+    entry.authored = &catalog;
+    entry.kind = *kind;
     entry.authored_start = operation.authored_start;
     entry.authored_end = operation.authored_end;
     entry.pattern_start = operation.generated_start;
     entry.pattern_end = operation.generated_end;
     entries_.push_back(std::move(entry));
+    if (!seen_.insert(entries_.size() - 1).second) {
+      entries_.pop_back();
+      continue;
+    }
+    entries_.back().output = output;
+    entries_.back().detail = operation.detail;
   }
 }
 
-I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(
-    const std::vector<PendingSourceMapEntry>& pending, const std::map<std::string, JoinedBundle, std::less<>>& bundles,
-    const FormatRegistrySpec& registry) {
+I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<PendingSourceMapEntry>& pending,
+                                                            const ArtifactTexts& artifacts,
+                                                            const FormatRegistrySpec& registry) {
+  const auto text_of = [&](const PendingSourceMapEntry& record) -> const std::string* {
+    const auto found = artifacts.find(*record.generated_locale);
+    return found == artifacts.end() ? nullptr : &found->second;
+  };
+  // Where the entry's pattern starts in the joined text.
+  const auto pattern_base = [](const PendingSourceMapEntry& record) {
+    return record.line->second.offset + record.line->first.size() + kSeparator;
+  };
+  for (const PendingSourceMapEntry& record : pending) {
+    if (auto error = check_format_operation(registry, record.kind, record.detail)) return std::move(*error);
+    const std::string* text = text_of(record);
+    if (text == nullptr) {
+      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + record.line->first + " is missing");
+    }
+    const std::uint64_t start = pattern_base(record) + record.pattern_start;
+    const std::uint64_t end = pattern_base(record) + record.pattern_end;
+    if (!generated_range_valid(*text, start, end)) {
+      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated operation range " + std::to_string(start) + ".." +
+                                                             std::to_string(end) + " is invalid");
+    }
+  }
+
+  // Sorted as records (a few words each) rather than as finished maps.
+  std::vector<std::size_t> order(pending.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return source_map_before(pending[a], pending[b]); });
+
   // One line index per text, built on first use.
   std::unordered_map<const char*, std::unique_ptr<LineIndex>> indexes;
   const auto index_of = [&](std::string_view text) -> const LineIndex& {
@@ -88,29 +151,17 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(
   };
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
-  for (const PendingSourceMapEntry& record : pending) {
-    if (auto error = check_format_operation(registry, record.kind, record.detail)) return std::move(*error);
-    const auto bundle = bundles.find(record.generated_locale);
-    const auto line = bundle == bundles.end() ? nullptr : &bundle->second.line_offsets;
-    const auto offset = line == nullptr ? decltype(line->end()){} : line->find(record.internal_id);
-    if (line == nullptr || offset == line->end()) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + record.internal_id + " is missing");
-    }
-    const std::string& text = bundle->second.text;
-    const std::uint64_t base = offset->second + record.internal_id.size() + kSeparator;
-    const std::uint64_t start = base + record.pattern_start;
-    const std::uint64_t end = base + record.pattern_end;
-    if (!generated_range_valid(text, start, end)) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated operation range " + std::to_string(start) + ".." +
-                                                             std::to_string(end) + " is invalid");
-    }
-    const LineColumn authored = index_of(record.authored_source).at(record.authored_start);
-    const LineColumn generated = index_of(text).at(start);
-    maps.push_back(SourceMapEntry{record.output, record.internal_id, record.authored_path, record.authored_start,
-                                  record.authored_end, authored.line, authored.column, record.generated_locale, start,
-                                  end, generated.line, generated.column, record.kind, record.detail});
+  for (const std::size_t i : order) {
+    const PendingSourceMapEntry& record = pending[i];
+    const std::uint64_t start = pattern_base(record) + record.pattern_start;
+    const std::uint64_t end = pattern_base(record) + record.pattern_end;
+    const LineColumn authored = index_of(record.authored->source).at(record.authored_start);
+    const LineColumn generated = index_of(*text_of(record)).at(start);
+    maps.push_back(SourceMapEntry{record.output, record.line->first, record.authored->path, record.authored_start,
+                                  record.authored_end, authored.line, authored.column, *record.generated_locale,
+                                  start, end, generated.line, generated.column, std::string(record.kind),
+                                  record.detail});
   }
-  sort_source_maps(maps);
   return maps;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
@@ -21,16 +21,37 @@
 
 namespace velto::i18n {
 
-// The artifact text of one bundle locale and where each entry's line
-// starts in it, recorded while joining: an entry is never searched for, so
-// a text that holds another entry's id cannot move its map.
-struct JoinedBundle {
+// One compiled entry of a bundle locale: its line ("id = pattern\n")
+// until the bundle is joined, then where that line starts in the joined
+// text. Nodes stay put, so pending records point at them; an entry is
+// never searched for, so a text that holds another entry's id cannot move
+// its map.
+struct BundleLine {
   std::string text;
-  std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> line_offsets;  // internal id -> offset
+  std::uint64_t offset = 0;
 };
+using BundleLineMap = std::map<std::string, BundleLine, std::less<>>;  // internal id -> line
+using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
-// The lines of one bundle locale in ascending internal id, nothing between.
-JoinedBundle join_bundle_lines(const std::map<std::string, std::string, std::less<>>& lines);
+// The lines in ascending internal id, nothing between; records each line's
+// offset and releases its text as it is copied.
+std::string join_bundle_lines(BundleLineMap& lines);
+
+// One generated operation awaiting resolution into a SourceMapEntry. The
+// pointers refer to the assembly's bundle lines and the graph's catalogs,
+// which outlive it.
+struct PendingSourceMapEntry {
+  std::string output;
+  const std::string* generated_locale = nullptr;    // a key of BundleLines
+  const BundleLineMap::value_type* line = nullptr;  // internal id and its line
+  const CheckedCatalog* authored = nullptr;         // path and source
+  std::string_view kind;                            // interned by PendingSourceMaps
+  std::optional<std::string> detail;
+  std::uint64_t authored_start = 0;
+  std::uint64_t authored_end = 0;
+  std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
+  std::uint64_t pattern_end = 0;
+};
 
 // DATETIME is not available yet; a number operation's profile must exist.
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,
@@ -39,31 +60,39 @@ std::optional<I18nError> check_format_operation(const FormatRegistrySpec& regist
 // start <= end, both on character boundaries of `text`.
 bool generated_range_valid(std::string_view text, std::uint64_t start, std::uint64_t end);
 
-// By generated locale, internal id, authored path, authored start,
-// generated start; stable.
-void sort_source_maps(std::vector<SourceMapEntry>& entries);
-
 class PendingSourceMaps {
  public:
+  PendingSourceMaps();
+
   // One record per operation of a lowered entry, in operation order; a
-  // record whose key was collected before is dropped. Records refer to the
-  // catalog's source, which must outlive them.
-  void collect(const LoweredPattern& lowered, std::string_view output, std::string_view internal_id,
-               const CheckedCatalog& catalog, std::string_view generated_locale);
+  // record whose key (locale, id, path, kind and both ranges) was collected
+  // before is dropped. `line` is the entry's node in `bundle`'s lines.
+  void collect(const LoweredPattern& lowered, std::string_view output, const BundleLines::value_type& bundle,
+               const BundleLineMap::value_type& line, const CheckedCatalog& catalog);
 
   const std::vector<PendingSourceMapEntry>& entries() const { return entries_; }
 
  private:
-  using Key = std::tuple<std::string, std::string, std::string, std::string, std::uint64_t, std::uint64_t,
-                         std::uint64_t, std::uint64_t>;
+  struct KeyHash {
+    const std::vector<PendingSourceMapEntry>* entries;
+    std::size_t operator()(std::size_t index) const;
+  };
+  struct KeyEqual {
+    const std::vector<PendingSourceMapEntry>* entries;
+    bool operator()(std::size_t a, std::size_t b) const;
+  };
+
   std::vector<PendingSourceMapEntry> entries_;
-  std::set<Key> seen_;
+  std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;  // indexes into entries_
+  std::set<std::string, std::less<>> kinds_;
 };
 
 // Format checks in record order, then the generated ranges and the lines
 // and columns of both sides, sorted.
-I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(
-    const std::vector<PendingSourceMapEntry>& pending, const std::map<std::string, JoinedBundle, std::less<>>& bundles,
-    const FormatRegistrySpec& registry);
+// `artifacts` holds the joined text of every bundle locale the records
+// name, whose lines carry their offsets.
+I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<PendingSourceMapEntry>& pending,
+                                                            const ArtifactTexts& artifacts,
+                                                            const FormatRegistrySpec& registry);
 
 }  // namespace velto::i18n
