@@ -118,6 +118,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
 }
 
 std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
+  line_indexes_.clear();
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
   }

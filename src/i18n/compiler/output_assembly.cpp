@@ -14,24 +14,27 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
                                           const FormatRegistrySpec& registry, CompileResult& result) {
   std::sort(active_locales.begin(), active_locales.end());
   active_locales.erase(std::unique(active_locales.begin(), active_locales.end()), active_locales.end());
-  GraphCheckState state(graph);
   BundleAssembly assembly(graph);
-  const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
-    return infer_output_contract(state, key);
-  };
-  for (std::string& locale : active_locales) {
-    LocaleManifest manifest;
-    for (const OutputKey& output : outputs) {
-      I18nResult<CheckedOutput> checked = check_output(state, locale, output);
-      if (!checked) return std::move(checked.error());
-      I18nResult<ManifestEntry> entry =
-          assembly.add_output(output, checked.value().selection, std::move(checked.value().interface),
-                              std::move(checked.value().contract), contract_of);
-      if (!entry) return std::move(entry.error());
-      manifest.emplace(output_name(output), std::move(entry.value()));
-      ++result.stats.linked_outputs;
+  {
+    // The inferred interfaces and indexes go before the texts are joined.
+    GraphCheckState state(graph);
+    const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
+      return infer_output_contract(state, key);
+    };
+    for (std::string& locale : active_locales) {
+      LocaleManifest manifest;
+      for (const OutputKey& output : outputs) {
+        I18nResult<CheckedOutput> checked = check_output(state, locale, output);
+        if (!checked) return std::move(checked.error());
+        I18nResult<ManifestEntry> entry =
+            assembly.add_output(output, checked.value().selection, std::move(checked.value().interface),
+                                std::move(checked.value().contract), contract_of);
+        if (!entry) return std::move(entry.error());
+        manifest.emplace(output_name(output), std::move(entry.value()));
+        ++result.stats.linked_outputs;
+      }
+      result.manifest.emplace(std::move(locale), std::move(manifest));
     }
-    result.manifest.emplace(std::move(locale), std::move(manifest));
   }
   return assembly.finish(registry, result);
 }
