@@ -1016,7 +1016,11 @@ class ExprFormatter {
       if (part > from) {
         const Operand& o = ops[part];
         bool hug = lowest == kPow && simple_power_operand(ops[part - 1].expr) && simple_power_operand(o.expr);
-        if (hug) {
+        if (o.op < toks_.size() && !trailing_[o.op].empty()) {
+          // A comment after the operator stays after it: the operator ends
+          // its line, so the comment keeps both of its neighbours.
+          s.space().token(o.op, o.op_text).soft_or_space();
+        } else if (hug) {
           // "a**b" on one line, "a" and "** b" on two when it must break.
           s.soft().token(o.op, o.op_text).if_breaks().text(" ").end_conditional();
         } else {

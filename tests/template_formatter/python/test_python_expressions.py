@@ -23,8 +23,21 @@ FSTRING_FIELD_OVER_LINES = [
 ]
 
 
-@pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES)
-def test_attribute_value_with_string_spanning_lines_converges(text, expected):
+# A comment after a binary operator keeps the operator before it and the
+# operand after it: the operator ends its line.
+COMMENT_AFTER_OPERATOR = [
+    ("{{ (a +  # c\n b) }}\n", "{{\n  (\n    a +  # c\n    b\n  )\n}}\n"),
+    ("{{ (a and  # c\n b) }}\n", "{{\n  (\n    a and  # c\n    b\n  )\n}}\n"),
+    ("{{ (a **  # c\n b) }}\n", "{{\n  (\n    a **  # c\n    b\n  )\n}}\n"),
+    (
+        "<div>\n  <p>{{ (total + tax +  # rounded later\n shipping) }}</p>\n</div>\n",
+        "<div>\n  <p>{{\n    (\n      total\n      + tax +  # rounded later\n      shipping\n    )\n  }}</p>\n</div>\n",
+    ),
+]
+
+
+@pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR)
+def test_formats_to_expected_text_that_formats_to_itself(text, expected):
     out = format_template(text)
     assert out == expected
     assert format_template(out) == out
