@@ -145,41 +145,48 @@ const std::string* ListJoiner::between(const Pattern& pattern, std::string_view 
   return other ? &pattern.other_between : &pattern.between;
 }
 
-bool ListJoiner::join(std::span<const std::string_view> items, std::string& out) const {
+bool ListJoiner::join(std::span<const std::string_view> items, TextPieces& out) const {
   const std::size_t n = items.size();
   if (n == 0) return true;
   if (n == 1) {
-    out.append(items[0]);
+    out.add(items[0]);
     return true;
   }
   if (n == 2) {
     const std::string* connector = between(pair_, items[1]);
     if (connector == nullptr) return false;
-    out += pair_.before;
-    out.append(items[0]);
-    out += *connector;
-    out.append(items[1]);
-    out += pair_.after;
+    out.add(pair_.before);
+    out.add(items[0]);
+    out.add(*connector);
+    out.add(items[1]);
+    out.add(pair_.after);
     return true;
   }
   const std::string* last_connector = between(end_, items[n - 1]);
   if (last_connector == nullptr) return false;
   // end(middle(...middle(start(a, b), c)..., y), z): the befores nest in front.
-  out += end_.before;
-  for (std::size_t i = 3; i < n; ++i) out += middle_.before;
-  out += start_.before;
-  out.append(items[0]);
-  out += start_.between;
-  out.append(items[1]);
-  out += start_.after;
+  out.add(end_.before);
+  for (std::size_t i = 3; i < n; ++i) out.add(middle_.before);
+  out.add(start_.before);
+  out.add(items[0]);
+  out.add(start_.between);
+  out.add(items[1]);
+  out.add(start_.after);
   for (std::size_t i = 2; i + 1 < n; ++i) {
-    out += middle_.between;
-    out.append(items[i]);
-    out += middle_.after;
+    out.add(middle_.between);
+    out.add(items[i]);
+    out.add(middle_.after);
   }
-  out += *last_connector;
-  out.append(items[n - 1]);
-  out += end_.after;
+  out.add(*last_connector);
+  out.add(items[n - 1]);
+  out.add(end_.after);
+  return true;
+}
+
+bool ListJoiner::join(std::span<const std::string_view> items, std::string& out) const {
+  TextPieces pieces;
+  if (!join(items, pieces)) return false;
+  for (const auto piece : pieces.view()) out.append(piece);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +19,37 @@
 #include <vector>
 
 namespace velto::i18n::value_format {
+
+// The texts a joined list is made of, in order (pattern parts and items,
+// as views into the patterns and the items). Lists of up to eight items
+// need no allocation.
+class TextPieces {
+ public:
+  void add(std::string_view piece) {
+    if (piece.empty()) return;
+    if (count_ < few_.size()) {
+      few_[count_++] = piece;
+      return;
+    }
+    if (many_.empty()) many_.assign(few_.begin(), few_.end());
+    many_.push_back(piece);
+    ++count_;
+  }
+  std::span<const std::string_view> view() const {
+    return many_.empty() ? std::span<const std::string_view>(few_.data(), count_)
+                         : std::span<const std::string_view>(many_);
+  }
+  std::size_t size() const { return count_; }
+  void clear() {
+    count_ = 0;
+    many_.clear();
+  }
+
+ private:
+  std::array<std::string_view, 16> few_;
+  std::vector<std::string_view> many_;
+  std::size_t count_ = 0;
+};
 
 class ListJoiner {
  public:
@@ -27,8 +59,10 @@ class ListJoiner {
   static std::unique_ptr<ListJoiner> build(const icu::Locale& locale, const char* style,
                                            const icu::ListFormatter& library);
 
-  // Appends the joined items to `out`; false (with `out` unchanged) when
-  // the library must join these items.
+  // Adds the pieces of the joined items to `out`; false (with `out`
+  // unchanged) when the library must join these items.
+  bool join(std::span<const std::string_view> items, TextPieces& out) const;
+  // The same as one text.
   bool join(std::span<const std::string_view> items, std::string& out) const;
 
  private:

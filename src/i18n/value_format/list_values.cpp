@@ -44,9 +44,9 @@ struct ListEntry {
 
 }  // namespace
 
-I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::span<const std::string_view> values) {
+std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
+                                          std::string_view profile_name, std::span<const std::string_view> values,
+                                          ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
   thread_local FormatterCache<ListEntry> cache;
@@ -73,14 +73,8 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
     fresh->library = std::move(made);
     entry = cache.insert(key, std::move(fresh));
   }
-  if (values.empty()) return std::string();
-  if (entry->joiner) {
-    std::size_t size = 16 * values.size();
-    for (const auto v : values) size += v.size();
-    std::string out;
-    out.reserve(size);
-    if (entry->joiner->join(values, out)) return out;
-  }
+  if (values.empty()) return std::nullopt;
+  if (entry->joiner && entry->joiner->join(values, out.pieces)) return std::nullopt;
   std::vector<icu::UnicodeString> items;
   items.reserve(values.size());
   for (const auto v : values) {
@@ -90,9 +84,17 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   UErrorCode status = U_ZERO_ERROR;
   entry->library->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
   if (U_FAILURE(status)) return number::wrap_format_data_error("list", profile_name, u_errorName(status));
-  std::string out;
-  joined.toUTF8String(out);
-  return out;
+  joined.toUTF8String(out.text);
+  return std::nullopt;
+}
+
+I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
+                                                 std::string_view locale_text, std::string_view profile_name,
+                                                 std::span<const std::string_view> values) {
+  ListText joined;
+  if (auto error = format_list_into(profiles, locale_text, profile_name, values, joined)) return std::move(*error);
+  for (const auto piece : joined.pieces.view()) joined.text.append(piece);
+  return std::move(joined.text);
 }
 
 }  // namespace velto::i18n::value_format

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -106,46 +107,61 @@ bool next_code_point(const unsigned char* p, std::size_t n, std::size_t& i, Py_U
   return true;
 }
 
-// The str of a formatted text. Sized exactly from one scan of the bytes:
-// the general decoder grows and shrinks its buffer for any text that is
-// not ASCII, which shows in the cost of these short results.
-PyObject* str_of_text(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  // The ASCII start, eight bytes at a time.
-  std::size_t ascii = 0;
-  for (std::uint64_t word = 0; ascii + 8 <= n; ascii += 8) {
-    std::memcpy(&word, p + ascii, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-  }
-  while (ascii < n && p[ascii] < 0x80) ++ascii;
-  std::size_t count = ascii;
+// The str of a formatted text given as consecutive pieces, sized exactly
+// from one scan of the bytes: the general decoder grows and shrinks its
+// buffer for any text that is not ASCII, which shows in the cost of these
+// short results.
+PyObject* str_of_pieces(std::span<const std::string_view> pieces) {
+  std::size_t count = 0;
   Py_UCS4 widest = 0;
-  for (std::size_t i = ascii; i < n; ++count) {
-    Py_UCS4 cp = 0;
-    if (!next_code_point(p, n, i, cp)) return str_of(text).release();  // the decoder's own error
-    widest = cp > widest ? cp : widest;
+  for (const auto piece : pieces) {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    // The ASCII start, eight bytes at a time.
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    count += i;
+    while (i < n) {
+      Py_UCS4 cp = 0;
+      if (!next_code_point(p, n, i, cp)) {
+        // Never from our formatters; the decoder raises its own error.
+        std::string whole;
+        for (const auto q : pieces) whole.append(q);
+        return str_of(whole).release();
+      }
+      widest = cp > widest ? cp : widest;
+      ++count;
+    }
   }
   PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
   if (out == nullptr) return nullptr;
+  void* data = PyUnicode_DATA(out);
   if (widest < 0x80) {
-    std::memcpy(PyUnicode_DATA(out), p, n);
+    auto* to = static_cast<char*>(data);
+    for (const auto piece : pieces) {
+      if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+      to += piece.size();
+    }
     return out;
   }
   const int kind = PyUnicode_KIND(out);
-  void* data = PyUnicode_DATA(out);
-  std::size_t at = 0;
-  if (kind == PyUnicode_1BYTE_KIND) {
-    std::memcpy(data, p, ascii);
-    at = ascii;
-  }
-  for (std::size_t i = at; i < n; ++at) {
-    Py_UCS4 cp = 0;
-    next_code_point(p, n, i, cp);
-    PyUnicode_WRITE(kind, data, static_cast<Py_ssize_t>(at), cp);
+  Py_ssize_t at = 0;
+  for (const auto piece : pieces) {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    for (std::size_t i = 0; i < piece.size(); ++at) {
+      Py_UCS4 cp = 0;
+      next_code_point(p, piece.size(), i, cp);
+      PyUnicode_WRITE(kind, data, at, cp);
+    }
   }
   return out;
 }
+
+PyObject* str_of_text(std::string_view text) { return str_of_pieces(std::span<const std::string_view>(&text, 1)); }
 
 // Every parameter of a value method is required except the optional texts
 // at its end, which are `str` or None.
@@ -164,10 +180,13 @@ PyObject* value_call(const char* method, const std::array<const char*, N>& names
         if (!catalog) return nullptr;
         std::tuple<Ts...> values;
         if (!convert_all(names, a, values, std::index_sequence_for<Ts...>{})) return nullptr;
-        i18n::I18nResult<std::string> result =
-            std::apply([&](auto&... v) { return body(catalog->state->formats, v...); }, values);
-        if (!result) return raise_i18n_compile_error(std::move(result.error()));
-        return str_of_text(result.value());
+        auto result = std::apply([&](auto&... v) { return body(catalog->state->formats, v...); }, values);
+        if constexpr (std::is_same_v<decltype(result), PyObject*>) {
+          return result;  // the body made the str or raised
+        } else {
+          if (!result) return raise_i18n_compile_error(std::move(result.error()));
+          return str_of_text(result.value());
+        }
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -314,9 +333,14 @@ PyObject* compiled_catalog_format_relative_time(VELTO_FAST_ARGS) {
 PyObject* compiled_catalog_format_list(VELTO_FAST_ARGS) {
   static constexpr std::array<const char*, 3> names{"locale", "profile", "values"};
   return value_call<Text, Text, TextItems>("format_list()", names, 3, VELTO_CALL_ARGS,
-                                           [](const Registry& r, Text locale, Text profile, const TextItems& values) {
-                                             return vf::format_list_with_profile(r.list, locale, profile,
-                                                                                 values.views);
+                                           [](const Registry& r, Text locale, Text profile,
+                                              const TextItems& values) -> PyObject* {
+                                             vf::ListText joined;
+                                             auto error = vf::format_list_into(r.list, locale, profile, values.views,
+                                                                               joined);
+                                             if (error) return raise_i18n_compile_error(std::move(*error));
+                                             if (joined.pieces.size() == 0) return str_of_text(joined.text);
+                                             return str_of_pieces(joined.pieces.view());
                                            });
 }
 
