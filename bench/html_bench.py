@@ -13,14 +13,20 @@ from timing import best_time
 from velto_core import html_transform
 
 TARGET_BYTES = 2_000_000
-RUNS = 7
+RUNS = 15
 
-# Two kinds of page: mostly ASCII (most sites) and one rich in non-ASCII text,
-# where the str is stored two bytes per character and encoding costs more.
+# Three kinds of page: all ASCII (stored a byte per character, so encoding
+# is a copy), mostly ASCII with the odd dash or accented word (most sites;
+# one such character makes Python store the whole str two bytes per
+# character), and one rich in non-ASCII text.
 WORDS_BY_KIND = {
-    "mostly ASCII": (
+    "ASCII only": (
         "the quick brown fox jumps over lazy dog cafe naive resume prix 12 euro "
         "facade uber strasse component render slot"
+    ).split(),
+    "mostly ASCII": (
+        "the quick brown fox jumps over lazy dog caf\u00e9 naive resume prix 12 euro "
+        "facade uber strasse component render slot \u2014 and it\u2019s"
     ).split(),
     "mostly non-ASCII": (
         "the quick brown fox jumps over lazy dog caf\u00e9 na\u00efve r\u00e9sum\u00e9 "
