@@ -22,7 +22,7 @@ namespace {
     if (c == '"') m.dq |= bit;
     if (c == '\'') m.sq |= bit;
     if (c == '/') m.slash |= bit;
-    if (c <= 0x20) m.low |= bit;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') m.space |= bit;
   }
   return m;
 }
@@ -36,14 +36,18 @@ DelimiterMasks masks_of_64_sse2(const char* p) {
   DelimiterMasks m{0, 0, 0, 0, 0, 0, 0};
   for (unsigned k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i low = _mm_set1_epi8(0x20);
     m.lt |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), k);
     m.gt |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), k);
     m.eq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), k);
     m.dq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), k);
     m.sq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), k);
     m.slash |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), k);
-    m.low |= bits16(_mm_cmpeq_epi8(_mm_max_epu8(v, low), low), k);
+    // Tab to carriage return are 9 to 13; vertical tab (11) is no space.
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i controls = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8(9)), four), four);
+    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                       _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(11)), controls));
+    m.space |= bits16(space, k);
   }
   return m;
 }
@@ -56,14 +60,18 @@ __attribute__((target("avx2"))) DelimiterMasks masks_of_64_avx2(const char* p) {
   DelimiterMasks m{0, 0, 0, 0, 0, 0, 0};
   for (unsigned k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-    const __m256i low = _mm256_set1_epi8(0x20);
     m.lt |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), k);
     m.gt |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>')), k);
     m.eq |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('=')), k);
     m.dq |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), k);
     m.sq |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')), k);
     m.slash |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), k);
-    m.low |= bits32(_mm256_cmpeq_epi8(_mm256_max_epu8(v, low), low), k);
+    const __m256i four = _mm256_set1_epi8(4);
+    const __m256i controls =
+        _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(9)), four), four);
+    const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
+                                          _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(11)), controls));
+    m.space |= bits32(space, k);
   }
   return m;
 }

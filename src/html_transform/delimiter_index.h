@@ -15,7 +15,7 @@ struct DelimiterMasks {
   std::uint64_t dq;     // `"`
   std::uint64_t sq;     // `'`
   std::uint64_t slash;  // `/`
-  std::uint64_t low;    // bytes up to 0x20: whitespace and the other controls
+  std::uint64_t space;  // whitespace: space, tab, line feed, form feed, carriage return
 };
 
 // Delimiter masks over the whole input, 64 bytes to a word, so that the
@@ -62,7 +62,7 @@ class DelimiterIndex {
     std::uint64_t dq() const { return join(a_->dq, b_->dq); }
     std::uint64_t sq() const { return join(a_->sq, b_->sq); }
     std::uint64_t slash() const { return join(a_->slash, b_->slash); }
-    std::uint64_t low() const { return join(a_->low, b_->low); }
+    std::uint64_t space() const { return join(a_->space, b_->space); }
 
    private:
     std::uint64_t join(std::uint64_t lo, std::uint64_t hi) const { return (lo >> s_) | ((hi << 1) << (63 - s_)); }

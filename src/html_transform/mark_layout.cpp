@@ -242,22 +242,12 @@ class MarkScan {
     return quick_start_tag(lt);
   }
 
-  // The first whitespace, `>` (or `/`) in `stops`, from bit `from`, if it
-  // is one; 0 for a control byte or none within the window.
-  unsigned name_stop(std::size_t lt, std::uint64_t stops) const {
-    if (stops == 0) return 0;
-    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
-    const char c = html_[lt + stop];
-    return static_cast<unsigned char>(c) > 0x20 || is_stop(c, kStopSpace) ? stop : 0;
-  }
-
   std::size_t quick_end_tag(std::size_t lt) {
     const DelimiterIndex::Window w = index_.window(lt);
     // The name holds no `>`, so the first `>` ends the tag.
     const std::uint64_t gts = w.gt();
     if (gts == 0) return 0;
-    const unsigned stop = name_stop(lt, (w.low() | gts) & from_bit(2));
-    if (stop == 0) return 0;
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll((w.space() | gts) & from_bit(2)));
     if (name_kind(html_.data() + lt + 2, stop - 2) != NameKind::kVoid) depth_down(depth_);
     return lt + static_cast<std::size_t>(__builtin_ctzll(gts)) + 1;
   }
@@ -265,8 +255,9 @@ class MarkScan {
   std::size_t quick_start_tag(std::size_t lt) {
     const char* const b = html_.data();
     DelimiterIndex::Window w = index_.window(lt);
-    const unsigned stop = name_stop(lt, (w.low() | w.slash() | w.gt()) & from_bit(1));
-    if (stop == 0) return 0;
+    const std::uint64_t stops = (w.space() | w.slash() | w.gt()) & from_bit(1);
+    if (stops == 0) return 0;
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
     const NameKind kind = name_kind(b + lt + 1, stop - 1);
     if (kind == NameKind::kTemplate || kind == NameKind::kRawText) return 0;
     // The tag ends at the first `>` outside quoted values. Each kind of

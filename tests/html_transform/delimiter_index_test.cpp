@@ -21,7 +21,7 @@ std::uint64_t naive_mask(const std::string& text, std::size_t at, Is is) {
 
 std::string random_text(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);
-  const std::string alphabet = "<>=\"'/ \t\n\x0b\x01\x80\xff" "abcxyz";
+  const std::string alphabet = "<>=\"'/ \t\n\x0b\x0c\r\x08\x0e\x01\x80\xff" "abcxyz";
   std::string text(size, ' ');
   for (char& c : text) c = alphabet[rng() % alphabet.size()];
   return text;
@@ -39,7 +39,8 @@ TEST(DelimiterIndex, WindowsMatchTheBytesAtEveryOffsetAcrossChunks) {
     ASSERT_EQ(w.dq(), naive_mask(text, at, [](unsigned c) { return c == '"'; })) << at;
     ASSERT_EQ(w.sq(), naive_mask(text, at, [](unsigned c) { return c == '\''; })) << at;
     ASSERT_EQ(w.slash(), naive_mask(text, at, [](unsigned c) { return c == '/'; })) << at;
-    ASSERT_EQ(w.low(), naive_mask(text, at, [](unsigned c) { return c <= 0x20; })) << at;
+    ASSERT_EQ(w.space(), naive_mask(text, at, [](unsigned c) { return c == ' ' || (c >= 9 && c <= 13 && c != 11); }))
+        << at;
   };
   for (std::size_t at = 0; at < text.size(); ++at) check(at);
   for (std::size_t at = text.size(); at-- > 0;) check(at);
