@@ -264,22 +264,24 @@ class MarkScan {
     // quote pairs up on its own, which is the scan's pairing when no quote
     // stands inside a value of the other kind, every quote that opens a
     // value follows an `=`, and every `=` outside values comes right before
-    // a quote (so no value is unquoted). Long tags take a few windows.
+    // a quote (so no value is unquoted). The name holds no `>`; a name with
+    // a quote or `=` in it is left to `construct`. Long tags take a few
+    // windows.
+    if (((w.dq() | w.sq() | w.eq()) & ~from_bit(stop)) != 0) return 0;
     std::size_t base = lt;
-    std::uint64_t from = from_bit(stop);
     std::uint64_t carry_dq = 0;  // all ones while inside a value across windows
     std::uint64_t carry_sq = 0;
     std::uint64_t eq_last = 0;       // bit 0: the previous window ended with an `=`
     std::uint64_t free_eq_last = 0;  // bit 0: ... with one outside values
     for (int windows = 0; windows < kMaxTagWindows; ++windows) {
-      const std::uint64_t dq = w.dq() & from;
-      const std::uint64_t sq = w.sq() & from;
+      const std::uint64_t dq = w.dq();
+      const std::uint64_t sq = w.sq();
       const std::uint64_t quotes = dq | sq;
       const std::uint64_t in_dq = prefix_xor(dq) ^ carry_dq;
       const std::uint64_t in_sq = prefix_xor(sq) ^ carry_sq;
       const std::uint64_t inside = in_dq | in_sq;
-      const std::uint64_t gts = w.gt() & ~inside & from;
-      const std::uint64_t range = gts == 0 ? from : from & ~from_bit(static_cast<unsigned>(__builtin_ctzll(gts)));
+      const std::uint64_t gts = w.gt() & ~inside;
+      const std::uint64_t range = gts == 0 ? ~std::uint64_t{0} : ~from_bit(static_cast<unsigned>(__builtin_ctzll(gts)));
       const std::uint64_t eq = w.eq();
       const std::uint64_t opening = quotes & range & inside;
       const std::uint64_t free_eq = eq & range & ~inside;
@@ -298,7 +300,6 @@ class MarkScan {
       carry_sq = 0 - (in_sq >> 63);
       eq_last = eq >> 63;
       free_eq_last = free_eq >> 63;
-      from = ~std::uint64_t{0};
       w = index_.window(base);
     }
     return 0;
