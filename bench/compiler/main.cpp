@@ -2,7 +2,10 @@
 // en, de and fr, de and fr falling back to en, layers base and app) cold,
 // then warm with one catalog edited; prints MB/s and messages/s of both,
 // the cache counters, the artifact and source-map sizes and the peak
-// resident memory against the input size. Then compiles a densely
+// resident memory against the input size: after the first cold compile
+// (the request, its copy, the cache and the result held), and over all
+// runs (a cold result kept while the warm compile runs); then the heap that
+// a compile's result and its cache keep. Then compiles a densely
 // referencing catalog (each message references the next ten of its
 // section) at n and 4n messages and prints the time ratio, which stays
 // near 4 when the graph checks and the lowering are linear. Last, times
@@ -14,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "i18n/compiler/compile_driver.h"
@@ -91,6 +96,27 @@ double peak_rss_bytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+// Bytes the allocator has handed out and not taken back.
+double heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// What stays after one cold compile: the result, then the cache's parses.
+void print_retained(const CompileRequest& request, double input_bytes) {
+  const double base = heap_in_use();
+  velto::i18n::CompilerCache cache;
+  std::optional<velto::i18n::I18nResult<velto::i18n::CompileResult>> result;
+  result.emplace(velto::i18n::compile_catalog_graph(cache, CompileRequest(request)));
+  if (!result->ok()) return;
+  const double with_both = heap_in_use();
+  result.reset();
+  const double with_cache = heap_in_use();
+  std::printf("  kept after the compile: result %.1f MB (%.1f x), cache %.1f MB (%.1f x)\n",
+              (with_both - with_cache) / (1024.0 * 1024.0), (with_both - with_cache) / input_bytes,
+              (with_cache - base) / (1024.0 * 1024.0), (with_cache - base) / input_bytes);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -173,6 +199,7 @@ int main(int argc, char** argv) {
   double cold = 1e9, warm = 1e9;
   velto::i18n::CompileStats cold_stats, warm_stats;
   std::size_t artifact_bytes = 0, source_maps = 0;
+  double rss_cold = 0;
   for (int run = 0; run < 5; ++run) {
     velto::i18n::CompilerCache cache;
     CompileRequest copy = request;
@@ -183,6 +210,7 @@ int main(int argc, char** argv) {
       std::cerr << "compile failed: " << first.error().code << " " << first.error().message << "\n";
       return 1;
     }
+    if (run == 0) rss_cold = peak_rss_bytes();
     cold_stats = first.value().stats;
     artifact_bytes = 0;
     for (const auto& [locale, text] : first.value().artifacts) artifact_bytes += text.size();
@@ -211,8 +239,11 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(cold_stats.linked_outputs), artifact_bytes / (1024.0 * 1024.0),
               source_maps);
   const double rss = peak_rss_bytes();
-  std::printf("peak RSS: %.1f MB (%.1f MB before compiling) = %.1f x the %.2f MB input\n", rss / (1024.0 * 1024.0),
-              rss_before / (1024.0 * 1024.0), rss / static_cast<double>(bytes), mb);
+  std::printf("peak RSS of one cold compile: %.1f MB (%.1f MB before compiling) = %.1f x the %.2f MB input\n",
+              rss_cold / (1024.0 * 1024.0), rss_before / (1024.0 * 1024.0), rss_cold / static_cast<double>(bytes), mb);
+  std::printf("peak RSS over all runs: %.1f MB = %.1f x the input\n", rss / (1024.0 * 1024.0),
+              rss / static_cast<double>(bytes));
+  print_retained(request, static_cast<double>(bytes));
 
   const int dense = 5000;
   const double small = time_dense(dense);
