@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -109,6 +110,81 @@ class TokenList {
   std::int64_t depth_ = 0;
 };
 
+// A value kept out of line, so that a list of elements stays small whatever
+// its largest kind is. Copies are deep; comparison compares the values.
+template <class T>
+class OutOfLine {
+ public:
+  OutOfLine() : p_(std::make_unique<T>()) {}
+  OutOfLine(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  OutOfLine(OutOfLine&&) noexcept = default;
+  OutOfLine& operator=(const OutOfLine& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  OutOfLine& operator=(OutOfLine&&) noexcept = default;
+  ~OutOfLine() = default;
+
+  using element_type = T;
+
+  T* get() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_.get(); }
+  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
+    return a.p_ && b.p_ ? *a.p_ == *b.p_ : a.p_ == b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// An optional value held out of line: 8 bytes while empty, for records that
+// most values leave empty. Reads like std::optional; copies are deep.
+template <class T>
+class OutOfLineOptional {
+ public:
+  using value_type = T;
+
+  OutOfLineOptional() = default;
+  OutOfLineOptional(std::nullopt_t) {}                                       // NOLINT: converts implicitly
+  OutOfLineOptional(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLineOptional(const OutOfLineOptional& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  OutOfLineOptional(OutOfLineOptional&&) noexcept = default;
+  OutOfLineOptional& operator=(const OutOfLineOptional& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  OutOfLineOptional& operator=(OutOfLineOptional&&) noexcept = default;
+  OutOfLineOptional& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  ~OutOfLineOptional() = default;
+
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset() { p_.reset(); }
+  const T& value() const {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  T& value() {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  const T& operator*() const { return *p_; }
+  T& operator*() { return *p_; }
+  const T* operator->() const { return p_.get(); }
+  T* operator->() { return p_.get(); }
+  friend bool operator==(const OutOfLineOptional& a, const OutOfLineOptional& b) {
+    return a.p_ && b.p_ ? *a.p_ == *b.p_ : a.p_ == b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 struct Comment {
   Token token;  // the whole comment, delimiters included
   Token value;  // the text without the delimiters
@@ -155,7 +231,7 @@ struct HtmlAttr {
   HtmlAttrKind kind = HtmlAttrKind::Static;
   std::vector<Comment> comments;
   std::vector<Token> used_variables;
-  std::optional<FillDataPattern> fill_data_pattern;
+  OutOfLineOptional<FillDataPattern> fill_data_pattern;
   friend bool operator==(const HtmlAttr&, const HtmlAttr&) = default;
 };
 
@@ -219,35 +295,6 @@ struct Node {
   bool contains_fills() const;
   // The start tag's name; the end tag is never consulted.
   const std::string& name() const { return start_tag().name.content; }
-};
-
-// A value kept out of line, so that a list of elements stays small whatever
-// its largest kind is. Copies are deep; comparison compares the values.
-template <class T>
-class OutOfLine {
- public:
-  OutOfLine() : p_(std::make_unique<T>()) {}
-  OutOfLine(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
-  OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-  OutOfLine(OutOfLine&&) noexcept = default;
-  OutOfLine& operator=(const OutOfLine& o) {
-    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
-    return *this;
-  }
-  OutOfLine& operator=(OutOfLine&&) noexcept = default;
-  ~OutOfLine() = default;
-
-  using element_type = T;
-
-  T* get() const { return p_.get(); }
-  T& operator*() const { return *p_; }
-  T* operator->() const { return p_.get(); }
-  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
-    return a.p_ && b.p_ ? *a.p_ == *b.p_ : a.p_ == b.p_;
-  }
-
- private:
-  std::unique_ptr<T> p_;
 };
 
 // One element of a body. Nodes and expressions are held out of line (texts,

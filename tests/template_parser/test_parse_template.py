@@ -132,6 +132,26 @@ def test_every_failure_message_equals_its_diagnostic(source):
         assert d.start_index is None and d.end_line is None
 
 
+@pytest.mark.parametrize(
+    "source, wanted",
+    [
+        # A fault of the tree comes before a grammar failure further on: the grammar's is reported.
+        ("</p>\n<div>{{ x }", "Failed to parse template"),
+        ("<p>\n</div>\n<span {{", "Failed to parse template"),
+        ('<c-for each="x in xs"></c-for>{{ ', "Failed to parse template"),
+        # Without a grammar failure, the first fault of the tree, not a later one.
+        ("</p></div>", "Unexpected closing tag '</p>'"),
+        ("<div></span><p>", "Mismatched tags"),
+        # A template comment anywhere at the top never hides a fault before it.
+        ("</p>{# note #}<b>", "Unexpected closing tag '</p>'"),
+    ],
+)
+def test_a_grammar_failure_outranks_earlier_faults_of_the_tree(source, wanted):
+    with pytest.raises((SyntaxError, ValueError)) as info:
+        parse_template(source)
+    assert wanted in info.value.diagnostic.message
+
+
 def test_grammar_failure_position_in_multibyte_text():
     source = "é€😀\n  {{ x }"
     with pytest.raises(SyntaxError) as info:

@@ -102,9 +102,10 @@ struct Conv<tp::HtmlAttrKind> {
   static Ref to(tp::HtmlAttrKind v);
 };
 
-template <class T>
-struct Conv<std::optional<T>> {
-  static bool from(PyObject* o, std::optional<T>& out) {
+// None or the value, for std::optional and the out-of-line optional alike.
+template <class Opt, class T>
+struct OptionalConv {
+  static bool from(PyObject* o, Opt& out) {
     if (!o || o == Py_None) {
       out.reset();
       return true;
@@ -114,8 +115,14 @@ struct Conv<std::optional<T>> {
     out = std::move(v);
     return true;
   }
-  static Ref to(const std::optional<T>& v) { return v ? Conv<T>::to(*v) : none(); }
+  static Ref to(const Opt& v) { return v ? Conv<T>::to(*v) : none(); }
 };
+
+template <class T>
+struct Conv<std::optional<T>> : OptionalConv<std::optional<T>, T> {};
+
+template <class T>
+struct Conv<tp::OutOfLineOptional<T>> : OptionalConv<tp::OutOfLineOptional<T>, T> {};
 
 template <class T>
 struct Conv<std::vector<T>> {

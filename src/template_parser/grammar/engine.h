@@ -19,7 +19,9 @@ enum class Kind : std::uint8_t { Normal, Atomic, CompoundAtomic, Silent, SilentA
 
 class Engine {
  public:
-  explicit Engine(std::string_view input) : in_(input) {}
+  explicit Engine(std::string_view input) : in_(input), pairs_(tree_.pairs()) {}
+  // Records the pairs into `pairs` instead of a tree of its own.
+  Engine(std::string_view input, PairTree& pairs) : in_(input), pairs_(pairs.pairs()) {}
 
  protected:
   enum class Atomicity : std::uint8_t { NonAtomic, Atomic, CompoundAtomic };
@@ -140,7 +142,7 @@ class Engine {
   Atomicity atom_ = Atomicity::NonAtomic;
   Lookahead look_ = Lookahead::None;
   PairTree tree_;
-  std::vector<Pair>& pairs_ = tree_.pairs();
+  std::vector<Pair>& pairs_;
 
   std::size_t attempt_pos_ = 0;
   std::vector<Rule> pos_attempts_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ using GrammarResult = std::variant<PairTree, GrammarError>;
 
 // `entry` is Rule::template_ or Rule::fill_data_pattern.
 GrammarResult run_grammar(Rule entry, std::string_view text);
+
+// Runs the template rule over `text` into `pairs`, handing each top-level
+// element to `each` as soon as it is matched and dropping its pairs after:
+// the run holds the pairs of one element at a time. The elements before a
+// failure are handed too; the failure comes back at the end.
+std::optional<GrammarError> run_template_grammar(std::string_view text, PairTree& pairs,
+                                                 const std::function<void(PairId)>& each);
 
 // "expected a or b", "unexpected c; expected d", or the custom text.
 std::string grammar_failure_message(const GrammarError& error);

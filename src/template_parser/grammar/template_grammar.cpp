@@ -39,10 +39,23 @@ class TemplateGrammar : public Engine {
  public:
   using Engine::Engine;
 
+  TemplateGrammar(std::string_view input, PairTree& pairs, const std::function<void(PairId)>& each)
+      : Engine(input, pairs), each_(&each) {}
+
   GrammarResult run(Rule entry) {
     pairs_.reserve(in_.size() / 4 + 16);
     bool ok = entry == Rule::fill_data_pattern ? fill_data_pattern() : template_();
     if (ok && !stopped_) return std::move(tree_);
+    return failure();
+  }
+
+  std::optional<GrammarError> run_streaming() {
+    if (template_() && !stopped_) return std::nullopt;
+    return failure();
+  }
+
+ private:
+  GrammarError failure() {
     GrammarError error;
     if (stopped_) {
       error.position = stop_pos_;
@@ -55,7 +68,9 @@ class TemplateGrammar : public Engine {
     return error;
   }
 
- private:
+  // Set for a streaming run: takes each top-level element once matched.
+  const std::function<void(PairId)>* each_ = nullptr;
+
   // The last c-raw body scanned: [from, to). Lookahead inside the atomic
   // body rule leaves no pairs and no attempts, so reusing the scan changes
   // nothing but the time.
@@ -105,8 +120,14 @@ class TemplateGrammar : public Engine {
   bool template_() {
     return rule(Rule::template_, Kind::CompoundAtomic, [&] {
       while (!stopped_) {
-        std::size_t before = pos_;
-        if (!template_element() || pos_ == before) break;
+        const std::size_t before = pos_;
+        const std::size_t at = pairs_.size();
+        if (!template_element()) break;
+        if (each_) {
+          (*each_)(at);
+          pairs_.resize(at);
+        }
+        if (pos_ == before) break;
       }
       return EOI();
     });
@@ -670,6 +691,17 @@ GrammarResult run_grammar(Rule entry, std::string_view text) {
   }
   TemplateGrammar grammar(text);
   return grammar.run(entry);
+}
+
+std::optional<GrammarError> run_template_grammar(std::string_view text, PairTree& pairs,
+                                                 const std::function<void(PairId)>& each) {
+  if (text.size() >= kMaxGrammarInput) {
+    GrammarError error;
+    error.custom = "the text is too large to parse (4 GiB or more)";
+    return error;
+  }
+  TemplateGrammar grammar(text, pairs, each);
+  return grammar.run_streaming();
 }
 
 }  // namespace velto::template_parser::grammar

@@ -1,5 +1,6 @@
 #include "template_parser/parser/build_template.h"
 
+#include <iterator>
 #include <string>
 
 #include "template_parser/checks/client_directives.h"
@@ -265,8 +266,26 @@ class Walk {
 
 Result<Template> build_template_ast(std::string_view text, const ParserContext& ctx) {
   if (text.empty()) return Template{};
-  auto grammar_result = grammar::run_grammar(Rule::template_, text);
-  if (auto* failure = std::get_if<grammar::GrammarError>(&grammar_result)) {
+  // The grammar hands over each top-level element as soon as it matches it,
+  // so only one element's pairs are held at a time. Errors come in the order
+  // of a walk over the complete run: a grammar failure first, then a
+  // comment's, then the first one the walk met.
+  GrammarRun run(text, grammar::PairTree{});
+  Template tmpl;
+  std::vector<Comment> top_comments;
+  Walk walk(ctx, run, tmpl);
+  Status comment_error, walk_error;
+  auto failure = grammar::run_template_grammar(text, run.tree, [&](PairId pair) {
+    if (comment_error) return;
+    auto taken = take_comment_pair(ctx, run, pair, top_comments);
+    if (!taken.ok()) {
+      comment_error = std::move(taken.error());
+      return;
+    }
+    if (taken.value() || walk_error) return;
+    walk_error = walk.element(pair);
+  });
+  if (failure) {
     std::string message = "Failed to parse template: " + grammar::grammar_failure_message(*failure);
     const std::uint64_t at = saturating_add(failure->position, ctx.base_index);
     const std::string_view source = ctx.src();
@@ -274,18 +293,13 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
       return grammar_error_at(source, at, std::move(message));
     return value_error(std::move(message));
   }
-  GrammarRun run(text, std::move(std::get<grammar::PairTree>(grammar_result)));
-  PairId top = run.tree.first_top();
-  if (top == grammar::kNoPair)
-    return span_error(ctx.src(), 0, 0, ctx.src().size(), "Template is empty");
-  if (Status st = expect_rule(run, top, Rule::template_)) return std::move(*st);
-  Template tmpl;
-  std::vector<PairId> elements;
-  if (Status st = partition_comment_pairs(ctx, run, top, elements, tmpl.comments)) return std::move(*st);
-  Walk walk(ctx, run, tmpl);
-  for (PairId pair : elements)
-    if (Status st = walk.element(pair)) return std::move(*st);
+  if (comment_error) return std::move(*comment_error);
+  if (walk_error) return std::move(*walk_error);
   if (Status st = walk.finish()) return std::move(*st);
+  // The top-level comments come before those the walk gathered.
+  top_comments.insert(top_comments.end(), std::make_move_iterator(tmpl.comments.begin()),
+                      std::make_move_iterator(tmpl.comments.end()));
+  tmpl.comments = std::move(top_comments);
   propagate_used_variables(tmpl);
   if (Status st = check_template_scopes(tmpl, ctx)) return std::move(*st);
   return tmpl;

@@ -40,23 +40,29 @@ std::string reserved_name_message(std::string_view name) {
          "' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.";
 }
 
+Result<bool> take_comment_pair(const ParserContext& ctx, GrammarRun& run, PairId p, std::vector<Comment>& comments) {
+  Rule r = run.rule(p);
+  if (r == Rule::template_element) {
+    PairId inner = run.tree.first_child(p);
+    if (inner != grammar::kNoPair && run.rule(inner) == Rule::template_comment) {
+      auto c = build_comment(ctx, run, inner);
+      if (!c.ok()) return std::move(c.error());
+      comments.push_back(std::move(c.value()));
+      return true;
+    }
+  } else if (r == Rule::spacing || r == Rule::spacing_with_whitespace) {
+    if (Status st = split_comment_pairs(ctx, run, p, comments)) return std::move(*st);
+    return true;
+  }
+  return false;
+}
+
 Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
                                std::vector<Comment>& comments) {
   for (PairId p : run.tree.children(parent)) {
-    Rule r = run.rule(p);
-    if (r == Rule::template_element) {
-      PairId inner = run.tree.first_child(p);
-      if (inner != grammar::kNoPair && run.rule(inner) == Rule::template_comment) {
-        auto c = build_comment(ctx, run, inner);
-        if (!c.ok()) return std::move(c.error());
-        comments.push_back(std::move(c.value()));
-        continue;
-      }
-    } else if (r == Rule::spacing || r == Rule::spacing_with_whitespace) {
-      if (Status st = split_comment_pairs(ctx, run, p, comments)) return st;
-      continue;
-    }
-    rest.push_back(p);
+    auto taken = take_comment_pair(ctx, run, p, comments);
+    if (!taken.ok()) return std::move(taken.error());
+    if (!taken.value()) rest.push_back(p);
   }
   return std::nullopt;
 }

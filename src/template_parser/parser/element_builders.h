@@ -13,6 +13,9 @@ namespace velto::template_parser {
 
 // Takes the `{# #}` comments out of the inner pairs of `parent` (also out of
 // spacing pairs); the other pairs come back in order.
+// Takes a `{# #}` comment pair, or the comments of a spacing pair, into
+// `comments`; false for any other pair.
+Result<bool> take_comment_pair(const ParserContext& ctx, GrammarRun& run, PairId p, std::vector<Comment>& comments);
 Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
                                std::vector<Comment>& comments);
 
