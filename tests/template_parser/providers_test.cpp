@@ -2,7 +2,9 @@
 // of host values into Python source.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "safe_eval/safe_eval.h"
@@ -200,6 +202,96 @@ TEST(HostValues, RenderingIsExact) {
     EXPECT_EQ(render_host_list(items), text);
   }
   EXPECT_EQ(render_host_value({H::raw("x"), H::integer(2)}), (std::vector<std::string>{"x", "2"}));
+}
+
+// The provider reads common expressions without the sandbox; whatever way it
+// takes, its answer is the sandbox's own.
+void expect_sandbox_reads(const std::string& text) {
+  SCOPED_TRACE(text);
+  const safe_eval::TransformResult sandbox = safe_eval::transform_expression(text);
+  const auto ours = python_parse_expression(text);
+  const auto* parsed = std::get_if<ParsedExpression>(&ours);
+  ASSERT_EQ(parsed != nullptr, sandbox.ok) << sandbox.error;
+  if (!sandbox.ok) {
+    EXPECT_EQ(std::get<ProviderMessage>(ours).text, sandbox.error);
+    return;
+  }
+  ASSERT_EQ(parsed->used_variables.size(), sandbox.output.used_variables.size());
+  for (std::size_t i = 0; i < parsed->used_variables.size(); ++i) {
+    const Token& a = parsed->used_variables[i];
+    const safe_eval::Token& b = sandbox.output.used_variables[i];
+    EXPECT_EQ(a.content, b.content);
+    EXPECT_EQ(a.start_index, b.start_index);
+    EXPECT_EQ(a.end_index, b.end_index);
+    EXPECT_EQ(a.line_col, (LineCol{b.line_col.line, b.line_col.column}));
+  }
+  EXPECT_EQ(parsed->assigned_variables.size(), sandbox.output.assigned_variables.size());
+  EXPECT_EQ(parsed->comments.size(), sandbox.output.comments.size());
+}
+
+TEST(PythonProvider, ExpressionReadsAreTheSandboxs) {
+  const char* cases[] = {
+      // Read without the sandbox.
+      "x", " item.title ", "user.name | default('guest')", "\"%.2f\" % item.price", "item.price > 10",
+      "a and not b", "not not a", "not -a", "-a ** -b", "a+++b", "f()", "f(a, b,)", "a.b(c).d(e)(g)",
+      "f (x) . y", "(a + b) * c", "((a))", "a < b < c", "a != b == c", "a // b << c >> d & e ^ f", "0 + 10 + 2.5",
+      "True or None or False", "'' + \"\"", "len(items) >= 1 or count", "f(not a, (not b))", "a and(b)or c",
+      "'x' and y", "match + case + type + _",
+      // Left to the sandbox: accepted there or refused with its message.
+      "", " ", "a <> b", "a < not b", "a + not b", "-not a", "a ! = b", "a = b", "a => b", "x := 1", "(y := x)",
+      "a if b else c", "a is b", "a not in b", "a[0]", "a.b[c]", "'x'.upper()", "f'{x}'", "b'x'", "'a' 'b'",
+      "1and 2", "1.", "1.5.real", "00", "07", "1_000", "0x1f", "1e3", "a..b", "a.not", "a.True", "None(x)",
+      "True.real", "f(,)", "f(a,,)", "f(x=1)", "f(*a)", "()", "(a, b)", "[a]", "{a}", "lambda: a", "a # c",
+      "a\nb", "\u00e9t\u00e9", "await a", "a @ b", "...", "a and", "(a", "a)", "a) + (b", "'abc", "'a\\'b'",
+      "not", "a not b", "f(a for a in b)", "a.b(c d)",
+  };
+  for (const char* c : cases) expect_sandbox_reads(c);
+}
+
+TEST(PythonProvider, GeneratedExpressionReadsAreTheSandboxs) {
+  std::mt19937 rng(29);
+  const std::vector<std::string> pieces = {
+      "a", "b.c", "f(", ")", "(", ",", " ", "  ", "+", "-", "*", "**", "/", "//", "%", "|", "&", "^", "~", "<",
+      ">", "<=", ">=", "==", "!=", "<<", ">>", "and", "or", "not", "in", "is", "if", "else", "0", "12", "3.5",
+      "'s'", "\"t\"", "True", "None", ".", ".d", "[", "]", "=", ":", "x1", "_y", "lambda", "#", "'", "9a",
+  };
+  // Expressions of the common part, built to be valid, with a fault put in now and then.
+  const std::vector<std::string> atoms = {"a", "b.c", "f()", "g(a, 'x')", "h.i(j).k", "0", "7", "2.5", "'s'",
+                                          "\"%d\"", "True", "None", "_z"};
+  const std::vector<std::string> ops = {"+", "-", "*", "**", "/", "//", "%", "|", "&", "^", "<", ">", "<=", ">=",
+                                        "==", "!=", "<<", ">>", "and", "or"};
+  std::function<std::string(int)> build = [&](int depth) -> std::string {
+    std::string out;
+    const int terms = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < terms; ++k) {
+      if (k > 0) out += (rng() % 2 ? " " : "") + ops[rng() % ops.size()] + (rng() % 2 ? " " : "");
+      const unsigned pick = rng() % 10;
+      if (pick == 0) out += "not ";
+      if (pick == 1) out += "-";
+      if (depth < 3 && pick == 2) {
+        out += "(" + build(depth + 1) + ")";
+      } else if (depth < 3 && pick == 3) {
+        out += "f(" + build(depth + 1) + ", " + build(depth + 1) + ")";
+      } else {
+        out += atoms[rng() % atoms.size()];
+      }
+    }
+    return out;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = build(0);
+    if (rng() % 8 == 0) text.insert(rng() % (text.size() + 1), pieces[rng() % pieces.size()]);
+    expect_sandbox_reads(text);
+  }
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const int count = 1 + static_cast<int>(rng() % 9);
+    for (int k = 0; k < count; ++k) {
+      text += pieces[rng() % pieces.size()];
+      if (rng() % 2) text += ' ';
+    }
+    expect_sandbox_reads(text);
+  }
 }
 
 }  // namespace

@@ -112,6 +112,173 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
   return std::pair{root_begin, root_end};
 }
 
+// Reads of an expression written in a small, common part of Python: names
+// and dotted paths with calls (`a.b(c, 'x')`), numbers, plain string
+// literals, True/False/None, parentheses, unary - + ~ and not, and the
+// binary, comparison and boolean operators, on one line of printable ASCII.
+// Such an expression is valid Python that binds nothing and holds no
+// comment; it reads the first name of each path, in text order, which is
+// what the sandbox reports for it. Anything else answers nullopt and goes
+// through the sandbox.
+class SimpleExpression {
+ public:
+  explicit SimpleExpression(std::string_view text) : t_(text) {}
+
+  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> reads() {
+    if (t_.size() > kMaxLength) return std::nullopt;
+    for (char c : t_)
+      if (c < ' ' || c > '~' || c == '\\' || c == '#') return std::nullopt;
+    if (!expression() || (skip(), i_ != t_.size())) return std::nullopt;
+    return std::move(reads_);
+  }
+
+ private:
+  // Far inside the sandbox parser's limits on recursion and tree height.
+  static constexpr std::size_t kMaxLength = 256;
+  static constexpr std::size_t kMaxDepth = 16;
+
+  void skip() {
+    while (i_ < t_.size() && t_[i_] == ' ') ++i_;
+  }
+  bool eat(char c) {
+    skip();
+    if (i_ < t_.size() && t_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  // The identifier at the position (after spaces), without moving.
+  std::string_view peek_word() {
+    skip();
+    std::size_t j = i_;
+    if (j >= t_.size() || !is_ascii_id_start(t_[j])) return {};
+    while (j < t_.size() && is_ascii_id_char(t_[j])) ++j;
+    return t_.substr(i_, j - i_);
+  }
+  // A binary, comparison or boolean operator; sets `boolean` for and/or.
+  bool binary_operator(bool& boolean) {
+    skip();
+    boolean = false;
+    const std::string_view word = peek_word();
+    if (word == "and" || word == "or") {
+      i_ += word.size();
+      boolean = true;
+      return true;
+    }
+    if (i_ >= t_.size()) return false;
+    static constexpr std::string_view kTwo[] = {"**", "//", "<<", ">>", "<=", ">=", "==", "!="};
+    for (std::string_view op : kTwo)
+      if (t_.substr(i_, 2) == op) {
+        i_ += 2;
+        return true;
+      }
+    if (std::string_view("+-*/%|&^<>").find(t_[i_]) == std::string_view::npos) return false;
+    ++i_;
+    return true;
+  }
+  // operand (operator operand)*; `not` may open an operand only at the start
+  // or after and, or, not, "(" and ",", where Python allows it.
+  bool expression() {
+    if (++depth_ > kMaxDepth) return false;
+    bool not_allowed = true;
+    for (;;) {
+      if (!operand(not_allowed)) return false;
+      const std::size_t before = i_;
+      if (!binary_operator(not_allowed)) {
+        i_ = before;
+        break;
+      }
+    }
+    --depth_;
+    return true;
+  }
+  bool operand(bool not_allowed) {
+    for (;;) {
+      const std::string_view word = peek_word();
+      if (word == "not" && not_allowed) {
+        i_ += 3;
+        continue;
+      }
+      skip();
+      if (i_ < t_.size() && (t_[i_] == '-' || t_[i_] == '+' || t_[i_] == '~')) {
+        ++i_;
+        not_allowed = false;
+        continue;
+      }
+      return atom();
+    }
+  }
+  bool atom() {
+    skip();
+    if (i_ >= t_.size()) return false;
+    const char c = t_[i_];
+    if (c == '(') {
+      ++i_;
+      if (!expression()) return false;
+      return eat(')');
+    }
+    if (c == '\'' || c == '"') {
+      const std::size_t close = t_.find(c, i_ + 1);
+      if (close == std::string_view::npos) return false;
+      i_ = close + 1;
+      return true;
+    }
+    if (c >= '0' && c <= '9') return number();
+    const std::string_view word = peek_word();
+    if (word.empty()) return false;
+    if (word == "True" || word == "False" || word == "None") {
+      i_ += word.size();
+      return true;
+    }
+    if (pyast::is_python_keyword(word)) return false;
+    reads_.emplace_back(i_, i_ + word.size());
+    i_ += word.size();
+    return trailers();
+  }
+  // 0, 12 or 3.25: no leading zeros, exponents, underscores or suffixes.
+  bool number() {
+    const std::size_t begin = i_;
+    while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+    if (t_[begin] == '0' && i_ - begin > 1) return false;
+    if (i_ < t_.size() && t_[i_] == '.') {
+      const std::size_t fraction = ++i_;
+      while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+      if (i_ == fraction) return false;
+    }
+    return i_ == t_.size() || (!is_ascii_id_char(t_[i_]) && t_[i_] != '.');
+  }
+  // .name and call trailers of a path.
+  bool trailers() {
+    for (;;) {
+      const std::size_t before = i_;
+      if (eat('.')) {
+        const std::string_view word = peek_word();
+        if (word.empty() || pyast::is_python_keyword(word)) return false;
+        i_ += word.size();
+        continue;
+      }
+      if (eat('(')) {
+        if (eat(')')) continue;
+        for (;;) {
+          if (!expression()) return false;
+          if (eat(')')) break;
+          if (!eat(',')) return false;
+          if (eat(')')) break;
+        }
+        continue;
+      }
+      i_ = before;
+      return true;
+    }
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+  std::size_t depth_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> reads_;
+};
+
 // Token of `text`'s bytes [begin, end) on its first line of ASCII, where the
 // column is the byte offset.
 Token first_line_token(std::string_view text, std::size_t begin, std::size_t end) {
@@ -144,9 +311,10 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each) {
 }  // namespace
 
 ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
-  if (auto root = simple_path_root(text)) {
+  if (auto reads = SimpleExpression(text).reads()) {
     ParsedExpression out;
-    out.used_variables.push_back(first_line_token(text, root->first, root->second));
+    out.used_variables.reserve(reads->size());
+    for (const auto& [begin, end] : *reads) out.used_variables.push_back(first_line_token(text, begin, end));
     return out;
   }
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
