@@ -2,6 +2,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,15 +144,15 @@ class ScanText {
         text_ = std::string_view(static_cast<const char*>(data), length);
         return true;
       case PyUnicode_2BYTE_KIND:
-        projected_.resize(length);
-        if (html_transform::project_units(static_cast<const std::uint16_t*>(data), length, projected_.data())) break;
+        projected_ = std::make_unique_for_overwrite<char[]>(length);
+        if (html_transform::project_units(static_cast<const std::uint16_t*>(data), length, projected_.get())) break;
         return convert_arg("html", [&] { return to_str_view(html, text_); });
       default:
-        projected_.resize(length);
-        if (html_transform::project_units(static_cast<const std::uint32_t*>(data), length, projected_.data())) break;
+        projected_ = std::make_unique_for_overwrite<char[]>(length);
+        if (html_transform::project_units(static_cast<const std::uint32_t*>(data), length, projected_.get())) break;
         return convert_arg("html", [&] { return to_str_view(html, text_); });
     }
-    text_ = projected_;
+    text_ = std::string_view(projected_.get(), length);
     return true;
   }
 
@@ -161,7 +162,7 @@ class ScanText {
       code_points_ = true;
       return true;
     }
-    std::string().swap(projected_);
+    projected_.reset();
     return convert_arg("html", [&] { return to_str_view(html_, text_); });
   }
 
@@ -171,7 +172,7 @@ class ScanText {
  private:
   PyObject* html_ = nullptr;
   std::string_view text_;
-  std::string projected_;
+  std::unique_ptr<char[]> projected_;
   bool code_points_ = false;
 };
 
