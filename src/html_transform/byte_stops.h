@@ -12,7 +12,7 @@ namespace velto::html_transform {
 
 // The byte classes the marker scan stops at. Whitespace is the five HTML
 // space bytes: space, tab, line feed, form feed, carriage return.
-enum Stop : std::uint8_t { kStopSpace = 1, kStopSlash = 2, kStopGt = 4, kStopEq = 8, kStopLt = 16 };
+enum Stop : std::uint8_t { kStopSpace = 1, kStopSlash = 2, kStopGt = 4, kStopEq = 8 };
 
 inline constexpr std::array<std::uint8_t, 256> kStopClass = [] {
   std::array<std::uint8_t, 256> table{};
@@ -20,7 +20,6 @@ inline constexpr std::array<std::uint8_t, 256> kStopClass = [] {
   table['/'] = kStopSlash;
   table['>'] = kStopGt;
   table['='] = kStopEq;
-  table['<'] = kStopLt;
   return table;
 }();
 
@@ -41,7 +40,6 @@ inline unsigned stop_candidates(__m128i v) {
   if constexpr ((Stops & kStopSlash) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
   if constexpr ((Stops & kStopGt) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
   if constexpr ((Stops & kStopEq) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-  if constexpr ((Stops & kStopLt) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
   return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 #endif

@@ -28,20 +28,6 @@ class DelimiterIndex {
   explicit DelimiterIndex(std::string_view text)
       : text_(text), total_words_((text.size() + 63) / 64) {}
 
-  // First `<` at or after `at`, or the input size.
-  std::size_t next_lt(std::size_t at) {
-    while (true) {
-      const std::size_t word = at >> 6;
-      if (!holds(word)) {
-        if (at >= text_.size()) return text_.size();
-        load(word);
-      }
-      const std::uint64_t bits = words_[word - first_word_].lt >> (at & 63);
-      if (bits != 0) return at + static_cast<std::size_t>(__builtin_ctzll(bits));
-      at = (word + 1) << 6;
-    }
-  }
-
   // The `<` bits of word `word` (bytes 64 * word to 64 * word + 63).
   // `word` must lie inside the input.
   std::uint64_t lt_bits(std::size_t word) {

@@ -133,7 +133,7 @@ enum class NameKind : std::uint8_t { kOther, kVoid, kRawText, kTemplate };
 // Names of up to 8 bytes as little-endian words, by length, to classify a
 // name with a few word compares.
 struct KnownName {
-  std::uint64_t word = 0;  // 0 never equals a name's word: names start with a letter
+  std::uint64_t word = 0;  // padding: equals only an empty name, and adds kOther
   NameKind kind = NameKind::kOther;
 };
 constexpr std::size_t kMaxKnownPerLength = 6;

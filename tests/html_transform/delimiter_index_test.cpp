@@ -47,15 +47,11 @@ TEST(DelimiterIndex, WindowsMatchTheBytesAtEveryOffsetAcrossChunks) {
   for (int i = 0; i < 2000; ++i) check(rng() % text.size());
 }
 
-TEST(DelimiterIndex, NextLtAndWordBitsFindEveryLt) {
+TEST(DelimiterIndex, WordBitsFindEveryLt) {
   for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 16384u, 16447u, 40000u}) {
     const std::string text = random_text(size, static_cast<unsigned>(size));
     DelimiterIndex index(text);
     ASSERT_EQ(index.words(), (size + 63) / 64);
-    for (std::size_t at = 0; at <= size; ++at) {
-      const std::size_t found = text.find('<', at);
-      ASSERT_EQ(index.next_lt(at), found == std::string::npos ? size : found) << size << " " << at;
-    }
     for (std::size_t word = 0; word < index.words(); ++word) {
       ASSERT_EQ(index.lt_bits(word), naive_mask(text, word * 64, [](unsigned c) { return c == '<'; }));
     }
