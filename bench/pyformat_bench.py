@@ -11,6 +11,7 @@ import warnings
 import ast
 import io
 import os
+import re
 import subprocess
 import sys
 import sysconfig
@@ -26,6 +27,22 @@ RUFF_ARGS = [
 BUDGETS = [(0, "lf"), (10, "lf"), (40, "lf"), (94, "lf"), (94, "crlf")]
 NEWLINES = {"lf": "\n", "crlf": "\r\n", "cr": "\r"}
 MARK = "# @@"
+LINE_BREAK = re.compile(rb"\r\n|\r|\n")
+
+
+def segments(source):
+    """ast.get_source_segment without splitting the source again per node."""
+    data = source.encode("utf-8")
+    starts = [0] + [m.end() for m in LINE_BREAK.finditer(data)]
+
+    def segment(node):
+        try:
+            begin = starts[node.lineno - 1] + node.col_offset
+            end = starts[node.end_lineno - 1] + node.end_col_offset
+            return data[begin:end].decode("utf-8")
+        except (AttributeError, IndexError, TypeError, UnicodeDecodeError):
+            return None
+    return segment
 
 
 def corpus(limit):
@@ -43,11 +60,12 @@ def corpus(limit):
                 tree = ast.parse(source)
             except (SyntaxError, UnicodeDecodeError, ValueError):
                 continue
+            segment = segments(source)
             for node in ast.walk(tree):
                 value = getattr(node, "value", None) if isinstance(node, (ast.Expr, ast.Assign, ast.Return)) else None
                 if not isinstance(value, ast.expr):
                     continue
-                seg = ast.get_source_segment(source, value)
+                seg = segment(value)
                 if not seg or len(seg) > 600 or seg in seen:
                     continue
                 try:

@@ -10,26 +10,31 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 }  // namespace
 
-ParseOutcome parse_fragment(std::string_view text) {
-  std::size_t lead = 0;
-  while (lead < text.size() && is_ascii_space(text[lead])) ++lead;
+FragmentBounds fragment_bounds(std::string_view text) {
+  FragmentBounds b;
+  while (b.lead < text.size() && is_ascii_space(text[b.lead])) ++b.lead;
   // Trailing lines that hold only white space: from the last line break
   // after which nothing but white space follows.
-  std::size_t tail = text.size();
-  for (std::size_t i = text.size(); i > lead; --i) {
+  b.tail = text.size();
+  for (std::size_t i = text.size(); i > b.lead; --i) {
     char c = text[i - 1];
     if (c == '\n' || c == '\r') {
-      tail = i - 1;
+      b.tail = i - 1;
     } else if (c != ' ' && c != '\t' && c != '\f') {
       break;
     }
   }
-  if (lead == 0 && tail == text.size()) return parse_expression(text);
+  return b;
+}
+
+ParseOutcome parse_fragment(std::string_view text) {
+  const FragmentBounds b = fragment_bounds(text);
+  if (b.lead == 0 && b.tail == text.size()) return parse_expression(text);
   // Blanked to line feeds rather than cut, so offsets need no shifting:
   // line feeds before and after an expression are blank lines.
   std::string masked(text);
-  for (std::size_t i = 0; i < lead; ++i) masked[i] = '\n';
-  for (std::size_t i = tail; i < masked.size(); ++i) masked[i] = '\n';
+  for (std::size_t i = 0; i < b.lead; ++i) masked[i] = '\n';
+  for (std::size_t i = b.tail; i < masked.size(); ++i) masked[i] = '\n';
   return parse_expression(masked);
 }
 

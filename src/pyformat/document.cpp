@@ -30,12 +30,13 @@ void Document::line_suffix(std::string_view t) {
 void Document::propagate_expand() {
   // Open groups on a stack; a forcing element expands the innermost open
   // group, and a group closes by passing its state to its parent.
-  std::vector<std::size_t> open;
+  std::vector<std::uint32_t>& open = open_groups_;
+  open.clear();
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     Element& e = elements_[i];
     bool force = false;
     switch (e.tag) {
-      case Tag::StartGroup: open.push_back(i); break;
+      case Tag::StartGroup: open.push_back(static_cast<std::uint32_t>(i)); break;
       case Tag::EndGroup:
         if (!open.empty()) {
           bool expanded = elements_[open.back()].sub != 0;

@@ -61,6 +61,13 @@ class Document {
   void line_suffix(std::string_view t);
   void expand_parent() { push(Tag::ExpandParent); }
 
+  // Empties the document; its buffers keep their capacity.
+  void clear() {
+    elements_.clear();
+    pool_.clear();
+    last_group_id_ = 0;
+  }
+
   // Marks every group that holds a hard line, a multi-line text or an
   // ExpandParent (directly or in a nested group) as expanded. Call once,
   // after building and before printing.
@@ -70,12 +77,14 @@ class Document {
   std::string_view pool_text(const Element& e) const { return std::string_view(pool_).substr(e.a, e.b); }
   std::uint32_t group_count() const { return last_group_id_; }
   std::size_t size() const { return elements_.size(); }
+  std::size_t pool_size() const { return pool_.size(); }
 
  private:
   void push(Tag tag, std::uint8_t sub = 0, std::uint32_t a = 0) { elements_.push_back(Element{tag, sub, a, 0, 0}); }
   std::vector<Element> elements_;
   std::string pool_;
   std::uint32_t last_group_id_ = 0;
+  std::vector<std::uint32_t> open_groups_;  // propagate_expand's stack
 };
 
 }  // namespace velto::pyformat

@@ -1,6 +1,7 @@
 #include "pyformat/format.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "pyast/number_form.h"
@@ -61,23 +62,34 @@ bool is_string_token(TokenKind k) {
 
 class ExprFormatter {
  public:
-  ExprFormatter(const pyast::ParsedSource& parsed, Document& doc)
-      : src_(parsed.source), toks_(parsed.tokens), doc_(doc) {
+  // One formatter serves many calls on a thread: its buffers keep their
+  // capacity from one expression to the next.
+  void start(const pyast::ParsedSource& parsed) {
+    src_ = parsed.source;
+    toks_ = std::span<const Token>(parsed.tokens);
+    doc_.clear();
+    work_.clear();
+    call_generator_ = nullptr;
     match_.assign(toks_.size(), kNone);
-    std::vector<std::uint32_t> open;
+    open_.clear();
     for (std::uint32_t i = 0; i < toks_.size(); ++i) {
       const Token& t = toks_[i];
       if (t.kind != TokenKind::Op) continue;
       if (t.op == Op::LPar || t.op == Op::LSqb || t.op == Op::LBrace) {
-        open.push_back(i);
-      } else if ((t.op == Op::RPar || t.op == Op::RSqb || t.op == Op::RBrace) && !open.empty()) {
-        match_[open.back()] = i;
-        match_[i] = open.back();
-        open.pop_back();
+        open_.push_back(i);
+      } else if ((t.op == Op::RPar || t.op == Op::RSqb || t.op == Op::RBrace) && !open_.empty()) {
+        match_[open_.back()] = i;
+        match_[i] = open_.back();
+        open_.pop_back();
       }
     }
     attach_comments();
   }
+
+  Document& doc() { return doc_; }
+
+  // Whether the buffers grew past what an everyday expression needs.
+  bool oversized() const { return match_.capacity() > (1u << 16) || doc_.size() > (1u << 18); }
 
   // Formats one statement (an expression) into the document.
   void statement(const Expr* e) {
@@ -88,6 +100,7 @@ class ExprFormatter {
 
   // The first comment nobody printed, or kNone.
   std::uint32_t unplaced_comment() const {
+    if (!has_comments_) return kNone;
     for (std::uint32_t i = 0; i < toks_.size(); ++i) {
       if (toks_[i].kind == TokenKind::Comment && !placed_[i]) return i;
     }
@@ -164,7 +177,8 @@ class ExprFormatter {
   // generator expressions) are not groupings.
   void mark_syntactic_parens(const Expr* root) {
     syntactic_.assign(toks_.size(), false);
-    std::vector<const Expr*> work{root};
+    std::vector<const Expr*>& work = walk_;
+    work.assign(1, root);
     while (!work.empty()) {
       const Expr* e = work.back();
       work.pop_back();
@@ -188,6 +202,8 @@ class ExprFormatter {
   // ---- comments ----
 
   void attach_comments() {
+    has_comments_ = std::any_of(toks_.begin(), toks_.end(), [](const Token& t) { return t.kind == TokenKind::Comment; });
+    if (!has_comments_) return;
     placed_.assign(toks_.size(), false);
     trailing_.assign(toks_.size(), {});
     leading_.assign(toks_.size(), {});
@@ -213,7 +229,7 @@ class ExprFormatter {
   }
 
   void emit_comments_before(std::uint32_t token) {
-    if (token >= toks_.size()) return;
+    if (!has_comments_ || token >= toks_.size()) return;
     for (std::uint32_t c : leading_[token]) {
       if (placed_[c]) continue;
       placed_[c] = true;
@@ -224,6 +240,7 @@ class ExprFormatter {
   }
 
   void emit_comments_after(std::uint32_t token) {
+    if (!has_comments_) return;
     for (std::uint32_t c : trailing_[token]) {
       if (placed_[c]) continue;
       placed_[c] = true;
@@ -630,7 +647,8 @@ class ExprFormatter {
     std::uint32_t open = match_[close];
     Seq head(*this);
     head.node(c->func);
-    std::vector<Entry> entries;
+    std::vector<Entry>& entries = entries_;
+    entries.clear();
     for (const Expr* a : c->args) entries.push_back(Entry{a->start, a, {}});
     for (const pyast::Keyword* k : c->keywords) {
       Entry en{k->start, k->value, k->arg};
@@ -828,7 +846,8 @@ class ExprFormatter {
   }
 
   void dict(const pyast::Dict* d) {
-    std::vector<Entry> entries;
+    std::vector<Entry>& entries = entries_;
+    entries.clear();
     for (std::uint32_t k = 0; k < d->values.size; ++k) {
       const Expr* key = d->keys[k];
       const Expr* v = d->values[k];
@@ -851,7 +870,8 @@ class ExprFormatter {
 
   void sequence(const Expr* e, std::string_view, std::string_view) {
     auto* seq = pyast::as<pyast::Sequence>(e);
-    std::vector<Entry> entries;
+    std::vector<Entry>& entries = entries_;
+    entries.clear();
     for (const Expr* x : seq->elts) entries.push_back(Entry{x->start, x, {}});
     bracketed(token_at(e->start), entries, false, true);
   }
@@ -867,7 +887,8 @@ class ExprFormatter {
         push(s);
         return;
       }
-      std::vector<Entry> entries;
+      std::vector<Entry>& entries = entries_;
+    entries.clear();
       for (const Expr* x : t->elts) entries.push_back(Entry{x->start, x, {}});
       bracketed(open, entries, false, true);
       return;
@@ -1016,7 +1037,7 @@ class ExprFormatter {
       if (part > from) {
         const Operand& o = ops[part];
         bool hug = lowest == kPow && simple_power_operand(ops[part - 1].expr) && simple_power_operand(o.expr);
-        if (o.op < toks_.size() && !trailing_[o.op].empty()) {
+        if (has_comments_ && o.op < toks_.size() && !trailing_[o.op].empty()) {
           // A comment after the operator stays after it: the operator ends
           // its line, so the comment keeps both of its neighbours.
           s.space().token(o.op, o.op_text).soft_or_space();
@@ -1053,8 +1074,12 @@ class ExprFormatter {
   }
 
   std::string_view src_;
-  const std::vector<Token>& toks_;
-  Document& doc_;
+  std::span<const Token> toks_;
+  Document doc_;
+  bool has_comments_ = false;
+  std::vector<std::uint32_t> open_;
+  std::vector<const Expr*> walk_;
+  std::vector<Entry> entries_;
   std::vector<std::uint32_t> match_;
   std::vector<bool> syntactic_;
   std::vector<bool> placed_;
@@ -1068,8 +1093,9 @@ class ExprFormatter {
 
 FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptions& options) {
   FormatOutcome r;
-  Document doc;
-  ExprFormatter f(parsed, doc);
+  thread_local ExprFormatter f;
+  f.start(parsed);
+  Document& doc = f.doc();
   for (const Expr* stmt : parsed.statements) {
     f.statement(stmt);
     doc.hard_line();
@@ -1088,6 +1114,7 @@ FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptio
   po.line_ending = options.line_ending;
   r.text = print_document(doc, po);
   r.ok = true;
+  if (f.oversized()) f = ExprFormatter();
   return r;
 }
 

@@ -22,11 +22,33 @@ bool is_end(Tag t) {
 
 class Printer {
  public:
-  Printer(const Document& doc, const PrintOptions& options)
-      : doc_(doc), els_(doc.elements()), opt_(options), group_modes_(doc.group_count() + 1, Mode::Flat) {
+  // Buffers of one thread's printers, kept from one document to the next.
+  struct Buffers {
+    std::vector<Mode> group_modes;
+    std::vector<std::uint32_t> match;
+    std::vector<std::uint32_t> open;
+    std::vector<Frame> frames;
+    std::vector<Mode> local;
+    std::string suffix;
+  };
+
+  Printer(const Document& doc, const PrintOptions& options, Buffers& buffers)
+      : doc_(doc),
+        els_(doc.elements()),
+        opt_(options),
+        group_modes_(buffers.group_modes),
+        match_(buffers.match),
+        frames_(buffers.frames),
+        local_(buffers.local),
+        suffix_(buffers.suffix) {
+    group_modes_.assign(doc.group_count() + 1, Mode::Flat);
+    frames_.clear();
+    suffix_.clear();
+    out_.reserve(doc.pool_size() + doc.pool_size() / 2 + 16);
     // The end tag of every start tag, so that skipped content costs one jump.
     match_.assign(els_.size(), 0);
-    std::vector<std::uint32_t> open;
+    std::vector<std::uint32_t>& open = buffers.open;
+    open.clear();
     for (std::uint32_t i = 0; i < els_.size(); ++i) {
       if (is_start(els_[i].tag)) {
         open.push_back(i);
@@ -186,12 +208,12 @@ class Printer {
   const std::vector<Element>& els_;
   const PrintOptions& opt_;
   // Groups not printed yet read as flat: the fits test measures them flat.
-  std::vector<Mode> group_modes_;
-  std::vector<std::uint32_t> match_;
-  std::vector<Frame> frames_;
-  std::vector<Mode> local_;
+  std::vector<Mode>& group_modes_;
+  std::vector<std::uint32_t>& match_;
+  std::vector<Frame>& frames_;
+  std::vector<Mode>& local_;
+  std::string& suffix_;
   std::string out_;
-  std::string suffix_;
   std::uint32_t column_ = 0;
   std::uint32_t indent_ = 0;
   bool pending_indent_ = false;
@@ -200,7 +222,10 @@ class Printer {
 }  // namespace
 
 std::string print_document(const Document& doc, const PrintOptions& options) {
-  return Printer(doc, options).run();
+  thread_local Printer::Buffers buffers;
+  std::string out = Printer(doc, options, buffers).run();
+  if (buffers.match.capacity() > (1u << 18)) buffers = Printer::Buffers();
+  return out;
 }
 
 }  // namespace velto::pyformat

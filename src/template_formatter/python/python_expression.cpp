@@ -54,7 +54,127 @@ bool is_fmt_command(std::string_view s, std::string_view prefix, std::string_vie
   return rtrim_space_tab(ltrim_space_tab(s.substr(prefix.size()))) == command;
 }
 
+void shift_positions(pyast::Expr* root, std::uint32_t by) {
+  std::vector<pyast::Expr*> work{root};
+  while (!work.empty()) {
+    pyast::Expr* e = work.back();
+    work.pop_back();
+    e->start += by;
+    e->end += by;
+    if (e->kind == pyast::ExprKind::Call) {
+      for (pyast::Keyword* k : pyast::as<pyast::Call>(e)->keywords) {
+        k->start += by;
+        k->end += by;
+      }
+    } else if (e->kind == pyast::ExprKind::Lambda) {
+      pyast::Arguments* a = pyast::as<pyast::Lambda>(e)->args;
+      auto shift = [by](pyast::Arg* arg) {
+        if (arg) {
+          arg->start += by;
+          arg->end += by;
+        }
+      };
+      for (pyast::Arg* arg : a->posonly) shift(arg);
+      for (pyast::Arg* arg : a->args) shift(arg);
+      for (pyast::Arg* arg : a->kwonly) shift(arg);
+      shift(a->vararg);
+      shift(a->kwarg);
+    }
+    pyast::for_each_child(e, [&](pyast::Expr*& c) { work.push_back(c); });
+  }
+}
+
+// NL tokens for the line breaks of text[from, to), as brackets give them.
+void push_line_breaks(std::string_view text, std::size_t from, std::size_t to, std::uint32_t base,
+                      std::vector<pyast::Token>& out) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    std::size_t len = text[i] == '\r' && i + 1 < to && text[i + 1] == '\n' ? 2 : 1;
+    out.push_back(pyast::Token{pyast::TokenKind::NL, pyast::Op::None, static_cast<std::uint32_t>(base + i),
+                               static_cast<std::uint32_t>(base + i + len)});
+    i += len - 1;
+  }
+}
+
 }  // namespace
+
+std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
+                                                         std::string_view wrapper, std::size_t newline_size) {
+  using pyast::Op;
+  using pyast::Token;
+  using pyast::TokenKind;
+  const auto at = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
+  const std::uint32_t base = at(3 + newline_size);  // "x((" and a line break
+  const std::uint32_t close = at(base + text.size() + newline_size);
+  if (wrapper.size() != close + 2 + newline_size || !fragment.body) return std::nullopt;
+  // A CR of one side and an LF of the other would join into one line break.
+  const std::string_view newline = wrapper.substr(3, newline_size);
+  if (!text.empty() && ((newline.back() == '\r' && text.front() == '\n') ||
+                        (text.back() == '\r' && newline.front() == '\n'))) {
+    return std::nullopt;
+  }
+  const pyast::FragmentBounds bounds = pyast::fragment_bounds(text);
+
+  pyast::ParsedSource out;
+  out.source = wrapper;
+  std::vector<Token>& toks = out.tokens;
+  toks.reserve(fragment.tokens.size() + 8);
+  toks.push_back(Token{TokenKind::Name, Op::None, 0, 1});
+  toks.push_back(Token{TokenKind::Op, Op::LPar, 1, 2});
+  toks.push_back(Token{TokenKind::Op, Op::LPar, 2, 3});
+  toks.push_back(Token{TokenKind::NL, Op::None, 3, base});
+  push_line_breaks(text, 0, bounds.lead, base, toks);
+  for (const Token& t : fragment.tokens) {
+    switch (t.kind) {
+      case TokenKind::Indent:
+      case TokenKind::Dedent: return std::nullopt;
+      case TokenKind::EndMarker: continue;
+      case TokenKind::NL:
+      case TokenKind::Newline:
+        // The blanked stretches get the line breaks of the text itself; an
+        // empty end of line is the end of the text. Inside the wrapper's
+        // parentheses every line break is a non-logical one.
+        if (t.start < bounds.lead || t.start >= bounds.tail || t.start == t.end) continue;
+        toks.push_back(Token{TokenKind::NL, Op::None, t.start + base, t.end + base});
+        continue;
+      default: toks.push_back(Token{t.kind, t.op, t.start + base, t.end + base});
+    }
+  }
+  push_line_breaks(text, bounds.tail, text.size(), base, toks);
+  toks.push_back(Token{TokenKind::NL, Op::None, at(base + text.size()), close});
+  toks.push_back(Token{TokenKind::Op, Op::RPar, close, close + 1});
+  toks.push_back(Token{TokenKind::Op, Op::RPar, close + 1, close + 2});
+  toks.push_back(Token{TokenKind::Newline, Op::None, close + 2, at(wrapper.size())});
+  toks.push_back(Token{TokenKind::EndMarker, Op::None, at(wrapper.size()), at(wrapper.size())});
+
+  pyast::Expr* body = fragment.body;
+  shift_positions(body, base);
+  // A bare tuple becomes the one the wrapper's inner parentheses enclose.
+  if (body->kind == pyast::ExprKind::Tuple && !pyast::as<pyast::Sequence>(body)->parenthesized) {
+    auto* tuple = pyast::as<pyast::Sequence>(body);
+    tuple->parenthesized = true;
+    tuple->start = 2;
+    tuple->end = close + 1;
+  }
+  pyast::Arena& arena = *fragment.arena;
+  auto* name = arena.make<pyast::Name>();
+  name->kind = pyast::ExprKind::Name;
+  name->start = 0;
+  name->end = 1;
+  name->height = 1;
+  name->id = wrapper.substr(0, 1);
+  auto* call = arena.make<pyast::Call>();
+  call->kind = pyast::ExprKind::Call;
+  call->start = 0;
+  call->end = close + 2;
+  call->height = body->height + 1;
+  call->func = name;
+  call->args.data = arena.array<pyast::Expr*>(1);
+  call->args.data[0] = body;
+  call->args.size = 1;
+  out.statements.push_back(call);
+  return out;
+}
 
 std::string_view python_expression_provider_identity() { return pyformat::kFormatterIdentity; }
 
@@ -135,6 +255,10 @@ std::string dedent_block(std::string_view text) {
   std::string_view t = normalize_newlines(text, buffer);
   while (!t.empty() && t.front() == '\n') t.remove_prefix(1);
   while (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+  if (t.find('\n') == std::string_view::npos) {
+    // One line: its own indentation is the common one, unless it is blank.
+    return std::string(is_blank(t) ? t : ltrim_space_tab(t));
+  }
   std::vector<std::string_view> lines = split_lines(t);
   std::vector<bool> inside = lines_inside_strings(t);
   std::size_t common = std::string_view::npos;
@@ -259,7 +383,6 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   if (!input.ok) {
     return refuse("Velto accepted a Python expression that the formatter provider rejected: " + input.error.display());
   }
-  std::vector<ExpressionComment> comments = collect_expression_comments(input.parsed.source, input.parsed.tokens);
   if (has_suppression_comment(input.parsed.source, input.parsed.tokens)) {
     PythonFormatResult r;
     r.ok = true;
@@ -272,13 +395,17 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   wrapper.append(newline);
   wrapper.append("))");
   wrapper.append(newline);
-  pyast::ParseOutcome module = pyast::parse_module(wrapper);
-  if (!module.ok) return refuse("Python expression wrapper failed to parse: " + module.error.display());
+  std::optional<pyast::ParsedSource> module = wrapper_from_fragment(input.parsed, text, wrapper, newline.size());
+  if (!module) {
+    pyast::ParseOutcome parsed = pyast::parse_module(wrapper);
+    if (!parsed.ok) return refuse("Python expression wrapper failed to parse: " + parsed.error.display());
+    module = std::move(parsed.parsed);
+  }
 
   pyformat::FormatOptions options;
   options.line_width = width + 2;
   options.line_ending = newline == "\r\n" ? "\r\n" : newline == "\r" ? "\r" : "\n";
-  pyformat::FormatOutcome printed = pyformat::format_module(module.parsed, options);
+  pyformat::FormatOutcome printed = pyformat::format_module(*module, options);
   if (!printed.ok) return refuse("Python provider failed: " + printed.error);
 
   std::string_view out = printed.text;
@@ -288,22 +415,39 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
     return refuse("Python expression provider changed its wrapper structure");
   }
   std::string_view inner = out.substr(2, out.size() - 2 - suffix.size());
+  // A result equal to the expression as parsed (without the white space
+  // around it) parses to the same tree with the same comments: what the
+  // verification would find is known. (A last backslash would continue
+  // onto the blanked line that follows, so it does not count.)
+  const pyast::FragmentBounds bounds = pyast::fragment_bounds(text);
+  const std::string_view parsed_text = text.substr(bounds.lead, bounds.tail - bounds.lead);
+  const auto is_input = [&](std::string_view candidate) {
+    return candidate == parsed_text && !candidate.empty() && candidate.back() != '\\';
+  };
   std::string first_owned = dedent_block(inner);
   std::string result(white_space::trim(first_owned));
+  bool verified = false;
   pyast::ParseOutcome output;
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
     std::string second_owned = dedent_block(std::string_view(result).substr(1, result.size() - 2));
     std::string second(white_space::trim(second_owned));
-    output = pyast::parse_expression(second);
-    if (output.ok) result = std::move(second);
+    verified = is_input(second);
+    if (!verified) output = pyast::parse_expression(second);
+    if (verified || output.ok) result = std::move(second);
   }
-  if (!output.ok) output = pyast::parse_expression(result);
-  if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
-  if (!pyast::structurally_equal(input.parsed.body, output.parsed.body)) {
-    return refuse("Python expression provider changed the expression syntax tree");
+  if (!verified && !output.ok) {
+    verified = is_input(result);
+    if (!verified) output = pyast::parse_expression(result);
   }
-  if (!expression_comments_equal(comments, collect_expression_comments(output.parsed.source, output.parsed.tokens))) {
-    return refuse("Python expression provider changed Python comments");
+  if (!verified) {
+    if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
+    if (!pyast::structurally_equal(input.parsed.body, output.parsed.body)) {
+      return refuse("Python expression provider changed the expression syntax tree");
+    }
+    if (!expression_comments_equal(collect_expression_comments(input.parsed.source, input.parsed.tokens),
+                                   collect_expression_comments(output.parsed.source, output.parsed.tokens))) {
+      return refuse("Python expression provider changed Python comments");
+    }
   }
   PythonFormatResult r;
   r.ok = true;

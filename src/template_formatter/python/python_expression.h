@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pyast/parser.h"
 #include "pyast/token.h"
 #include "template_formatter/source_text.h"  // contains_line_break
 
@@ -66,6 +67,15 @@ std::string_view normalize_newlines(std::string_view text, std::string& buffer);
 // feeds at both ends. Lines that begin inside a multi-line string literal
 // are neither measured nor moved: their text is part of the string's value.
 std::string dedent_block(std::string_view text);
+
+// The module parse of `wrapper` ("x((", newline, `text`, newline, "))",
+// newline) made from `fragment`, the parse_fragment result of `text`,
+// instead of parsing the wrapper again: the tokens and tree the module parse
+// gives. The fragment's nodes move to their wrapper positions and stay in
+// its arena; `wrapper` must outlive the result. Empty when the fragment's
+// tokens change indentation (parse the wrapper then).
+std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
+                                                         std::string_view wrapper, std::size_t newline_size);
 
 // For each line of `text` (split at LF after normalize_newlines): true when
 // the line begins inside a string literal, so re-indenting must skip it.

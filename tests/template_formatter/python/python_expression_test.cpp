@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pyast/ast_children.h"
 #include "pyast/fragment.h"
 
 namespace velto::template_formatter {
@@ -157,6 +158,62 @@ TEST(PythonBridgeFormat, CommentThatLosesItsNeighbourIsRefused) {
   PythonFormatResult r = format_python_expression("f(\n  a,\n  b  # last\n)", 94, "\n");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.refusal, "Python expression provider changed Python comments");
+}
+
+// Kind, range and tuple form of every node, keyword and lambda parameter.
+std::string shape(pyast::Expr* root) {
+  std::string out;
+  std::vector<pyast::Expr*> work{root};
+  auto range = [&](std::uint32_t a, std::uint32_t b) { out += std::to_string(a) + "-" + std::to_string(b) + " "; };
+  while (!work.empty()) {
+    pyast::Expr* e = work.back();
+    work.pop_back();
+    out += std::to_string(static_cast<int>(e->kind)) + "@";
+    range(e->start, e->end);
+    if (e->kind == pyast::ExprKind::Tuple) out += pyast::as<pyast::Sequence>(e)->parenthesized ? "p " : "u ";
+    if (e->kind == pyast::ExprKind::Call) {
+      for (pyast::Keyword* k : pyast::as<pyast::Call>(e)->keywords) range(k->start, k->end);
+    }
+    if (e->kind == pyast::ExprKind::Lambda) {
+      for (pyast::Arg* a : pyast::as<pyast::Lambda>(e)->args->args) range(a->start, a->end);
+    }
+    pyast::for_each_child(e, [&](pyast::Expr*& c) { work.push_back(c); });
+  }
+  return out;
+}
+
+TEST(PythonBridgeWrapper, MadeFromTheFragmentParseAsTheModuleParseGivesIt) {
+  const char* texts[] = {
+      "a",          " a ",    "\n  a + b\n  ", "\r\n a\r\n \r\n", "\ta  \n \n",        "a, b",
+      "a,",         "(a, b)", "a  # c",        "# c\na",          "a\n# c\n",           "(a +  # c\n b)",
+      "f(x, y=1, **k)",       "lambda x, *y, z=1, **k: x",        "f'{a\n+ b}'",        "'''a\n  b'''",
+      "[\n  1,\n]", "\f a",
+  };
+  for (const char* text : texts) {
+    for (std::string nl : {"\n", "\r\n", "\r"}) {
+      std::string wrapper = "x((" + nl + text + nl + "))" + nl;
+      pyast::ParseOutcome fragment = pyast::parse_fragment(text);
+      ASSERT_TRUE(fragment.ok) << text;
+      pyast::ParseOutcome real = pyast::parse_module(wrapper);
+      ASSERT_TRUE(real.ok) << text;
+      std::optional<pyast::ParsedSource> made = wrapper_from_fragment(fragment.parsed, text, wrapper, nl.size());
+      // Where a CR and an LF meet at the text's ends, the wrapper is parsed.
+      const std::string_view t = text;
+      if ((nl == "\r" && t.front() == '\n') || (t.back() == '\r' && nl.front() == '\n')) {
+        EXPECT_FALSE(made.has_value()) << text;
+        continue;
+      }
+      ASSERT_TRUE(made.has_value()) << text;
+      ASSERT_EQ(made->tokens.size(), real.parsed.tokens.size()) << text;
+      for (std::size_t i = 0; i < made->tokens.size(); ++i) {
+        const pyast::Token& a = made->tokens[i];
+        const pyast::Token& b = real.parsed.tokens[i];
+        EXPECT_TRUE(a.kind == b.kind && a.op == b.op && a.start == b.start && a.end == b.end) << text << " token " << i;
+      }
+      ASSERT_EQ(made->statements.size(), 1u);
+      EXPECT_EQ(shape(made->statements[0]), shape(real.parsed.statements[0])) << text;
+    }
+  }
 }
 
 TEST(PythonBridgeFormat, HostileInputIsRefusedNotCrashed) {
