@@ -1,5 +1,6 @@
 #include "html_transform/transform_html.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -91,8 +92,13 @@ TransformResult transform_html(std::string_view html, const TransformSettings& s
   markup::Reader reader(html, options);
 
   TransformResult result;
-  // Room for the added attributes of a tag-dense page, so the buffer rarely moves.
-  result.html.reserve(html.size() + html.size() / 4 + 64);
+  // Each tag grows by at most its added attributes and a few bytes of
+  // normalization: room for that, so the buffer of a large page never moves.
+  std::size_t per_tag = 4;
+  for (std::string_view name : settings.root_attributes) per_tag += name.size() + 4;  // ` name=""`
+  for (std::string_view name : settings.all_attributes) per_tag += name.size() + 4;
+  const auto tags = static_cast<std::size_t>(std::count(html.begin(), html.end(), '<'));
+  result.html.reserve(html.size() + tags * per_tag + 64);
   markup::Writer writer(result.html);
   std::vector<CapturedTag> captured;
   std::int32_t depth = 0;
