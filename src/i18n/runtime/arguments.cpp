@@ -3,12 +3,13 @@
 #include "decimal/wire_text.h"
 #include "i18n/runtime/message_functions.h"
 #include "json/records.h"
-#include "json/string_scan.h"
 #include "json/writer.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace velto::i18n::runtime {
 
@@ -50,73 +51,90 @@ bool is_datetime_text(std::string_view s) {
   return s.find_first_of("+-", t + 1) != std::string_view::npos;
 }
 
+// What a byte is to the plain scan: inside a string (plain, the closing
+// quote, the lead of a UTF-8 sequence, or refused: a control character or
+// a backslash), and between tokens (JSON white space or not).
+enum ByteClass : unsigned char { kPlainByte, kQuoteByte, kLeadByte, kRefusedByte };
+constexpr std::array<unsigned char, 256> kStringBytes = [] {
+  std::array<unsigned char, 256> out{};
+  for (int b = 0; b < 256; ++b) {
+    out[b] = b < 0x20 || b == '\\' ? kRefusedByte : b == '"' ? kQuoteByte : b >= 0x80 ? kLeadByte : kPlainByte;
+  }
+  return out;
+}();
+
 // A cursor over args_json for the plain form; every step is false when the
-// text leaves it.
+// text leaves it. All inline: one call reads the whole document.
 class PlainScan {
  public:
-  explicit PlainScan(std::string_view text) : s_(text) {}
+  explicit PlainScan(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  bool at_end() {
+  [[gnu::always_inline]] bool at_end() {
     skip_ws();
-    return i_ == s_.size();
+    return p_ == end_;
   }
-  bool take(char c) {
+  [[gnu::always_inline]] bool take(char c) {
+    if (p_ != end_ && *p_ == c) {  // compact JSON: no white space first
+      ++p_;
+      return true;
+    }
     skip_ws();
-    if (i_ == s_.size() || s_[i_] != c) return false;
-    ++i_;
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
     return true;
   }
-  bool peek_is(char c) {
+  [[gnu::always_inline]] bool peek_is(char c) {
     skip_ws();
-    return i_ < s_.size() && s_[i_] == c;
+    return p_ != end_ && *p_ == c;
   }
   // A string without escapes or control characters, valid UTF-8.
-  bool string(std::string_view& out) {
+  [[gnu::always_inline]] bool string(std::string_view& out) {
     if (!take('"')) return false;
-    const std::size_t start = i_;
-    while (i_ < s_.size()) {
-      if (i_ + 16 <= s_.size()) {
-        const unsigned plain = json::first_special_of_16<true>(s_.data() + i_);
-        i_ += plain;
-        if (plain == 16) continue;
-      }
-      const auto b = static_cast<unsigned char>(s_[i_]);
-      if (b == '"') {
-        out = s_.substr(start, i_ - start);
-        ++i_;
-        return true;
-      }
-      if (b < 0x20 || b == '\\') return false;
-      if (b < 0x80) {
-        ++i_;
-        continue;
-      }
-      char32_t c = 0;
-      const int len = utf8::decode_strict(s_, i_, c);
-      if (len == 0) return false;
-      i_ += static_cast<std::size_t>(len);
+    const char* const start = p_;
+    const char* q = p_;
+    for (;;) {
+      while (q != end_ && kStringBytes[static_cast<unsigned char>(*q)] == kPlainByte) ++q;
+      if (q == end_) return false;
+      const unsigned char kind = kStringBytes[static_cast<unsigned char>(*q)];
+      if (kind == kQuoteByte) break;
+      if (kind != kLeadByte || !skip_utf8(q)) return false;
     }
-    return false;
+    out = std::string_view(start, static_cast<std::size_t>(q - start));
+    p_ = q + 1;
+    return true;
   }
 
  private:
-  void skip_ws() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  [[gnu::always_inline]] void skip_ws() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
+  }
+  // Past one well-formed UTF-8 sequence at q; false when there is none.
+  bool skip_utf8(const char*& q) const {
+    char32_t c = 0;
+    const int len = utf8::decode_strict(std::string_view(q, static_cast<std::size_t>(end_ - q)), 0, c);
+    q += len;
+    return len != 0;
   }
 
-  std::string_view s_;
-  std::size_t i_ = 0;
+  const char* p_;
+  const char* const end_;
 };
 
+// Which member a TaggedArg key names: 0 type, 1 value, -1 another.
+[[gnu::always_inline]] inline int tagged_member(std::string_view key) {
+  if (key.size() == 4 && std::memcmp(key.data(), "type", 4) == 0) return 0;
+  if (key.size() == 5 && std::memcmp(key.data(), "value", 5) == 0) return 1;
+  return -1;
+}
+
 // {"type": t, "value": v} in either order.
-bool plain_tagged_arg(PlainScan& scan, ArgumentView& arg) {
-  std::string_view first, second;
-  if (!scan.take('{') || !scan.string(first) || !scan.take(':')) return false;
-  std::string_view& first_value = first == "type" ? arg.type : arg.value;
-  std::string_view& second_value = first == "type" ? arg.value : arg.type;
-  if ((first != "type" && first != "value") || !scan.string(first_value) || !scan.take(',')) return false;
-  if (!scan.string(second) || second == first || (second != "type" && second != "value")) return false;
-  return scan.take(':') && scan.string(second_value) && scan.take('}');
+[[gnu::always_inline]] inline bool plain_tagged_arg(PlainScan& scan, ArgumentView& arg) {
+  std::string_view key;
+  if (!scan.take('{') || !scan.string(key) || !scan.take(':')) return false;
+  const int first = tagged_member(key);
+  if (first < 0 || !scan.string(first == 0 ? arg.type : arg.value) || !scan.take(',')) return false;
+  if (!scan.string(key) || tagged_member(key) != 1 - first || !scan.take(':')) return false;
+  return scan.string(first == 0 ? arg.value : arg.type) && scan.take('}');
 }
 
 }  // namespace

@@ -140,16 +140,17 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
     state->bundles.emplace(locale, std::move(bundle.value()));
   }
   state->manifest = std::move(doc.manifest);
+  std::size_t output_count = 0;
+  for (const auto& [locale, outputs] : state->manifest) output_count += outputs.size();
+  state->outputs.reserve(output_count);
   for (const auto& [locale, outputs] : state->manifest) {
-    auto& index = state->outputs[locale];
-    index.reserve(outputs.size());
     for (const auto& [output, entry] : outputs) {
       const fluent::FluentBundle& bundle = state->bundles.find(entry.bundle_locale)->second;
       const fluent::Message* message = bundle.get_message(entry.internal_id);
       if (!message || !message->value) {
         return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
       }
-      index.emplace(output, ResolvedOutput{&entry, &bundle, message});
+      state->outputs.insert(locale, output, ResolvedOutput{&entry, &bundle, message});
     }
   }
   add_marker_windows(state->joined_artifact_text, state->marker_windows);

@@ -3,32 +3,17 @@
 // catalog. The loader builds it whole; afterwards it is only read, so any
 // number of threads may resolve messages in it at once without a lock.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "fluent/bundle.h"
 #include "i18n/artifact/compile_result.h"
 #include "i18n/registry/format_registry.h"
+#include "i18n/runtime/output_index.h"
 
 namespace velto::i18n::runtime {
-
-// One manifest entry with its bundle and message found at load.
-struct ResolvedOutput {
-  const ManifestEntry* entry = nullptr;
-  const fluent::FluentBundle* bundle = nullptr;
-  const fluent::Message* message = nullptr;
-};
-
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-template <class V>
-using TextHashMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
 // The index points into the state's own maps, so a state is never copied.
 struct CompiledCatalogState {
@@ -49,9 +34,9 @@ struct CompiledCatalogState {
   // the marker prefix: a new marker collides with the compiled text exactly
   // when it is one of these.
   std::unordered_set<std::string> marker_windows;
-  // Manifest locale to output id to its entry, bundle and message: the
-  // lookup of every call, by hash.
-  TextHashMap<TextHashMap<ResolvedOutput>> outputs;
+  // Manifest locale and output id to its entry, bundle and message: the
+  // lookup of every call.
+  OutputIndex outputs;
 };
 
 }  // namespace velto::i18n::runtime

@@ -1,5 +1,7 @@
 #include "i18n/runtime/message_functions.h"
 
+#include <cstring>
+
 #include "decimal/decimal.h"
 #include "decimal/wire_text.h"
 #include "fluent/bidi.h"
@@ -39,11 +41,11 @@ bool option_text(std::span<const NamedValue> named, std::string_view name, ArgTe
 }
 
 FluentValue isolated(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 6);
-  out += kFsi;
-  out += text;
-  out += kPdi;
+  std::string out(text.size() + kFsi.size() + kPdi.size(), '\0');
+  char* p = out.data();
+  std::memcpy(p, kFsi.data(), kFsi.size());
+  std::memcpy(p + kFsi.size(), text.data(), text.size());
+  std::memcpy(p + kFsi.size() + text.size(), kPdi.data(), kPdi.size());
   return FluentValue::string(std::move(out));
 }
 
@@ -56,7 +58,7 @@ bool has_slot_marker_form(std::string_view text) {
 FluentValue velto_text_function(std::span<const FluentValue> positional, std::span<const NamedValue> named) {
   ArgText arg;
   if (!named.empty() || !first_argument_text(positional, arg)) return error_value();
-  if (fluent::contains_bidi_control(arg.text) || contains_paragraph_boundary(arg.text)) return error_value();
+  if (!is_inline_safe(arg.text)) return error_value();
   return isolated(arg.text);
 }
 

@@ -55,11 +55,13 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
     return parameter_error("I18N_ARGUMENT_TAG", name,
                            " expects wire type " + json::quoted_form(*wire) + ", got " + json::quoted_form(arg.type));
   }
-  if (fluent::contains_bidi_control(arg.value)) {
-    return parameter_error("I18N_ARGUMENT_BIDI", name, " contains a prohibited bidi-control character");
-  }
-  if (contains_paragraph_boundary(arg.value)) {
-    return parameter_error("I18N_ARGUMENT_PARAGRAPH", name, " contains a paragraph boundary");
+  if (!is_printable_ascii(arg.value)) {
+    if (fluent::contains_bidi_control(arg.value)) {
+      return parameter_error("I18N_ARGUMENT_BIDI", name, " contains a prohibited bidi-control character");
+    }
+    if (contains_paragraph_boundary(arg.value)) {
+      return parameter_error("I18N_ARGUMENT_PARAGRAPH", name, " contains a paragraph boundary");
+    }
   }
   if (!has_wire_form(wire->empty() ? arg.type : *wire, arg.value)) {
     return parameter_error("I18N_ARGUMENT_VALUE", name,
@@ -85,9 +87,7 @@ I18nError argument_json_error(std::string_view reader_error) {
 
 I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
                                              std::string_view output) {
-  if (const auto outputs = state.outputs.find(locale); outputs != state.outputs.end()) {
-    if (const auto found = outputs->second.find(output); found != outputs->second.end()) return &found->second;
-  }
+  if (const ResolvedOutput* found = state.outputs.find(locale, output)) return found;
   std::string message = "no compiled output ";
   json::append_quoted_form(message, output);
   message += " for ";

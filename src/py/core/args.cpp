@@ -71,7 +71,8 @@ bool check_required(const Params& p, PyObject** out) {
 
 }  // namespace
 
-bool bind_fastcall(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+bool bind_fastcall_any(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                       PyObject** out) {
   for (std::size_t i = 0; i < p.count; ++i) out[i] = nullptr;
   if (static_cast<std::size_t>(nargs) > p.positional) return too_many_positional(p, nargs);
   for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];

@@ -32,7 +32,19 @@ struct ParamList {
 
 // Fills out[0..count) with borrowed references; nullptr marks a parameter
 // that was not passed. Returns false with TypeError set on a mismatch.
-bool bind_fastcall(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
+bool bind_fastcall_any(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
+inline bool bind_fastcall(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                          PyObject** out) {
+  // The usual call: every required argument by position, no keywords.
+  if (!kwnames && nargs >= 0 && static_cast<std::size_t>(nargs) >= p.required &&
+      static_cast<std::size_t>(nargs) <= p.positional) {
+    std::size_t i = 0;
+    for (; i < static_cast<std::size_t>(nargs); ++i) out[i] = args[i];
+    for (; i < p.count; ++i) out[i] = nullptr;
+    return true;
+  }
+  return bind_fastcall_any(p, args, nargs, kwnames, out);
+}
 bool bind_tuple(const Params& p, PyObject* args, PyObject* kwargs, PyObject** out);
 
 }  // namespace velto::py

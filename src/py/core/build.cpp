@@ -37,6 +37,18 @@ void fill_units(Unit* out, std::string_view text) {
     if constexpr (sizeof(Unit) == 1) {
       std::memcpy(out, p + i, run);
       out += run;
+    } else if constexpr (sizeof(Unit) == 2) {
+      std::size_t k = 0;
+#if defined(__SSE2__)
+      for (; k + 16 <= run; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+      }
+#endif
+      for (; k < run; ++k) out[k] = static_cast<unsigned char>(p[i + k]);
+      out += run;
     } else {
       for (std::size_t k = 0; k < run; ++k) *out++ = static_cast<unsigned char>(p[i + k]);
     }

@@ -75,7 +75,8 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
         CatalogBorrow catalog = read_message_call("format()", self, args, nargs, kwnames, call);
         if (!catalog) return nullptr;
         // One buffer per thread: the text goes straight into the new str.
-        thread_local std::string text;
+        thread_local std::string buffer;
+        std::string& text = buffer;
         auto error = i18n::runtime::format_message_text(*catalog->state, call.locale, call.message_id,
                                                         call.args_json, call.attribute, text);
         Ref out;

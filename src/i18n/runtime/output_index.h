@@ -1,0 +1,49 @@
+#pragma once
+// OutputIndex: manifest locale and output id to the entry, bundle and
+// message found at load, the lookup of every format call. One open-addressed
+// table of a power-of-two size keyed by both texts: one hash of short texts
+// and no division, where two nested hash maps took two of each.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fluent/bundle.h"
+#include "i18n/artifact/compile_result.h"
+
+namespace velto::i18n::runtime {
+
+// One manifest entry with its bundle and message found at load.
+struct ResolvedOutput {
+  const ManifestEntry* entry = nullptr;
+  const fluent::FluentBundle* bundle = nullptr;
+  const fluent::Message* message = nullptr;
+};
+
+class OutputIndex {
+ public:
+  // The keys are views: their texts must outlive the index.
+  void reserve(std::size_t count);
+  // False (and nothing changes) when the pair is already in.
+  bool insert(std::string_view locale, std::string_view output, const ResolvedOutput& value);
+  // Null when the pair is not in.
+  const ResolvedOutput* find(std::string_view locale, std::string_view output) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view locale;
+    std::string_view output;
+    ResolvedOutput value;
+    bool used = false;
+  };
+  static std::uint64_t hash_of(std::string_view locale, std::string_view output);
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace velto::i18n::runtime
