@@ -159,7 +159,7 @@ constexpr KnownNames known_names() {
 constexpr KnownNames kKnownNames = known_names();
 
 // The kind of the `len`-byte name at `p`, ignoring ASCII case. Reads 8
-// bytes. Branch-free: tags come too fast for a mispredicted jump per name.
+// bytes.
 NameKind name_kind(const char* p, std::size_t len) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
@@ -278,7 +278,8 @@ class MarkScan {
       const std::uint64_t sq = w.sq();
       const std::uint64_t quotes = dq | sq;
       const std::uint64_t in_dq = prefix_xor(dq) ^ carry_dq;
-      const std::uint64_t in_sq = prefix_xor(sq) ^ carry_sq;
+      // Most pages quote with `"` only.
+      const std::uint64_t in_sq = (sq | carry_sq) == 0 ? 0 : prefix_xor(sq) ^ carry_sq;
       const std::uint64_t inside = in_dq | in_sq;
       const std::uint64_t gts = w.gt() & ~inside;
       const std::uint64_t range = gts == 0 ? ~std::uint64_t{0} : ~from_bit(static_cast<unsigned>(__builtin_ctzll(gts)));
