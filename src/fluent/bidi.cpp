@@ -1,5 +1,8 @@
 #include "fluent/bidi.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velto::fluent {
 
 bool is_bidi_control(char32_t c) {
@@ -12,6 +15,14 @@ std::optional<std::size_t> find_bidi_control(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // ASCII holds none of them: skip it eight bytes at a time.
+    std::uint64_t word;
+    while (i + sizeof word <= n) {
+      std::memcpy(&word, s + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += sizeof word;
+    }
+    if (i >= n) break;
     const unsigned char b = s[i];
     if (b == 0xD8) {
       if (i + 1 < n && s[i + 1] == 0x9C) return i;

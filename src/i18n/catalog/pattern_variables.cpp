@@ -24,4 +24,10 @@ std::vector<std::string> pattern_variables(const fluent::Pattern& pattern) {
   return out;
 }
 
+bool has_pattern_variables(const fluent::Pattern& pattern) {
+  return !walk_inline_expressions(pattern, [](const fluent::InlineExpression& expression) {
+    return !std::holds_alternative<fluent::VariableReference>(expression.value);
+  });
+}
+
 }  // namespace velto::i18n

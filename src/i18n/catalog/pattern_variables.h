@@ -13,4 +13,7 @@ std::vector<std::string> collect_pattern_variables(const fluent::Pattern& patter
 // The same ids sorted byte-wise, without repeats.
 std::vector<std::string> pattern_variables(const fluent::Pattern& pattern);
 
+// Whether the pattern references any variable.
+bool has_pattern_variables(const fluent::Pattern& pattern);
+
 }  // namespace velto::i18n

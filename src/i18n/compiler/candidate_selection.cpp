@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "i18n/catalog/pattern_variables.h"
+#include "i18n/catalog/pattern_walk.h"
 #include "i18n/compiler/fallbacks.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
@@ -12,6 +12,21 @@
 namespace velto::i18n {
 
 namespace {
+
+// The byte-wise least variable of the pattern that the interface lacks:
+// the first of its sorted variables outside it.
+std::optional<std::string_view> first_variable_outside(const fluent::Pattern& pattern,
+                                                       const ParameterInterface& interface) {
+  std::optional<std::string_view> least;
+  walk_inline_expressions(pattern, [&](const fluent::InlineExpression& expression) {
+    if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
+      const std::string_view name = variable->id.name.text();
+      if ((!least || name < *least) && !interface.contains(name)) least = name;
+    }
+    return true;
+  });
+  return least;
+}
 
 // The source locale of the output's owner package.
 I18nResult<const std::string*> owner_source_locale(const CatalogGraph& graph, const OutputKey& output) {
@@ -43,9 +58,12 @@ I18nResult<std::vector<std::string>> output_locale_chain(const CatalogGraph& gra
 std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::string_view locale,
                                                   const OutputKey& output, CandidateSelection& selection,
                                                   ReferenceStack& stack) {
-  ReferenceNode node = output;
-  if (stack.contains(node)) return reference_cycle_error(node);
-  if (selection.definitions.contains(output)) return std::nullopt;
+  // An output is selected right after it is pushed, before its references
+  // are followed: one that is not selected yet cannot be on the stack.
+  if (selection.definitions.contains(output)) {
+    if (stack.contains(ReferenceNode(output))) return reference_cycle_error(output);
+    return std::nullopt;
+  }
 
   const CatalogGraph& graph = state.graph();
   std::optional<std::size_t> chosen;
@@ -63,15 +81,15 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
     return I18nError::make("I18N_CANDIDATE_INCOMPLETE",
                            "locale " + std::string(locale) + " is missing " + output_name(output));
   }
-  if (auto error = stack.push(std::move(node))) return error;
+  if (auto error = stack.push(output)) return error;
 
   // The contract comes from the owner's source, with a stack of its own.
   ReferenceStack inference_stack;
   I18nResult<const ParameterInterface*> contract = infer_message_params(state, output, inference_stack);
   if (!contract) return std::move(contract.error());
   const CheckedCatalog& catalog = graph.catalogs[*chosen];
-  for (const std::string& name : pattern_variables(*pattern)) {
-    if (contract.value()->contains(name)) continue;
+  if (const std::optional<std::string_view> added = first_variable_outside(*pattern, *contract.value())) {
+    const std::string name(*added);
     const ByteRange at = find_variable_use(*pattern, name).value_or(definition_span(*catalog.parsed, output));
     return I18nError::make("I18N_TRANSLATION_VARIABLE_ADDED",
                            "translation of " + output_name(output) + " introduces undeclared variable $" + name)

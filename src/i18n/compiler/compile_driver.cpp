@@ -8,6 +8,7 @@
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/missing_param_types.h"
 #include "i18n/compiler/output_assembly.h"
+#include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/package_checks.h"
 #include "i18n/compiler/public_outputs.h"
 #include "i18n/locale/check_canonical.h"
@@ -100,6 +101,7 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
   result.diagnostics = std::move(diagnostics.value());
 
   const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
+  index_output_sources(graph.value(), outputs);
   if (auto error = assemble_outputs(graph.value(), outputs, std::move(request.active_locales),
                                     registry.value().registry, result)) {
     return std::move(*error);

@@ -90,6 +90,9 @@ struct CatalogGraph {
   // Message id -> indexes of the catalogs whose parse defines it, in list
   // order (index_definitions): lookups by id stay linear in the graph.
   std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> definitions;
+  // Public output -> its owner-source catalog (index_output_sources), for
+  // the lookups of every locale; other keys are looked up from scratch.
+  std::unordered_map<OutputKey, std::size_t, OutputKeyHash> output_sources;
 
   // The catalogs that define `message_id`, or an empty list.
   const std::vector<std::size_t>& defining_catalogs(std::string_view message_id) const {

@@ -1,6 +1,7 @@
 #include "i18n/compiler/line_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velto::i18n {
 namespace {
@@ -10,14 +11,24 @@ bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80
 }  // namespace
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
+  // Two passes that each run at memory speed: the line feeds by memchr,
+  // the characters block by block in a loop the compiler vectorizes.
   line_starts_.push_back(0);
-  block_chars_.reserve(text.size() / kBlock + 1);
+  const char* const data = text.data();
+  const char* const end = data + text.size();
+  for (const char* at = data; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    line_starts_.push_back(static_cast<std::uint64_t>(at - data) + 1);
+  }
+  block_chars_.reserve(text.size() / kBlock + 2);
   std::uint64_t chars = 0;
-  for (std::uint64_t i = 0; i < text.size(); ++i) {
-    if (i % kBlock == 0) block_chars_.push_back(chars);
-    const char c = text[i];
-    if (starts_char(c)) ++chars;
-    if (c == '\n') line_starts_.push_back(i + 1);
+  for (std::uint64_t block = 0; block < text.size(); block += kBlock) {
+    block_chars_.push_back(chars);
+    const std::uint64_t stop = std::min<std::uint64_t>(block + kBlock, text.size());
+    std::uint64_t starts = 0;
+    for (std::uint64_t i = block; i < stop; ++i) starts += starts_char(data[i]) ? 1 : 0;
+    chars += starts;
   }
   if (text.size() % kBlock == 0) block_chars_.push_back(chars);
 }

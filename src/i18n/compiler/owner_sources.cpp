@@ -54,6 +54,7 @@ I18nResult<std::size_t> owner_source_index(const CatalogGraph& graph, std::strin
 }
 
 I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const OutputKey& key) {
+  if (const auto known = graph.output_sources.find(key); known != graph.output_sources.end()) return known->second;
   I18nResult<const PackageSpec*> package = owner_package(graph, key.message_id);
   if (!package) return std::move(package.error());
   const PackageSpec& spec = *package.value();
@@ -70,6 +71,14 @@ I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const
     return I18nError::make("I18N_OWNER_SOURCE_OUTPUT_MISSING", "owner source is missing output " + output_name(key));
   }
   return *best;
+}
+
+void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& outputs) {
+  graph.output_sources.reserve(outputs.size());
+  for (const OutputKey& output : outputs) {
+    I18nResult<std::size_t> source = owner_source_definition(graph, output);
+    if (source) graph.output_sources.emplace(output, source.value());
+  }
 }
 
 ByteRange definition_span(const ParsedCatalog& parsed, const OutputKey& key) {

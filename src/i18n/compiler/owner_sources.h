@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "fluent/ast.h"
 #include "i18n/compiler/graph_model.h"
@@ -32,6 +33,10 @@ I18nResult<std::size_t> owner_source_index(const CatalogGraph& graph, std::strin
 // attribute). I18N_UNKNOWN_PUBLIC_MESSAGE, I18N_OWNER_SOURCE_OUTPUT_MISSING
 // "owner source is missing output {}".
 I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const OutputKey& key);
+
+// Records the owner-source catalog of each output that has one, so that
+// owner_source_definition finds it at once.
+void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& outputs);
 
 // The identifier range of the output in a catalog that defines it: the
 // attribute's identifier for an attribute output, else the message's.

@@ -140,11 +140,13 @@ void sort_declarations(ParameterInterface& interface) {
 
 I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& state, const OutputKey& output,
                                                            ReferenceStack& stack) {
-  ReferenceNode node = output;
-  if (stack.contains(node)) return reference_cycle_error(node);
+  // A definition on the stack is still being inferred, so a finished one
+  // is never on it: looking the finished ones up first changes nothing.
   if (const auto known = state.output_interfaces.find(output); known != state.output_interfaces.end()) {
     return &known->second;
   }
+  ReferenceNode node = output;
+  if (stack.contains(node)) return reference_cycle_error(node);
   if (auto error = stack.push(std::move(node))) return std::move(*error);
   PopOnExit pop{stack};
 
@@ -183,7 +185,7 @@ I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, 
     return locate_message_diagnostic("I18N_OWNER_SOURCE_OUTPUT_MISSING",
                                      "source message references missing private term -" + term, catalog, message_id);
   }
-  if (!pattern_variables(*pattern).empty()) {
+  if (has_pattern_variables(*pattern)) {
     return locate_message_diagnostic(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term + " uses variables; parameterized private terms are not supported yet", catalog,

@@ -21,7 +21,7 @@ std::optional<I18nError> resolve_private_term(GraphCheckState& state, std::strin
     return I18nError::make("I18N_CANDIDATE_INCOMPLETE", "locale " + std::string(locale) + " layer " + catalog.layer +
                                                             " is missing private term -" + term);
   }
-  if (!pattern_variables(*pattern).empty()) {
+  if (has_pattern_variables(*pattern)) {
     return locate_message_diagnostic(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term + " uses variables; parameterized private terms are not supported yet", catalog,
