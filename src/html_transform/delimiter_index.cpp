@@ -113,13 +113,13 @@ void DelimiterIndex::load(std::size_t word) {
   const std::size_t begin = word * 64;
   const std::size_t wanted = held_ + 1;
   const std::size_t whole = std::min(wanted, (text_.size() - begin) / 64);
-  fill(text_.data() + begin, whole, words_);
+  fill(text_.data() + begin, whole, words_.get());
   for (std::size_t i = whole; i < wanted; ++i) {
     const std::size_t from = begin + i * 64;
     char padded[64];
     std::memset(padded, 'a', sizeof padded);
     if (from < text_.size()) std::memcpy(padded, text_.data() + from, text_.size() - from);
-    fill_default(padded, 1, words_ + i);
+    fill_default(padded, 1, words_.get() + i);
   }
 }
 

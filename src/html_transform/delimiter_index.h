@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace velto::html_transform {
@@ -26,7 +28,10 @@ struct DelimiterMasks {
 class DelimiterIndex {
  public:
   explicit DelimiterIndex(std::string_view text)
-      : text_(text), total_words_((text.size() + 63) / 64) {}
+      : text_(text),
+        total_words_((text.size() + 63) / 64),
+        // On the heap: a thread's stack may be small, and short inputs need few words.
+        words_(std::make_unique_for_overwrite<DelimiterMasks[]>(std::min(kChunkWords, total_words_) + 1)) {}
 
   // The `<` bits of word `word` (bytes 64 * word to 64 * word + 63).
   // `word` must lie inside the input.
@@ -61,7 +66,8 @@ class DelimiterIndex {
   Window window(std::size_t at) {
     const std::size_t word = at >> 6;
     if (!holds(word)) load(word);
-    return Window(words_[word - first_word_], words_[word - first_word_ + 1], static_cast<unsigned>(at & 63));
+    const DelimiterMasks* at_word = &words_[word - first_word_];
+    return Window(at_word[0], at_word[1], static_cast<unsigned>(at & 63));
   }
 
  private:
@@ -78,7 +84,7 @@ class DelimiterIndex {
   std::size_t total_words_;
   std::size_t first_word_ = 0;
   std::size_t held_ = 0;  // words from first_word_ that windows may start in
-  DelimiterMasks words_[kChunkWords + 1];
+  std::unique_ptr<DelimiterMasks[]> words_;  // room for min(kChunkWords, total_words_) + 1
 };
 
 }  // namespace velto::html_transform
