@@ -52,14 +52,19 @@ I18nError compiler_poisoned_error() {
 
 void wait_in_place(std::mutex& mutex) { mutex.lock(); }
 
-I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
-                                              const MutexWaiter& wait) {
+I18nResult<CompileResult> compile_catalog_result(CompilerState& state, std::string_view request_json,
+                                                 const MutexWaiter& wait) {
   I18nResult<CompileRequest> request = read_request(request_json);
   if (!request) return std::move(request.error());
   auto guard = state.lock(wait);
   if (!guard) return std::move(guard.error());
   if (compile_hook()) compile_hook()();
-  I18nResult<CompileResult> result = compile_catalog_graph(guard.value()->cache(), std::move(request.value()));
+  return compile_catalog_graph(guard.value()->cache(), std::move(request.value()));
+}
+
+I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
+                                              const MutexWaiter& wait) {
+  I18nResult<CompileResult> result = compile_catalog_result(state, request_json, wait);
   if (!result) return std::move(result.error());
   return write_compile_result(result.value());
 }

@@ -72,6 +72,10 @@ void wait_in_place(std::mutex& mutex);
 I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
                                               const MutexWaiter& wait);
 
+// The same compile, its document not yet written.
+I18nResult<CompileResult> compile_catalog_result(CompilerState& state, std::string_view request_json,
+                                                 const MutexWaiter& wait);
+
 // compile_link_unit: the request read (I18N_REQUEST_JSON), no nested link
 // units (I18N_LINK_UNIT_NESTED), both before the lock, then the link unit
 // compiled and written with the mutex held.

@@ -95,6 +95,10 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   return bundle;
 }
 
+// The manifest checks and the state of a document whose versions, format
+// registry and revision are known to hold.
+I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats);
+
 }  // namespace
 
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(std::string_view text) {
@@ -125,6 +129,18 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   if (crypto::sha256_hex(revision_input) != doc.revision) {
     return I18nError::make("I18N_ARTIFACT_REVISION", "compiled artifact revision does not match its semantic contents");
   }
+  return build_state(std::move(doc), std::move(formats));
+}
+
+I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result) {
+  auto validated = validate_format_registry(result.formats.clone());
+  if (!validated) return std::move(validated.error());
+  return build_state(std::move(result), std::move(validated.value()));
+}
+
+namespace {
+
+I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats) {
   if (auto error = check_manifest(doc)) return std::move(*error);
 
   auto state = std::make_shared<CompiledCatalogState>();
@@ -160,5 +176,7 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   state->artifacts = std::move(doc.artifacts);
   return std::shared_ptr<const CompiledCatalogState>(std::move(state));
 }
+
+}  // namespace
 
 }  // namespace velto::i18n::runtime

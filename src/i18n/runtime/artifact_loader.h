@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "i18n/artifact/compile_result.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/runtime/catalog_state.h"
 
@@ -20,5 +21,10 @@ namespace velto::i18n::runtime {
 // I18N_ARTIFACT_CONFLICT), and every entry's internal message
 // (I18N_ARTIFACT_MANIFEST). The state is built whole or not at all.
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(std::string_view text);
+
+// The same state from a compile result of this process, which is neither
+// read back from its text nor hashed again: its format registry is
+// validated and its manifest checked as above, the revision taken as it is.
+I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result);
 
 }  // namespace velto::i18n::runtime

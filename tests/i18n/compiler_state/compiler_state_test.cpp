@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "i18n/artifact/artifact_json.h"
+#include "i18n/runtime/artifact_loader.h"
+
 namespace velto::i18n {
 namespace {
 
@@ -20,6 +23,47 @@ void poison(CompilerState& state, std::function<void()> thrower) {
   HookReset reset;
   set_compile_hook_for_tests(std::move(thrower));
   EXPECT_ANY_THROW(compile_artifact_text(state, kEmptyProject, wait_in_place));
+}
+
+// A source with a declared parameter, a select and an attribute, its
+// translation, and a locale that falls back to the source.
+constexpr std::string_view kSmallProject = R"({"schema_version":1,"active_locales":["en","de","fr"],
+ "fallbacks":{"fr":["en"]},"packages":[{"name":"shop","source_locale":"en","exports":[]}],
+ "catalogs":[
+  {"path":"shop/en.ftl","package":"shop","layer":"base","precedence":0,"locale":"en",
+   "source":"# @param {int} $count\nitems = { $count ->\n    [one] One item\n   *[other] { NUMBER($count, profile: \"n\") } items\n}\n    .title = Cart\n-brand = Shop\nhello = Hi from { -brand }\n"},
+  {"path":"shop/de.ftl","package":"shop","layer":"base","precedence":0,"locale":"de",
+   "source":"items = { $count ->\n    [one] Ein Artikel\n   *[other] { NUMBER($count, profile: \"n\") } Artikel\n}\n    .title = Korb\n"}],
+ "formats":{"number":{"n":{}}}})";
+
+TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
+  CompilerState state;
+  auto result = compile_catalog_result(state, kSmallProject, wait_in_place);
+  ASSERT_TRUE(result) << result.error().message;
+  const std::string text = write_compile_result(result.value());
+  auto from_text = runtime::load_compiled_artifact(text);
+  ASSERT_TRUE(from_text) << from_text.error().message;
+  auto from_result = runtime::load_compile_result(std::move(result.value()));
+  ASSERT_TRUE(from_result) << from_result.error().message;
+  const runtime::CompiledCatalogState& a = *from_text.value();
+  const runtime::CompiledCatalogState& b = *from_result.value();
+  EXPECT_EQ(a.revision, b.revision);
+  EXPECT_EQ(a.joined_artifact_text, b.joined_artifact_text);
+  EXPECT_EQ(a.formats_revision, b.formats_revision);
+  EXPECT_EQ(a.formats, b.formats);
+  EXPECT_EQ(a.manifest, b.manifest);
+  EXPECT_EQ(a.artifacts, b.artifacts);
+  EXPECT_EQ(a.marker_windows, b.marker_windows);
+  ASSERT_EQ(a.outputs.size(), b.outputs.size());
+  for (const auto& [locale, outputs] : b.manifest) {
+    for (const auto& [output, entry] : outputs) {
+      const runtime::ResolvedOutput* found = b.outputs.find(locale, output);
+      ASSERT_NE(found, nullptr) << locale << " " << output;
+      EXPECT_EQ(found->entry, &entry);
+      EXPECT_EQ(found->message, found->bundle->get_message(entry.internal_id));
+    }
+  }
+  EXPECT_EQ(a.manifest.at("fr").at("items.title").bundle_locale, "en");
 }
 
 TEST(CompilerState, FreshStateCompilesAndClears) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "i18n/artifact/artifact_json.h"
 #include "i18n/catalog/source_analysis.h"
 #include "i18n/compiler_state/compiler_state.h"
 #include "i18n/runtime/artifact_loader.h"
@@ -71,11 +72,14 @@ PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssi
         std::string_view request_json;
         CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
         if (!compiler) return nullptr;
-        auto text = i18n::compile_artifact_text(**compiler, request_json, python_waiter());
-        if (!text) return raise_i18n_compile_error(std::move(text.error()));
-        auto state = i18n::runtime::load_compiled_artifact(text.value());
+        auto result = i18n::compile_catalog_result(**compiler, request_json, python_waiter());
+        if (!result) return raise_i18n_compile_error(std::move(result.error()));
+        // The catalog keeps the document's text, and its state comes from
+        // the result itself: reading the text back would only give it again.
+        std::string text = i18n::write_compile_result(result.value());
+        auto state = i18n::runtime::load_compile_result(std::move(result.value()));
         if (!state) return raise_i18n_compile_error(std::move(state.error()));
-        return new_compiled_catalog({std::move(text.value()), std::move(state.value())}).release();
+        return new_compiled_catalog({std::move(text), std::move(state.value())}).release();
       },
       static_cast<PyObject*>(nullptr));
 }
