@@ -2,6 +2,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +189,7 @@ class MarkAssembler {
     if (next_splice_ >= layout_.splices.size() || layout_.splices[next_splice_] > end) {
       return slice(begin, end);
     }
+    if (PyUnicode_IS_ASCII(input_) && PyUnicode_IS_ASCII(root_text_)) return ascii_range(begin, end);
     Ref parts = Ref::steal(PyList_New(0));
     if (!parts) return parts;
     bool failed = false;
@@ -204,6 +206,29 @@ class MarkAssembler {
     Ref empty = Ref::steal(PyUnicode_New(0, 0));
     if (!empty) return empty;
     return Ref::steal(PyUnicode_Join(empty.get(), parts.get()));
+  }
+
+  // The same for ASCII text: one str written in place, offsets are indexes.
+  Ref ascii_range(std::size_t begin, std::size_t end) {
+    const auto root_size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(root_text_));
+    std::size_t splices = 0;
+    for (std::size_t i = next_splice_; i < layout_.splices.size() && layout_.splices[i] <= end; ++i) ++splices;
+    Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(end - begin + splices * root_size), 127));
+    if (!out) return out;
+    const auto* input = PyUnicode_1BYTE_DATA(input_);
+    const auto* root = PyUnicode_1BYTE_DATA(root_text_);
+    Py_UCS1* at = PyUnicode_1BYTE_DATA(out.get());
+    html_transform::for_each_piece(
+        layout_, next_splice_, begin, end,
+        [&](std::size_t from, std::size_t to) {
+          std::memcpy(at, input + from, to - from);
+          at += to - from;
+        },
+        [&] {
+          std::memcpy(at, root, root_size);
+          at += root_size;
+        });
+    return out;
   }
 
   Ref slice(std::size_t begin, std::size_t end) {
