@@ -42,13 +42,6 @@ std::optional<ContainerRules> container_rules(Rule r) {
   }
 }
 
-// The variables the attributes read, in attribute order.
-std::vector<Token> attribute_uses(const std::vector<HtmlAttr>& attrs) {
-  std::vector<Token> used;
-  for (const auto& a : attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
-  return used;
-}
-
 std::string rule_text(Rule r) { return std::string(grammar::rule_name(r)); }
 
 // One run of the walk over the element pairs of one grammar input.
@@ -201,7 +194,6 @@ class Walk {
     BuiltStartTag& b = built.value();
     if (is_void_element(b.tag.name.content)) {
       NodeSelfClosing n;
-      n.used_variables = remove_introduced_variables(attribute_uses(b.tag.attrs), b.introduced);
       n.introduced_variables = std::move(b.introduced);
       n.comments = b.tag.comments;
       extend_comments(n.comments, b.tag.attrs);  // as for the "/>" form
@@ -247,7 +239,6 @@ class Walk {
         build_fill_data_binding(name.content, token.start_index, token.end_index, attrs.value().attrs, ctx_);
     if (!introduced.ok()) return std::move(introduced.error());
     NodeSelfClosing n;
-    n.used_variables = remove_introduced_variables(attribute_uses(attrs.value().attrs), introduced.value());
     n.introduced_variables = std::move(introduced.value());
     n.comments = tag_comments;
     extend_comments(n.comments, attrs.value().attrs);

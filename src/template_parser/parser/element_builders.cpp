@@ -146,10 +146,8 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
 }
 
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced) {
+  // The used variables are set for the whole tree by the final pass.
   NodeWithBody n;
-  std::vector<Token> used = body.used_variables.to_vector();
-  for (const auto& a : start_tag.attrs) used.insert(used.end(), a.used_variables.begin(), a.used_variables.end());
-  n.used_variables = remove_introduced_variables(std::move(used), introduced);
   n.comments = body.comments;
   n.comments.insert(n.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   extend_comments(n.comments, start_tag.attrs);
@@ -160,17 +158,6 @@ Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template b
   n.introduced_variables = std::move(introduced);
   n.contains_fills = false;
   return Node{std::move(n)};
-}
-
-std::vector<Token> remove_introduced_variables(std::vector<Token> used, const std::vector<Token>& introduced) {
-  if (introduced.empty()) return used;
-  std::unordered_set<std::string> names;
-  for (const auto& t : introduced) names.insert(nfkc(t.content));
-  std::vector<Token> kept;
-  kept.reserve(used.size());
-  for (auto& t : used)
-    if (!names.count(nfkc(t.content))) kept.push_back(std::move(t));
-  return kept;
 }
 
 namespace {
@@ -219,6 +206,11 @@ class UsePropagation {
     auto it = introduced_at_.find(name);
     return it == introduced_at_.end() ? -1 : it->second.back();
   }
+  // The same for a name as written; outside every introducing node (most of
+  // a template) without normalizing it.
+  std::int64_t innermost_introducing_written(const std::string& written) const {
+    return introduced_at_.empty() ? -1 : innermost_introducing(nfkc(written));
+  }
 
   void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
 
@@ -226,7 +218,7 @@ class UsePropagation {
     const std::size_t begin = all_->size();
     for (auto& element : t.elements) {
       if (auto* expr = element.expr()) {
-        for (const Token& v : expr->used_variables) add(v, innermost_introducing(nfkc(v.content)));
+        for (const Token& v : expr->used_variables) add(v, innermost_introducing_written(v.content));
       } else if (auto* node = element.node()) {
         emit_node(*node, depth);
       }
@@ -251,8 +243,12 @@ class UsePropagation {
     for (const auto& a : node.start_tag().attrs) {
       const bool filtered = loop_scoped && !is_control_flow_key(a.key.content);
       for (const Token& v : a.used_variables) {
+        if (!filtered || introduced.empty()) {
+          add(v, innermost_introducing_written(v.content));
+          continue;
+        }
         std::string name = nfkc(v.content);
-        add(v, filtered && introduced.count(name) ? depth : innermost_introducing(name));
+        add(v, introduced.count(name) ? depth : innermost_introducing(name));
       }
     }
     Target target{nullptr, begin, all_->size(), depth};

@@ -36,8 +36,6 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
 
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced);
 
-// `used` without the tokens whose NFKC form is one of `introduced`'s.
-std::vector<Token> remove_introduced_variables(std::vector<Token> used, const std::vector<Token>& introduced);
 // Final used-variable lists of every node and body; returns the template's.
 TokenList propagate_used_variables(Template& t);
 Status check_template_scopes(const Template& t, const ParserContext& ctx);
