@@ -1,6 +1,7 @@
 #include "template_formatter/comment_association.h"
 
 #include <algorithm>
+#include <span>
 #include <optional>
 
 namespace velto::template_formatter {
@@ -44,7 +45,7 @@ AssociationKind place_beside(const TextIndex& document, Span comment, const std:
 
 }  // namespace
 
-TreeComments::TreeComments(const std::vector<Comment>& comments) {
+TreeComments::TreeComments(std::span<const Comment> comments) {
   for (const auto& c : comments)
     if (comment_kind(c.token.content) == CommentKind::TemplateComment) sorted_.push_back(&c);
   std::stable_sort(sorted_.begin(), sorted_.end(),

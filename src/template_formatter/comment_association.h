@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace velto::template_formatter {
 // once by start so that each body finds its own by binary search.
 class TreeComments {
  public:
-  explicit TreeComments(const std::vector<template_parser::Comment>& comments);
+  explicit TreeComments(std::span<const template_parser::Comment> comments);
 
   // The comments of the body [lo, hi) (local offsets) that lie in no
   // element; `elements` are the local element spans in body order. Each

@@ -1,6 +1,7 @@
 #include "template_formatter/comment_inventory.h"
 
 #include <string>
+#include <span>
 
 namespace velto::template_formatter {
 
@@ -10,7 +11,7 @@ CommentKind comment_kind(std::string_view content) {
   return CommentKind::OtherComment;
 }
 
-FormatResult<CommentInventory> build_comment_inventory(const std::vector<template_parser::Comment>& comments,
+FormatResult<CommentInventory> build_comment_inventory(std::span<const template_parser::Comment> comments,
                                                        const TextIndex& document) {
   CommentInventory inventory;
   for (const auto& c : comments) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ using CommentInventory = std::map<InventoryKey, InventoryEntry>;
 
 // One entry per comment span of `comments` (the first of a span wins).
 // Fails with "comment span does not match its source content".
-FormatResult<CommentInventory> build_comment_inventory(const std::vector<template_parser::Comment>& comments,
+FormatResult<CommentInventory> build_comment_inventory(std::span<const template_parser::Comment> comments,
                                                        const TextIndex& document);
 
 // Ties a comment (local offsets, placed by `base`) to its place; fails with

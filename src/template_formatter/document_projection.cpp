@@ -1,6 +1,7 @@
 #include "template_formatter/document_projection.h"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "template_formatter/formatter_error.h"
@@ -34,7 +35,7 @@ bool is_template_comment(const Comment& c) { return starts_with(c.token.content,
 // end past it, found through a segment tree of ends.
 class TemplateCommentIndex {
  public:
-  explicit TemplateCommentIndex(const std::vector<Comment>& comments) {
+  explicit TemplateCommentIndex(std::span<const Comment> comments) {
     for (const Comment& c : comments)
       if (is_template_comment(c)) sorted_.push_back(&c);
     std::stable_sort(sorted_.begin(), sorted_.end(), [](const Comment* a, const Comment* b) {
@@ -150,7 +151,7 @@ bool is_structural_candidate(ContainerClass context, std::optional<LayoutClass> 
 
 class BodyProjector {
  public:
-  BodyProjector(std::string_view source, const std::vector<Comment>& comments)
+  BodyProjector(std::string_view source, std::span<const Comment> comments)
       : source_(source), comments_(comments) {}
 
   ProjectionResult<BodyProjection> body(const std::vector<TemplateElement>& elements, std::uint64_t body_start,
@@ -308,7 +309,7 @@ CommentProjectionKind comment_projection_kind(std::string_view text) {
 }
 
 ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_view source,
-                                                                   const std::vector<Comment>& comments) {
+                                                                   std::span<const Comment> comments) {
   std::vector<CommentProjection> out;
   std::vector<std::tuple<CommentProjectionKind, std::uint64_t, std::uint64_t, std::string_view>> taken;
   taken.reserve(comments.size());
@@ -346,7 +347,7 @@ ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_v
 ProjectionResult<BodyProjection> project_body(std::string_view source, const std::vector<TemplateElement>& elements,
                                               std::uint64_t body_start, std::uint64_t body_end,
                                               ContainerClass context, std::optional<std::string_view> parent_name,
-                                              const std::vector<Comment>& template_comments) {
+                                              std::span<const Comment> template_comments) {
   BodyProjector projector(source, template_comments);
   return projector.body(elements, body_start, body_end, context, parent_name);
 }

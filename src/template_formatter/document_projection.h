@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,6 @@ ProjectionResult<BodyProjection> project_body(std::string_view source,
                                               const std::vector<template_parser::TemplateElement>& elements,
                                               std::uint64_t body_start, std::uint64_t body_end,
                                               ContainerClass context, std::optional<std::string_view> parent_name,
-                                              const std::vector<template_parser::Comment>& template_comments);
+                                              std::span<const template_parser::Comment> template_comments);
 
 }  // namespace velto::template_formatter

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -191,6 +192,34 @@ struct Comment {
   friend bool operator==(const Comment&, const Comment&) = default;
 };
 
+// A read-only list of comments that may share its storage with other lists.
+// The comments of every node and body of one parsed template are slices of
+// one array, so a deep tree holds each comment once instead of once per
+// enclosing level.
+class CommentList {
+ public:
+  CommentList() = default;
+  CommentList(std::vector<Comment> comments);  // NOLINT: a plain list converts implicitly
+
+  // Comments [begin, end) of `all`.
+  static CommentList slice(std::shared_ptr<const std::vector<Comment>> all, std::size_t begin, std::size_t end);
+
+  const Comment* begin() const { return all_ ? all_->data() + begin_ : nullptr; }
+  const Comment* end() const { return all_ ? all_->data() + end_ : nullptr; }
+  std::size_t size() const { return end_ - begin_; }
+  bool empty() const { return begin_ == end_; }
+  const Comment& operator[](std::size_t i) const { return begin()[i]; }
+  std::vector<Comment> to_vector() const { return std::vector<Comment>(begin(), end()); }
+  operator std::span<const Comment>() const { return {begin(), size()}; }  // NOLINT: reads like a list
+
+  friend bool operator==(const CommentList& a, const CommentList& b);
+
+ private:
+  std::shared_ptr<const std::vector<Comment>> all_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
 struct Text {
   Token token;
   friend bool operator==(const Text&, const Text&) = default;
@@ -261,7 +290,7 @@ struct TemplateElement;
 
 struct Template {
   std::vector<TemplateElement> elements;
-  std::vector<Comment> comments;
+  CommentList comments;
   TokenList used_variables;
   std::vector<StaticNamedSlot> slots;
 };
@@ -272,7 +301,7 @@ struct NodeWithBody {
   Template body;
   TokenList used_variables;
   std::vector<Token> introduced_variables;
-  std::vector<Comment> comments;
+  CommentList comments;
   bool contains_fills = false;
 };
 
@@ -280,7 +309,7 @@ struct NodeSelfClosing {
   HtmlStartTag start_tag;
   TokenList used_variables;
   std::vector<Token> introduced_variables;
-  std::vector<Comment> comments;
+  CommentList comments;
   bool contains_fills = false;
 };
 
@@ -291,7 +320,7 @@ struct Node {
   const HtmlStartTag& start_tag() const;
   const TokenList& used_variables() const;
   const std::vector<Token>& introduced_variables() const;
-  const std::vector<Comment>& comments() const;
+  const CommentList& comments() const;
   bool contains_fills() const;
   // The start tag's name; the end tag is never consulted.
   const std::string& name() const { return start_tag().name.content; }

@@ -250,7 +250,7 @@ void write_template(std::string& out, const Template& t) {
 namespace {
 
 void write_node_common_tail(std::string& out, const TokenList& used, const std::vector<Token>& introduced,
-                            const std::vector<Comment>& comments, bool contains_fills) {
+                            const CommentList& comments, bool contains_fills) {
   out += ", used_variables: ";
   write_tokens(out, used);
   out += ", introduced_variables: ";

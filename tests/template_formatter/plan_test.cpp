@@ -108,7 +108,7 @@ TEST(StructuralPlan, TemplateCommentsAreTiedToTheirOwners) {
 TEST(StructuralPlan, CommentsMissingFromTheParserInventoryFail) {
   {
     Template t = parsed("<p {# c #}></p>");
-    t.comments.clear();
+    t.comments = {};
     auto plan = plan_structural_edits("<p {# c #}></p>", t);
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, "formatter comment association did not match the parser inventory");
@@ -116,7 +116,7 @@ TEST(StructuralPlan, CommentsMissingFromTheParserInventoryFail) {
   {
     const std::string text = "<c-component is=\"x\" c-body=\"<>{# c #}<p>a</p></>\"></c-component>";
     Template t = parsed(text);
-    t.comments.clear();
+    t.comments = {};
     auto plan = plan_structural_edits(text, t);
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, "formatter attribute comment did not match the parser inventory");
@@ -129,11 +129,14 @@ TEST(StructuralPlan, CommentsMissingFromTheParserInventoryFail) {
     extra.token.content = "{# x #}";
     extra.token.start_index = 10;
     extra.token.end_index = 17;
-    t.comments.push_back(extra);
+    std::vector<Comment> comments = t.comments.to_vector();
+    comments.push_back(extra);
+    t.comments = comments;
     auto plan = plan_structural_edits(text, t);
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, "formatter could not associate 1 template comment(s)");
-    t.comments.back().token.content = "{# y #}";
+    comments.back().token.content = "{# y #}";
+    t.comments = comments;
     plan = plan_structural_edits(text, t);
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, "comment span does not match its source content");

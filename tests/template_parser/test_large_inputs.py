@@ -84,3 +84,19 @@ def test_many_reads_and_loop_targets_keep_their_positions(n):
     assert [t.content for t in loop.introduced_variables] == names
     assert loop.introduced_variables[-1].line_col == (n, 5)
     assert [t.content for t in loop.used_variables] == ["xs0"]
+
+
+@pytest.mark.parametrize("depth", [250, 999])
+def test_deep_nest_with_comments_in_every_tag(depth):
+    # Every level lists the comments of all levels inside it: the lists share one store.
+    source = "<div {# a #} {# b #}>{{ x # c\n }}" * depth + "<!-- d -->" + "</div {# e #}>" * depth
+    t = parse_template(source)
+    assert len(t.comments) == 4 * depth + 1
+    node = t.elements[0]._0
+    assert [c.token.content for c in node.comments[:3]] == ["# c", "# c", "# c"]
+    assert [c.token.content for c in node.comments[-3:]] == ["{# e #}", "{# a #}", "{# b #}"]
+    for _ in range(depth - 1):
+        node = node.body.elements[1]._0
+    assert [c.token.content for c in node.comments] == ["# c", "<!-- d -->", "{# e #}", "{# a #}", "{# b #}"]
+    assert [c.token.content for c in node.body.comments] == ["# c", "<!-- d -->"]
+    assert [c.value.content for c in t.comments[:2]] == [" c", " c"]

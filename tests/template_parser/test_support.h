@@ -1,6 +1,7 @@
 // Helpers shared by the template parser tests.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,7 +63,7 @@ template <class F>
 void for_each_token(const Template& t, F&& f);
 
 template <class F>
-void for_each_comment_token(const std::vector<Comment>& comments, F&& f) {
+void for_each_comment_token(std::span<const Comment> comments, F&& f) {
   for (const auto& c : comments) {
     f(c.token);
     f(c.value);

@@ -142,18 +142,26 @@ struct Conv<std::vector<T>> {
   }
 };
 
-// Used variables: a list of Token either way; a parsed tree's lists share
-// their storage until read.
-template <>
-struct Conv<tp::TokenList> {
-  static bool from(PyObject* o, tp::TokenList& out) {
-    std::vector<tp::Token> tokens;
-    if (!Conv<std::vector<tp::Token>>::from(o, tokens)) return false;
-    out = tp::TokenList(std::move(tokens));
+// Lists of a parsed tree that share their storage (used variables, the
+// comments of a node or body): a Python list of their items either way.
+template <class List, class T>
+struct SharedListConv {
+  static bool from(PyObject* o, List& out) {
+    std::vector<T> items;
+    if (!Conv<std::vector<T>>::from(o, items)) return false;
+    out = List(std::move(items));
     return true;
   }
-  static Ref to(const tp::TokenList& v) { return Conv<std::vector<tp::Token>>::to(v.to_vector()); }
+  static Ref to(const List& v) {
+    return list_of(v, [](const T& item) { return Conv<T>::to(item); });
+  }
 };
+
+template <>
+struct Conv<tp::TokenList> : SharedListConv<tp::TokenList, tp::Token> {};
+
+template <>
+struct Conv<tp::CommentList> : SharedListConv<tp::CommentList, tp::Comment> {};
 
 // Converts argument `obj` of parameter `name` into `out` with the
 // "argument 'name': " prefix on TypeError. A parameter that was not passed

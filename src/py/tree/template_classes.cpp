@@ -19,9 +19,9 @@ constexpr std::array<const char*, 4> kTemplateParams = {"elements", "comments", 
 
 // `comments` and `slots` take None for an empty list.
 template <class T>
-bool take_list_or_none(const char* name, PyObject* obj, std::vector<T>& out) {
+bool take_list_or_none(const char* name, PyObject* obj, T& out) {
   if (obj == Py_None) {
-    out.clear();
+    out = T();
     return true;
   }
   return take_arg(name, obj, out);

@@ -79,9 +79,8 @@ void attach_node(Node node, const std::vector<CollectedFill>& fills, std::vector
   enclosing.slots.insert(enclosing.slots.end(), std::make_move_iterator(attribute_slots.begin()),
                          std::make_move_iterator(attribute_slots.end()));
   if (wb) enclosing.slots.insert(enclosing.slots.end(), wb->body.slots.begin(), wb->body.slots.end());
-  const auto& comments = node.comments();
-  enclosing.comments.insert(enclosing.comments.end(), comments.begin(), comments.end());
-  // The used variables are set for the whole tree by the builder's final pass.
+  // The comments are slices of the builder's one log, and the used variables
+  // are set for the whole tree by its final pass.
   enclosing.elements.push_back(TemplateElement{std::move(node)});
 }
 

@@ -96,7 +96,7 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
   if (!t.ok()) return std::move(t.error());
   Template& tmpl = t.value();
   ctx.store_variables(attr.token.start_index, attr.token.end_index, ctx.collect_variables(tmpl.elements));
-  attr.comments = tmpl.comments;
+  attr.comments = tmpl.comments.to_vector();
   attr.used_variables = tmpl.used_variables.to_vector();
   slots.insert(slots.end(), tmpl.slots.begin(), tmpl.slots.end());
   attr.kind = HtmlAttrKind::Template;

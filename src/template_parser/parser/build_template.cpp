@@ -63,7 +63,7 @@ class Walk {
         return std::nullopt;
       case Rule::template_expression: return expression(inner, body());
       case Rule::template_comment:
-        body().comments.push_back(build_template_comment(ctx_, run_, inner));
+        note_comment(build_template_comment(ctx_, run_, inner));
         return std::nullopt;
       case Rule::html_raw: return raw(inner);
       case Rule::html_text_container: return text_container(inner);
@@ -72,6 +72,9 @@ class Walk {
         return error_at(inner, "Unexpected template element rule: " + rule_text(run_.rule(inner)));
     }
   }
+
+  // Every comment the walk met at any depth, in the order of the template's list.
+  const std::vector<Comment>& comment_log() const { return *log_; }
 
   Status finish() {
     if (stack_.empty()) return std::nullopt;
@@ -83,6 +86,27 @@ class Walk {
 
  private:
   Template& body() { return stack_.empty() ? tmpl_ : stack_.back().body; }
+
+  // The comments of every body go into one log in the order the nested
+  // lists take them, so that each body's and node's list is a slice of it:
+  // a body's comments as they come, and when a node closes, its end tag's,
+  // its attributes' and its start tag's.
+  void note_comment(Comment c) { log_->push_back(std::move(c)); }
+  void note_tag_comments(const std::vector<Comment>& tag_comments, const std::vector<HtmlAttr>& attrs,
+                         bool tag_first) {
+    if (tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
+    for (const auto& a : attrs) log_->insert(log_->end(), a.comments.begin(), a.comments.end());
+    if (!tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
+  }
+  CommentList logged_since(std::size_t begin) const { return CommentList::slice(log_, begin, log_->size()); }
+  // Closes the comments of a node whose body's began at `begin`; returns the node's.
+  CommentList close_node_comments(std::size_t begin, Template& node_body, const HtmlStartTag& start,
+                                  const HtmlEndTag& end) {
+    node_body.comments = logged_since(begin);
+    log_->insert(log_->end(), end.comments.begin(), end.comments.end());
+    note_tag_comments(start.comments, start.attrs, false);
+    return logged_since(begin);
+  }
 
   TemplateParseError error_at(PairId pair, std::string message) {
     return pair_error(ctx_, run_, pair, std::move(message));
@@ -101,7 +125,7 @@ class Walk {
     if (!content.ok()) return std::move(content.error());
     Token value = token_from_pair(ctx_, run_, content.value());
     body().elements.push_back(TemplateElement{Text{token}});
-    body().comments.push_back(Comment{std::move(token), std::move(value)});
+    note_comment(Comment{std::move(token), std::move(value)});
     return std::nullopt;
   }
 
@@ -109,7 +133,7 @@ class Walk {
     auto expr = build_expression(ctx_, run_, pair);
     if (!expr.ok()) return std::move(expr.error());
     Expr& e = expr.value();
-    into.comments.insert(into.comments.end(), e.comments.begin(), e.comments.end());
+    for (const Comment& c : e.comments) note_comment(c);
     into.elements.push_back(TemplateElement{std::move(e)});
     return std::nullopt;
   }
@@ -131,8 +155,14 @@ class Walk {
     auto end_tag = build_end_tag(ctx_, run_, end);
     if (!end_tag.ok()) return std::move(end_tag.error());
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
+    // A raw node's comments stay out of the enclosing lists.
+    std::vector<Comment> raw_comments = end_tag.value().comments;
+    for (const auto& a : start_tag.value().tag.attrs)
+      raw_comments.insert(raw_comments.end(), a.comments.begin(), a.comments.end());
+    const auto& start_comments = start_tag.value().tag.comments;
+    raw_comments.insert(raw_comments.end(), start_comments.begin(), start_comments.end());
     Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
-                                     std::move(raw_body), {});
+                                     std::move(raw_body), {}, CommentList(std::move(raw_comments)));
     if (Status st = validation::validate_client_directive(node, ctx_.src())) return st;
     if (Status st = validation::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
     if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
@@ -154,6 +184,7 @@ class Walk {
     if (content == grammar::kNoPair) return error_at(specific, "HTML text container should contain a body");
     if (Status st = expect_rule(run_, content, rules->content)) return st;
     Template container_body;
+    const std::size_t comments_begin = log_->size();
     for (PairId part : run_.tree.children(content)) {
       Rule r = run_.rule(part);
       if (r == rules->text) {
@@ -161,7 +192,7 @@ class Walk {
       } else if (r == Rule::template_expression) {
         if (Status st = expression(part, container_body)) return st;
       } else if (r == Rule::template_comment) {
-        container_body.comments.push_back(build_template_comment(ctx_, run_, part));
+        note_comment(build_template_comment(ctx_, run_, part));
       } else {
         return error_at(part, "Unexpected HTML text-container body rule: " + rule_text(r));
       }
@@ -172,8 +203,11 @@ class Walk {
     auto end_tag = build_end_tag(ctx_, run_, end);
     if (!end_tag.ok()) return std::move(end_tag.error());
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
+    CommentList comments =
+        close_node_comments(comments_begin, container_body, start_tag.value().tag, end_tag.value());
     Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
-                                     std::move(container_body), std::move(start_tag.value().introduced));
+                                     std::move(container_body), std::move(start_tag.value().introduced),
+                                     std::move(comments));
     return validation::validate_element_tree(std::move(node), std::move(start_tag.value().slots), stack_, tmpl_, ctx_);
   }
 
@@ -195,13 +229,15 @@ class Walk {
     if (is_void_element(b.tag.name.content)) {
       NodeSelfClosing n;
       n.introduced_variables = std::move(b.introduced);
-      n.comments = b.tag.comments;
-      extend_comments(n.comments, b.tag.attrs);  // as for the "/>" form
+      const std::size_t begin = log_->size();
+      note_tag_comments(b.tag.comments, b.tag.attrs, true);  // as for the "/>" form
+      n.comments = logged_since(begin);
       n.start_tag = std::move(b.tag);
       return validation::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
     }
     if (Status st = check_depth(b.tag.token)) return st;
-    stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), std::move(b.slots)});
+    stack_.push_back(
+        OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), std::move(b.slots), log_->size()});
     return std::nullopt;
   }
 
@@ -217,8 +253,9 @@ class Walk {
                                     end.name.content + ">'");
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
+    CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
-                                     std::move(element.introduced_variables));
+                                     std::move(element.introduced_variables), std::move(comments));
     return validation::validate_element_tree(std::move(node), std::move(element.slots), stack_, tmpl_, ctx_);
   }
 
@@ -240,8 +277,9 @@ class Walk {
     if (!introduced.ok()) return std::move(introduced.error());
     NodeSelfClosing n;
     n.introduced_variables = std::move(introduced.value());
-    n.comments = tag_comments;
-    extend_comments(n.comments, attrs.value().attrs);
+    const std::size_t begin = log_->size();
+    note_tag_comments(tag_comments, attrs.value().attrs, true);
+    n.comments = logged_since(begin);
     n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
                                std::move(tag_comments)};
     return validation::validate_element_tree(Node{std::move(n)}, std::move(attrs.value().slots), stack_, tmpl_, ctx_);
@@ -251,6 +289,7 @@ class Walk {
   GrammarRun& run_;
   Template& tmpl_;
   std::vector<OpenElement> stack_;
+  std::shared_ptr<std::vector<Comment>> log_ = std::make_shared<std::vector<Comment>>();
 };
 
 }  // namespace
@@ -288,9 +327,9 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   if (walk_error) return std::move(*walk_error);
   if (Status st = walk.finish()) return std::move(*st);
   // The top-level comments come before those the walk gathered.
-  top_comments.insert(top_comments.end(), std::make_move_iterator(tmpl.comments.begin()),
-                      std::make_move_iterator(tmpl.comments.end()));
-  tmpl.comments = std::move(top_comments);
+  const std::vector<Comment>& log = walk.comment_log();
+  top_comments.insert(top_comments.end(), log.begin(), log.end());
+  tmpl.comments = CommentList(std::move(top_comments));
   propagate_used_variables(tmpl);
   if (Status st = check_template_scopes(tmpl, ctx)) return std::move(*st);
   return tmpl;

@@ -145,13 +145,11 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
   return out;
 }
 
-Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced) {
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
+                          CommentList comments) {
   // The used variables are set for the whole tree by the final pass.
   NodeWithBody n;
-  n.comments = body.comments;
-  n.comments.insert(n.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
-  extend_comments(n.comments, start_tag.attrs);
-  n.comments.insert(n.comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  n.comments = std::move(comments);
   n.start_tag = std::move(start_tag);
   n.end_tag = std::move(end_tag);
   n.body = std::move(body);
@@ -267,8 +265,5 @@ Status check_template_scopes(const Template& t, const ParserContext& ctx) {
   return validation::check_variable_scopes_from(t.elements, context_names, {}, ctx);
 }
 
-void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs) {
-  for (const auto& a : attrs) comments.insert(comments.end(), a.comments.begin(), a.comments.end());
-}
 
 }  // namespace velto::template_parser

@@ -34,12 +34,13 @@ Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, Pair
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair);
 
-Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced);
+// `comments`: the node's own and every comment inside it.
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
+                          CommentList comments);
 
 // Final used-variable lists of every node and body; returns the template's.
 TokenList propagate_used_variables(Template& t);
 Status check_template_scopes(const Template& t, const ParserContext& ctx);
 
-void extend_comments(std::vector<Comment>& comments, const std::vector<HtmlAttr>& attrs);
 
 }  // namespace velto::template_parser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "template_parser/ast.h"
@@ -12,6 +13,7 @@ struct OpenElement {
   Template body;
   std::vector<Token> introduced_variables;
   std::vector<StaticNamedSlot> slots;
+  std::size_t comments_begin = 0;  // where the body's comments begin in the walk's log
 };
 
 }  // namespace velto::template_parser
