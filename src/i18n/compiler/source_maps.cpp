@@ -136,11 +136,39 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<Pe
     }
   }
 
-  // Sorted as records (a few words each) rather than as finished maps.
-  std::vector<std::size_t> order(pending.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return source_map_before(pending[a], pending[b]); });
+  // Sorted as records (a few words each) rather than as finished maps,
+  // and by numbers where the order allows: a bundle's lines were joined in
+  // ascending internal id, so within one locale the line offset orders as
+  // the id does, and the locales are ranked once.
+  std::unordered_map<const std::string*, std::uint32_t> locale_ranks;
+  for (const PendingSourceMapEntry& record : pending) locale_ranks.emplace(record.generated_locale, 0);
+  std::vector<const std::string*> locales;
+  locales.reserve(locale_ranks.size());
+  for (const auto& entry : locale_ranks) locales.push_back(entry.first);
+  std::sort(locales.begin(), locales.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  for (std::size_t i = 0; i < locales.size(); ++i) {
+    const bool same = i > 0 && *locales[i] == *locales[i - 1];
+    locale_ranks[locales[i]] = same ? locale_ranks[locales[i - 1]] : static_cast<std::uint32_t>(i);
+  }
+  struct SortKey {
+    std::uint32_t locale;
+    std::uint64_t line;
+    std::size_t record;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    keys.push_back(SortKey{locale_ranks[pending[i].generated_locale], pending[i].line->second.offset, i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    if (a.locale != b.locale) return a.locale < b.locale;
+    if (a.line != b.line) return a.line < b.line;
+    return source_map_before(pending[a.record], pending[b.record]);
+  });
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (const SortKey& key : keys) order.push_back(key.record);
+  std::vector<SortKey>().swap(keys);
 
   // One line index per text, built on first use.
   std::unordered_map<const char*, std::unique_ptr<LineIndex>> indexes;
