@@ -264,12 +264,20 @@ class Resolver {
     const auto& positional_exprs = call.arguments.positional;
     const auto& named_exprs = call.arguments.named;
     InlineValues<FluentValue, 4> positional_values(positional_exprs.size());
-    for (const InlineExpression& e : positional_exprs) positional_values.push_back(resolve_inline(e));
+    std::span<const FluentValue> positional;
+    // FN($name), the usual call, takes the argument's own value: resolving
+    // the variable would copy it, and has nothing else to do when the name
+    // is found and the depth allows one more level.
+    if (const FluentValue* only = single_argument_value(positional_exprs, named_exprs)) {
+      positional = std::span<const FluentValue>(only, 1);
+    } else {
+      for (const InlineExpression& e : positional_exprs) positional_values.push_back(resolve_inline(e));
+      positional = positional_values.items();
+    }
     InlineValues<NamedValue, 4> named_values(named_exprs.size());
     for (const NamedArgument& arg : named_exprs) {
       named_values.push_back(NamedValue{arg.name.name.text(), resolve_inline(arg.value)});
     }
-    const std::span<const FluentValue> positional = positional_values.items();
     const std::span<NamedValue> named = named_values.items();
     // By name; the parser refuses a name given twice. An insertion sort: a
     // call has a few options, and std::stable_sort would allocate.
@@ -292,6 +300,18 @@ class Resolver {
       return fallback();
     }
     return result;
+  }
+
+  const FluentValue* single_argument_value(const std::vector<InlineExpression>& positional,
+                                          const std::vector<NamedArgument>& named) const {
+    if (positional.size() != 1 || !named.empty() || local_ || depth_ + 1 > kMaxResolveDepth) return nullptr;
+    const auto* ref = std::get_if<VariableReference>(&positional.front().value);
+    if (!ref) return nullptr;
+    const std::string_view name = ref->id.name.text();
+    for (const FluentArgument& arg : args_) {
+      if (arg.name == name) return &arg.value;
+    }
+    return nullptr;
   }
 
   static void append_reference_name(std::string& out, const MessageReference& ref) {

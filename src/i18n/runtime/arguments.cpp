@@ -2,6 +2,7 @@
 
 #include "decimal/wire_text.h"
 #include "i18n/runtime/message_functions.h"
+#include "i18n/runtime/value_checks.h"
 #include "json/records.h"
 #include "json/writer.h"
 #include "text/ascii.h"
@@ -240,11 +241,11 @@ std::string write_argument_json(const ArgumentMap& args) {
 }
 
 bool has_wire_form(std::string_view wire_type, std::string_view value) {
-  if (wire_type == "str") return true;
-  if (wire_type == "int") return is_int_text(value);
-  if (wire_type == "decimal") return decimal::split_numeric_text(value);
-  if (wire_type == "datetime") return is_datetime_text(value);
-  if (wire_type == "slot") return has_slot_marker_form(value);
+  if (same_text(wire_type, "str")) return true;
+  if (same_text(wire_type, "int")) return is_int_text(value);
+  if (same_text(wire_type, "decimal")) return decimal::split_numeric_text(value);
+  if (same_text(wire_type, "datetime")) return is_datetime_text(value);
+  if (same_text(wire_type, "slot")) return has_slot_marker_form(value);
   return false;
 }
 

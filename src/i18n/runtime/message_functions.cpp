@@ -29,7 +29,12 @@ struct ArgText {
 
 // The first positional argument's text; false without one.
 bool first_argument_text(std::span<const FluentValue> positional, ArgText& out) {
-  return !positional.empty() && fluent::value_text(positional.front(), out.text, out.scratch);
+  if (positional.empty()) return false;
+  if (positional.front().is_string()) {  // every argument of a catalog call
+    out.text = positional.front().text();
+    return true;
+  }
+  return fluent::value_text(positional.front(), out.text, out.scratch);
 }
 
 // The named option's text; false when absent or not text.

@@ -28,12 +28,12 @@ I18nError parameter_error(std::string_view code, std::string_view name, std::str
 // The wire type that the declared type takes; "" for scalar (str, int or
 // decimal), nullopt for a type the runtime does not know.
 std::optional<std::string_view> accepted_wire_type(std::string_view source_type) {
-  if (source_type == "str") return "str";
-  if (source_type == "int") return "int";
-  if (source_type == "Decimal") return "decimal";
-  if (source_type == "datetime") return "datetime";
-  if (source_type == "Slot") return "slot";
-  if (source_type == "scalar") return "";
+  if (same_text(source_type, "str")) return "str";
+  if (same_text(source_type, "int")) return "int";
+  if (same_text(source_type, "Decimal")) return "decimal";
+  if (same_text(source_type, "datetime")) return "datetime";
+  if (same_text(source_type, "Slot")) return "slot";
+  if (same_text(source_type, "scalar")) return "";
   return std::nullopt;
 }
 
@@ -47,7 +47,7 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
     return I18nError::make("I18N_ARGUMENT_TYPE_UNSUPPORTED", std::move(message));
   }
   if (wire->empty()) {
-    if (arg.type != "str" && arg.type != "int" && arg.type != "decimal") {
+    if (!same_text(arg.type, "str") && !same_text(arg.type, "int") && !same_text(arg.type, "decimal")) {
       return parameter_error("I18N_ARGUMENT_TAG", name,
                              " expects a safe scalar wire type, got " + json::quoted_form(arg.type));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Characters that message arguments and the text function refuse.
 
+#include <cstring>
 #include <string_view>
 
 #include "fluent/bidi.h"
@@ -10,6 +11,12 @@ namespace velto::i18n::runtime {
 // U+000A, U+000D, U+001C, U+001D, U+001E, U+0085 or U+2029 anywhere in the
 // text (U+2028, U+000B and U+000C are not paragraph boundaries here).
 bool contains_paragraph_boundary(std::string_view text);
+
+// Byte equality that inlines for a literal: string_view's operator== calls
+// memcmp with a length it cannot see.
+inline bool same_text(std::string_view text, std::string_view literal) {
+  return text.size() == literal.size() && std::memcmp(text.data(), literal.data(), literal.size()) == 0;
+}
 
 // Printable ASCII alone (the usual value): no bidi control and no
 // paragraph boundary can be in it, so the two scans may be skipped.

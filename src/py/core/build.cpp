@@ -54,8 +54,20 @@ void fill_units(Unit* out, std::string_view text) {
     }
     i += run;
     if (i == text.size()) return;
-    char32_t c = 0;
-    i += static_cast<std::size_t>(utf8::decode_strict(text, i, c));
+    // Checked already: the lead byte gives the length.
+    const auto b0 = static_cast<unsigned char>(p[i]);
+    char32_t c;
+    if (b0 < 0xE0) {
+      c = (char32_t(b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      i += 2;
+    } else if (b0 < 0xF0) {
+      c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+      i += 3;
+    } else {
+      c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6) |
+          (p[i + 3] & 0x3F);
+      i += 4;
+    }
     *out++ = static_cast<Unit>(c);
   }
 }
