@@ -6,15 +6,16 @@ warm (the compiler's cache reuses unchanged catalogs), side by side with
 fluent.runtime parsing the same two sources into `FluentResource`s and
 adding them to one `FluentBundle` each.
 
-Per call: `CompiledCatalog.format` of a message with one variable and of a
-plural select, side by side with `FluentBundle.format_pattern`. fluent.runtime
-is a benchmark-only dependency; without it only our numbers are printed.
+Per call: `CompiledCatalog.format` of a message with one variable, of one
+in the style of compiled output (three variables and a term) and of a plural
+select, side by side with `FluentBundle.format_pattern`; each the best of a
+few runs. fluent.runtime is a benchmark-only dependency; without it only our
+numbers are printed.
 """
 
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -50,6 +51,11 @@ def sources():
         else:
             en.append(f"footer-{i} = Terms of service and privacy policy for all customers\n")
             de.append(f"footer-{i} = Nutzungsbedingungen und Datenschutz für alle Kunden\n")
+    # One message in the style of compiled output: three variables and a term.
+    en.append("-brand = Velto\n# @param {str} $user\n# @param {str} $file\n# @param {str} $time\n"
+              "shared-file = { $user } shared { $file } with you in { -brand } at { $time }.\n")
+    de.append("-brand = Velto\n"
+              "shared-file = { $user } hat { $file } in { -brand } um { $time } mit Ihnen geteilt.\n")
     return "".join(en), "".join(de)
 
 
@@ -67,10 +73,11 @@ def compile_request(en, de):
 
 
 def per_call(fn):
-    start = time.perf_counter()
-    for _ in range(CALLS):
-        fn()
-    return (time.perf_counter() - start) / CALLS
+    def run():
+        for _ in range(CALLS):
+            fn()
+
+    return best_time(run, RUNS) / CALLS
 
 
 def fluent_bundles(en, de):
@@ -112,6 +119,10 @@ def main():
     cases = [
         ("format: one variable (de)", "de", "greeting-0", '{"user":{"type":"str","value":"Ana"}}',
          "greeting-0", {"user": "Ana"}),
+        ("format: compiled style (de)", "de", "shared-file",
+         ('{"user":{"type":"str","value":"Ana"},"file":{"type":"str","value":"report.pdf"},'
+          '"time":{"type":"str","value":"10:30"}}'),
+         "shared-file", {"user": "Ana", "file": "report.pdf", "time": "10:30"}),
         ("format: plural select (de)", "de", "items-1", '{"count":{"type":"int","value":"3"}}',
          "items-1", {"count": 3}),
     ]
