@@ -19,9 +19,13 @@ class Parser {
  public:
   Parser(std::string_view src, std::vector<Token>& all, Arena& arena) : src_(src), a_(arena) {
     toks_.reserve(all.size());
+    keyword_.reserve(all.size());
     for (const Token& t : all) {
       if (t.kind == TokenKind::Comment) comments_.push_back(t);
-      if (t.kind != TokenKind::Comment && t.kind != TokenKind::NL) toks_.push_back(t);
+      if (t.kind != TokenKind::Comment && t.kind != TokenKind::NL) {
+        toks_.push_back(t);
+        keyword_.push_back(t.kind == TokenKind::Name && is_python_keyword(t.text(src_)));
+      }
     }
   }
 
@@ -67,6 +71,7 @@ class Parser {
   std::string_view src_;
   Arena& a_;
   std::vector<Token> toks_;
+  std::vector<bool> keyword_;  // per token of toks_: a name token that is a keyword
   std::vector<Token> comments_;
   std::size_t p_ = 0;
   bool failed_ = false;
@@ -96,10 +101,10 @@ class Parser {
   }
   bool is_op(Op op) const { return cur().kind == TokenKind::Op && cur().op == op; }
   bool is_op_at(std::size_t k, Op op) const { return peek(k).kind == TokenKind::Op && peek(k).op == op; }
-  bool is_kw(std::string_view w) const { return cur().kind == TokenKind::Name && text(cur()) == w; }
-  bool is_kw_at(std::size_t k, std::string_view w) const {
-    return peek(k).kind == TokenKind::Name && text(peek(k)) == w;
-  }
+  // Keyword tests compare text only for the few names that are keywords.
+  bool keyword_at(std::size_t k) const { return keyword_[std::min(p_ + k, toks_.size() - 1)]; }
+  bool is_kw(std::string_view w) const { return keyword_at(0) && text(cur()) == w; }
+  bool is_kw_at(std::size_t k, std::string_view w) const { return keyword_at(k) && text(peek(k)) == w; }
   std::uint32_t s_end() const { return static_cast<std::uint32_t>(src_.size()); }
   std::uint32_t prev_end() const { return p_ == 0 ? 0 : toks_[p_ - 1].end; }
 
@@ -240,8 +245,8 @@ class Parser {
     const Token& t = cur();
     switch (t.kind) {
       case TokenKind::Name: {
+        if (!keyword_at(0)) return true;
         std::string_view w = text(t);
-        if (!is_python_keyword(w)) return true;
         return w == "None" || w == "True" || w == "False" || w == "not" || w == "lambda" || w == "await";
       }
       case TokenKind::Number:
@@ -260,7 +265,7 @@ class Parser {
 
   // named_expression: NAME ':=' expression | expression !':='
   Expr* named_expression() {
-    if (cur().kind == TokenKind::Name && is_op_at(1, Op::ColonEqual) && !is_python_keyword(text(cur()))) {
+    if (cur().kind == TokenKind::Name && is_op_at(1, Op::ColonEqual) && !keyword_at(0)) {
       const Token& nt = cur();
       Name* target = node<Name>(ExprKind::Name, nt.start, nt.end);
       target->id = identifier(nt);
@@ -498,7 +503,7 @@ class Parser {
     while (true) {
       if (is_op(Op::Dot)) {
         ++p_;
-        if (cur().kind != TokenKind::Name || is_python_keyword(text(cur()))) return fail_here("invalid syntax");
+        if (cur().kind != TokenKind::Name || keyword_at(0)) return fail_here("invalid syntax");
         Attribute* n = node<Attribute>(ExprKind::Attribute, s, cur().end);
         n->value = e;
         n->attr = identifier(cur());
@@ -666,7 +671,7 @@ class Parser {
     switch (t.kind) {
       case TokenKind::Name: {
         std::string_view w = text(t);
-        if (is_python_keyword(w)) {
+        if (keyword_at(0)) {
           ConstKind ck;
           if (w == "None") ck = ConstKind::None;
           else if (w == "True") ck = ConstKind::True;
@@ -1076,7 +1081,7 @@ class Parser {
       ++p_;
       return a;
     };
-    auto is_param_name = [&]() { return cur().kind == TokenKind::Name && !is_python_keyword(text(cur())); };
+    auto is_param_name = [&]() { return cur().kind == TokenKind::Name && !keyword_at(0); };
     while (!is_op(Op::Colon)) {
       if (kwarg) {
         fail_here("arguments cannot follow var-keyword argument");

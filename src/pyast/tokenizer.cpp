@@ -11,13 +11,19 @@
 namespace velto::pyast {
 
 bool is_python_keyword(std::string_view w) {
-  static constexpr std::array<std::string_view, 35> kKeywords = {
-      "False", "None",   "True",    "and",      "as",       "assert", "async", "await", "break",
-      "class", "continue", "def",   "del",      "elif",     "else",   "except", "finally", "for",
-      "from",  "global", "if",      "import",   "in",       "is",     "lambda", "nonlocal", "not",
-      "or",    "pass",   "raise",   "return",   "try",      "while",  "with",  "yield"};
-  if (w.empty() || w.size() > 8) return false;
-  return std::find(kKeywords.begin(), kKeywords.end(), w) != kKeywords.end();
+  // By length first: most names are rejected without a comparison.
+  switch (w.size()) {
+    case 2: return w == "as" || w == "if" || w == "in" || w == "is" || w == "or";
+    case 3: return w == "and" || w == "def" || w == "del" || w == "for" || w == "not" || w == "try";
+    case 4: return w == "None" || w == "True" || w == "elif" || w == "else" || w == "from" || w == "pass" || w == "with";
+    case 5:
+      return w == "False" || w == "async" || w == "await" || w == "break" || w == "class" || w == "raise" ||
+             w == "while" || w == "yield";
+    case 6: return w == "assert" || w == "except" || w == "global" || w == "import" || w == "lambda" || w == "return";
+    case 7: return w == "finally";
+    case 8: return w == "continue" || w == "nonlocal";
+    default: return false;
+  }
 }
 
 namespace {

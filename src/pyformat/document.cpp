@@ -1,14 +1,17 @@
 #include "pyformat/document.h"
 
-#include "text/utf8.h"
-
 namespace velto::pyformat {
 
 namespace {
 
+// Characters of a one-line text, in one pass over its bytes.
 std::uint32_t text_width(std::string_view t) {
-  if (t.find('\n') != std::string_view::npos) return kMultilineWidth;
-  return static_cast<std::uint32_t>(utf8::count_chars(t));
+  std::uint32_t chars = 0;
+  for (char c : t) {
+    if (c == '\n') return kMultilineWidth;
+    chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  return chars;
 }
 
 }  // namespace
@@ -19,6 +22,7 @@ void Document::text(std::string_view t) {
             text_width(t)};
   pool_.append(t);
   elements_.push_back(e);
+  if (e.width == kMultilineWidth) force_break();
 }
 
 void Document::line_suffix(std::string_view t) {
@@ -27,29 +31,37 @@ void Document::line_suffix(std::string_view t) {
   elements_.push_back(e);
 }
 
-void Document::propagate_expand() {
-  // Open groups on a stack; a forcing element expands the innermost open
-  // group, and a group closes by passing its state to its parent.
-  std::vector<std::uint32_t>& open = open_groups_;
-  open.clear();
-  for (std::size_t i = 0; i < elements_.size(); ++i) {
-    Element& e = elements_[i];
-    bool force = false;
-    switch (e.tag) {
-      case Tag::StartGroup: open.push_back(static_cast<std::uint32_t>(i)); break;
-      case Tag::EndGroup:
-        if (!open.empty()) {
-          bool expanded = elements_[open.back()].sub != 0;
-          open.pop_back();
-          if (expanded && !open.empty()) elements_[open.back()].sub = 1;
-        }
-        break;
-      case Tag::Line: force = e.sub >= static_cast<std::uint8_t>(LineKind::Hard); break;
-      case Tag::Text: force = e.width == kMultilineWidth; break;
-      case Tag::ExpandParent: force = true; break;
-      default: break;
-    }
-    if (force && !open.empty()) elements_[open.back()].sub = 1;
+void Document::push(Tag tag, std::uint8_t sub, std::uint32_t a) {
+  const auto index = static_cast<std::uint32_t>(elements_.size());
+  elements_.push_back(Element{tag, sub, a, 0, 0});
+  switch (tag) {
+    case Tag::StartGroup:
+      open_groups_.push_back(index);
+      open_.push_back(index);
+      break;
+    case Tag::StartIndent:
+    case Tag::StartConditional:
+    case Tag::StartIndentIfBreaks: open_.push_back(index); break;
+    case Tag::EndGroup:
+      if (!open_groups_.empty()) {
+        const bool expanded = elements_[open_groups_.back()].sub != 0;
+        open_groups_.pop_back();
+        if (expanded) force_break();
+      }
+      [[fallthrough]];
+    case Tag::EndIndent:
+    case Tag::EndConditional:
+    case Tag::EndIndentIfBreaks:
+      if (!open_.empty()) {
+        elements_[open_.back()].b = index;
+        open_.pop_back();
+      }
+      break;
+    case Tag::Line:
+      if (sub >= static_cast<std::uint8_t>(LineKind::Hard)) force_break();
+      break;
+    case Tag::ExpandParent: force_break(); break;
+    default: break;
   }
 }
 

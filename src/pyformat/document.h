@@ -13,6 +13,7 @@ enum class Tag : std::uint8_t {
   Text,            // a: offset in the text pool, b: length; width: characters
   Space,
   Line,            // sub: LineKind
+  // Every start tag's b holds the index of its end tag (0: not closed).
   StartGroup,      // a: group id (0: none); sub: 1 when expanded
   EndGroup,
   StartIndent,
@@ -38,6 +39,8 @@ struct Element {
   std::uint32_t width = 0;
 };
 
+// A group is expanded as it is built when it holds a hard line, a line
+// start, a multi-line text or an ExpandParent, directly or in a nested group.
 class Document {
  public:
   // Text may hold line feeds (multi-line strings); it is printed as written,
@@ -66,12 +69,9 @@ class Document {
     elements_.clear();
     pool_.clear();
     last_group_id_ = 0;
+    open_.clear();
+    open_groups_.clear();
   }
-
-  // Marks every group that holds a hard line, a multi-line text or an
-  // ExpandParent (directly or in a nested group) as expanded. Call once,
-  // after building and before printing.
-  void propagate_expand();
 
   const std::vector<Element>& elements() const { return elements_; }
   std::string_view pool_text(const Element& e) const { return std::string_view(pool_).substr(e.a, e.b); }
@@ -80,11 +80,16 @@ class Document {
   std::size_t pool_size() const { return pool_.size(); }
 
  private:
-  void push(Tag tag, std::uint8_t sub = 0, std::uint32_t a = 0) { elements_.push_back(Element{tag, sub, a, 0, 0}); }
+  void push(Tag tag, std::uint8_t sub = 0, std::uint32_t a = 0);
+  // Expands the innermost open group.
+  void force_break() {
+    if (!open_groups_.empty()) elements_[open_groups_.back()].sub = 1;
+  }
   std::vector<Element> elements_;
   std::string pool_;
   std::uint32_t last_group_id_ = 0;
-  std::vector<std::uint32_t> open_groups_;  // propagate_expand's stack
+  std::vector<std::uint32_t> open_;         // start tags not closed yet
+  std::vector<std::uint32_t> open_groups_;  // groups not closed yet
 };
 
 }  // namespace velto::pyformat

@@ -70,6 +70,13 @@ class ExprFormatter {
     doc_.clear();
     work_.clear();
     call_generator_ = nullptr;
+    // token_at for every offset: rules ask it for each node several times.
+    token_at_offset_.resize(src_.size() + 1);
+    std::uint32_t next = 0;
+    for (std::uint32_t off = 0; off <= src_.size(); ++off) {
+      while (next < toks_.size() && toks_[next].start < off) ++next;
+      token_at_offset_[off] = next;
+    }
     match_.assign(toks_.size(), kNone);
     open_.clear();
     for (std::uint32_t i = 0; i < toks_.size(); ++i) {
@@ -89,7 +96,7 @@ class ExprFormatter {
   Document& doc() { return doc_; }
 
   // Whether the buffers grew past what an everyday expression needs.
-  bool oversized() const { return match_.capacity() > (1u << 16) || doc_.size() > (1u << 18); }
+  bool oversized() const { return token_at_offset_.capacity() > (1u << 18) || doc_.size() > (1u << 18); }
 
   // Formats one statement (an expression) into the document.
   void statement(const Expr* e) {
@@ -113,10 +120,9 @@ class ExprFormatter {
  private:
   // ---- tokens ----
 
+  // The first token that starts at or after `offset`.
   std::uint32_t token_at(std::uint32_t offset) const {
-    auto it = std::lower_bound(toks_.begin(), toks_.end(), offset,
-                               [](const Token& t, std::uint32_t off) { return t.start < off; });
-    return static_cast<std::uint32_t>(it - toks_.begin());
+    return offset < token_at_offset_.size() ? token_at_offset_[offset] : static_cast<std::uint32_t>(toks_.size());
   }
 
   bool significant(std::uint32_t i) const { return !pyast::is_trivia_token(toks_[i].kind); }
@@ -1078,6 +1084,7 @@ class ExprFormatter {
   Document doc_;
   bool has_comments_ = false;
   std::vector<std::uint32_t> open_;
+  std::vector<std::uint32_t> token_at_offset_;
   std::vector<const Expr*> walk_;
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> match_;
@@ -1107,7 +1114,6 @@ FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptio
     r.error = "comment at byte " + std::to_string(parsed.tokens[lost].start) + " has no place in the layout";
     return r;
   }
-  doc.propagate_expand();
   PrintOptions po;
   po.line_width = options.line_width;
   po.indent_width = options.indent_width;

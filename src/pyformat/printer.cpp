@@ -13,20 +13,11 @@ struct Frame {
   std::uint32_t indent;
 };
 
-bool is_start(Tag t) {
-  return t == Tag::StartGroup || t == Tag::StartIndent || t == Tag::StartConditional || t == Tag::StartIndentIfBreaks;
-}
-bool is_end(Tag t) {
-  return t == Tag::EndGroup || t == Tag::EndIndent || t == Tag::EndConditional || t == Tag::EndIndentIfBreaks;
-}
-
 class Printer {
  public:
   // Buffers of one thread's printers, kept from one document to the next.
   struct Buffers {
     std::vector<Mode> group_modes;
-    std::vector<std::uint32_t> match;
-    std::vector<std::uint32_t> open;
     std::vector<Frame> frames;
     std::vector<Mode> local;
     std::string suffix;
@@ -37,7 +28,6 @@ class Printer {
         els_(doc.elements()),
         opt_(options),
         group_modes_(buffers.group_modes),
-        match_(buffers.match),
         frames_(buffers.frames),
         local_(buffers.local),
         suffix_(buffers.suffix) {
@@ -45,18 +35,6 @@ class Printer {
     frames_.clear();
     suffix_.clear();
     out_.reserve(doc.pool_size() + doc.pool_size() / 2 + 16);
-    // The end tag of every start tag, so that skipped content costs one jump.
-    match_.assign(els_.size(), 0);
-    std::vector<std::uint32_t>& open = buffers.open;
-    open.clear();
-    for (std::uint32_t i = 0; i < els_.size(); ++i) {
-      if (is_start(els_[i].tag)) {
-        open.push_back(i);
-      } else if (is_end(els_[i].tag) && !open.empty()) {
-        match_[open.back()] = i;
-        open.pop_back();
-      }
-    }
   }
 
   std::string run() {
@@ -94,7 +72,7 @@ class Printer {
           if ((m == Mode::Break) == (e.sub != 0)) {
             frames_.push_back(top);
           } else {
-            i = match_[i];  // skip the content and its end tag
+            i = e.b;  // skip the content and its end tag (a start tag's b)
           }
           break;
         }
@@ -183,7 +161,7 @@ class Printer {
           if ((m == Mode::Break) == (e.sub != 0)) {
             local_.push_back(mode);
           } else {
-            j = match_[j];
+            j = e.b;
           }
           break;
         }
@@ -209,7 +187,6 @@ class Printer {
   const PrintOptions& opt_;
   // Groups not printed yet read as flat: the fits test measures them flat.
   std::vector<Mode>& group_modes_;
-  std::vector<std::uint32_t>& match_;
   std::vector<Frame>& frames_;
   std::vector<Mode>& local_;
   std::string& suffix_;
@@ -224,7 +201,7 @@ class Printer {
 std::string print_document(const Document& doc, const PrintOptions& options) {
   thread_local Printer::Buffers buffers;
   std::string out = Printer(doc, options, buffers).run();
-  if (buffers.match.capacity() > (1u << 18)) buffers = Printer::Buffers();
+  if (buffers.frames.capacity() > (1u << 16) || buffers.group_modes.capacity() > (1u << 18)) buffers = Printer::Buffers();
   return out;
 }
 

@@ -16,7 +16,6 @@ struct PrintOptions {
   std::string_view line_ending = "\n";
 };
 
-// `doc` must have had propagate_expand() called.
 std::string print_document(const Document& doc, const PrintOptions& options);
 
 }  // namespace velto::pyformat

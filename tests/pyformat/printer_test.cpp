@@ -28,7 +28,6 @@ Document call_doc(std::string_view a, std::string_view b) {
   d.soft_line();
   d.text(")");
   d.end_group();
-  d.propagate_expand();
   return d;
 }
 
@@ -58,7 +57,6 @@ TEST(Printer, HardLinesAndMultilineTextExpandTheirGroups) {
   e.soft_line();
   e.text("b");
   e.end_group();
-  e.propagate_expand();
   EXPECT_EQ(print(e, 80), "a  # c\nb");
 }
 
@@ -77,7 +75,6 @@ TEST(Printer, DeepAndLongDocumentsPrintWithoutRecursion) {
     d.text(")");
     d.end_group();
   }
-  d.propagate_expand();
   std::string out = print(d, 100000000);
   EXPECT_EQ(out.size(), 200001u);
 }

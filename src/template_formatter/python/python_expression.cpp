@@ -96,6 +96,29 @@ void push_line_breaks(std::string_view text, std::size_t from, std::size_t to, s
   }
 }
 
+// False when no string literal of the text can hold a line break: none is
+// triple-quoted, none continues with a backslash at a line end, and none
+// is an f-string or t-string (whose fields may span lines). True may be a
+// false alarm; the caller then tokenizes.
+bool may_span_lines(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\\') {
+      if (i + 1 < t.size() && (t[i + 1] == '\n' || t[i + 1] == '\r')) return true;
+      continue;
+    }
+    if (c != '\'' && c != '"') continue;
+    if (i + 2 < t.size() && t[i + 1] == c && t[i + 2] == c) return true;
+    // A prefix of one or two letters with an f or a t in it.
+    for (std::size_t k = 1; k <= 2 && k <= i; ++k) {
+      const char p = static_cast<char>(t[i - k] | 0x20);
+      if (p == 'f' || p == 't') return true;
+      if (p != 'r' && p != 'b' && p != 'u') break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
@@ -200,8 +223,7 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
   std::size_t line_count = 1;
   for (char c : t) line_count += c == '\n';
   inside.assign(line_count, false);
-  // Only a quote can open a string that spans lines.
-  if (line_count == 1 || t.find_first_of("'\"") == std::string_view::npos) return inside;
+  if (line_count == 1 || !may_span_lines(t)) return inside;
   pyast::TokenizeResult tr = pyast::tokenize(t);
   if (!tr.ok) {
     // Text cut out of a larger expression may not tokenize alone; retry
@@ -250,15 +272,11 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
   return inside;
 }
 
-std::string dedent_block(std::string_view text) {
-  std::string buffer;
-  std::string_view t = normalize_newlines(text, buffer);
-  while (!t.empty() && t.front() == '\n') t.remove_prefix(1);
-  while (!t.empty() && t.back() == '\n') t.remove_suffix(1);
-  if (t.find('\n') == std::string_view::npos) {
-    // One line: its own indentation is the common one, unless it is blank.
-    return std::string(is_blank(t) ? t : ltrim_space_tab(t));
-  }
+namespace {
+
+// dedent_block of a text with line feeds only, none at either end, and at
+// least two lines.
+std::string dedent_lines(std::string_view t) {
   std::vector<std::string_view> lines = split_lines(t);
   std::vector<bool> inside = lines_inside_strings(t);
   std::size_t common = std::string_view::npos;
@@ -278,6 +296,28 @@ std::string dedent_block(std::string_view text) {
     out.append(line);
   }
   return out;
+}
+
+// dedent_block as a view: of `text` itself when nothing but its ends
+// change, else of `storage`.
+std::string_view dedent_view(std::string_view text, std::string& storage) {
+  std::string_view t = normalize_newlines(text, storage);
+  while (!t.empty() && t.front() == '\n') t.remove_prefix(1);
+  while (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+  if (t.find('\n') == std::string_view::npos) {
+    // One line: its own indentation is the common one, unless it is blank.
+    return is_blank(t) ? t : ltrim_space_tab(t);
+  }
+  std::string out = dedent_lines(t);
+  storage = std::move(out);
+  return storage;
+}
+
+}  // namespace
+
+std::string dedent_block(std::string_view text) {
+  std::string storage;
+  return std::string(dedent_view(text, storage));
 }
 
 std::string place_expression_tag(std::string_view formatted, std::uint32_t column, std::string_view newline,
@@ -424,16 +464,16 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   const auto is_input = [&](std::string_view candidate) {
     return candidate == parsed_text && !candidate.empty() && candidate.back() != '\\';
   };
-  std::string first_owned = dedent_block(inner);
-  std::string result(white_space::trim(first_owned));
+  std::string first_storage;
+  std::string second_storage;
+  std::string_view result = white_space::trim(dedent_view(inner, first_storage));
   bool verified = false;
   pyast::ParseOutcome output;
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
-    std::string second_owned = dedent_block(std::string_view(result).substr(1, result.size() - 2));
-    std::string second(white_space::trim(second_owned));
+    std::string_view second = white_space::trim(dedent_view(result.substr(1, result.size() - 2), second_storage));
     verified = is_input(second);
     if (!verified) output = pyast::parse_expression(second);
-    if (verified || output.ok) result = std::move(second);
+    if (verified || output.ok) result = second;
   }
   if (!verified && !output.ok) {
     verified = is_input(result);
@@ -451,7 +491,7 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   }
   PythonFormatResult r;
   r.ok = true;
-  r.text = std::move(result);
+  r.text = std::string(result);
   return r;
 }
 
