@@ -83,15 +83,18 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
 
   // 3. Contract, on the parse of the formatted text that ended the first
   // run (the source's own when no pass changed it).
-  const template_parser::Template& output_tree =
-      first.value().final_tree ? *first.value().final_tree : source_tree.value();
   {
+    const template_parser::Template& output_tree =
+        first.value().final_tree ? *first.value().final_tree : source_tree.value();
     auto before = project_document(source, source_tree.value());
     if (!before.ok()) return contract_error(before.error());
     auto after = project_document(formatted, output_tree);
     if (!after.ok()) return contract_error(after.error());
     if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
   }
+  // The syntax trees are done with; the plans stay.
+  first.value().final_tree.reset();
+  source_tree = template_parser::Template{};
 
   // 4. Reparse: the first run parsed the formatted text. 5. Output plan: the
   // plan of that parse, which ended the first run.

@@ -12,8 +12,17 @@ FormatResult<std::string> MemoizedPythonBridge::format_python_expression(std::st
   key_.append(text);
   if (auto found = formatted_.find(key_); found != formatted_.end()) return found->second;
   auto answer = inner_.format_python_expression(text, width, newline);
+  make_room(key_.size() + (answer.ok() ? answer.value().size() : answer.error().message.size()));
   formatted_.emplace(key_, answer);
   return answer;
+}
+
+void MemoizedPythonBridge::make_room(std::size_t bytes) const {
+  held_ += bytes;
+  if (held_ <= budget_) return;
+  formatted_.clear();
+  suppressed_.clear();
+  held_ = bytes;
 }
 
 std::string MemoizedPythonBridge::place_expression_tag(std::string_view formatted, std::size_t column,
@@ -26,6 +35,7 @@ bool MemoizedPythonBridge::expression_has_suppression_comment(std::string_view t
   key_.assign(text);
   if (auto found = suppressed_.find(key_); found != suppressed_.end()) return found->second;
   const bool answer = inner_.expression_has_suppression_comment(text);
+  make_room(key_.size());
   suppressed_.emplace(key_, answer);
   return answer;
 }

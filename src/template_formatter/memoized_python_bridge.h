@@ -2,7 +2,8 @@
 // Each pass of a run plans the whole text again, and most expressions come
 // back unchanged at the same width: their formatting is looked up, not
 // redone. Only bridges whose answers are pure are memoized; any other is
-// asked every time.
+// asked every time. The memory is bounded: past its budget of bytes of keys
+// and answers it starts over.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,10 @@ namespace velto::template_formatter {
 
 class MemoizedPythonBridge final : public PythonBridge {
  public:
-  explicit MemoizedPythonBridge(const PythonBridge& inner) : inner_(inner), memoize_(inner.answers_are_pure()) {}
+  static constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
+
+  explicit MemoizedPythonBridge(const PythonBridge& inner, std::size_t budget = kMemoryBudget)
+      : inner_(inner), memoize_(inner.answers_are_pure()), budget_(budget) {}
 
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
                                                      std::string_view newline) const override;
@@ -27,11 +31,15 @@ class MemoizedPythonBridge final : public PythonBridge {
   bool answers_are_pure() const override { return memoize_; }
 
  private:
+  void make_room(std::size_t bytes) const;
+
   const PythonBridge& inner_;
   const bool memoize_;
+  const std::size_t budget_;
   mutable std::string key_;
   mutable std::unordered_map<std::string, FormatResult<std::string>> formatted_;
   mutable std::unordered_map<std::string, bool> suppressed_;
+  mutable std::size_t held_ = 0;  // bytes of keys and answers kept
 };
 
 }  // namespace velto::template_formatter

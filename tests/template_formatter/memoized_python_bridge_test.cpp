@@ -50,6 +50,18 @@ TEST(MemoizedPythonBridge, AsksAPureBridgeOncePerDistinctQuestion) {
   EXPECT_EQ(inner.suppression_calls, 2u);
 }
 
+TEST(MemoizedPythonBridge, StartsOverPastItsBudget) {
+  const CountingBridge inner(true);
+  const MemoizedPythonBridge memo(inner, 64);
+  const std::string long_name(40, 'n');
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(memo.format_python_expression("a", 10, "\n").value(), "a");
+    EXPECT_EQ(memo.format_python_expression(long_name, 10, "\n").value(), long_name);
+  }
+  // The long answer overflows the budget each time and clears the memory.
+  EXPECT_EQ(inner.calls, 4u);
+}
+
 TEST(MemoizedPythonBridge, AsksAnImpureBridgeEveryTime) {
   const CountingBridge inner(false);
   const MemoizedPythonBridge memo(inner);
