@@ -35,7 +35,8 @@ unsigned weekday_of(std::int64_t days) {
 
 }  // namespace
 
-std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDateFormat& format) {
+std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDateFormat& format,
+                                                            const DayPeriodText& day_period) {
   const icu::Calendar* calendar = format.getCalendar();
   if (calendar == nullptr || std::strcmp(calendar->getType(), "gregorian") != 0) return nullptr;
   const icu::DateFormatSymbols* symbols = format.getDateFormatSymbols();
@@ -156,12 +157,29 @@ std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDat
         names = count > 3 ? -1 : add_names(names_of(list, got, 0, 2), 2);
         break;
       }
+      case u'b':
+      case u'B': {
+        // Index 2 * hour + (on the hour): read once the whole pattern is
+        // known, since whether minutes and seconds show decides "on the
+        // hour".
+        op.field = Field::day_period;
+        if (count > 3) return nullptr;
+        out->names_.emplace_back();
+        names = static_cast<int>(out->names_.size() - 1);
+        break;
+      }
       case u'h': op.field = Field::hour_1_12; break;
       case u'K': op.field = Field::hour_0_11; break;
       case u'H': op.field = Field::hour_0_23; break;
       case u'k': op.field = Field::hour_1_24; break;
-      case u'm': op.field = Field::minute; break;
-      case u's': op.field = Field::second; break;
+      case u'm':
+        op.field = Field::minute;
+        out->has_minute_ = true;
+        break;
+      case u's':
+        op.field = Field::second;
+        out->has_second_ = true;
+        break;
       case u'z':
         op.field = Field::zone;
         out->has_zone_ = true;
@@ -171,7 +189,8 @@ std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDat
     }
     if (names < 0) return nullptr;
     if (count > 2 && op.field != Field::year && op.field != Field::zone && op.field != Field::era &&
-        op.field != Field::month_name && op.field != Field::weekday_name && op.field != Field::am_pm) {
+        op.field != Field::month_name && op.field != Field::weekday_name && op.field != Field::am_pm &&
+        op.field != Field::day_period) {
       return nullptr;
     }
     op.names = static_cast<std::uint16_t>(names);
@@ -179,6 +198,19 @@ std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDat
   }
   if (quoted) return nullptr;
   flush_literal();
+  int day_periods = 0;
+  for (const Op& op : out->ops_) {
+    if (op.field != Field::day_period) continue;
+    if (++day_periods > 1 || !day_period) return nullptr;  // which text is whose would be unclear
+    auto& texts = out->names_[op.names];
+    for (std::uint8_t hour = 0; hour < 24; ++hour) {
+      for (const bool on_the_hour : {false, true}) {
+        auto text = day_period(hour, on_the_hour);
+        if (!text) return nullptr;
+        texts.push_back(std::move(*text));
+      }
+    }
+  }
   return out;
 }
 
@@ -222,6 +254,11 @@ bool GregorianRenderer::render(const IsoDate& date, const WallTime& time, std::s
       case Field::minute: append_number(time.minute, op.min_digits, op.max_digits, out); break;
       case Field::second: append_number(time.second, op.min_digits, op.max_digits, out); break;
       case Field::am_pm: out += names_[op.names][hour < 12 ? 0 : 1]; break;
+      case Field::day_period: {
+        const bool on_the_hour = (!has_minute_ || time.minute == 0) && (!has_second_ || time.second == 0);
+        out += names_[op.names][2u * hour + (on_the_hour ? 1u : 0u)];
+        break;
+      }
       case Field::zone: out.append(zone_name); break;
     }
   }

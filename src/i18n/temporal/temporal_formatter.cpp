@@ -266,7 +266,22 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
   }
   out->format_ = std::move(format);
   out->calendar_ = std::move(calendar);
-  out->adopt_if_equal(GregorianRenderer::build(*out->format_));
+  const TemporalFormatter& self = *out;
+  auto day_period = [&self](std::uint8_t hour, bool on_the_hour) -> std::optional<std::string> {
+    // Minute and second both off zero, or both zero.
+    const WallTime time{hour, static_cast<std::uint8_t>(on_the_hour ? 0 : 30),
+                        static_cast<std::uint8_t>(on_the_hour ? 0 : 30), 0};
+    const auto rendered = self.render(IsoDate{}, time);
+    if (!rendered) return std::nullopt;
+    std::optional<std::string> text;
+    for (const auto& part : rendered->parts) {
+      if (part.name != "dayPeriod") continue;
+      if (text) return std::nullopt;  // more than one
+      text = rendered->text.substr(part.start, part.end - part.start);
+    }
+    return text;
+  };
+  out->adopt_if_equal(GregorianRenderer::build(*out->format_, day_period));
   return {std::move(out), {}};
 }
 
@@ -401,8 +416,10 @@ bool TemporalFormatter::render_fast(const GregorianRenderer& renderer, const Iso
 
 void TemporalFormatter::adopt_if_equal(std::unique_ptr<GregorianRenderer> renderer) {
   if (!renderer) return;
-  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {5, 11, 3}, {1999, 12, 31}};
-  static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0}, {12, 0, 0, 0}, {9, 31, 7, 0}, {23, 59, 60, 0}};
+  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {5, 11, 3}, {1999, 12, 31},
+                                       {2000, 1, 1}};
+  static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0}, {12, 0, 0, 0}, {9, 31, 7, 0}, {23, 59, 60, 0},
+                                        {0, 0, 0, 0}};
   const std::string_view zone = renderer->has_zone() ? "Zz" : "";
   for (std::size_t i = 0; i < std::size(kDates); ++i) {
     const auto expected = library_format(kDates[i], kTimes[i], zone);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "i18n/number/currency.h"
 #include "i18n/number/format_errors.h"
@@ -75,6 +76,20 @@ const std::string& pattern_of(const std::map<std::string, std::string>& patterns
 struct NumberEntry {
   number::DecimalFormatData data;
 };
+
+// The fraction data of a currency code (three capital letters), remembered
+// per thread: the library opens its supplemental data on every lookup. The
+// data never changes, so a remembered entry is what a lookup gives.
+number::CurrencyFraction remembered_currency_fraction(std::string_view code) {
+  thread_local std::unordered_map<std::uint32_t, number::CurrencyFraction> known;
+  const std::uint32_t key = (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8) |
+                            static_cast<unsigned char>(code[2]);
+  const auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  if (known.size() >= 1024) known.clear();
+  return known.emplace(key, number::currency_fraction(code)).first->second;
+}
 
 // The locale of a formatter not yet kept; an empty optional when one is.
 I18nResult<std::optional<locale::LocaleId>> locale_unless_kept(bool kept, std::string_view locale_text) {
@@ -162,7 +177,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
   if (!locale) return std::move(locale.error());
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
-  const auto fraction = number::currency_fraction(currency);
+  const auto fraction = remembered_currency_fraction(currency);
   if (fraction.rounding != 0) {
     std::string message = "currency ";
     json::append_quoted_form(message, currency);

@@ -29,6 +29,11 @@ std::vector<std::pair<IsoDate, WallTime>> samples() {
       ++i;
     }
   }
+  // Midnight and noon, on the hour and just off it (the day periods).
+  for (const WallTime time : {WallTime{0, 0, 0, 0}, WallTime{12, 0, 0, 0}, WallTime{12, 0, 30, 0},
+                              WallTime{12, 1, 0, 0}, WallTime{0, 30, 0, 0}, WallTime{18, 0, 0, 0}}) {
+    out.push_back({IsoDate{2024, 5, 17}, time});
+  }
   return out;
 }
 
