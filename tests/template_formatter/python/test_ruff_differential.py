@@ -1,0 +1,227 @@
+"""Expressions formatted inside templates against ruff, the style reference
+pinned in requirements-dev.txt: a few hundred expressions taken from the
+standard library, each at three width budgets, must come out byte for byte
+as ruff prints them under the same settings, except for the differences
+listed below with their reasons."""
+
+import ast
+import io
+import re
+import subprocess
+import sys
+import sysconfig
+import tokenize
+import os
+
+import pytest
+
+from velto_core.template_formatter import TemplateFormatError, format_template
+
+MODULES = [
+    "argparse.py", "calendar.py", "csv.py", "dataclasses.py", "difflib.py", "fractions.py", "functools.py",
+    "heapq.py", "ipaddress.py", "json/decoder.py", "json/encoder.py", "pprint.py", "shlex.py", "string.py",
+    "textwrap.py", "tokenize.py", "configparser.py", "statistics.py",
+]
+SAMPLE_SIZE = 300
+BUDGETS = [94, 40, 10]
+RUFF_ARGS = [
+    "format", "--isolated", "--no-cache", "--stdin-filename", "x.py", "--target-version", "py310", "--no-preview",
+    "--config", "indent-width = 2", "--config", "format.indent-style = 'space'",
+    "--config", "format.quote-style = 'preserve'", "--config", "format.skip-magic-trailing-comma = false",
+    "--config", "format.line-ending = 'auto'",
+]
+MARK = "# @@"
+# What a template cannot hold inside an expression tag.
+TEMPLATE_DELIMITERS = ("{{", "}}", "{#", "#}", "{%", "%}", "\r")
+
+
+def _ruff_runs():
+    try:
+        import ruff  # noqa: F401
+        done = subprocess.run([sys.executable, "-m", "ruff", "--version"], capture_output=True, timeout=60)
+    except (ImportError, OSError, subprocess.SubprocessError):
+        return False
+    return done.returncode == 0
+
+
+pytestmark = pytest.mark.skipif(not _ruff_runs(), reason="ruff (requirements-dev.txt) is not installed")
+
+
+def _sample():
+    root = sysconfig.get_paths()["stdlib"]
+    seen, found = set(), []
+    for name in MODULES:
+        path = os.path.join(root, name)
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        for node in ast.walk(ast.parse(source)):
+            if not isinstance(node, (ast.Expr, ast.Assign, ast.Return)) or not isinstance(node.value, ast.expr):
+                continue
+            # Templates hold no generator or coroutine steps.
+            if any(isinstance(n, (ast.Yield, ast.YieldFrom, ast.Await)) for n in ast.walk(node.value)):
+                continue
+            text = ast.get_source_segment(source, node.value)
+            if not text or len(text) > 300 or text in seen or any(d in text for d in TEMPLATE_DELIMITERS):
+                continue
+            seen.add(text)
+            found.append(text)
+    step = max(1, len(found) // SAMPLE_SIZE)
+    return found[::step][:SAMPLE_SIZE]
+
+
+def _lines_inside_strings(text):
+    """For each line of the text: whether it begins inside a string literal."""
+    inside = [False] * (text.count("\n") + 1)
+    tokens = tokenize.generate_tokens(io.StringIO("(\n" + text + "\n)").readline)
+    depth = 0
+    for tok in tokens:
+        if tok.type == tokenize.FSTRING_START:
+            depth += 1
+            start = tok.start
+        if tok.type == tokenize.STRING and depth == 0 or tok.type == tokenize.FSTRING_END and depth == 1:
+            first = tok.start[0] if tok.type == tokenize.STRING else start[0]
+            for row in range(first + 1, tok.end[0] + 1):
+                inside[row - 2] = True
+        if tok.type == tokenize.FSTRING_END:
+            depth -= 1
+    return inside
+
+
+def _dedent(text):
+    lines = text.strip("\n").split("\n")
+    inside = _lines_inside_strings("\n".join(lines))
+    counts = [len(l) - len(l.lstrip(" \t")) for k, l in enumerate(lines) if l.strip() and not inside[k]]
+    common = min(counts, default=0)
+    return "\n".join(l if inside[k] or len(l) < common else l[common:] for k, l in enumerate(lines))
+
+
+def _ours(text, budget):
+    """The expression as format_template lays it out at the given budget."""
+    prefix = "" if budget == 94 else "x" * (94 - budget - 1) + " "
+    out = format_template(prefix + "{{ " + text + " }}\n")
+    assert out.startswith(prefix) and out.endswith("\n")
+    tag = out[len(prefix):-1]
+    if "\n" not in tag:
+        assert tag.startswith("{{ ") and tag.endswith(" }}")
+        return tag[3:-3]
+    closing = "\n" + " " * len(prefix) + "}}"
+    assert tag.startswith("{{\n") and tag.endswith(closing)
+    return _dedent(tag[3:-len(closing)])
+
+
+def _ruff(texts, budget):
+    """ruff's layout of each expression in the wrapper, unwrapped as the
+    formatter unwraps its own."""
+    source = "".join(f"{MARK}\nx((\n{t}\n))\n" for t in texts)
+    done = subprocess.run([sys.executable, "-m", "ruff", *RUFF_ARGS, "--line-length", str(budget + 2), "-"],
+                          input=source.encode(), capture_output=True, timeout=120, check=True)
+    parts = done.stdout.decode().split(MARK + "\n")[1:]
+    assert len(parts) == len(texts)
+    out = []
+    for printed in parts:
+        assert printed.startswith("x(") and printed.endswith(")\n")
+        first = _dedent(printed[2:-2]).strip()
+        if len(first) >= 2 and first[0] == "(" and first[-1] == ")":
+            second = _dedent(first[1:-1]).strip()
+            try:
+                compile(second, "<e>", "eval")
+                first = second
+            except SyntaxError:
+                pass
+        out.append(first)
+    return out
+
+
+def _string_tokens(text):
+    return [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+            if t.type in (tokenize.STRING, tokenize.FSTRING_START)]
+
+
+ESCAPE = re.compile(r"\\(x[0-9a-fA-F]{2}|u[0-9a-fA-F]{4}|U[0-9a-fA-F]{8}|N\{[^}]*\})")
+
+
+def _lower_escapes(text):
+    return ESCAPE.sub(lambda m: m.group(0) if m.group(1)[0] == "N" else "\\" + m.group(1)[0] + m.group(1)[1:].lower(),
+                      text)
+
+
+def _hex_escapes(text, budget, ours, theirs):
+    return ours != theirs and _lower_escapes(ours) == theirs
+
+
+TRIPLE_AFTER_PAREN = re.compile(r"\(\s*[rbuRBU]*(\"\"\"|''')")
+TRIPLE_TIGHT = re.compile(r"\([rbuRBU]*(\"\"\"|''')")
+
+
+def _lone_triple_quoted_argument(text, budget, ours, theirs):
+    return TRIPLE_AFTER_PAREN.search(text) is not None and TRIPLE_TIGHT.search(theirs) is not None
+
+
+def _line_starts(text, word):
+    return any(line.lstrip().startswith(word) for line in text.split("\n"))
+
+
+def _method_chain(text, budget, ours, theirs):
+    return budget <= 40 and _line_starts(theirs, ".") and not _line_starts(ours, ".")
+
+
+def _walrus(text, budget, ours, theirs):
+    return ":=" in text and _line_starts(theirs, ":=")
+
+
+def _bool_in_subscript(text, budget, ours, theirs):
+    return "[" in text and " or " in text and _line_starts(theirs, "and ") and not _line_starts(ours, "and ")
+
+
+def _empty_brackets_over_lines(text, budget, ours, theirs):
+    blank_inside = re.search(r"[\[({]\n\s*\n\s*[\])}]", ours)
+    return blank_inside is not None and re.search(r"\[\]|\(\)|\{\}", theirs) is not None
+
+
+def _joined_or_fields(text, budget, ours, theirs):
+    kinds = [t.type for t in tokenize.generate_tokens(io.StringIO(text).readline)
+             if t.type not in (tokenize.NL, tokenize.NEWLINE, tokenize.COMMENT)]
+    if tokenize.FSTRING_START in kinds:
+        return True
+    return any(a == tokenize.STRING and b == tokenize.STRING for a, b in zip(kinds, kinds[1:]))
+
+
+KNOWN_DIFFERENCES = [
+    ("hex escapes", "ruff lower-cases the hex digits of escapes in strings; ours keeps strings as written",
+     _hex_escapes),
+    ("lone triple-quoted argument", "ruff keeps a call whose only argument is a multi-line triple-quoted string "
+     "tight against its parentheses; ours breaks the parentheses like any other argument",
+     _lone_triple_quoted_argument),
+    ("method chain at small budgets", "ruff splits attribute chains with calls one \".name\" per line when they "
+     "do not fit; ours breaks inside the last call's brackets first", _method_chain),
+    ("breaks around :=", "ruff may break before \":=\"; ours keeps the target and \":=\" on one line",
+     _walrus),
+    ("mixed and/or in subscripts", "ruff splits each operand of nested boolean operators inside a subscript; "
+     "ours keeps the tighter \"and\" together", _bool_in_subscript),
+    ("[\\n]", "brackets holding only a line break: ruff prints them empty, ours keeps the blank line",
+     _empty_brackets_over_lines),
+    ("implicit concatenation and f-strings", "ruff joins implicit concatenations and formats f-string fields; "
+     "ours keeps string literals as written", _joined_or_fields),
+]
+
+
+def test_sample_matches_ruff_but_for_listed_differences():
+    sample = _sample()
+    assert len(sample) >= 200, "too few expressions found in the standard library"
+    unexplained = []
+    for budget in BUDGETS:
+        theirs = _ruff(sample, budget)
+        for text, expected in zip(sample, theirs):
+            try:
+                got = _ours(text, budget)
+            except TemplateFormatError as e:
+                unexplained.append((budget, text, f"refused: {e}", expected))
+                continue
+            if got == expected:
+                continue
+            if not any(known(text, budget, got, expected) for _, _, known in KNOWN_DIFFERENCES):
+                unexplained.append((budget, text, got, expected))
+    report = [f"budget {b}: {t!r}\n  ours: {o!r}\n  ruff: {r!r}" for b, t, o, r in unexplained[:10]]
+    assert not unexplained, "\n".join(report)
