@@ -188,10 +188,21 @@ void write_compile_result(json::Writer& w, const CompileResult& result) {
   w.end_object();
 }
 
+// Written twice, first only to count the bytes: the text of a large compile
+// is several times its artifact text, and a growing buffer and its final
+// copy would hold it nearly three times over.
 std::string write_compile_result(const CompileResult& result) {
-  json::Writer w;
-  write_compile_result(w, result);
-  return w.take();
+  constexpr std::size_t kPiece = 1 << 16;
+  std::size_t size = 0;
+  json::Writer count([&size](std::string_view piece) { size += piece.size(); }, kPiece);
+  write_compile_result(count, result);
+  count.flush();
+  std::string text;
+  text.reserve(size);
+  json::Writer out([&text](std::string_view piece) { text += piece; }, kPiece);
+  write_compile_result(out, result);
+  out.flush();
+  return text;
 }
 
 bool read_artifacts(Reader& r, ArtifactTexts& out) {
