@@ -30,14 +30,14 @@ std::string join_bundle_lines(BundleLineMap& lines) {
 }
 
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,
-                                                const std::optional<std::string>& detail) {
+                                                std::string_view detail) {
   if (kind == "datetime") {
     return I18nError::make(
         "I18N_FORMAT_UNRATIFIED",
         "DATETIME in Fluent messages is not available until time-zone conversion and browser parity are checked");
   }
   if (kind == "number") {
-    auto found = number::lookup_number_profile(registry, detail.value_or(std::string()));
+    auto found = number::lookup_number_profile(registry, detail);
     if (!found) return std::move(found.error());
   }
   return std::nullopt;
@@ -67,7 +67,7 @@ std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
   std::size_t h = std::hash<const void*>{}(e.line);
   const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
   mix(std::hash<std::string_view>{}(e.authored->path));
-  mix(std::hash<std::string_view>{}(e.kind));
+  mix(std::hash<const void*>{}(e.kind));
   mix(e.authored_start);
   mix(e.authored_end);
   mix(e.pattern_start);
@@ -86,17 +86,21 @@ bool PendingSourceMaps::KeyEqual::operator()(std::size_t a, std::size_t b) const
 
 PendingSourceMaps::PendingSourceMaps() : seen_(0, KeyHash{&entries_}, KeyEqual{&entries_}) {}
 
+const std::string* PendingSourceMaps::intern(std::string_view text) {
+  auto found = texts_.find(text);
+  if (found == texts_.end()) found = texts_.emplace(text).first;
+  return &*found;
+}
+
 void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view output,
                                 const BundleLines::value_type& bundle, const BundleLineMap::value_type& line,
                                 const CheckedCatalog& catalog) {
   for (const GeneratedOperation& operation : lowered.operations) {
-    auto kind = kinds_.find(operation.kind);
-    if (kind == kinds_.end()) kind = kinds_.emplace(operation.kind).first;
     PendingSourceMapEntry entry;
     entry.generated_locale = &bundle.first;
     entry.line = &line;
     entry.authored = &catalog;
-    entry.kind = *kind;
+    entry.kind = intern(operation.kind);
     entry.authored_start = operation.authored_start;
     entry.authored_end = operation.authored_end;
     entry.pattern_start = operation.generated_start;
@@ -106,12 +110,12 @@ void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view 
       entries_.pop_back();
       continue;
     }
-    entries_.back().output = output;
-    entries_.back().detail = operation.detail;
+    entries_.back().output = intern(output);
+    if (operation.detail) entries_.back().detail = intern(*operation.detail);
   }
 }
 
-I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<PendingSourceMapEntry>& pending,
+I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
                                                             const FormatRegistrySpec& registry) {
   const auto text_of = [&](const PendingSourceMapEntry& record) -> const std::string* {
@@ -123,7 +127,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<Pe
     return record.line->second.offset + record.line->first.size() + kSeparator;
   };
   for (const PendingSourceMapEntry& record : pending) {
-    if (auto error = check_format_operation(registry, record.kind, record.detail)) return std::move(*error);
+    const std::string_view detail = record.detail == nullptr ? std::string_view() : std::string_view(*record.detail);
+    if (auto error = check_format_operation(registry, *record.kind, detail)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
       return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + record.line->first + " is missing");
@@ -185,10 +190,11 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<Pe
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
     const LineColumn authored = index_of(record.authored->source).at(record.authored_start);
     const LineColumn generated = index_of(*text_of(record)).at(start);
-    maps.push_back(SourceMapEntry{record.output, record.line->first, record.authored->path, record.authored_start,
+    std::optional<std::string> detail;
+    if (record.detail != nullptr) detail = *record.detail;
+    maps.push_back(SourceMapEntry{*record.output, record.line->first, record.authored->path, record.authored_start,
                                   record.authored_end, authored.line, authored.column, *record.generated_locale,
-                                  start, end, generated.line, generated.column, std::string(record.kind),
-                                  record.detail});
+                                  start, end, generated.line, generated.column, *record.kind, std::move(detail)});
   }
   return maps;
 }

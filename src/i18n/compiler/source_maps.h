@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -41,12 +42,12 @@ std::string join_bundle_lines(BundleLineMap& lines);
 // pointers refer to the assembly's bundle lines and the graph's catalogs,
 // which outlive it.
 struct PendingSourceMapEntry {
-  std::string output;
+  const std::string* output = nullptr;              // interned by PendingSourceMaps
   const std::string* generated_locale = nullptr;    // a key of BundleLines
   const BundleLineMap::value_type* line = nullptr;  // internal id and its line
   const CheckedCatalog* authored = nullptr;         // path and source
-  std::string_view kind;                            // interned by PendingSourceMaps
-  std::optional<std::string> detail;
+  const std::string* kind = nullptr;                // interned
+  const std::string* detail = nullptr;              // interned; nullptr when there is none
   std::uint64_t authored_start = 0;
   std::uint64_t authored_end = 0;
   std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
@@ -54,8 +55,9 @@ struct PendingSourceMapEntry {
 };
 
 // DATETIME is not available yet; a number operation's profile must exist.
+// An absent detail reads as "".
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,
-                                                const std::optional<std::string>& detail);
+                                                std::string_view detail);
 
 // start <= end, both on character boundaries of `text`.
 bool generated_range_valid(std::string_view text, std::uint64_t start, std::uint64_t end);
@@ -70,28 +72,31 @@ class PendingSourceMaps {
   void collect(const LoweredPattern& lowered, std::string_view output, const BundleLines::value_type& bundle,
                const BundleLineMap::value_type& line, const CheckedCatalog& catalog);
 
-  const std::vector<PendingSourceMapEntry>& entries() const { return entries_; }
+  const std::deque<PendingSourceMapEntry>& entries() const { return entries_; }
 
  private:
+  // The output names, kinds and details the records point at.
+  const std::string* intern(std::string_view text);
+
   struct KeyHash {
-    const std::vector<PendingSourceMapEntry>* entries;
+    const std::deque<PendingSourceMapEntry>* entries;
     std::size_t operator()(std::size_t index) const;
   };
   struct KeyEqual {
-    const std::vector<PendingSourceMapEntry>* entries;
+    const std::deque<PendingSourceMapEntry>* entries;
     bool operator()(std::size_t a, std::size_t b) const;
   };
 
-  std::vector<PendingSourceMapEntry> entries_;
+  std::deque<PendingSourceMapEntry> entries_;  // no copies as it grows
   std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;  // indexes into entries_
-  std::set<std::string, std::less<>> kinds_;
+  std::set<std::string, std::less<>> texts_;
 };
 
 // Format checks in record order, then the generated ranges and the lines
 // and columns of both sides, sorted.
 // `artifacts` holds the joined text of every bundle locale the records
 // name, whose lines carry their offsets.
-I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::vector<PendingSourceMapEntry>& pending,
+I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
                                                             const FormatRegistrySpec& registry);
 
