@@ -108,6 +108,9 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
 Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& run, const std::vector<PairId>& pairs,
                                         std::size_t from) {
   BuiltAttributes out;
+  std::size_t count = 0;  // the list is sized once: a tree keeps it
+  for (std::size_t i = from; i < pairs.size(); ++i) count += run.rule(pairs[i]) == Rule::html_attribute;
+  out.attrs.reserve(count);
   for (std::size_t i = from; i < pairs.size(); ++i) {
     PairId pair = pairs[i];
     Rule r = run.rule(pair);

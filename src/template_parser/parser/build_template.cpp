@@ -253,6 +253,7 @@ class Walk {
                                     end.name.content + ">'");
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
+    element.body.elements.shrink_to_fit();  // the tree keeps it as it is
     CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
                                      std::move(element.introduced_variables), std::move(comments));

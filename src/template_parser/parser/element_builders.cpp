@@ -182,6 +182,7 @@ class UsePropagation {
  public:
   TokenList run(Template& t) {
     emit_template(t, 0);
+    all_->shrink_to_fit();  // the tree keeps it as it is
     std::shared_ptr<const std::vector<TokenOccurrence>> all = std::move(all_);
     for (const Target& target : targets_)
       *target.list = TokenList::slice(all, target.begin, target.end, target.depth);
