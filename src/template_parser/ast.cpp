@@ -51,23 +51,6 @@ std::vector<Token> TokenList::to_vector() const { return std::vector<Token>(begi
 
 bool operator==(const TokenList& a, const TokenList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
-CommentList::CommentList(std::vector<Comment> comments) {
-  if (comments.empty()) return;
-  end_ = comments.size();
-  all_ = std::make_shared<const std::vector<Comment>>(std::move(comments));
-}
-
-CommentList CommentList::slice(std::shared_ptr<const std::vector<Comment>> all, std::size_t begin, std::size_t end) {
-  CommentList l;
-  if (begin == end) return l;
-  l.all_ = std::move(all);
-  l.begin_ = begin;
-  l.end_ = end;
-  return l;
-}
-
-bool operator==(const CommentList& a, const CommentList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
-
 const HtmlStartTag& Node::start_tag() const {
   return std::visit([](const auto& n) -> const HtmlStartTag& { return n.start_tag; }, v);
 }

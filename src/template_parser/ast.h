@@ -3,6 +3,7 @@
 // each record in a Python class.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -186,39 +187,55 @@ class OutOfLineOptional {
   std::unique_ptr<T> p_;
 };
 
+// A read-only list that may share its storage with other lists. The
+// comments and slots of every node and body of one parsed template are
+// slices of one array each, so a deep tree holds each item once instead of
+// once per enclosing level.
+template <class T>
+class SharedList {
+ public:
+  SharedList() = default;
+  SharedList(std::vector<T> items) {  // NOLINT: a plain list converts implicitly
+    if (items.empty()) return;
+    end_ = items.size();
+    all_ = std::make_shared<const std::vector<T>>(std::move(items));
+  }
+
+  // Items [begin, end) of `all`.
+  static SharedList slice(std::shared_ptr<const std::vector<T>> all, std::size_t begin, std::size_t end) {
+    SharedList l;
+    if (begin == end) return l;
+    l.all_ = std::move(all);
+    l.begin_ = begin;
+    l.end_ = end;
+    return l;
+  }
+
+  const T* begin() const { return all_ ? all_->data() + begin_ : nullptr; }
+  const T* end() const { return all_ ? all_->data() + end_ : nullptr; }
+  std::size_t size() const { return end_ - begin_; }
+  bool empty() const { return begin_ == end_; }
+  const T& operator[](std::size_t i) const { return begin()[i]; }
+  std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+  operator std::span<const T>() const { return {begin(), size()}; }  // NOLINT: reads like a list
+
+  friend bool operator==(const SharedList& a, const SharedList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<T>> all_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
 struct Comment {
   Token token;  // the whole comment, delimiters included
   Token value;  // the text without the delimiters
   friend bool operator==(const Comment&, const Comment&) = default;
 };
 
-// A read-only list of comments that may share its storage with other lists.
-// The comments of every node and body of one parsed template are slices of
-// one array, so a deep tree holds each comment once instead of once per
-// enclosing level.
-class CommentList {
- public:
-  CommentList() = default;
-  CommentList(std::vector<Comment> comments);  // NOLINT: a plain list converts implicitly
-
-  // Comments [begin, end) of `all`.
-  static CommentList slice(std::shared_ptr<const std::vector<Comment>> all, std::size_t begin, std::size_t end);
-
-  const Comment* begin() const { return all_ ? all_->data() + begin_ : nullptr; }
-  const Comment* end() const { return all_ ? all_->data() + end_ : nullptr; }
-  std::size_t size() const { return end_ - begin_; }
-  bool empty() const { return begin_ == end_; }
-  const Comment& operator[](std::size_t i) const { return begin()[i]; }
-  std::vector<Comment> to_vector() const { return std::vector<Comment>(begin(), end()); }
-  operator std::span<const Comment>() const { return {begin(), size()}; }  // NOLINT: reads like a list
-
-  friend bool operator==(const CommentList& a, const CommentList& b);
-
- private:
-  std::shared_ptr<const std::vector<Comment>> all_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
+using CommentList = SharedList<Comment>;
 
 struct Text {
   Token token;
@@ -286,13 +303,15 @@ struct StaticNamedSlot {
   friend bool operator==(const StaticNamedSlot&, const StaticNamedSlot&) = default;
 };
 
+using SlotList = SharedList<StaticNamedSlot>;
+
 struct TemplateElement;
 
 struct Template {
   std::vector<TemplateElement> elements;
   CommentList comments;
   TokenList used_variables;
-  std::vector<StaticNamedSlot> slots;
+  SlotList slots;
 };
 
 struct NodeWithBody {

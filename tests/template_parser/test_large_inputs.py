@@ -100,3 +100,19 @@ def test_deep_nest_with_comments_in_every_tag(depth):
     assert [c.token.content for c in node.comments] == ["# c", "<!-- d -->", "{# e #}", "{# a #}", "{# b #}"]
     assert [c.token.content for c in node.body.comments] == ["# c", "<!-- d -->"]
     assert [c.value.content for c in t.comments[:2]] == [" c", " c"]
+
+
+@pytest.mark.parametrize("depth", [250, 997])
+def test_deep_nest_of_slots(depth):
+    # Every body lists the slots of all levels inside it: the lists share one store.
+    inner = '<c-slot name="last" required></c-slot><br c-bind="x">'
+    source = '<c-card c-body="<><c-slot></c-slot></>">' + '<c-slot name="s">' * depth + inner + "</c-slot>" * depth
+    source += "</c-card>"
+    t = parse_template(source)
+    names = ["default"] + ["s"] * depth + ["last"]
+    assert [s.token.content for s in t.slots] == names
+    node = t.elements[0]._0
+    assert [s.token.content for s in node.body.slots] == names[1:]
+    for _ in range(depth):
+        node = node.body.elements[0]._0
+    assert [(s.token.content, s.required) for s in node.body.slots] == [("last", True)]

@@ -143,7 +143,7 @@ struct Conv<std::vector<T>> {
 };
 
 // Lists of a parsed tree that share their storage (used variables, the
-// comments of a node or body): a Python list of their items either way.
+// comments of a node or body, a body's slots): a Python list of their items either way.
 template <class List, class T>
 struct SharedListConv {
   static bool from(PyObject* o, List& out) {
@@ -162,6 +162,9 @@ struct Conv<tp::TokenList> : SharedListConv<tp::TokenList, tp::Token> {};
 
 template <>
 struct Conv<tp::CommentList> : SharedListConv<tp::CommentList, tp::Comment> {};
+
+template <>
+struct Conv<tp::SlotList> : SharedListConv<tp::SlotList, tp::StaticNamedSlot> {};
 
 // Converts argument `obj` of parameter `name` into `out` with the
 // "argument 'name': " prefix on TypeError. A parameter that was not passed

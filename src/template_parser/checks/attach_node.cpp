@@ -35,9 +35,8 @@ std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& ele
   return out;
 }
 
-namespace {
-
-std::optional<StaticNamedSlot> slot_record(const HtmlStartTag& tag) {
+std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag) {
+  if (tag.name.content != "c-slot") return std::nullopt;
   StaticNamedSlot slot;
   bool named = false;
   for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend() && !named; ++it) {
@@ -67,20 +66,8 @@ std::optional<StaticNamedSlot> slot_record(const HtmlStartTag& tag) {
   return slot;
 }
 
-}  // namespace
-
-void attach_node(Node node, const std::vector<CollectedFill>& fills, std::vector<StaticNamedSlot> attribute_slots,
-                 Template& enclosing) {
-  auto* wb = std::get_if<NodeWithBody>(&node.v);
-  if (wb) wb->contains_fills = !fills.empty();
-  const HtmlStartTag& tag = node.start_tag();
-  if (tag.name.content == "c-slot")
-    if (auto slot = slot_record(tag)) enclosing.slots.push_back(std::move(*slot));
-  enclosing.slots.insert(enclosing.slots.end(), std::make_move_iterator(attribute_slots.begin()),
-                         std::make_move_iterator(attribute_slots.end()));
-  if (wb) enclosing.slots.insert(enclosing.slots.end(), wb->body.slots.begin(), wb->body.slots.end());
-  // The comments are slices of the builder's one log, and the used variables
-  // are set for the whole tree by its final pass.
+void attach_node(Node node, const std::vector<CollectedFill>& fills, Template& enclosing) {
+  if (auto* wb = std::get_if<NodeWithBody>(&node.v)) wb->contains_fills = !fills.empty();
   enclosing.elements.push_back(TemplateElement{std::move(node)});
 }
 

@@ -2,6 +2,7 @@
 // node into its enclosing body.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "template_parser/ast.h"
@@ -18,9 +19,11 @@ struct CollectedFill {
 // order; other nodes are not entered.
 std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& elements);
 
-// Sets contains_fills, records the slot of a c-slot node and carries the
-// node's slots, comments and used variables up into `enclosing`.
-void attach_node(Node node, const std::vector<CollectedFill>& fills, std::vector<StaticNamedSlot> attribute_slots,
-                 Template& enclosing);
+// The slot a c-slot start tag declares, if it names one statically.
+std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag);
+
+// Sets contains_fills and places the node into `enclosing`. The builder keeps
+// the slots, comments and used variables of the whole tree.
+void attach_node(Node node, const std::vector<CollectedFill>& fills, Template& enclosing);
 
 }  // namespace velto::template_parser::validation

@@ -177,8 +177,8 @@ bool holds_only_fills(const Template& body) {
   }
 }
 
-Status validate_element_tree(Node node, std::vector<StaticNamedSlot> attribute_slots,
-                             std::vector<OpenElement>& open_elements, Template& tmpl, const ParserContext& ctx) {
+Status validate_element_tree(Node node, std::vector<OpenElement>& open_elements, Template& tmpl,
+                             const ParserContext& ctx) {
   const std::string_view source = ctx.src();
   const auto* wb = std::get_if<NodeWithBody>(&node.v);
   std::vector<CollectedFill> fills;
@@ -197,7 +197,7 @@ Status validate_element_tree(Node node, std::vector<StaticNamedSlot> attribute_s
   if (Status st = check_control_flow_order(node, enclosing.elements, source)) return st;
   const bool fills_possible = !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag.name.content);
   if (Status st = check_fill_grouping(node, enclosing.elements, fills_possible, source)) return st;
-  attach_node(std::move(node), fills, std::move(attribute_slots), enclosing);
+  attach_node(std::move(node), fills, enclosing);
   return std::nullopt;
 }
 

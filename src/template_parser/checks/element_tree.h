@@ -11,8 +11,8 @@
 
 namespace velto::template_parser::validation {
 
-Status validate_element_tree(Node node, std::vector<StaticNamedSlot> attribute_slots,
-                             std::vector<OpenElement>& open_elements, Template& tmpl, const ParserContext& ctx);
+Status validate_element_tree(Node node, std::vector<OpenElement>& open_elements, Template& tmpl,
+                             const ParserContext& ctx);
 
 // The letter case of "c-" prefixes and of the reserved structural names.
 Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view source);

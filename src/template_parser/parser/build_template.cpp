@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "template_parser/checks/attach_node.h"
 #include "template_parser/checks/client_directives.h"
 #include "template_parser/checks/element_tree.h"
 #include "template_parser/checks/tag_rules_check.h"
@@ -75,6 +76,8 @@ class Walk {
 
   // Every comment the walk met at any depth, in the order of the template's list.
   const std::vector<Comment>& comment_log() const { return *log_; }
+  // Every slot, in the order of the template's list.
+  SlotList slots() const { return SlotList::slice(slot_log_, 0, slot_log_->size()); }
 
   Status finish() {
     if (stack_.empty()) return std::nullopt;
@@ -99,6 +102,15 @@ class Walk {
     if (!tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
   }
   CommentList logged_since(std::size_t begin) const { return CommentList::slice(log_, begin, log_->size()); }
+
+  // The slots likewise: a node's own (the one a c-slot declares, then those
+  // of its attributes' templates) go into the slot log when it opens, so
+  // that its body's come after them.
+  void note_slots(const HtmlStartTag& tag, std::vector<StaticNamedSlot> attribute_slots) {
+    if (auto slot = validation::declared_slot(tag)) slot_log_->push_back(std::move(*slot));
+    slot_log_->insert(slot_log_->end(), std::make_move_iterator(attribute_slots.begin()),
+                      std::make_move_iterator(attribute_slots.end()));
+  }
   // Closes the comments of a node whose body's began at `begin`; returns the node's.
   CommentList close_node_comments(std::size_t begin, Template& node_body, const HtmlStartTag& start,
                                   const HtmlEndTag& end) {
@@ -208,7 +220,8 @@ class Walk {
     Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
                                      std::move(container_body), std::move(start_tag.value().introduced),
                                      std::move(comments));
-    return validation::validate_element_tree(std::move(node), std::move(start_tag.value().slots), stack_, tmpl_, ctx_);
+    note_slots(node.start_tag(), std::move(start_tag.value().slots));
+    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_);
   }
 
   Status tag(PairId pair) {
@@ -233,11 +246,12 @@ class Walk {
       note_tag_comments(b.tag.comments, b.tag.attrs, true);  // as for the "/>" form
       n.comments = logged_since(begin);
       n.start_tag = std::move(b.tag);
-      return validation::validate_element_tree(Node{std::move(n)}, std::move(b.slots), stack_, tmpl_, ctx_);
+      note_slots(n.start_tag, std::move(b.slots));
+      return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_);
     }
     if (Status st = check_depth(b.tag.token)) return st;
-    stack_.push_back(
-        OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), std::move(b.slots), log_->size()});
+    note_slots(b.tag, std::move(b.slots));
+    stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), log_->size(), slot_log_->size()});
     return std::nullopt;
   }
 
@@ -254,10 +268,11 @@ class Walk {
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
     element.body.elements.shrink_to_fit();  // the tree keeps it as it is
+    element.body.slots = SlotList::slice(slot_log_, element.slots_begin, slot_log_->size());
     CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
                                      std::move(element.introduced_variables), std::move(comments));
-    return validation::validate_element_tree(std::move(node), std::move(element.slots), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_);
   }
 
   Status self_closing(PairId pair) {
@@ -283,7 +298,8 @@ class Walk {
     n.comments = logged_since(begin);
     n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
                                std::move(tag_comments)};
-    return validation::validate_element_tree(Node{std::move(n)}, std::move(attrs.value().slots), stack_, tmpl_, ctx_);
+    note_slots(n.start_tag, std::move(attrs.value().slots));
+    return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_);
   }
 
   const ParserContext& ctx_;
@@ -291,6 +307,7 @@ class Walk {
   Template& tmpl_;
   std::vector<OpenElement> stack_;
   std::shared_ptr<std::vector<Comment>> log_ = std::make_shared<std::vector<Comment>>();
+  std::shared_ptr<std::vector<StaticNamedSlot>> slot_log_ = std::make_shared<std::vector<StaticNamedSlot>>();
 };
 
 }  // namespace
@@ -331,6 +348,7 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   const std::vector<Comment>& log = walk.comment_log();
   top_comments.insert(top_comments.end(), log.begin(), log.end());
   tmpl.comments = CommentList(std::move(top_comments));
+  tmpl.slots = walk.slots();
   propagate_used_variables(tmpl);
   if (Status st = check_template_scopes(tmpl, ctx)) return std::move(*st);
   return tmpl;

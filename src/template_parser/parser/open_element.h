@@ -12,8 +12,8 @@ struct OpenElement {
   HtmlStartTag start_tag;
   Template body;
   std::vector<Token> introduced_variables;
-  std::vector<StaticNamedSlot> slots;
   std::size_t comments_begin = 0;  // where the body's comments begin in the walk's log
+  std::size_t slots_begin = 0;     // where the body's slots begin in the walk's slot log
 };
 
 }  // namespace velto::template_parser

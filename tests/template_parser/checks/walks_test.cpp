@@ -137,12 +137,12 @@ TEST(ControlFlowOrder, PredecessorsListedInTableOrder) {
   std::vector<OpenElement> open;
   Template tmpl;
   tmpl.elements = list({el(with_body("p", {}, {})), text("\n")});
-  Status st = validate_element_tree(with_body("c-else", {}, {}), {}, open, tmpl, ctx);
+  Status st = validate_element_tree(with_body("c-else", {}, {}), open, tmpl, ctx);
   EXPECT_EQ(message_of(st), "Tag '<c-else>' must follow one of: <c-if>, <c-elif>. Found '<p>' instead.");
   EXPECT_EQ(tmpl.elements.size(), 2u);  // nothing attached on failure
 
   tmpl.elements = list({el(with_body("div", {attr("c-if", "a", HtmlAttrKind::Expression)}, {}))});
-  st = validate_element_tree(with_body("section", {attr("c-elif", "b", HtmlAttrKind::Expression)}, {}), {}, open,
+  st = validate_element_tree(with_body("section", {attr("c-elif", "b", HtmlAttrKind::Expression)}, {}), open,
                              tmpl, ctx);
   EXPECT_EQ(message_of(st), "");
   EXPECT_EQ(tmpl.elements.size(), 2u);
