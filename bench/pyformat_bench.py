@@ -27,6 +27,7 @@ RUFF_ARGS = [
 BUDGETS = [(0, "lf"), (10, "lf"), (40, "lf"), (94, "lf"), (94, "crlf")]
 NEWLINES = {"lf": "\n", "crlf": "\r\n", "cr": "\r"}
 MARK = "# @@"
+RUNS = 7
 LINE_BREAK = re.compile(rb"\r\n|\r|\n")
 
 
@@ -232,13 +233,14 @@ def main():
     # Speed at budget 94: our formatting loop against one ruff call on the batch.
     records = [(94, "lf", t) for t in exprs]
     size = sum(len(t.encode()) for t in exprs)
-    ours_s = min(run_tool(args.tool, records, timing=True) for _ in range(3))
+    # Best of several runs on each side: the machine may be busy.
+    ours_s = min(run_tool(args.tool, records, timing=True) for _ in range(RUNS))
     source = "".join(MARK + "\n" + wrapper(t, "\n") for t in exprs)
     empty = "x((\n0\n))\n"
 
     def ruff_time(src):
         best = float("inf")
-        for _ in range(3):
+        for _ in range(RUNS):
             start = time.perf_counter()
             subprocess.run([args.ruff] + RUFF_ARGS + ["--line-length", "96", "-"], input=src.encode(),
                            capture_output=True)

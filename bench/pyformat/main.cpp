@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,9 +69,9 @@ int check_wrappers(const std::vector<Record>& records) {
     std::string wrapper = "x((" + r.newline + r.text + r.newline + "))" + r.newline;
     pyast::ParseOutcome fragment = pyast::parse_fragment(r.text);
     if (!fragment.ok) continue;
-    auto synth = template_formatter::wrapper_from_fragment(fragment.parsed, r.text, wrapper, r.newline.size());
+    std::optional<pyast::ParsedSource> synth{std::in_place};
+    if (!template_formatter::wrapper_from_fragment(fragment.parsed, r.text, wrapper, r.newline.size(), *synth)) continue;
     pyast::ParseOutcome real = pyast::parse_module(wrapper);
-    if (!synth) continue;
     ++made;
     bool same = real.ok && real.parsed.tokens.size() == synth->tokens.size();
     for (std::size_t i = 0; same && i < synth->tokens.size(); ++i) {

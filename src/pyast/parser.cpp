@@ -15,9 +15,40 @@ namespace {
 // allowed before the parser refuses the text.
 constexpr int kMaxRecursion = 1000;
 
+// The parser's working vectors. One set per thread is reused from parse to
+// parse, so a parse allocates little beyond its arena.
+struct ParserBuffers {
+  std::vector<Token> toks;
+  std::vector<bool> keyword;
+  std::vector<Expr*> scratch;
+  std::vector<Keyword*> kw_scratch;
+  std::vector<Comprehension*> comp_scratch;
+  std::vector<CmpOpKind> op_scratch;
+  bool in_use = false;
+
+  void clear() {
+    toks.clear();
+    keyword.clear();
+    scratch.clear();
+    kw_scratch.clear();
+    comp_scratch.clear();
+    op_scratch.clear();
+  }
+  bool oversized() const { return toks.capacity() > (1u << 16); }
+};
+
 class Parser {
  public:
-  Parser(std::string_view src, std::vector<Token>& all, Arena& arena) : src_(src), a_(arena) {
+  Parser(std::string_view src, std::vector<Token>& all, Arena& arena, ParserBuffers& buffers)
+      : src_(src),
+        a_(arena),
+        toks_(buffers.toks),
+        keyword_(buffers.keyword),
+        scratch_(buffers.scratch),
+        kw_scratch_(buffers.kw_scratch),
+        comp_scratch_(buffers.comp_scratch),
+        op_scratch_(buffers.op_scratch) {
+    buffers.clear();
     toks_.reserve(all.size());
     keyword_.reserve(all.size());
     for (const Token& t : all) {
@@ -70,17 +101,17 @@ class Parser {
  private:
   std::string_view src_;
   Arena& a_;
-  std::vector<Token> toks_;
-  std::vector<bool> keyword_;  // per token of toks_: a name token that is a keyword
+  std::vector<Token>& toks_;  // the significant tokens
+  std::vector<bool>& keyword_;  // per token of toks_: a name token that is a keyword
   std::vector<Token> comments_;
   std::size_t p_ = 0;
   bool failed_ = false;
   SyntaxError err_;
   int depth_ = 0;
-  std::vector<Expr*> scratch_;
-  std::vector<Keyword*> kw_scratch_;
-  std::vector<Comprehension*> comp_scratch_;
-  std::vector<CmpOpKind> op_scratch_;
+  std::vector<Expr*>& scratch_;
+  std::vector<Keyword*>& kw_scratch_;
+  std::vector<Comprehension*>& comp_scratch_;
+  std::vector<CmpOpKind>& op_scratch_;
 
   // ---- token helpers ----
   const Token& cur() const { return toks_[std::min(p_, toks_.size() - 1)]; }
@@ -1392,14 +1423,22 @@ ParseOutcome run(std::string_view source, bool module) {
     out.error = std::move(tr.error);
     return out;
   }
-  Parser p(out.parsed.source, out.parsed.tokens, *out.parsed.arena);
-  if (module) {
-    out.ok = p.parse_module(out.parsed.statements) && !p.failed();
-  } else {
-    out.parsed.body = p.parse_eval();
-    out.ok = out.parsed.body != nullptr && !p.failed();
+  thread_local ParserBuffers shared;
+  ParserBuffers own;
+  ParserBuffers& buffers = shared.in_use ? own : shared;
+  buffers.in_use = true;
+  {
+    Parser p(out.parsed.source, out.parsed.tokens, *out.parsed.arena, buffers);
+    if (module) {
+      out.ok = p.parse_module(out.parsed.statements) && !p.failed();
+    } else {
+      out.parsed.body = p.parse_eval();
+      out.ok = out.parsed.body != nullptr && !p.failed();
+    }
+    if (!out.ok) out.error = p.error();
   }
-  if (!out.ok) out.error = p.error();
+  buffers.in_use = false;
+  if (buffers.oversized()) buffers = ParserBuffers();
   return out;
 }
 

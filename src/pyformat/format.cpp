@@ -72,11 +72,15 @@ class ExprFormatter {
     call_generator_ = nullptr;
     // token_at for every offset: rules ask it for each node several times.
     token_at_offset_.resize(src_.size() + 1);
-    std::uint32_t next = 0;
-    for (std::uint32_t off = 0; off <= src_.size(); ++off) {
-      while (next < toks_.size() && toks_[next].start < off) ++next;
-      token_at_offset_[off] = next;
+    std::uint32_t* table = token_at_offset_.data();
+    std::size_t filled = 0;
+    for (std::uint32_t i = 0; i < toks_.size(); ++i) {
+      const std::size_t start = std::min<std::size_t>(toks_[i].start, src_.size());
+      if (start < filled) continue;
+      std::fill(table + filled, table + start + 1, i);
+      filled = start + 1;
     }
+    std::fill(table + filled, table + src_.size() + 1, static_cast<std::uint32_t>(toks_.size()));
     match_.assign(toks_.size(), kNone);
     open_.clear();
     for (std::uint32_t i = 0; i < toks_.size(); ++i) {

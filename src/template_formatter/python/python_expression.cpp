@@ -121,26 +121,28 @@ bool may_span_lines(std::string_view t) {
 
 }  // namespace
 
-std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
-                                                         std::string_view wrapper, std::size_t newline_size) {
+bool wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text, std::string_view wrapper,
+                           std::size_t newline_size, pyast::ParsedSource& out) {
   using pyast::Op;
   using pyast::Token;
   using pyast::TokenKind;
   const auto at = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
   const std::uint32_t base = at(3 + newline_size);  // "x((" and a line break
   const std::uint32_t close = at(base + text.size() + newline_size);
-  if (wrapper.size() != close + 2 + newline_size || !fragment.body) return std::nullopt;
+  if (wrapper.size() != close + 2 + newline_size || !fragment.body) return false;
   // A CR of one side and an LF of the other would join into one line break.
   const std::string_view newline = wrapper.substr(3, newline_size);
   if (!text.empty() && ((newline.back() == '\r' && text.front() == '\n') ||
                         (text.back() == '\r' && newline.front() == '\n'))) {
-    return std::nullopt;
+    return false;
   }
   const pyast::FragmentBounds bounds = pyast::fragment_bounds(text);
 
-  pyast::ParsedSource out;
   out.source = wrapper;
+  out.body = nullptr;
+  out.statements.clear();
   std::vector<Token>& toks = out.tokens;
+  toks.clear();
   toks.reserve(fragment.tokens.size() + 8);
   toks.push_back(Token{TokenKind::Name, Op::None, 0, 1});
   toks.push_back(Token{TokenKind::Op, Op::LPar, 1, 2});
@@ -150,7 +152,7 @@ std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fr
   for (const Token& t : fragment.tokens) {
     switch (t.kind) {
       case TokenKind::Indent:
-      case TokenKind::Dedent: return std::nullopt;
+      case TokenKind::Dedent: return false;
       case TokenKind::EndMarker: continue;
       case TokenKind::NL:
       case TokenKind::Newline:
@@ -196,7 +198,7 @@ std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fr
   call->args.data[0] = body;
   call->args.size = 1;
   out.statements.push_back(call);
-  return out;
+  return true;
 }
 
 std::string_view python_expression_provider_identity() { return pyformat::kFormatterIdentity; }
@@ -435,11 +437,14 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   wrapper.append(newline);
   wrapper.append("))");
   wrapper.append(newline);
-  std::optional<pyast::ParsedSource> module = wrapper_from_fragment(input.parsed, text, wrapper, newline.size());
-  if (!module) {
-    pyast::ParseOutcome parsed = pyast::parse_module(wrapper);
+  // The wrapper's parse, made from the input's: one per thread, reused.
+  thread_local pyast::ParsedSource made;
+  pyast::ParseOutcome parsed;
+  const pyast::ParsedSource* module = &made;
+  if (!wrapper_from_fragment(input.parsed, text, wrapper, newline.size(), made)) {
+    parsed = pyast::parse_module(wrapper);
     if (!parsed.ok) return refuse("Python expression wrapper failed to parse: " + parsed.error.display());
-    module = std::move(parsed.parsed);
+    module = &parsed.parsed;
   }
 
   pyformat::FormatOptions options;

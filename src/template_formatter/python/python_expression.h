@@ -71,11 +71,13 @@ std::string dedent_block(std::string_view text);
 // The module parse of `wrapper` ("x((", newline, `text`, newline, "))",
 // newline) made from `fragment`, the parse_fragment result of `text`,
 // instead of parsing the wrapper again: the tokens and tree the module parse
-// gives. The fragment's nodes move to their wrapper positions and stay in
-// its arena; `wrapper` must outlive the result. Empty when the fragment's
-// tokens change indentation (parse the wrapper then).
-std::optional<pyast::ParsedSource> wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
-                                                         std::string_view wrapper, std::size_t newline_size);
+// gives, written into `out` (whose buffers are reused; its arena is not
+// used). The fragment's nodes move to their wrapper positions and stay in
+// its arena; `wrapper` must outlive `out`. False when the fragment's tokens
+// change indentation or a CR meets an LF at the text's ends (parse the
+// wrapper then).
+bool wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text, std::string_view wrapper,
+                           std::size_t newline_size, pyast::ParsedSource& out);
 
 // For each line of `text` (split at LF after normalize_newlines): true when
 // the line begins inside a string literal, so re-indenting must skip it.

@@ -196,14 +196,15 @@ TEST(PythonBridgeWrapper, MadeFromTheFragmentParseAsTheModuleParseGivesIt) {
       ASSERT_TRUE(fragment.ok) << text;
       pyast::ParseOutcome real = pyast::parse_module(wrapper);
       ASSERT_TRUE(real.ok) << text;
-      std::optional<pyast::ParsedSource> made = wrapper_from_fragment(fragment.parsed, text, wrapper, nl.size());
+      std::optional<pyast::ParsedSource> made{std::in_place};
+      const bool ok = wrapper_from_fragment(fragment.parsed, text, wrapper, nl.size(), *made);
       // Where a CR and an LF meet at the text's ends, the wrapper is parsed.
       const std::string_view t = text;
       if ((nl == "\r" && t.front() == '\n') || (t.back() == '\r' && nl.front() == '\n')) {
-        EXPECT_FALSE(made.has_value()) << text;
+        EXPECT_FALSE(ok) << text;
         continue;
       }
-      ASSERT_TRUE(made.has_value()) << text;
+      ASSERT_TRUE(ok) << text;
       ASSERT_EQ(made->tokens.size(), real.parsed.tokens.size()) << text;
       for (std::size_t i = 0; i < made->tokens.size(); ++i) {
         const pyast::Token& a = made->tokens[i];
