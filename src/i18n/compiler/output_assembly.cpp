@@ -30,7 +30,9 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
             assembly.add_output(output, checked.value().selection, std::move(checked.value().interface),
                                 std::move(checked.value().contract), contract_of);
         if (!entry) return std::move(entry.error());
-        manifest.emplace(output_name(output), std::move(entry.value()));
+        // Outputs come in key order, which their names mostly share: a
+      // hint at the end saves the search (a wrong one costs only that).
+      manifest.emplace_hint(manifest.end(), output_name(output), std::move(entry.value()));
         ++result.stats.linked_outputs;
       }
       result.manifest.emplace(std::move(locale), std::move(manifest));

@@ -92,9 +92,29 @@ const std::string* PendingSourceMaps::intern(std::string_view text) {
   return &*found;
 }
 
+bool PendingSourceMaps::repeats_earlier(std::size_t index, std::size_t call_begin, bool fresh_line) {
+  constexpr std::size_t kLinearRecords = 16;
+  if (!indexed_ && fresh_line && index - call_begin <= kLinearRecords) {
+    const KeyEqual equal{&entries_};
+    for (std::size_t i = call_begin; i < index; ++i) {
+      if (equal(i, index)) return true;
+    }
+    return false;
+  }
+  if (!indexed_) {
+    seen_.reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < index; ++i) seen_.insert(i);
+    indexed_ = true;
+  }
+  return !seen_.insert(index).second;
+}
+
 void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view output,
                                 const BundleLines::value_type& bundle, const BundleLineMap::value_type& line,
                                 const CheckedCatalog& catalog) {
+  const std::size_t call_begin = entries_.size();
+  const bool fresh_line = !line.second.collected;
+  line.second.collected = true;
   for (const GeneratedOperation& operation : lowered.operations) {
     PendingSourceMapEntry entry;
     entry.generated_locale = &bundle.first;
@@ -106,7 +126,7 @@ void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view 
     entry.pattern_start = operation.generated_start;
     entry.pattern_end = operation.generated_end;
     entries_.push_back(std::move(entry));
-    if (!seen_.insert(entries_.size() - 1).second) {
+    if (repeats_earlier(entries_.size() - 1, call_begin, fresh_line)) {
       entries_.pop_back();
       continue;
     }

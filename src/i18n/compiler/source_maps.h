@@ -30,6 +30,9 @@ namespace velto::i18n {
 struct BundleLine {
   std::string text;
   std::uint64_t offset = 0;
+  // Set once PendingSourceMaps has collected records for the line: the
+  // collection's bookkeeping, not part of the line.
+  mutable bool collected = false;
 };
 using BundleLineMap = std::map<std::string, BundleLine, std::less<>>;  // internal id -> line
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
@@ -87,9 +90,17 @@ class PendingSourceMaps {
     bool operator()(std::size_t a, std::size_t b) const;
   };
 
+  // Whether entries_[index] repeats a record collected before it.
+  bool repeats_earlier(std::size_t index, std::size_t call_begin, bool fresh_line);
+
   std::deque<PendingSourceMapEntry> entries_;  // no copies as it grows
-  std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;  // indexes into entries_
-  std::set<std::string, std::less<>> texts_;
+  // Indexes into entries_, built only once a line is collected a second
+  // time (or one call brings many records): a record can repeat only one
+  // of its own line, and a line met for the first time has none but those
+  // of the same call.
+  std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;
+  bool indexed_ = false;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;
 };
 
 // Format checks in record order, then the generated ranges and the lines

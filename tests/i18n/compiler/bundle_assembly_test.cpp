@@ -202,5 +202,42 @@ TEST(BundleAssembly, GeneratedColumnsCountCharacters) {
   EXPECT_EQ(map.authored_column, 4u + 4u + 2u + 1u);
 }
 
+// A record repeats only one of its own line: within one collection, and,
+// once a line is collected again, any earlier one; the first one stays.
+TEST(PendingSourceMaps, RepeatedRecordsOfALineAreDroppedFirstKept) {
+  CheckedCatalog catalog;
+  catalog.path = "app/en.ftl";
+  BundleLines lines;
+  auto& bundle = *lines.try_emplace("en").first;
+  const auto& a = *bundle.second.try_emplace("velto-a").first;
+  const auto& b = *bundle.second.try_emplace("velto-b").first;
+  const auto& c = *bundle.second.try_emplace("velto-c").first;
+  const auto op = [](std::uint64_t start, std::string kind = "scalar") {
+    return GeneratedOperation{std::move(kind), std::nullopt, start, start + 1, start, start + 1};
+  };
+  // Many operations in one pattern, one of them given twice.
+  LoweredPattern many;
+  for (std::uint64_t i = 0; i < 40; ++i) many.operations.push_back(op(i));
+  many.operations.push_back(op(3));
+  many.operations.push_back(op(3, "slot"));
+  LoweredPattern few{"", {op(1), op(1), op(2)}};
+
+  PendingSourceMaps pending;
+  pending.collect(few, "first", bundle, a, catalog);
+  EXPECT_EQ(pending.entries().size(), 2u);
+  pending.collect(few, "second", bundle, b, catalog);  // another line: nothing repeats
+  EXPECT_EQ(pending.entries().size(), 4u);
+  pending.collect(few, "third", bundle, a, catalog);  // the same line again: all repeat
+  ASSERT_EQ(pending.entries().size(), 4u);
+  EXPECT_EQ(*pending.entries()[0].output, "first");
+  pending.collect(many, "many", bundle, a, catalog);  // 1 and 2 were there; 3 is given twice
+  EXPECT_EQ(pending.entries().size(), 4u + 38u + 1u);
+
+  PendingSourceMaps fresh;
+  fresh.collect(many, "many", bundle, c, catalog);
+  EXPECT_EQ(fresh.entries().size(), 41u);
+  EXPECT_EQ(*fresh.entries().back().kind, "slot");
+}
+
 }  // namespace
 }  // namespace velto::i18n
