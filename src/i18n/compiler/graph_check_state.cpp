@@ -24,6 +24,19 @@ const std::vector<std::size_t>& GraphCheckState::catalogs_defining(std::string_v
   return found == ids->second.end() ? kNone : found->second;
 }
 
+const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& output) {
+  if (last_interface_ != nullptr && last_interface_->first == output) return &last_interface_->second;
+  const auto found = output_interfaces.find(output);
+  if (found == output_interfaces.end()) return nullptr;
+  last_interface_ = &*found;
+  return &found->second;
+}
+
+const ParameterInterface* GraphCheckState::remember_interface(OutputKey output, ParameterInterface interface) {
+  last_interface_ = &*output_interfaces.emplace(std::move(output), std::move(interface)).first;
+  return &last_interface_->second;
+}
+
 std::int32_t GraphCheckState::locale_number(std::string_view locale) {
   const auto found = locale_numbers_.find(locale);
   if (found != locale_numbers_.end()) return found->second;

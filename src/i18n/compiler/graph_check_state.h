@@ -36,6 +36,12 @@ class GraphCheckState {
 
   // Interfaces inferred successfully, by output and by (catalog, term).
   std::unordered_map<OutputKey, ParameterInterface, OutputKeyHash> output_interfaces;
+
+  // The interface of `output` when inferred, else nullptr. One output is
+  // asked for several times in a row (its checks, its selection, its
+  // lowering), so the last one found is kept beside the map.
+  const ParameterInterface* inferred_interface(const OutputKey& output);
+  const ParameterInterface* remember_interface(OutputKey output, ParameterInterface interface);
   std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
 
   // A small number for each locale text met, and back.
@@ -53,6 +59,7 @@ class GraphCheckState {
 
  private:
   using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
+  const std::pair<const OutputKey, ParameterInterface>* last_interface_ = nullptr;  // a node of the map
   const CatalogGraph& graph_;
   std::unordered_map<std::string, ById, TextHash, std::equal_to<>> by_locale_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;

@@ -142,9 +142,7 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
                                                            ReferenceStack& stack) {
   // A definition on the stack is still being inferred, so a finished one
   // is never on it: looking the finished ones up first changes nothing.
-  if (const auto known = state.output_interfaces.find(output); known != state.output_interfaces.end()) {
-    return &known->second;
-  }
+  if (const ParameterInterface* known = state.inferred_interface(output)) return known;
   ReferenceNode node = output;
   if (stack.contains(node)) return reference_cycle_error(node);
   if (auto error = stack.push(std::move(node))) return std::move(*error);
@@ -167,7 +165,7 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
     if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
   }
   sort_declarations(interface);
-  return &state.output_interfaces.emplace(output, std::move(interface)).first->second;
+  return state.remember_interface(output, std::move(interface));
 }
 
 I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, std::size_t catalog_index,
