@@ -27,16 +27,16 @@ class TextPieces {
  public:
   void add(std::string_view piece) {
     if (piece.empty()) return;
-    if (count_ < few_.size()) {
-      few_[count_++] = piece;
+    if (count_ < kFew) {
+      slots_.few[count_++] = piece;
       return;
     }
-    if (many_.empty()) many_.assign(few_.begin(), few_.end());
+    if (many_.empty()) many_.assign(slots_.few.begin(), slots_.few.end());
     many_.push_back(piece);
     ++count_;
   }
   std::span<const std::string_view> view() const {
-    return many_.empty() ? std::span<const std::string_view>(few_.data(), count_)
+    return many_.empty() ? std::span<const std::string_view>(slots_.few.data(), count_)
                          : std::span<const std::string_view>(many_);
   }
   std::size_t size() const { return count_; }
@@ -46,7 +46,12 @@ class TextPieces {
   }
 
  private:
-  std::array<std::string_view, 16> few_;
+  static constexpr std::size_t kFew = 16;
+  // Left unset until written: clearing them would cost as much as a join.
+  union Slots {
+    Slots() {}
+    std::array<std::string_view, kFew> few;
+  } slots_;
   std::vector<std::string_view> many_;
   std::size_t count_ = 0;
 };

@@ -46,7 +46,11 @@ bool convert_one(PyObject* o, std::int64_t& out) { return to_i64(o, out); }
 // code runs before it returns.
 // Short lists (nearly all) need no allocation.
 struct TextItems {
-  std::array<std::string_view, 8> few;
+  // Left unset until written: clearing it would cost as much as the call.
+  union Few {
+    Few() {}
+    std::array<std::string_view, 8> views;
+  } few;
   std::vector<std::string_view> many;
   std::vector<std::string> owned;
   std::span<const std::string_view> views;
@@ -56,8 +60,8 @@ bool convert_one(PyObject* o, TextItems& out) {
   if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
     const auto n = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(o));
     PyObject** items = PySequence_Fast_ITEMS(o);
-    std::string_view* to = out.few.data();
-    if (n > out.few.size()) {
+    std::string_view* to = out.few.views.data();
+    if (n > out.few.views.size()) {
       out.many.resize(n);
       to = out.many.data();
     }
