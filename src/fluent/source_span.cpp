@@ -20,17 +20,7 @@ SourceSpanText new_shared_source(std::string_view text) {
   return SourceSpanText(std::make_shared<const std::string>(text), 0, text.size(), 0);
 }
 
-std::string_view SourceSpanText::text() const {
-  const std::string_view all = buffer();
-  // Spans are only made by the parse and the checked reader, so a broken
-  // range is a bug in this module: report it on the internal-failure path.
-  if (source_offset_ > start_ || start_ > end_ || end_ - source_offset_ > all.size() ||
-      !utf8::is_char_boundary(all, start_ - source_offset_) ||
-      !utf8::is_char_boundary(all, end_ - source_offset_)) {
-    throw std::logic_error("source span range outside its buffer");
-  }
-  return all.substr(start_ - source_offset_, end_ - start_);
-}
+void SourceSpanText::broken_range() { throw std::logic_error("source span range outside its buffer"); }
 
 SourceSpanText SourceSpanText::subspan(std::size_t a, std::size_t b) const {
   return SourceSpanText(buffer_, start_ + a, start_ + b, source_offset_);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace velto::fluent {
 
 class SourceSpanText {
@@ -18,7 +20,18 @@ class SourceSpanText {
   // form; the caller has checked that end - start == text.size().
   static SourceSpanText detached(std::string_view text, std::uint64_t start, std::uint64_t end);
 
-  std::string_view text() const;
+  // Inline: the resolver reads leaves on every format call.
+  std::string_view text() const {
+    const std::string_view all = buffer();
+    // Spans are only made by the parse and the checked reader, so a broken
+    // range is a bug in this module: report it on the internal-failure path.
+    if (source_offset_ > start_ || start_ > end_ || end_ - source_offset_ > all.size() ||
+        !utf8::is_char_boundary(all, start_ - source_offset_) || !utf8::is_char_boundary(all, end_ - source_offset_))
+        [[unlikely]] {
+      broken_range();
+    }
+    return std::string_view(all.data() + (start_ - source_offset_), end_ - start_);
+  }
   std::uint64_t start() const { return start_; }
   std::uint64_t end() const { return end_; }
   std::uint64_t source_offset() const { return source_offset_; }
@@ -40,6 +53,8 @@ class SourceSpanText {
   friend SourceSpanText new_shared_source(std::string_view text);
   SourceSpanText(std::shared_ptr<const std::string> buffer, std::uint64_t start, std::uint64_t end,
                  std::uint64_t source_offset);
+
+  [[noreturn, gnu::cold]] static void broken_range();
 
   std::shared_ptr<const std::string> buffer_;
   std::uint64_t start_ = 0;
