@@ -84,6 +84,15 @@ class PlainScan {
     ++p_;
     return true;
   }
+  // The exact bytes of `literal` next (no white space first).
+  [[gnu::always_inline]] bool take_literal(std::string_view literal) {
+    if (static_cast<std::size_t>(end_ - p_) < literal.size() ||
+        std::memcmp(p_, literal.data(), literal.size()) != 0) {
+      return false;
+    }
+    p_ += literal.size();
+    return true;
+  }
   [[gnu::always_inline]] bool peek_is(char c) {
     skip_ws();
     return p_ != end_ && *p_ == c;
@@ -131,6 +140,13 @@ class PlainScan {
 // {"type": t, "value": v} in either order.
 [[gnu::always_inline]] inline bool plain_tagged_arg(PlainScan& scan, ArgumentView& arg) {
   std::string_view key;
+  // What a JSON writer without spaces gives, member names compared at once.
+  if (scan.take_literal("{\"type\":")) {
+    if (!scan.string(arg.type)) return false;
+    if (scan.take_literal(",\"value\":")) return scan.string(arg.value) && scan.take('}');
+    return scan.take(',') && scan.string(key) && tagged_member(key) == 1 && scan.take(':') &&
+           scan.string(arg.value) && scan.take('}');
+  }
   if (!scan.take('{') || !scan.string(key) || !scan.take(':')) return false;
   const int first = tagged_member(key);
   if (first < 0 || !scan.string(first == 0 ? arg.type : arg.value) || !scan.take(',')) return false;

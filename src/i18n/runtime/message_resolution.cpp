@@ -8,6 +8,7 @@
 #include "fluent/inline_values.h"
 #include "i18n/runtime/value_checks.h"
 #include "json/quoted_form.h"
+#include "json/string_scan.h"
 
 namespace velto::i18n::runtime {
 
@@ -165,7 +166,8 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
   if (same) {
     auto arg = args.begin();
     for (const auto& item : entry.contract) {
-      if (item.first != (arg++)->name) {
+      const std::string_view name = (arg++)->name;
+      if (item.first.size() != name.size() || !json::same_bytes(item.first.data(), name.data(), name.size())) {
         same = false;
         break;
       }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "json/string_scan.h"
+
 namespace velto::i18n::runtime {
 
 namespace {
@@ -25,6 +27,10 @@ std::uint64_t mix_text(std::uint64_t h, std::string_view text) {
   for (std::size_t i = 0; i < n; ++i) tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   h = (h ^ tail) * kMul;
   return h ^ (h >> 32);
+}
+
+bool same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && json::same_bytes(a.data(), b.data(), a.size());
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ const ResolvedOutput* OutputIndex::find(std::string_view locale, std::string_vie
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (!slot.used) return nullptr;
-    if (slot.hash == hash && slot.locale == locale && slot.output == output) return &slot.value;
+    if (slot.hash == hash && same(slot.locale, locale) && same(slot.output, output)) return &slot.value;
   }
 }
 
