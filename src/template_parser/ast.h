@@ -118,7 +118,8 @@ template <class T>
 class OutOfLine {
  public:
   OutOfLine() : p_(std::make_unique<T>()) {}
-  OutOfLine(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLine(T&& value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLine(const T& value) : p_(std::make_unique<T>(value)) {}       // NOLINT: converts implicitly
   OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
   OutOfLine(OutOfLine&&) noexcept = default;
   OutOfLine& operator=(const OutOfLine& o) {
@@ -352,9 +353,12 @@ struct TemplateElement {
   std::variant<OutOfLine<Node>, OutOfLine<Expr>, Text> v;
 
   TemplateElement() = default;
-  TemplateElement(Node n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
-  TemplateElement(Expr e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
-  TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}  // NOLINT
+  // Each value is moved once, straight into its place.
+  TemplateElement(Node&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
+  TemplateElement(const Node& n) : v(std::in_place_index<0>, n) {}        // NOLINT
+  TemplateElement(Expr&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
+  TemplateElement(const Expr& e) : v(std::in_place_index<1>, e) {}        // NOLINT
+  TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}    // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v.index()); }
   // The element as one kind, or null when it is another.

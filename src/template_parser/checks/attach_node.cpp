@@ -66,7 +66,7 @@ std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag) {
   return slot;
 }
 
-void attach_node(Node node, const std::vector<CollectedFill>& fills, Template& enclosing) {
+void attach_node(Node&& node, const std::vector<CollectedFill>& fills, Template& enclosing) {
   if (auto* wb = std::get_if<NodeWithBody>(&node.v)) wb->contains_fills = !fills.empty();
   enclosing.elements.push_back(TemplateElement{std::move(node)});
 }

@@ -177,7 +177,7 @@ bool holds_only_fills(const Template& body) {
   }
 }
 
-Status validate_element_tree(Node node, std::vector<OpenElement>& open_elements, Template& tmpl,
+Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
                              const ParserContext& ctx) {
   const std::string_view source = ctx.src();
   const auto* wb = std::get_if<NodeWithBody>(&node.v);

@@ -11,7 +11,7 @@
 
 namespace velto::template_parser::validation {
 
-Status validate_element_tree(Node node, std::vector<OpenElement>& open_elements, Template& tmpl,
+Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
                              const ParserContext& ctx);
 
 // The letter case of "c-" prefixes and of the reserved structural names.
