@@ -1,7 +1,7 @@
 // Times each value formatter per call (English and German, one profile each)
 // and Babel's corresponding function through Python, side by side. Our
-// figures are C++ calls without the Python boundary, which the methods of
-// the compiled catalog add once they are bound.
+// figures are C++ calls without the Python boundary; value_format_bench.py
+// times the methods of CompiledCatalog through Python.
 #include <chrono>
 #include <cstdio>
 #include <functional>

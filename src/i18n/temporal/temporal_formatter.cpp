@@ -416,7 +416,7 @@ bool TemporalFormatter::render_fast(const GregorianRenderer& renderer, const Iso
 
 void TemporalFormatter::adopt_if_equal(std::unique_ptr<GregorianRenderer> renderer) {
   if (!renderer) return;
-  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {5, 11, 3}, {1999, 12, 31},
+  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {7, 11, 27}, {1999, 12, 31},
                                        {2000, 1, 1}};
   static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0}, {12, 0, 0, 0}, {9, 31, 7, 0}, {23, 59, 60, 0},
                                         {0, 0, 0, 0}};
