@@ -143,7 +143,7 @@ I18nResult<CandidateSelection> select_output_candidate(GraphCheckState& state, s
   // The fallback walk, depth first in pre-order, stopping at the first
   // locale whose search is not incomplete. A locale met again (or known to
   // lead nowhere) adds nothing, as in the chain without repeats.
-  std::vector<std::int32_t>& memo = state.first_complete[output];
+  std::vector<std::int32_t>& memo = state.first_complete(output);
   struct Frame {
     std::int32_t locale;
     const std::vector<std::string>* fallbacks;

@@ -24,17 +24,29 @@ const std::vector<std::size_t>& GraphCheckState::catalogs_defining(std::string_v
   return found == ids->second.end() ? kNone : found->second;
 }
 
-const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& output) {
-  if (last_interface_ != nullptr && last_interface_->first == output) return &last_interface_->second;
-  const auto found = output_interfaces.find(output);
-  if (found == output_interfaces.end()) return nullptr;
-  last_interface_ = &*found;
-  return &found->second;
+GraphCheckState::OutputNode& GraphCheckState::output_facts(const OutputKey& output) {
+  if (last_output_ == nullptr || !(last_output_->first == output)) last_output_ = &*outputs_.try_emplace(output).first;
+  return *last_output_;
 }
 
-const ParameterInterface* GraphCheckState::remember_interface(OutputKey output, ParameterInterface interface) {
-  last_interface_ = &*output_interfaces.emplace(std::move(output), std::move(interface)).first;
-  return &last_interface_->second;
+const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& output) {
+  if (last_output_ == nullptr || !(last_output_->first == output)) {
+    const auto found = outputs_.find(output);
+    if (found == outputs_.end()) return nullptr;
+    last_output_ = &*found;
+  }
+  const std::optional<ParameterInterface>& interface = last_output_->second.interface;
+  return interface ? &*interface : nullptr;
+}
+
+const ParameterInterface* GraphCheckState::remember_interface(const OutputKey& output, ParameterInterface interface) {
+  std::optional<ParameterInterface>& kept = output_facts(output).second.interface;
+  kept = std::move(interface);
+  return &*kept;
+}
+
+std::vector<std::int32_t>& GraphCheckState::first_complete(const OutputKey& output) {
+  return output_facts(output).second.first_complete;
 }
 
 std::int32_t GraphCheckState::locale_number(std::string_view locale) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,14 +35,12 @@ class GraphCheckState {
   // Line and column of an offset in the source of catalog `index`.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
 
-  // Interfaces inferred successfully, by output and by (catalog, term).
-  std::unordered_map<OutputKey, ParameterInterface, OutputKeyHash> output_interfaces;
-
-  // The interface of `output` when inferred, else nullptr. One output is
-  // asked for several times in a row (its checks, its selection, its
-  // lowering), so the last one found is kept beside the map.
+  // The interface of `output` once inferred successfully, else nullptr;
+  // and the interface to keep for it.
   const ParameterInterface* inferred_interface(const OutputKey& output);
-  const ParameterInterface* remember_interface(OutputKey output, ParameterInterface interface);
+  const ParameterInterface* remember_interface(const OutputKey& output, ParameterInterface interface);
+
+  // Interfaces of private terms inferred successfully, by (catalog, term).
   std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
 
   // A small number for each locale text met, and back.
@@ -55,11 +54,24 @@ class GraphCheckState {
   // output) pair is searched twice however long the fallback chains are.
   static constexpr std::int32_t kUnknown = -2;
   static constexpr std::int32_t kNoLocale = -1;
-  std::unordered_map<OutputKey, std::vector<std::int32_t>, OutputKeyHash> first_complete;
+  std::vector<std::int32_t>& first_complete(const OutputKey& output);
 
  private:
+  // What the checks keep of one output.
+  struct OutputFacts {
+    std::optional<ParameterInterface> interface;
+    std::vector<std::int32_t> first_complete;
+  };
+  using OutputNode = std::pair<const OutputKey, OutputFacts>;
+
+  // The facts of `output`, added when missing. One output is asked for
+  // several times in a row (its checks, its selection, its lowering), so
+  // the node found last is kept at hand.
+  OutputNode& output_facts(const OutputKey& output);
+
   using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
-  const std::pair<const OutputKey, ParameterInterface>* last_interface_ = nullptr;  // a node of the map
+  std::unordered_map<OutputKey, OutputFacts, OutputKeyHash> outputs_;
+  OutputNode* last_output_ = nullptr;  // a node of outputs_, which stay put
   const CatalogGraph& graph_;
   std::unordered_map<std::string, ById, TextHash, std::equal_to<>> by_locale_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;
