@@ -426,8 +426,8 @@ bool FluentBundle::add_function(std::string name, FluentFunction fn) {
   IdEntry entry{IdEntry::Kind::function};
   entry.function = functions_.size();
   functions_.push_back(std::move(fn));
-  function_names_.push_back(name);
-  entries_.emplace(std::move(name), entry);
+  function_names_.push_back(std::move(name));
+  entries_.emplace(std::string_view(function_names_.back()), entry);
   return true;
 }
 
@@ -450,7 +450,7 @@ std::vector<std::string> FluentBundle::add_resource(std::shared_ptr<const Resour
     } else {
       continue;
     }
-    if (!entries_.emplace(std::string(id), entry).second) {
+    if (!entries_.emplace(id, entry).second) {
       std::string message = "Attempt to override an existing ";
       message += kind;
       message += ": \"";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,9 +91,11 @@ class FluentBundle {
   bool use_isolating_ = true;
   PluralCategoryFn plural_;
   std::vector<FluentFunction> functions_;
-  std::vector<std::string> function_names_;  // beside functions_
+  std::deque<std::string> function_names_;  // beside functions_; never moves its strings
   std::vector<std::shared_ptr<const Resource>> resources_;
-  std::unordered_map<std::string, IdEntry, Hash, std::equal_to<>> entries_;
+  // Keyed by views of function_names_ and of the resources' own texts,
+  // which live as long as the bundle: no copy of every id.
+  std::unordered_map<std::string_view, IdEntry, Hash> entries_;
 };
 
 // "N error(s): first; second; …" showing the first 10 messages, then

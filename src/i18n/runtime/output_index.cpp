@@ -1,6 +1,7 @@
 #include "i18n/runtime/output_index.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "json/string_scan.h"
 
@@ -40,40 +41,53 @@ std::uint64_t OutputIndex::hash_of(std::string_view locale, std::string_view out
 }
 
 void OutputIndex::reserve(std::size_t count) {
+  entries_.reserve(count);
   std::size_t capacity = 16;
   while (capacity < 2 * count) capacity *= 2;  // at most half full
-  if (capacity <= slots_.size()) return;
-  std::vector<Slot> old = std::move(slots_);
+  if (capacity > slots_.size()) rehash(capacity);
+}
+
+void OutputIndex::rehash(std::size_t capacity) {
   slots_.assign(capacity, Slot{});
-  size_ = 0;
-  for (const Slot& slot : old) {
-    if (slot.used) insert(slot.locale, slot.output, slot.value);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const std::uint64_t hash = hash_of(entries_[e].locale, entries_[e].output);
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{static_cast<std::uint32_t>(e + 1), static_cast<std::uint32_t>(hash >> 32)};
   }
 }
 
 bool OutputIndex::insert(std::string_view locale, std::string_view output, const ResolvedOutput& value) {
-  if (2 * (size_ + 1) > slots_.size()) reserve(size_ + 1 > 8 ? 2 * (size_ + 1) : 8);
+  if (find(locale, output)) return false;
+  if (entries_.size() + 1 >= UINT32_MAX) throw std::length_error("output index is full");
+  entries_.push_back(Entry{locale, output, value});
+  size_ = entries_.size();
+  if (2 * size_ > slots_.size()) {
+    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
+    while (capacity < 2 * size_) capacity *= 2;
+    rehash(capacity);
+    return true;
+  }
   const std::uint64_t hash = hash_of(locale, output);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (!slot.used) {
-      slot = Slot{hash, locale, output, value, true};
-      ++size_;
-      return true;
-    }
-    if (slot.hash == hash && slot.locale == locale && slot.output == output) return false;
-  }
+  std::size_t i = hash & mask;
+  while (slots_[i].entry != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(hash >> 32)};
+  return true;
 }
 
 const ResolvedOutput* OutputIndex::find(std::string_view locale, std::string_view output) const {
   if (slots_.empty()) return nullptr;
   const std::uint64_t hash = hash_of(locale, output);
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.used) return nullptr;
-    if (slot.hash == hash && same(slot.locale, locale) && same(slot.output, output)) return &slot.value;
+    const Slot slot = slots_[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.hash_high != high) continue;
+    const Entry& entry = entries_[slot.entry - 1];
+    if (same(entry.locale, locale) && same(entry.output, output)) return &entry.value;
   }
 }
 

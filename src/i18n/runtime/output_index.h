@@ -32,17 +32,22 @@ class OutputIndex {
   std::size_t size() const { return size_; }
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;
+  struct Entry {
     std::string_view locale;
     std::string_view output;
     ResolvedOutput value;
-    bool used = false;
+  };
+  // A slot holds the entry's index + 1 (0: empty) and the high half of its
+  // hash, so most misses never touch an entry.
+  struct Slot {
+    std::uint32_t entry = 0;
+    std::uint32_t hash_high = 0;
   };
   static std::uint64_t hash_of(std::string_view locale, std::string_view output);
-  void grow();
+  void rehash(std::size_t capacity);
 
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::size_t size_ = 0;
 };
 
