@@ -125,3 +125,39 @@ def test_plural_choice_is_the_same_on_repeated_calls(compiled):
             assert compiled.format_relative_time("en", "r", value, "day") == text
     assert [compiled.format_unit("en", "u", v, "meter") for v in ("1", "1.0", "1")] == [
         "1 meter", "1.0 meters", "1 meter"]
+
+
+# Formats a language without locale data of its own in a fresh process.
+_NO_DATA_SCRIPT = """
+import json, sys
+sys.path[:0] = json.loads(sys.argv[1])
+from i18n_support import request
+from velto_core.i18n import CatalogCompiler
+compiled = CatalogCompiler().compile(request(formats=json.loads(sys.argv[2])))
+print(json.dumps([
+    compiled.format_number("qaa", "n", "-1234567.5"),
+    compiled.format_number("qaa", "n", "1234"),
+    compiled.format_relative_time("qaa", "r", "1234", "day"),
+    compiled.format_relative_time("qaa", "r", "-2", "day"),
+]))
+"""
+
+
+@pytest.mark.parametrize("environment", [
+    {"LC_ALL": "C.UTF-8"},
+    {"LC_ALL": "pl_PL.UTF-8"},
+    {"LANG": "ar_EG.UTF-8"},
+    {"LC_MESSAGES": "de_DE.UTF-8", "LANG": "fr_FR.UTF-8"},
+])
+def test_language_without_data_takes_root_whatever_the_environment(environment):
+    # The locale library reads the environment for its default locale even
+    # when the C library has no such locale installed.
+    import subprocess
+
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("LANG", "LANGUAGE") and not key.startswith("LC_")}
+    env.update(environment)
+    run = subprocess.run(
+        [sys.executable, "-c", _NO_DATA_SCRIPT, json.dumps(sys.path), json.dumps(FORMATS)],
+        env=env, capture_output=True, text=True, check=True)
+    assert json.loads(run.stdout) == ["-1,234,567.5", "1,234", "+1,234 d", "-2 d"]

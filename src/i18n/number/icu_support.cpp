@@ -1,6 +1,7 @@
 #include "i18n/number/icu_support.h"
 
 #include <unicode/decimfmt.h>
+#include <unicode/ures.h>
 
 #include <memory>
 
@@ -17,6 +18,16 @@ constexpr std::size_t kMaxLibraryVariants = 8;
 std::uint8_t clamp_group(int32_t size) {
   if (size <= 0) return 0;
   return size > 255 ? 255 : static_cast<std::uint8_t>(size);
+}
+
+// For a language it has no data for, the library opens the process's default
+// locale (taken from LANG/LC_ALL) instead of root; output must not depend on
+// the environment, so such a locale is replaced by root.
+bool opens_default_locale(const char* locale_name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_open(nullptr, locale_name, &status);
+  if (bundle != nullptr) ures_close(bundle);
+  return status == U_USING_DEFAULT_WARNING;
 }
 
 }  // namespace
@@ -44,6 +55,11 @@ icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
   if (id.variants.size() > kMaxLibraryVariants) id.variants.clear();
   std::string tag;
   locale::append_language_id(tag, id);
+  {
+    UErrorCode parse = U_ZERO_ERROR;
+    const icu::Locale plain = icu::Locale::forLanguageTag(tag, parse);
+    if (U_SUCCESS(parse) && !plain.isBogus() && opens_default_locale(plain.getName())) tag = "und";
+  }
   if (const auto nu = locale.keyword("nu"); nu && !nu->empty() && nu->find('-') == std::string_view::npos) {
     tag += "-u-nu-";
     tag += *nu;
@@ -56,6 +72,10 @@ icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
 std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const char* path) {
   UErrorCode status = U_ZERO_ERROR;
   icu::ResourceBundle bundle(nullptr, icu::Locale(locale_name), status);
+  if (status == U_USING_DEFAULT_WARNING) {
+    status = U_ZERO_ERROR;
+    bundle = icu::ResourceBundle(nullptr, icu::Locale::getRoot(), status);
+  }
   if (U_FAILURE(status)) return std::nullopt;
   icu::ResourceBundle found = bundle.getWithFallback(path, status);
   if (U_FAILURE(status)) return std::nullopt;

@@ -22,11 +22,12 @@ std::string to_utf8(std::u16string_view text);
 
 // The library's locale for a parsed identifier: language, script, region,
 // variants (unless there are too many to name any data) and the -u-nu-
-// keyword; other extensions do not select number data.
+// keyword; other extensions do not select number data. A language the
+// library has no data for takes root.
 icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status);
 
 // A resource at a "/"-separated path of the locale data, with parent
-// fallback.
+// fallback; root's data for a language without data of its own.
 std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const char* path);
 
 // Whether the locale data (with parent fallback) has a resource at the

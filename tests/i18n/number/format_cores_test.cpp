@@ -189,6 +189,33 @@ TEST(RelativeTimeFormatting, PicksPatternBySignAndPluralCategory) {
   }
 }
 
+// Makes the library's default locale Polish (as LANG=pl_PL would) while alive.
+class PolishDefaultLocale {
+ public:
+  PolishDefaultLocale() : saved_(icu::Locale::getDefault()) { set(icu::Locale("pl_PL")); }
+  ~PolishDefaultLocale() { set(saved_); }
+
+ private:
+  static void set(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(locale, status);
+  }
+  icu::Locale saved_;
+};
+
+TEST(LanguageWithoutData, TakesRootNotTheDefaultLocale) {
+  const PolishDefaultLocale polish;
+  for (const std::string tag : {"qaa", "qaa-PL", "qaa-Latn"}) {
+    EXPECT_EQ(format(tag, "-1234567.5"), "-1,234,567.5") << tag;
+    EXPECT_EQ(format(tag, "1234"), "1,234") << tag;
+    auto built = build_relative_time_formatter(loc(tag));
+    ASSERT_TRUE(built.formatter.has_value()) << tag << ": " << built.error;
+    EXPECT_EQ(render_relative_time_text(*built.formatter, dec("1234"), false), "+1,234 d") << tag;
+    EXPECT_EQ(render_relative_time_text(*built.formatter, dec("2"), true), "-2 d") << tag;
+  }
+  EXPECT_EQ(format("pl", "1234567.5"), "1\u00a0234\u00a0567,5");
+}
+
 TEST(PluralOperands, FoldLongValuesWithoutChangingTheirCategory) {
   const std::string cases[][2] = {
       {"1", "1"},
