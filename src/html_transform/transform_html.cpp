@@ -94,11 +94,15 @@ TransformResult transform_html(std::string_view html, const TransformSettings& s
   TransformResult result;
   // Each tag grows by at most its added attributes and a few bytes of
   // normalization: room for that, so the buffer of a large page never moves.
+  // Every `<` counts as a tag here, also in scripts and text, so the guess is
+  // capped: past it the string grows as usual.
   std::size_t per_tag = 4;
   for (std::string_view name : settings.root_attributes) per_tag += name.size() + 4;  // ` name=""`
   for (std::string_view name : settings.all_attributes) per_tag += name.size() + 4;
   const auto tags = static_cast<std::size_t>(std::count(html.begin(), html.end(), '<'));
-  result.html.reserve(html.size() + tags * per_tag + 64);
+  const std::size_t cap = html.size() + (std::size_t{1} << 20);
+  const std::size_t extra = tags != 0 && per_tag > cap / tags ? cap : std::min(cap, tags * per_tag);
+  result.html.reserve(html.size() + extra + 64);
   markup::Writer writer(result.html);
   std::vector<CapturedTag> captured;
   std::int32_t depth = 0;

@@ -172,6 +172,15 @@ def test_deep_nesting_and_lone_surrogates():
         transform_html("\udc80", [], [])
 
 
+def test_many_lt_bytes_with_long_attribute_names():
+    # Every `<` of the script body once counted as a tag needing room for all
+    # 200 attributes: 400 GB asked for up front.
+    body = "<" * 2_000_000
+    names = ["x" * 1000 + str(i) for i in range(200)]
+    out, _ = transform_html("<script>" + body + "</script>", names, [])
+    assert out.startswith("<script ") and out.endswith(body + "</script>")
+
+
 VOID = {"br", "img", "input", "hr", "meta"}
 
 
