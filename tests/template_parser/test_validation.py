@@ -290,6 +290,19 @@ SCOPE_CASES = [
     ('{{ x }}<div c-title="<><c-for each=\'x in ys\'></c-for></>"></div>', taken("x", "nested template attribute"),
      lambda s: s.rindex("x in")),
     ('{{ x }}<c-for each="x in xs"/>', taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
+    # The first fault in document order wins, also when only a context
+    # variable read later in the template makes it one.
+    ('<c-for each="x in xs"></c-for><c-for each="y in ys"><c-for each="y in zs"></c-for></c-for>{{ x }}',
+     taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
+    ('<c-for each="x in xs"></c-for><c-for each="y in ys"><c-for each="y in zs"></c-for></c-for>',
+     taken("y", "tag '<c-for>'"), lambda s: s.rindex("y in")),
+    ('<div c-title="<><c-for each=\'x in ys\'></c-for></>"></div><c-for each="y in a"><c-for each="y in b">'
+     '</c-for></c-for>{{ x }}', taken("x", "nested template attribute"), lambda s: s.index("x in")),
+    # Within one tag: a name read as a context variable before a repeat.
+    ('{{ d }}<c-card><c-fill name="a" data="d" fallback="d"></c-fill></c-card>', taken("d", "tag '<c-fill>'"),
+     lambda s: s.index('d"')),
+    ('{{ e }}<c-card><c-fill name="a" data="d" fallback="e"></c-fill></c-card>', taken("e", "tag '<c-fill>'"),
+     lambda s: s.index('e"')),
 ]
 
 

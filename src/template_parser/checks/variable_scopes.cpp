@@ -46,48 +46,66 @@ std::string taken_message(std::string_view name, std::string_view place) {
          " - variable name is already taken. Variable shadowing is not allowed, use a different name.";
 }
 
+}  // namespace
+
 bool is_loop_attribute_key(std::string_view key) {
   return key == "c-for" || key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-empty";
 }
 
-// The node's variables come from a c-for attribute rather than the tag.
 bool introduced_by_loop_attribute(const Node& node) {
-  const std::string& name = node.name();
+  const auto& name = node.name();
   if (name == "c-for" || name == "c-fill" || node.introduced_variables().empty()) return false;
   for (const auto& attr : node.start_tag().attrs)
     if (attr.key.content == "c-for") return true;
   return false;
 }
 
-}  // namespace
+std::string introducing_place(const Node& node) { return "tag '<" + std::string(node.name()) + ">'"; }
 
-namespace {
-
-template <class Visible>
-Status check_introduced(const std::vector<Token>& introduced, const UsedNames& used, const Visible& visible,
-                        std::string_view place, std::string_view source) {
-  std::unordered_set<std::string> seen;
-  seen.reserve(introduced.size());
-  for (const Token& v : introduced) {
-    std::string n = nfkc(v.content);
-    if (seen.count(n))
-      return error_at(source, v,
-                      "Cannot define variable '" + v.content + "' more than once in " + std::string(place) +
-                          ". Use a distinct name for each binding.");
-    if (used.count(n) || visible(n)) return error_at(source, v, taken_message(v.content, place));
-    seen.insert(std::move(n));
-  }
-  return std::nullopt;
+const std::vector<Token>* nested_template_names(const VariableSpans& spans, const HtmlAttr& attr) {
+  auto it = spans.find({attr.token.start_index, attr.token.end_index});
+  return it == spans.end() ? nullptr : &it->second;
 }
 
-}  // namespace
+void ScopeFaults::note(const Token& token, std::string name, Kind kind, std::string_view place) {
+  entries_.push_back(Entry{&token, std::move(name), kind, std::string(place)});
+  decided_ = kind != Kind::TakenIfUsed;
+}
+
+void ScopeFaults::nested(const Token& name, std::string normalized, bool visible) {
+  if (!decided_) note(name, std::move(normalized), visible ? Kind::Taken : Kind::TakenIfUsed, "nested template attribute");
+}
+
+std::unordered_set<std::string_view> ScopeFaults::pending_names() const {
+  std::unordered_set<std::string_view> out;
+  for (const Entry& e : entries_)
+    if (e.kind == Kind::TakenIfUsed) out.insert(e.name);
+  return out;
+}
+
+TemplateParseError ScopeFaults::fault(const Entry& e, std::string_view source) {
+  if (e.kind == Kind::Repeated)
+    return error_at(source, *e.token,
+                    "Cannot define variable '" + std::string(e.token->content) + "' more than once in " + e.place +
+                        ". Use a distinct name for each binding.");
+  return error_at(source, *e.token, taken_message(e.token->content, e.place));
+}
+
+std::vector<std::string> normalized_names(const std::vector<Token>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const Token& v : names) out.push_back(nfkc(v.content));
+  return out;
+}
 
 Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
                                   const std::vector<std::string>& enclosing, std::string_view place,
                                   std::string_view source) {
   const std::unordered_set<std::string> visible(enclosing.begin(), enclosing.end());
-  return check_introduced(
-      introduced, used, [&](const std::string& n) { return visible.count(n) != 0; }, place, source);
+  ScopeFaults faults;
+  faults.introduced(
+      introduced, normalized_names(introduced), [&](const std::string& n) { return visible.count(n) != 0; }, place);
+  return faults.first(used, source);
 }
 
 Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, const UsedNames& used,
@@ -103,6 +121,7 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
     std::size_t scope_size;  // the enclosing scope of these elements
   };
   std::vector<Frame> stack{{&elements, 0, scope.size()}};
+  ScopeFaults faults;
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next == f.elements->size()) {
@@ -114,30 +133,31 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
     const std::size_t enclosing = f.scope_size;
     scope.truncate(enclosing);
     const auto& introduced = node->introduced_variables();
+    std::vector<std::string> names = normalized_names(introduced);
     if (!introduced.empty()) {
-      const std::string place = "tag '<" + node->name() + ">'";
       const std::size_t visible = scope.size();
       auto in_scope = [&](const std::string& n) { return scope.contains(n, visible); };
-      if (Status st = check_introduced(introduced, used, in_scope, place, source)) return st;
+      faults.introduced(introduced, names, in_scope, introducing_place(*node));
     }
-    const bool loop_attribute = introduced_by_loop_attribute(*node);
-    for (const Token& v : introduced) scope.push(nfkc(v.content));
+    for (std::string& n : names) scope.push(std::move(n));
     const std::size_t body_size = scope.size();
     if (spans) {
+      const bool loop_attribute = introduced_by_loop_attribute(*node);
       for (const auto& attr : node->start_tag().attrs) {
-        auto it = spans->find({attr.token.start_index, attr.token.end_index});
-        if (it == spans->end()) continue;
+        const std::vector<Token>* nested = nested_template_names(*spans, attr);
+        if (!nested) continue;
         const std::size_t visible = loop_attribute && !is_loop_attribute_key(attr.key.content) ? body_size : enclosing;
-        for (const Token& v : it->second) {
+        for (const Token& v : *nested) {
           std::string n = nfkc(v.content);
-          if (used.count(n) || scope.contains(n, visible))
-            return error_at(source, v, taken_message(v.content, "nested template attribute"));
+          const bool in_scope = scope.contains(n, visible);
+          faults.nested(v, std::move(n), in_scope);
         }
       }
     }
+    if (faults.decided()) break;
     if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.push_back({&wb->body.elements, 0, body_size});
   }
-  return std::nullopt;
+  return faults.first(used, source);
 }
 
 }  // namespace velto::template_parser::validation

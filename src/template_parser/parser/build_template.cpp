@@ -6,6 +6,7 @@
 #include "template_parser/checks/attach_node.h"
 #include "template_parser/checks/client_directives.h"
 #include "template_parser/checks/element_tree.h"
+#include "template_parser/checks/final_pass.h"
 #include "template_parser/checks/tag_rules_check.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
@@ -349,8 +350,7 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   top_comments.insert(top_comments.end(), log.begin(), log.end());
   tmpl.comments = CommentList(std::move(top_comments));
   tmpl.slots = walk.slots();
-  propagate_used_variables(tmpl);
-  if (Status st = check_template_scopes(tmpl, ctx)) return std::move(*st);
+  if (Status st = finish_template(tmpl, ctx)) return std::move(*st);
   return tmpl;
 }
 

@@ -2,12 +2,8 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "template_parser/checks/variable_scopes.h"
 #include "template_parser/parser/attribute_builder.h"
-#include "template_parser/parser/nfkc.h"
 #include "template_parser/parser/special_attributes.h"
 
 namespace velto::template_parser {
@@ -157,114 +153,5 @@ Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template b
   n.contains_fills = false;
   return Node{std::move(n)};
 }
-
-namespace {
-
-bool is_loop_scoped(const Node& node) {
-  const auto& name = node.name();
-  if (name == "c-fill" || name == "c-for" || node.introduced_variables().empty()) return false;
-  for (const auto& a : node.start_tag().attrs)
-    if (a.key.content == "c-for") return true;
-  return false;
-}
-
-bool is_control_flow_key(const std::string& key) {
-  return key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-for" || key == "c-empty";
-}
-
-// The final pass. Every list it sets is a slice of one array of the
-// template's occurrences, in the order the lists are built: a body's
-// elements, then the node's attributes. Each occurrence records the depth of
-// the node that removes it (the innermost enclosing node that introduces its
-// name, or the node itself for the ordinary attributes of a loop-scoped
-// node); a list at depth d keeps the occurrences removed above d.
-class UsePropagation {
- public:
-  TokenList run(Template& t) {
-    emit_template(t, 0);
-    all_->shrink_to_fit();  // the tree keeps it as it is
-    std::shared_ptr<const std::vector<TokenOccurrence>> all = std::move(all_);
-    for (const Target& target : targets_)
-      *target.list = TokenList::slice(all, target.begin, target.end, target.depth);
-    return t.used_variables;
-  }
-
- private:
-  struct Target {
-    TokenList* list;
-    std::size_t begin;
-    std::size_t end;
-    std::int64_t depth;
-  };
-  std::shared_ptr<std::vector<TokenOccurrence>> all_ = std::make_shared<std::vector<TokenOccurrence>>();
-  std::vector<Target> targets_;
-  // Name (NFKC) -> depths of the enclosing nodes that introduce it, innermost last.
-  std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;
-
-  std::int64_t innermost_introducing(const std::string& name) const {
-    auto it = introduced_at_.find(name);
-    return it == introduced_at_.end() ? -1 : it->second.back();
-  }
-  // The same for a name as written; outside every introducing node (most of
-  // a template) without normalizing it.
-  std::int64_t innermost_introducing_written(const std::string& written) const {
-    return introduced_at_.empty() ? -1 : innermost_introducing(nfkc(written));
-  }
-
-  void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
-
-  void emit_template(Template& t, std::int64_t depth) {
-    const std::size_t begin = all_->size();
-    for (auto& element : t.elements) {
-      if (auto* expr = element.expr()) {
-        for (const Token& v : expr->used_variables) add(v, innermost_introducing_written(v.content));
-      } else if (auto* node = element.node()) {
-        emit_node(*node, depth);
-      }
-    }
-    targets_.push_back(Target{&t.used_variables, begin, all_->size(), depth});
-  }
-
-  void emit_node(Node& node, std::int64_t depth) {
-    const std::size_t begin = all_->size();
-    std::unordered_set<std::string> introduced;
-    for (const Token& t : node.introduced_variables()) introduced.insert(nfkc(t.content));
-    if (auto* wb = std::get_if<NodeWithBody>(&node.v)) {
-      for (const std::string& name : introduced) introduced_at_[name].push_back(depth);
-      emit_template(wb->body, depth + 1);
-      for (const std::string& name : introduced) {
-        auto it = introduced_at_.find(name);
-        it->second.pop_back();
-        if (it->second.empty()) introduced_at_.erase(it);
-      }
-    }
-    const bool loop_scoped = is_loop_scoped(node);
-    for (const auto& a : node.start_tag().attrs) {
-      const bool filtered = loop_scoped && !is_control_flow_key(a.key.content);
-      for (const Token& v : a.used_variables) {
-        if (!filtered || introduced.empty()) {
-          add(v, innermost_introducing_written(v.content));
-          continue;
-        }
-        std::string name = nfkc(v.content);
-        add(v, introduced.count(name) ? depth : innermost_introducing(name));
-      }
-    }
-    Target target{nullptr, begin, all_->size(), depth};
-    std::visit([&](auto& n) { target.list = &n.used_variables; }, node.v);
-    targets_.push_back(target);
-  }
-};
-
-}  // namespace
-
-TokenList propagate_used_variables(Template& t) { return UsePropagation().run(t); }
-
-Status check_template_scopes(const Template& t, const ParserContext& ctx) {
-  validation::UsedNames context_names;
-  for (const auto& v : t.used_variables) context_names.insert(nfkc(v.content));
-  return validation::check_variable_scopes_from(t.elements, context_names, {}, ctx);
-}
-
 
 }  // namespace velto::template_parser

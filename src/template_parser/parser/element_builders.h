@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "template_parser/ast.h"
+#include "template_parser/checks/final_pass.h"
 #include "template_parser/parser/context.h"
 
 namespace velto::template_parser {
@@ -37,10 +38,6 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
 // `comments`: the node's own and every comment inside it.
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
                           CommentList comments);
-
-// Final used-variable lists of every node and body; returns the template's.
-TokenList propagate_used_variables(Template& t);
-Status check_template_scopes(const Template& t, const ParserContext& ctx);
 
 
 }  // namespace velto::template_parser
