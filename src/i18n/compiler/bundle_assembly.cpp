@@ -22,6 +22,14 @@ std::string entry_line(const std::string& id, const std::string& text) {
 
 }  // namespace
 
+std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) const {
+  const auto mix = [](std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  };
+  const std::size_t bundle = std::hash<const void*>{}(std::get<0>(key));
+  return mix(mix(bundle, std::get<1>(key)), std::hash<const void*>{}(std::get<2>(key)));
+}
+
 LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) {
   std::unique_ptr<LineIndex>& slot = line_indexes_[index];
   if (!slot) slot = std::make_unique<LineIndex>(graph_.catalogs[index].source);
@@ -45,6 +53,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
   const std::string& bundle = selection.locale;
   BundleLines::value_type& lines = *lines_.try_emplace(bundle).first;
   const std::string name = output_name(output);
+  // The output's own definition is among the selected ones: its id is the
+  // manifest entry's.
+  const std::string* output_id = nullptr;
   for (const auto& [key, index] : selection.definitions) {
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
@@ -53,7 +64,11 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
     // output that reaches the key.
     const fluent::Pattern* pattern = find_output_pattern(*catalog->parsed, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
-    if (lowered_.contains(std::tuple(&lines.first, index, pattern))) continue;
+    const LoweredKey lowered_key(&lines.first, index, pattern);
+    if (const auto done = lowered_.find(lowered_key); done != lowered_.end()) {
+      if (key == output) output_id = &done->second->first;
+      continue;
+    }
     I18nResult<ParameterContract> key_contract = contract_of(key);
     if (!key_contract) return std::move(key_contract.error());
     I18nResult<LoweredPattern> lowered =
@@ -65,7 +80,8 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
     }
     pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
-    lowered_.emplace(&lines.first, index, pattern);
+    lowered_.emplace(lowered_key, line);
+    if (key == output) output_id = &line->first;
   }
 
   const ParameterContract no_contract;
@@ -74,7 +90,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
     const auto found = catalog->parsed->terms.find(term);
     if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
-    if (lowered_.contains(std::tuple(&lines.first, index, &found->second))) continue;
+    if (lowered_.contains(LoweredKey(&lines.first, index, &found->second))) continue;
     I18nResult<LoweredPattern> lowered =
         lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
     if (!lowered) return std::move(lowered.error());
@@ -84,13 +100,13 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
     }
     pending_.collect(lowered.value(), name, lines, *line, *catalog);
-    lowered_.emplace(&lines.first, index, &found->second);
+    lowered_.emplace(LoweredKey(&lines.first, index, &found->second), line);
   }
 
   const auto selected = selection.definitions.find(output);
   const auto owner = graph_.owners.find(output.message_id);
   const auto package = owner == graph_.owners.end() ? graph_.packages.end() : graph_.packages.find(owner->second);
-  if (selected == selection.definitions.end() || package == graph_.packages.end()) {
+  if (selected == selection.definitions.end() || package == graph_.packages.end() || output_id == nullptr) {
     return internal_graph_error("output " + name + " has no selected definition or owner");
   }
   I18nResult<std::size_t> source = owner_source_definition(graph_, output);
@@ -109,7 +125,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
   entry.definition_line = at.line;
   entry.definition_column = at.column;
   entry.bundle_locale = bundle;
-  entry.internal_id = output_internal_id(bundle, output, chosen);
+  entry.internal_id = *output_id;
   entry.contract = std::move(contract);
   entry.interface = std::move(interface);
   entry.selected_layer = chosen.layer;

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -56,9 +55,14 @@ class BundleAssembly {
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
-  // (bundle, catalog index, pattern or term lowered there): the parse's
-  // nodes stand for the output key or term id.
-  std::set<std::tuple<const std::string*, std::size_t, const void*>> lowered_;
+  // (bundle, catalog index, pattern or term lowered there) -> its line,
+  // whose key is the entry's internal id: the parse's nodes stand for the
+  // output key or term id, and the id is hashed once per entry.
+  using LoweredKey = std::tuple<const std::string*, std::size_t, const void*>;
+  struct LoweredKeyHash {
+    std::size_t operator()(const LoweredKey& key) const;
+  };
+  std::unordered_map<LoweredKey, const BundleLineMap::value_type*, LoweredKeyHash> lowered_;
 };
 
 }  // namespace velto::i18n
