@@ -71,6 +71,12 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
 }  // namespace
 
 I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileRequest request) {
+  I18nResult<CompileResult> result = compile_catalog_content(cache, std::move(request));
+  if (result) result.value().revision = artifact_revision(result.value());
+  return result;
+}
+
+I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request) {
   if (request.schema_version != 1) {
     return I18nError::make("I18N_SCHEMA_VERSION",
                            "expected schema_version 1, got " + std::to_string(request.schema_version));
@@ -109,7 +115,6 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
 
   result.formats = std::move(request.formats);
   result.formats_revision = std::move(registry.value().revision);
-  result.revision = artifact_revision(result);
   return result;
 }
 

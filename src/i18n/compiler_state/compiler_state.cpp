@@ -6,6 +6,7 @@
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/artifact/link_unit_compile.h"
 #include "i18n/compiler/compile_driver.h"
+#include "i18n/compiler/result_document.h"
 #include "i18n/request/compile_request.h"
 #include "json/error.h"
 
@@ -23,6 +24,17 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
   json::ReadError error;
   if (!read_compile_request(request_json, request, error)) return compile_request_json_error(error);
   return request;
+}
+
+// The compile with the mutex held, its revision not yet set.
+I18nResult<CompileResult> compile_unrevised(CompilerState& state, std::string_view request_json,
+                                            const MutexWaiter& wait) {
+  I18nResult<CompileRequest> request = read_request(request_json);
+  if (!request) return std::move(request.error());
+  auto guard = state.lock(wait);
+  if (!guard) return std::move(guard.error());
+  if (compile_hook()) compile_hook()();
+  return compile_catalog_content(guard.value()->cache(), std::move(request.value()));
 }
 
 }  // namespace
@@ -54,19 +66,25 @@ void wait_in_place(std::mutex& mutex) { mutex.lock(); }
 
 I18nResult<CompileResult> compile_catalog_result(CompilerState& state, std::string_view request_json,
                                                  const MutexWaiter& wait) {
-  I18nResult<CompileRequest> request = read_request(request_json);
-  if (!request) return std::move(request.error());
-  auto guard = state.lock(wait);
-  if (!guard) return std::move(guard.error());
-  if (compile_hook()) compile_hook()();
-  return compile_catalog_graph(guard.value()->cache(), std::move(request.value()));
+  I18nResult<CompileResult> result = compile_unrevised(state, request_json, wait);
+  if (result) result.value().revision = artifact_revision(result.value());
+  return result;
+}
+
+I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std::string_view request_json,
+                                                      const MutexWaiter& wait) {
+  I18nResult<CompileResult> result = compile_unrevised(state, request_json, wait);
+  if (!result) return std::move(result.error());
+  CompiledDocument document{std::move(result.value()), {}};
+  document.text = write_revised_compile_result(document.result);
+  return document;
 }
 
 I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,
                                               const MutexWaiter& wait) {
-  I18nResult<CompileResult> result = compile_catalog_result(state, request_json, wait);
-  if (!result) return std::move(result.error());
-  return write_compile_result(result.value());
+  I18nResult<CompiledDocument> document = compile_catalog_document(state, request_json, wait);
+  if (!document) return std::move(document.error());
+  return std::move(document.value().text);
 }
 
 I18nResult<std::string> compile_link_unit_text(CompilerState& state, std::string_view request_json,

@@ -76,6 +76,15 @@ I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_
 I18nResult<CompileResult> compile_catalog_result(CompilerState& state, std::string_view request_json,
                                                  const MutexWaiter& wait);
 
+// The same compile and its document, written once (the revision taken from
+// that writing), the mutex released before the writing.
+struct CompiledDocument {
+  CompileResult result;
+  std::string text;
+};
+I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std::string_view request_json,
+                                                      const MutexWaiter& wait);
+
 // compile_link_unit: the request read (I18N_REQUEST_JSON), no nested link
 // units (I18N_LINK_UNIT_NESTED), both before the lock, then the link unit
 // compiled and written with the mutex held.

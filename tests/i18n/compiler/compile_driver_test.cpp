@@ -7,6 +7,7 @@
 #include "compile_fixture.h"
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/catalog_cache.h"
+#include "i18n/compiler/result_document.h"
 
 namespace velto::i18n {
 namespace {
@@ -241,6 +242,38 @@ TEST(CompileDocument, AnEmptyProjectByteForByte) {
                 registry +
                 ",\"formats_revision\":\"76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b\","
                 "\"diagnostics\":[]}");
+}
+
+// The document written once, its revision hashed from its own bytes, is
+// the document and revision of two separate writings: with every member
+// filled (diagnostics, source maps, texts that need escapes) and empty.
+TEST(CompileDocument, WrittenOnceGivesTheRevisionAndTextOfSeparateWritings) {
+  CompileRequest filled = request(
+      {"en", "de"}, {package("app", "en")},
+      {catalog("app/en.ftl", "app", "en",
+               "# @param {int} $count\nitems = { $count ->\n    [one] One \"item\"\n"
+               "   *[other] { NUMBER($count, profile: \"n\") } items\n}\n    .title = Cart\\Korb\n"
+               "greet = Hi { $user }, \u00fc\n"),
+       catalog("app/de.ftl", "app", "de", "greet = Hallo { $user }\n")});
+  filled.formats.number["n"] = NumberProfile{};
+  const std::pair<const char*, CompileRequest> cases[] = {
+      {"filled", std::move(filled)}, {"three catalogs", three_catalogs()}, {"empty", request({"en"}, {}, {})}};
+  for (const auto& [what, r] : cases) {
+    SCOPED_TRACE(what);
+    CompilerCache cache, again;
+    auto separate = compile_catalog_graph(cache, CompileRequest(r));
+    ASSERT_TRUE(separate.ok()) << separate.error().message;
+    auto once = compile_catalog_content(again, CompileRequest(r));
+    ASSERT_TRUE(once.ok()) << once.error().message;
+    EXPECT_TRUE(once.value().revision.empty());
+    const std::string text = write_revised_compile_result(once.value());
+    EXPECT_EQ(once.value().revision, separate.value().revision);
+    EXPECT_EQ(text, write_compile_result(separate.value()));
+    if (std::string_view(what) == "filled") {
+      EXPECT_FALSE(separate.value().diagnostics.empty());
+      EXPECT_FALSE(separate.value().source_maps.empty());
+    }
+  }
 }
 
 TEST(CompileDocument, ActiveLocalesAreSortedForTheManifest) {

@@ -72,14 +72,13 @@ PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssi
         std::string_view request_json;
         CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
         if (!compiler) return nullptr;
-        auto result = i18n::compile_catalog_result(**compiler, request_json, python_waiter());
-        if (!result) return raise_i18n_compile_error(std::move(result.error()));
+        auto document = i18n::compile_catalog_document(**compiler, request_json, python_waiter());
+        if (!document) return raise_i18n_compile_error(std::move(document.error()));
         // The catalog keeps the document's text, and its state comes from
         // the result itself: reading the text back would only give it again.
-        std::string text = i18n::write_compile_result(result.value());
-        auto state = i18n::runtime::load_compile_result(std::move(result.value()));
+        auto state = i18n::runtime::load_compile_result(std::move(document.value().result));
         if (!state) return raise_i18n_compile_error(std::move(state.error()));
-        return new_compiled_catalog({std::move(text), std::move(state.value())}).release();
+        return new_compiled_catalog({std::move(document.value().text), std::move(state.value())}).release();
       },
       static_cast<PyObject*>(nullptr));
 }
