@@ -1,5 +1,6 @@
 """The syntax-tree classes: constructors, getters, reprs, equality, enums."""
 
+import gc
 import sys
 import threading
 
@@ -246,6 +247,30 @@ def test_getters_return_new_copies():
     tag = HtmlStartTag(T, T, [], False, [])
     tag.attrs.append(1)
     assert tag.attrs == []
+
+
+def test_parts_outlive_the_tree_they_were_read_from():
+    # Getters read the tree in place; a part keeps what it reads alive after
+    # every other reference to the tree is gone.
+    src = '<ul><c-for each="x in xs"><li class="a">{{ x.name }}</li></c-for></ul>'
+
+    def innermost(t):
+        return t.elements[0]._0.body.elements[0]._0.body.elements[0]._0
+
+    expected = repr(innermost(tp.parse_template(src)))
+    li = innermost(tp.parse_template(src))
+    gc.collect()
+    assert repr(li) == expected
+    attr, text = li.start_tag.attrs[0], li.body.elements[0]._0
+    del li
+    gc.collect()
+    assert (attr.key.content, attr.inner_value.content) == ("class", "a")
+    assert text.value.content.strip() == "x.name" and text.used_variables[0].content == "x"
+    # The same for a tree built from Python objects.
+    node = Template([TemplateElement.Node(Node.WithBody(P_TAG, P_END, _deep(2), [T], [T], [], False))], None, [],
+                    None).elements[0]._0
+    gc.collect()
+    assert node.body.elements[0]._0.start_tag == P_TAG
 
 
 def test_records_are_immutable():

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "py/core/boxed.h"
+#include "py/tree/held.h"
 #include "py/core/build.h"
 #include "py/core/convert.h"
 #include "py/core/panic.h"
@@ -45,10 +45,15 @@ VELTO_RECORD_CLASS(Node, node_type, "Node")
 
 bool is_instance(PyObject* obj, PyObject* type);
 
-// Elements and nodes leave as instances of their variant classes.
-Ref element_into_py(const tp::TemplateElement& e);
-Ref node_into_py(const tp::Node& n);
+// Elements and nodes leave as instances of their variant classes: a view
+// when `within` (the record object whose tree holds the value) is given, a
+// copy otherwise.
+Ref element_into_py(const tp::TemplateElement& e, PyObject* within = nullptr);
+Ref node_into_py(const tp::Node& n, PyObject* within = nullptr);
 
+// Each `to` makes a Python value of a field; records and lists of records
+// read `v` in place when `within`, the record object whose tree holds `v`,
+// is given, and copy it otherwise.
 template <class T>
 struct Conv {
   // Records: an instance of the record's class (or a subclass), copied.
@@ -56,18 +61,19 @@ struct Conv {
     PyObject* type = RecordClass<T>::type();
     if (!type) return false;
     if (!is_instance(o, type)) return cannot_convert(o, RecordClass<T>::name);
-    out = unbox<T>(o);
+    out = held<T>(o);
     return true;
   }
-  static Ref to(const T& v) {
+  static Ref to(const T& v, PyObject* within = nullptr) {
     if constexpr (std::is_same_v<T, tp::TemplateElement>) {
-      return element_into_py(v);
+      return element_into_py(v, within);
     } else if constexpr (std::is_same_v<T, tp::Node>) {
-      return node_into_py(v);
+      return node_into_py(v, within);
     } else {
       PyObject* type = RecordClass<T>::type();
       if (!type) return Ref();
-      return box(reinterpret_cast<PyTypeObject*>(type), T(v));
+      auto* t = reinterpret_cast<PyTypeObject*>(type);
+      return within ? hold_view(t, v, within) : hold(t, T(v));
     }
   }
 };
@@ -75,31 +81,31 @@ struct Conv {
 template <>
 struct Conv<std::string> {
   static bool from(PyObject* o, std::string& out) { return to_string(o, out); }
-  static Ref to(const std::string& v) { return str_of(v); }
+  static Ref to(const std::string& v, PyObject* = nullptr) { return str_of(v); }
 };
 
 template <>
 struct Conv<std::uint64_t> {
   static bool from(PyObject* o, std::uint64_t& out) { return to_u64(o, out); }
-  static Ref to(std::uint64_t v) { return int_of(v); }
+  static Ref to(std::uint64_t v, PyObject* = nullptr) { return int_of(v); }
 };
 
 template <>
 struct Conv<bool> {
   static bool from(PyObject* o, bool& out) { return to_flag(o, out); }
-  static Ref to(bool v) { return bool_of(v); }
+  static Ref to(bool v, PyObject* = nullptr) { return bool_of(v); }
 };
 
 template <>
 struct Conv<tp::LineCol> {
   static bool from(PyObject* o, tp::LineCol& out);
-  static Ref to(const tp::LineCol& v) { return tuple_of(int_of(v.line), int_of(v.column)); }
+  static Ref to(const tp::LineCol& v, PyObject* = nullptr) { return tuple_of(int_of(v.line), int_of(v.column)); }
 };
 
 template <>
 struct Conv<tp::HtmlAttrKind> {
   static bool from(PyObject* o, tp::HtmlAttrKind& out);
-  static Ref to(tp::HtmlAttrKind v);
+  static Ref to(tp::HtmlAttrKind v, PyObject* = nullptr);
 };
 
 // None or the value, for std::optional and the out-of-line optional alike.
@@ -115,7 +121,7 @@ struct OptionalConv {
     out = std::move(v);
     return true;
   }
-  static Ref to(const Opt& v) { return v ? Conv<T>::to(*v) : none(); }
+  static Ref to(const Opt& v, PyObject* within = nullptr) { return v ? Conv<T>::to(*v, within) : none(); }
 };
 
 template <class T>
@@ -137,8 +143,8 @@ struct Conv<std::vector<T>> {
           return true;
         });
   }
-  static Ref to(const std::vector<T>& v) {
-    return list_of(v, [](const T& item) { return Conv<T>::to(item); });
+  static Ref to(const std::vector<T>& v, PyObject* within = nullptr) {
+    return list_of(v, [&](const T& item) { return Conv<T>::to(item, within); });
   }
 };
 
@@ -152,8 +158,8 @@ struct SharedListConv {
     out = List(std::move(items));
     return true;
   }
-  static Ref to(const List& v) {
-    return list_of(v, [](const T& item) { return Conv<T>::to(item); });
+  static Ref to(const List& v, PyObject* within = nullptr) {
+    return list_of(v, [&](const T& item) { return Conv<T>::to(item, within); });
   }
 };
 
@@ -175,11 +181,11 @@ bool take_arg(const char* name, PyObject* obj, T& out) {
   return convert_arg(name, [&] { return Conv<T>::from(obj, out); });
 }
 
-// A getter returning a copy of member M of the boxed record R.
+// A getter of member M of the record R held by `self`.
 template <class R, auto M>
 PyObject* get_field(PyObject* self, void*) {
   using F = std::remove_cvref_t<decltype(std::declval<R&>().*M)>;
-  return guarded([&] { return Conv<F>::to(unbox<R>(self).*M).release(); }, static_cast<PyObject*>(nullptr));
+  return guarded([&] { return Conv<F>::to(held<R>(self).*M, self).release(); }, static_cast<PyObject*>(nullptr));
 }
 
 // Equality by value for records of class type `type_fn()`; NotImplemented
@@ -195,7 +201,7 @@ PyObject* record_richcompare(PyObject* self, PyObject* other, int op) {
         PyObject* type = RecordClass<R>::type();
         if (!type) return nullptr;
         if (!is_instance(other, type)) Py_RETURN_NOTIMPLEMENTED;
-        return bool_of(unbox<R>(self) == unbox<R>(other)).release();
+        return bool_of(held<R>(self) == held<R>(other)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -206,7 +212,7 @@ PyObject* record_repr(PyObject* self) {
   return guarded(
       [&] {
         std::string out;
-        Write(out, unbox<R>(self));
+        Write(out, held<R>(self));
         return str_of(out).release();
       },
       static_cast<PyObject*>(nullptr));

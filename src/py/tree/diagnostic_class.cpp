@@ -69,10 +69,10 @@ PyObject* parse_diagnostic_type() {
         "Indices are half-open UTF-8 byte offsets in the complete template source.\n"
         "When the grammar reports a single position rather than a span, the range is empty.\n"
         "Line and column values are 1-based, as in the parser's own rendered error text.";
-    s.basicsize = static_cast<int>(sizeof(Boxed<tp::ParseDiagnostic>));
+    s.basicsize = static_cast<int>(sizeof(HeldObject));
     s.getset = diagnostic_getset;
     s.repr = &record_repr<tp::ParseDiagnostic, write_diagnostic_repr>;
-    s.dealloc = &boxed_dealloc<tp::ParseDiagnostic>;
+    s.dealloc = &held_dealloc<tp::ParseDiagnostic>;
     return build_tree_class(std::move(s));
   });
 }
@@ -80,7 +80,7 @@ PyObject* parse_diagnostic_type() {
 Ref parse_diagnostic_into_py(tp::ParseDiagnostic&& value) {
   PyObject* type = parse_diagnostic_type();
   if (!type) return Ref();
-  return box(reinterpret_cast<PyTypeObject*>(type), std::move(value));
+  return hold(reinterpret_cast<PyTypeObject*>(type), std::move(value));
 }
 
 VELTO_PY_REGISTER(register_class({"ParseDiagnostic", &parse_diagnostic_type}));

@@ -1,6 +1,6 @@
 // Token, Comment, Text, Expr, FillDataField, FillDataPattern, HtmlAttr,
 // HtmlStartTag, HtmlEndTag and StaticNamedSlot: record classes with a
-// constructor, copying getters, a repr and equality by value.
+// constructor, getters, a repr and equality by value.
 #include "py/core/args.h"
 #include "py/core/once_cell.h"
 #include "py/core/registry.h"
@@ -24,7 +24,7 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs, const
         if (!bind_tuple(p, args, kwargs, a)) return nullptr;
         R value{};
         if (!take_fields<Members...>(a, names.data(), value)) return nullptr;
-        return box(type, std::move(value)).release();
+        return hold(type, std::move(value)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -226,7 +226,7 @@ PyObject* html_attr_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
                          &tp::HtmlAttr::fill_data_pattern>(a + 5, kAttrParams.data() + 5, v)) {
           return nullptr;
         }
-        return box(type, std::move(v)).release();
+        return hold(type, std::move(v)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -234,7 +234,7 @@ PyObject* html_attr_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 PyObject* get_quote_char(PyObject* self, void*) {
   return guarded(
       [&]() -> PyObject* {
-        const auto& q = unbox<tp::HtmlAttr>(self).quote_char;
+        const auto& q = held<tp::HtmlAttr>(self).quote_char;
         if (!q) Py_RETURN_NONE;
         return PyUnicode_FromOrdinal(static_cast<int>(*q));
       },
@@ -360,7 +360,7 @@ PyObject* slot_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         tp::StaticNamedSlot v;
         if (!take_arg("token", a[0], v.token)) return nullptr;
         if (!convert_arg("required", [&] { return to_opt_flag(a[1], v.required); })) return nullptr;
-        return box(type, std::move(v)).release();
+        return hold(type, std::move(v)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -374,7 +374,7 @@ void write_slot_repr(std::string& out, const tp::StaticNamedSlot& s) {
 }
 
 PyObject* get_required(PyObject* self, void*) {
-  const auto& r = unbox<tp::StaticNamedSlot>(self).required;
+  const auto& r = held<tp::StaticNamedSlot>(self).required;
   if (!r) Py_RETURN_NONE;
   return bool_of(*r).release();
 }
@@ -397,12 +397,12 @@ TreeClassSpec record_spec(const char* qualified, const char* doc, PyGetSetDef* g
   TreeClassSpec s;
   s.qualified_name = qualified;
   s.doc = doc;
-  s.basicsize = static_cast<int>(sizeof(Boxed<R>));
+  s.basicsize = static_cast<int>(sizeof(HeldObject));
   s.getset = getset;
   s.tp_new = ctor;
   s.repr = repr;
   s.richcompare = &record_richcompare<R>;
-  s.dealloc = &boxed_dealloc<R>;
+  s.dealloc = &held_dealloc<R>;
   return s;
 }
 

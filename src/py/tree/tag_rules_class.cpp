@@ -81,7 +81,7 @@ PyObject* tag_rules_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         if (a[4] && !convert_arg("slot_data_fields", [&] { return slot_data_fields_from(a[4], v); })) {
           return nullptr;
         }
-        return box(type, std::move(v)).release();
+        return hold(type, std::move(v)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -130,7 +130,7 @@ Ref nested_into_py(const std::vector<std::vector<std::string>>& lists) {
 PyObject* get_allowed_attrs(PyObject* self, void*) {
   return guarded(
       [&]() -> PyObject* {
-        const auto& r = unbox<tp::TagRules>(self);
+        const auto& r = held<tp::TagRules>(self);
         if (!r.allowed_attrs) Py_RETURN_NONE;
         return nested_into_py(*r.allowed_attrs).release();
       },
@@ -138,14 +138,14 @@ PyObject* get_allowed_attrs(PyObject* self, void*) {
 }
 
 PyObject* get_required_attrs(PyObject* self, void*) {
-  return guarded([&] { return nested_into_py(unbox<tp::TagRules>(self).required_attrs).release(); },
+  return guarded([&] { return nested_into_py(held<tp::TagRules>(self).required_attrs).release(); },
                  static_cast<PyObject*>(nullptr));
 }
 
 PyObject* get_allowed_slots(PyObject* self, void*) {
   return guarded(
       [&]() -> PyObject* {
-        const auto& r = unbox<tp::TagRules>(self);
+        const auto& r = held<tp::TagRules>(self);
         if (!r.allowed_slots) Py_RETURN_NONE;
         return string_list_of(*r.allowed_slots).release();
       },
@@ -153,7 +153,7 @@ PyObject* get_allowed_slots(PyObject* self, void*) {
 }
 
 PyObject* get_required_slots(PyObject* self, void*) {
-  return guarded([&] { return string_list_of(unbox<tp::TagRules>(self).required_slots).release(); },
+  return guarded([&] { return string_list_of(held<tp::TagRules>(self).required_slots).release(); },
                  static_cast<PyObject*>(nullptr));
 }
 
@@ -162,7 +162,7 @@ PyObject* get_slot_data_fields(PyObject* self, void*) {
       [&]() -> PyObject* {
         Ref dict = Ref::steal(PyDict_New());
         if (!dict) return nullptr;
-        for (const auto& [key, fields] : unbox<tp::TagRules>(self).slot_data_fields) {
+        for (const auto& [key, fields] : held<tp::TagRules>(self).slot_data_fields) {
           Ref k = str_of(key);
           Ref v = string_list_of(fields);
           if (!k || !v || PyDict_SetItem(dict.get(), k.get(), v.get()) < 0) return nullptr;
@@ -242,11 +242,11 @@ PyObject* tag_rules_type() {
         "}\n"
         "template = parse_template('<my-tag id=\"test\"></my-tag>', user_rules=rules)\n"
         "```";
-    s.basicsize = static_cast<int>(sizeof(Boxed<tp::TagRules>));
+    s.basicsize = static_cast<int>(sizeof(HeldObject));
     s.getset = tag_rules_getset;
     s.tp_new = &tag_rules_new;
     s.repr = &record_repr<tp::TagRules, write_tag_rules_repr>;
-    s.dealloc = &boxed_dealloc<tp::TagRules>;
+    s.dealloc = &held_dealloc<tp::TagRules>;
     return build_tree_class(std::move(s));
   });
 }
@@ -255,7 +255,7 @@ bool tag_rules_from_py(PyObject* obj, tp::TagRules& out) {
   PyObject* type = tag_rules_type();
   if (!type) return false;
   if (!is_instance(obj, type)) return cannot_convert(obj, "TagRules");
-  out = unbox<tp::TagRules>(obj);
+  out = held<tp::TagRules>(obj);
   return true;
 }
 

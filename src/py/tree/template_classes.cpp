@@ -38,7 +38,7 @@ PyObject* template_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
             !take_arg("used_variables", a[2], v.used_variables) || !take_list_or_none("slots", a[3], v.slots)) {
           return nullptr;
         }
-        return box(type, std::move(v)).release();
+        return hold(type, std::move(v)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -78,7 +78,7 @@ PyObject* element_variant_types[3] = {nullptr, nullptr, nullptr};
 PyObject* element_repr(PyObject* self) {
   return guarded(
       [&] {
-        const auto& e = unbox<tp::TemplateElement>(self);
+        const auto& e = held<tp::TemplateElement>(self);
         std::string out = "TemplateElement::";
         dbg::write_element(out, e);  // "Node(...)", "Expr(...)" or "Text(...)"
         return str_of(out).release();
@@ -86,17 +86,18 @@ PyObject* element_repr(PyObject* self) {
       static_cast<PyObject*>(nullptr));
 }
 
-Ref element_payload(const tp::TemplateElement& e) {
+// The element's value, read in place: `self` holds `e`.
+Ref element_payload(const tp::TemplateElement& e, PyObject* self) {
   switch (e.kind()) {
-    case tp::TemplateElement::Kind::Node: return node_into_py(e.as_node());
-    case tp::TemplateElement::Kind::Expr: return Conv<tp::Expr>::to(e.as_expr());
-    case tp::TemplateElement::Kind::Text: return Conv<tp::Text>::to(e.as_text());
+    case tp::TemplateElement::Kind::Node: return node_into_py(e.as_node(), self);
+    case tp::TemplateElement::Kind::Expr: return Conv<tp::Expr>::to(e.as_expr(), self);
+    case tp::TemplateElement::Kind::Text: return Conv<tp::Text>::to(e.as_text(), self);
   }
   return Ref();
 }
 
 PyObject* element_get_0(PyObject* self, void*) {
-  return guarded([&] { return element_payload(unbox<tp::TemplateElement>(self)).release(); },
+  return guarded([&] { return element_payload(held<tp::TemplateElement>(self), self).release(); },
                  static_cast<PyObject*>(nullptr));
 }
 
@@ -129,7 +130,7 @@ PyObject* element_variant_new(PyTypeObject* type, PyObject* args, PyObject* kwar
         Payload payload{};
         if (!take_arg("_0", a[0], payload)) return nullptr;
         tp::TemplateElement e{std::move(payload)};
-        return box(type, std::move(e)).release();
+        return hold(type, std::move(e)).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -157,9 +158,9 @@ PyObject* build_element_classes() {
   TreeClassSpec base;
   base.qualified_name = "builtins.TemplateElement";
   base.doc = "Represents a single element in a template";
-  base.basicsize = static_cast<int>(sizeof(Boxed<tp::TemplateElement>));
+  base.basicsize = static_cast<int>(sizeof(HeldObject));
   base.repr = &element_repr;
-  base.dealloc = &boxed_dealloc<tp::TemplateElement>;
+  base.dealloc = &held_dealloc<tp::TemplateElement>;
   base.subclassable = true;
   Ref base_type = Ref::steal(build_tree_class(std::move(base)));
   if (!base_type) return nullptr;
@@ -181,10 +182,10 @@ PyObject* build_element_classes() {
     TreeClassSpec v;
     v.qualified_name = defs[k].qualified;
     v.doc = defs[k].doc;
-    v.basicsize = static_cast<int>(sizeof(Boxed<tp::TemplateElement>));
+    v.basicsize = static_cast<int>(sizeof(HeldObject));
     v.getset = element_variant_getset;
     v.tp_new = defs[k].ctor;
-    v.dealloc = &boxed_dealloc<tp::TemplateElement>;
+    v.dealloc = &held_dealloc<tp::TemplateElement>;
     v.base = base_type.get();
     v.extra_slots = {{Py_sq_length, reinterpret_cast<void*>(&element_len)},
                      {Py_sq_item, reinterpret_cast<void*>(&element_item)},
@@ -206,7 +207,7 @@ PyObject* node_variant_types[2] = {nullptr, nullptr};
 PyObject* node_repr(PyObject* self) {
   return guarded(
       [&] {
-        const auto& n = unbox<tp::Node>(self);
+        const auto& n = held<tp::Node>(self);
         std::string out;
         auto tail = [&](const auto& node) {
           out += ", used_variables=";
@@ -237,7 +238,7 @@ PyObject* node_repr(PyObject* self) {
 }
 
 PyObject* node_get_name(PyObject* self, void*) {
-  return guarded([&] { return str_of(unbox<tp::Node>(self).name()).release(); }, static_cast<PyObject*>(nullptr));
+  return guarded([&] { return str_of(held<tp::Node>(self).name()).release(); }, static_cast<PyObject*>(nullptr));
 }
 
 PyGetSetDef node_getset[] = {
@@ -248,7 +249,7 @@ PyGetSetDef node_getset[] = {
 template <class V, auto M>
 PyObject* get_node_field(PyObject* self, void*) {
   using F = std::remove_cvref_t<decltype(std::declval<V&>().*M)>;
-  return guarded([&] { return Conv<F>::to(std::get<V>(unbox<tp::Node>(self).v).*M).release(); },
+  return guarded([&] { return Conv<F>::to(std::get<V>(held<tp::Node>(self).v).*M, self).release(); },
                  static_cast<PyObject*>(nullptr));
 }
 
@@ -299,7 +300,7 @@ PyObject* with_body_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
           PyErr_Format(PyExc_RecursionError, "template tree nested deeper than %zu levels", tp::kMaxNodeDepth);
           return nullptr;
         }
-        return box(type, tp::Node{std::move(v)}).release();
+        return hold(type, tp::Node{std::move(v)}).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -316,7 +317,7 @@ PyObject* self_closing_new(PyTypeObject* type, PyObject* args, PyObject* kwargs)
                          &tp::NodeSelfClosing::contains_fills>(a, kSelfClosingParams.data(), v)) {
           return nullptr;
         }
-        return box(type, tp::Node{std::move(v)}).release();
+        return hold(type, tp::Node{std::move(v)}).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -331,10 +332,10 @@ PyObject* build_node_classes() {
       "A node can be:\n"
       "- An HTML element: `<div>...</div>`, `<img/>`\n"
       "- A component: `<c-MyComp>...</c-MyComp>`, `<c-img/>`";
-  base.basicsize = static_cast<int>(sizeof(Boxed<tp::Node>));
+  base.basicsize = static_cast<int>(sizeof(HeldObject));
   base.getset = node_getset;
   base.repr = &node_repr;
-  base.dealloc = &boxed_dealloc<tp::Node>;
+  base.dealloc = &held_dealloc<tp::Node>;
   base.subclassable = true;
   Ref base_type = Ref::steal(build_tree_class(std::move(base)));
   if (!base_type) return nullptr;
@@ -344,10 +345,10 @@ PyObject* build_node_classes() {
   wb.doc =
       "Node_WithBody(start_tag, end_tag, body, used_variables, introduced_variables, comments, contains_fills)"
       "\n--\n\n";
-  wb.basicsize = static_cast<int>(sizeof(Boxed<tp::Node>));
+  wb.basicsize = static_cast<int>(sizeof(HeldObject));
   wb.getset = with_body_getset;
   wb.tp_new = &with_body_new;
-  wb.dealloc = &boxed_dealloc<tp::Node>;
+  wb.dealloc = &held_dealloc<tp::Node>;
   wb.base = base_type.get();
   Ref with_body = Ref::steal(build_tree_class(std::move(wb)));
   if (!with_body ||
@@ -359,10 +360,10 @@ PyObject* build_node_classes() {
   TreeClassSpec sc;
   sc.qualified_name = "builtins.Node_SelfClosing";
   sc.doc = "Node_SelfClosing(start_tag, used_variables, introduced_variables, comments, contains_fills)\n--\n\n";
-  sc.basicsize = static_cast<int>(sizeof(Boxed<tp::Node>));
+  sc.basicsize = static_cast<int>(sizeof(HeldObject));
   sc.getset = self_closing_getset;
   sc.tp_new = &self_closing_new;
-  sc.dealloc = &boxed_dealloc<tp::Node>;
+  sc.dealloc = &held_dealloc<tp::Node>;
   sc.base = base_type.get();
   Ref self_closing = Ref::steal(build_tree_class(std::move(sc)));
   if (!self_closing ||
@@ -386,12 +387,12 @@ PyObject* template_type() {
     TreeClassSpec s;
     s.qualified_name = "builtins.Template";
     s.doc = "Template(elements, comments, used_variables, slots)\n--\n\nRepresents a complete parsed template";
-    s.basicsize = static_cast<int>(sizeof(Boxed<tp::Template>));
+    s.basicsize = static_cast<int>(sizeof(HeldObject));
     s.getset = template_getset;
     s.tp_new = &template_new;
     s.repr = &record_repr<tp::Template, write_template_repr>;
     s.richcompare = &record_richcompare<tp::Template>;
-    s.dealloc = &boxed_dealloc<tp::Template>;
+    s.dealloc = &held_dealloc<tp::Template>;
     return build_tree_class(std::move(s));
   });
 }
@@ -400,22 +401,22 @@ PyObject* template_element_type() { return element_cell.get(&build_element_class
 
 PyObject* node_type() { return node_cell.get(&build_node_classes); }
 
-Ref element_into_py(const tp::TemplateElement& e) {
+Ref element_into_py(const tp::TemplateElement& e, PyObject* within) {
   if (!template_element_type()) return Ref();
   auto* type = reinterpret_cast<PyTypeObject*>(element_variant_types[static_cast<int>(e.kind())]);
-  return box(type, tp::TemplateElement(e));
+  return within ? hold_view(type, e, within) : hold(type, tp::TemplateElement(e));
 }
 
-Ref node_into_py(const tp::Node& n) {
+Ref node_into_py(const tp::Node& n, PyObject* within) {
   if (!node_type()) return Ref();
   auto* type = reinterpret_cast<PyTypeObject*>(node_variant_types[n.v.index()]);
-  return box(type, tp::Node(n));
+  return within ? hold_view(type, n, within) : hold(type, tp::Node(n));
 }
 
 Ref template_into_py(tp::Template&& value) {
   PyObject* type = template_type();
   if (!type) return Ref();
-  return box(reinterpret_cast<PyTypeObject*>(type), std::move(value));
+  return hold(reinterpret_cast<PyTypeObject*>(type), std::move(value));
 }
 
 const tp::Template* template_ref(PyObject* obj) {
@@ -425,7 +426,7 @@ const tp::Template* template_ref(PyObject* obj) {
     cannot_convert(obj, "Template");
     return nullptr;
   }
-  return &unbox<tp::Template>(obj);
+  return &held<tp::Template>(obj);
 }
 
 VELTO_PY_REGISTER(register_class({"Template", &template_type}));
