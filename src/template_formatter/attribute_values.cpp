@@ -142,36 +142,75 @@ std::string reindent(std::string_view value, std::size_t column, std::string_vie
   return out;
 }
 
+// Everything a value's new text depends on, apart from the bridge.
+void value_key(std::string& key, std::string_view tag_name, const HtmlAttr& attr, const AttributeValueContext& ctx) {
+  const auto put_size = [&](std::size_t n) { key.append(reinterpret_cast<const char*>(&n), sizeof n); };
+  key.clear();
+  put_size(ctx.column);
+  key.push_back(static_cast<char>(attr.kind));
+  key.push_back(attr.fill_data_pattern ? '1' : '0');
+  const char32_t quote = attr.quote_char ? *attr.quote_char : U'\xFFFFFFFF';
+  key.append(reinterpret_cast<const char*>(&quote), sizeof quote);
+  put_size(ctx.newline.size());
+  key.append(ctx.newline);
+  put_size(tag_name.size());
+  key.append(tag_name);
+  const std::string_view attr_key = attr.key.content;
+  put_size(attr_key.size());
+  key.append(attr_key);
+  key.append(attr.inner_value->content);
+}
+
+// The new text of one value, or nullopt to leave it.
+PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const AttributeValueContext& ctx) {
+  const std::size_t used = ctx.column + 5 + utf8::count_chars(attr.key.content);
+  const std::size_t budget = used > 100 ? 0 : 100 - used;
+  const std::string_view value = attr.inner_value->content;
+  PathResult result = std::optional<std::string>{};
+  switch (select_path(tag_name, attr)) {
+    case Path::Skip:
+      return std::optional<std::string>{};
+    case Path::LoopClause:
+      result = loop_clause_path(value, budget, ctx);
+      break;
+    case Path::FillBinding:
+      result = fill_binding_path(*attr.fill_data_pattern, budget);
+      break;
+    case Path::Expression:
+      result = expression_path(value, budget, ctx);
+      break;
+  }
+  if (!result.ok() || !result.value()) return result;
+  if (!fits_quoting(*result.value(), attr.quote_char)) return std::optional<std::string>{};
+  return std::optional<std::string>{reindent(*result.value(), ctx.column, ctx.newline)};
+}
+
 }  // namespace
 
 FormatStatus format_attribute_values(const template_parser::HtmlStartTag& tag, const AttributeValueContext& ctx,
                                      std::vector<ExpressionRewrite>& rewrites) {
-  const std::string& tag_name = tag.name.content;
+  const std::string_view tag_name = tag.name.content;
+  PlanMemo* memo = ctx.memo && ctx.python->answers_are_pure() ? ctx.memo : nullptr;
+  std::string key;
   for (const HtmlAttr& attr : tag.attrs) {
     if (!attr.inner_value) continue;
     const std::uint64_t start = ctx.base + attr.inner_value->start_index;
     const std::uint64_t end = ctx.base + attr.inner_value->end_index;
     if (ctx.protected_ranges->overlaps(start, end)) continue;
-    const std::size_t used = ctx.column + 5 + utf8::count_chars(attr.key.content);
-    const std::size_t budget = used > 100 ? 0 : 100 - used;
-    const std::string& value = attr.inner_value->content;
-    PathResult result = std::optional<std::string>{};
-    switch (select_path(tag_name, attr)) {
-      case Path::Skip:
-        continue;
-      case Path::LoopClause:
-        result = loop_clause_path(value, budget, ctx);
-        break;
-      case Path::FillBinding:
-        result = fill_binding_path(*attr.fill_data_pattern, budget);
-        break;
-      case Path::Expression:
-        result = expression_path(value, budget, ctx);
-        break;
+    if (select_path(tag_name, attr) == Path::Skip) continue;
+    const std::optional<std::string>* text = nullptr;
+    if (memo) {
+      value_key(key, tag_name, attr, ctx);
+      text = memo->attribute_value(key);
     }
-    if (!result.ok()) return std::move(result.error());
-    if (!result.value() || !fits_quoting(*result.value(), attr.quote_char)) continue;
-    rewrites.push_back(ExpressionRewrite{reindent(*result.value(), ctx.column, ctx.newline), start, end});
+    PathResult fresh = std::optional<std::string>{};
+    if (!text) {
+      fresh = rewrite_value(tag_name, attr, ctx);
+      if (!fresh.ok()) return std::move(fresh.error());
+      if (memo) memo->keep_attribute_value(key, fresh.value());
+      text = &fresh.value();
+    }
+    if (*text) rewrites.push_back(ExpressionRewrite{**text, start, end});
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "template_formatter/formatter_error.h"
 #include "template_formatter/plan.h"
+#include "template_formatter/plan_memo.h"
 #include "template_formatter/protected_ranges.h"
 #include "template_formatter/python_bridge.h"
 #include "template_parser/ast.h"
@@ -21,6 +22,7 @@ struct AttributeValueContext {
   std::uint64_t base = 0;  // of the walked text inside the document
   const ProtectedCover* protected_ranges = nullptr;
   const PythonBridge* python = nullptr;
+  PlanMemo* memo = nullptr;  // kept only while the bridge's answers are pure
 };
 
 // Appends one rewrite per reformatted value. The paths follow the parser's

@@ -107,9 +107,18 @@ void apply_control_chains(std::vector<ElementLayout>& layouts) {
 
 }  // namespace
 
+// Looked up by binary search in lower case.
+constexpr std::size_t kLongestBlockTag = 10;
+static_assert(std::is_sorted(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end()));
+static_assert(std::all_of(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(),
+                          [](std::string_view t) { return t.size() <= kLongestBlockTag; }));
+
 bool is_block_level_tag(std::string_view name) {
-  return std::any_of(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(),
-                     [&](std::string_view t) { return ascii::iequals(name, t); });
+  constexpr std::size_t kLongest = kLongestBlockTag;
+  if (name.empty() || name.size() > kLongest) return false;
+  char lower[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i) lower[i] = ascii::to_lower(name[i]);
+  return std::binary_search(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(), std::string_view(lower, name.size()));
 }
 
 ControlKind classify_control_tag(std::string_view name) {
@@ -150,7 +159,9 @@ ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
     out.leading = LayoutClass::Neutral;
     out.trailing = LayoutClass::Block;
     if (const auto* wb = std::get_if<NodeWithBody>(&node.v)) {
-      const auto& children = classify(wb->body.elements, std::string_view(name));
+      const auto& children =
+          kept_.insert_or_assign(&wb->body.elements, classify_body(wb->body.elements, std::string_view(name)))
+              .first->second;
       auto first = std::find_if(children.begin(), children.end(),
                                 [](const ElementLayout& c) { return c.leading != LayoutClass::Neutral; });
       auto last = std::find_if(children.rbegin(), children.rend(), [](const ElementLayout& c) {
@@ -180,14 +191,20 @@ ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
   return out;
 }
 
-const std::vector<ElementLayout>& LayoutClassifier::classify(const std::vector<TemplateElement>& body,
-                                                             std::optional<std::string_view> parent) {
-  if (auto it = memo_.find(&body); it != memo_.end()) return it->second;
+std::vector<ElementLayout> LayoutClassifier::classify_body(const std::vector<TemplateElement>& body,
+                                                           std::optional<std::string_view> parent) {
   std::vector<ElementLayout> layouts;
   layouts.reserve(body.size());
   for (const auto& element : body) layouts.push_back(classify_element(element, parent));
   apply_control_chains(layouts);
-  return memo_.emplace(&body, std::move(layouts)).first->second;
+  return layouts;
+}
+
+std::vector<ElementLayout> LayoutClassifier::classify(const std::vector<TemplateElement>& body,
+                                                      std::optional<std::string_view> parent) {
+  if (!kept_.empty())
+    if (auto node = kept_.extract(&body)) return std::move(node.mapped());
+  return classify_body(body, parent);
 }
 
 }  // namespace velto::template_formatter

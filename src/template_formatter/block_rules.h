@@ -42,17 +42,21 @@ struct ElementLayout {
 };
 
 // Classifies the elements of bodies, each body once: a control tag's class
-// comes from its body, which its own walk classifies again.
+// comes from its body, which is kept until its own walk takes it.
 class LayoutClassifier {
  public:
   // One record per element, in body order; `parent` absent at a top level.
-  const std::vector<ElementLayout>& classify(const std::vector<template_parser::TemplateElement>& body,
-                                             std::optional<std::string_view> parent);
+  // A kept body is handed out once, to the walk that asks for it.
+  std::vector<ElementLayout> classify(const std::vector<template_parser::TemplateElement>& body,
+                                      std::optional<std::string_view> parent);
 
  private:
+  std::vector<ElementLayout> classify_body(const std::vector<template_parser::TemplateElement>& body,
+                                           std::optional<std::string_view> parent);
   ElementLayout classify_element(const template_parser::TemplateElement& element,
                                  std::optional<std::string_view> parent);
-  std::unordered_map<const void*, std::vector<ElementLayout>> memo_;
+  // The bodies of control tags, classified and not yet walked.
+  std::unordered_map<const void*, std::vector<ElementLayout>> kept_;
 };
 
 }  // namespace velto::template_formatter

@@ -68,7 +68,7 @@ const PythonBridge& remembering(const PythonBridge& python, std::optional<Memoiz
 // previous one moved; a plan that keeps moving text is stopped by pass count
 // and by size, not left to run quadratic. Ends with the final text, its plan
 // and, when a pass changed the text, its parse.
-FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python) {
+FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python, PlanMemo& memo) {
   std::string& text = end.text;
   StructuralPlan& plan = end.final_plan;
   const std::size_t bound = std::min(
@@ -84,7 +84,7 @@ FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python) {
     auto reparsed = template_parser::parse_template(next);
     if (!reparsed.ok())
       return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
-    auto replanned = plan_structural_edits(next, reparsed.value(), python);
+    auto replanned = plan_structural_edits(next, reparsed.value(), python, &memo);
     if (!replanned.ok())
       return invariant_error("an intermediate formatter pass failed source validation: " +
                              replanned.error().message);
@@ -102,13 +102,13 @@ FormatterError did_not_converge(std::size_t bound) {
 }
 
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
-                                                   const PythonBridge& python) {
+                                                   const PythonBridge& python, PlanMemo* memo) {
   StructuralPlan plan;
   const TextIndex document(text);
   auto inventory = build_comment_inventory(parsed.comments, document);
   if (!inventory.ok()) return std::move(inventory.error());
   plan.comment_inventory = std::move(inventory.value());
-  LayoutRun run(document, python, plan);
+  LayoutRun run(document, python, plan, memo);
   FormatStatus walked;
   if (template_parser::body_depth(parsed) < compiler::kLargeStackDepth) {
     walked = walk_document(text, parsed, run);
@@ -136,20 +136,22 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
                                                  const PythonBridge& python) {
   std::optional<MemoizedPythonBridge> own;
   const PythonBridge& memo = remembering(python, own);
-  auto first = plan_structural_edits(source, parsed, memo);
+  PlanMemo plan_memo;
+  auto first = plan_structural_edits(source, parsed, memo, &plan_memo);
   if (!first.ok()) return std::move(first.error());
   FormatPassResult result;
   result.first_plan = first.value();
   result.text = std::string(source);
   result.final_plan = std::move(first.value());
-  if (auto st = passes_from(result, memo)) return std::move(*st);
+  if (auto st = passes_from(result, memo, plan_memo)) return std::move(*st);
   return result;
 }
 
 FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
   std::optional<MemoizedPythonBridge> own;
   FormatPassEnd end{std::move(text), std::move(plan), std::nullopt};
-  if (auto st = passes_from(end, remembering(python, own))) return std::move(*st);
+  PlanMemo plan_memo;
+  if (auto st = passes_from(end, remembering(python, own), plan_memo)) return std::move(*st);
   return std::move(end.text);
 }
 

@@ -10,6 +10,7 @@
 
 #include "template_formatter/formatter_error.h"
 #include "template_formatter/plan.h"
+#include "template_formatter/plan_memo.h"
 #include "template_formatter/python_bridge.h"
 #include "template_parser/ast.h"
 
@@ -26,9 +27,11 @@ FormatterError did_not_converge(std::size_t bound);
 
 // The plan of `text`, its parsed template given: inventory, walk,
 // completeness, then the lists sorted and the protected ranges merged.
-// Deterministic: the same text always gives the same plan.
+// Deterministic: the same text always gives the same plan. A run passes the
+// memo its passes share.
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
-                                                   const PythonBridge& python = builtin_python_bridge());
+                                                   const PythonBridge& python = builtin_python_bridge(),
+                                                   PlanMemo* memo = nullptr);
 
 // Where a run ends: the final text, its plan, and its parse unless no pass
 // changed the text (then the caller's parse is the final one).

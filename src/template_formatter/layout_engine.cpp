@@ -368,7 +368,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
     run_.plan.tag_layouts.push_back(std::move(layout));
   }
   if (ctx_.expressions_enabled) {
-    AttributeValueContext values{indent, run_.newline, ctx_.base, &run_.cover, &run_.python};
+    AttributeValueContext values{indent, run_.newline, ctx_.base, &run_.cover, &run_.python, run_.memo};
     const std::size_t before = run_.plan.expression_rewrites.size();
     if (auto st = format_attribute_values(tag, values, run_.plan.expression_rewrites)) return st;
     for (std::size_t r = before; r < run_.plan.expression_rewrites.size(); ++r)
@@ -417,11 +417,19 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
 FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled) {
   const Token& inner = *attr.inner_value;
   const auto fragment = unwrap_fragment(inner.content);
-  auto parsed = template_parser::parse_template(fragment.text);
-  if (!parsed.ok())
-    return invariant_error("nested template parsed in the outer document but not in the formatter: " +
-                           parse_error_display(parsed.error()));
-  const template_parser::Template& nested = parsed.value();
+  const template_parser::Template* kept = nullptr;
+  if (run_.memo) {
+    kept = run_.memo->nested_template(fragment.text);
+    if (!kept) kept = run_.memo->keep_nested_template(fragment.text);
+  }
+  std::optional<template_parser::Result<template_parser::Template>> parsed;
+  if (!kept) {
+    parsed.emplace(template_parser::parse_template(fragment.text));
+    if (!parsed->ok())
+      return invariant_error("nested template parsed in the outer document but not in the formatter: " +
+                             parse_error_display(parsed->error()));
+  }
+  const template_parser::Template& nested = kept ? *kept : parsed->value();
   TreeComments comments(nested.comments);
   LayoutClassifier classifier;
   LayoutContext child = ctx_;

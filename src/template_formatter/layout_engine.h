@@ -15,6 +15,7 @@
 #include "template_formatter/comment_association.h"
 #include "template_formatter/formatter_error.h"
 #include "template_formatter/plan.h"
+#include "template_formatter/plan_memo.h"
 #include "template_formatter/protected_ranges.h"
 #include "template_formatter/python_bridge.h"
 #include "template_formatter/source_text.h"
@@ -44,17 +45,19 @@ struct ParentInfo {
 // What one planning run shares across its walks.
 class LayoutRun {
  public:
-  LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan)
+  LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan, PlanMemo* memo = nullptr)
       : document(document),
         newline(detect_newline(document.text())),
         python(python),
         plan(plan),
+        memo(memo),
         protector(plan.protected_ranges, cover) {}
 
   const TextIndex& document;
   const std::string_view newline;
   const PythonBridge& python;
   StructuralPlan& plan;
+  PlanMemo* const memo;  // of the run whose pass this is, if any
   ProtectedCover cover;  // the plan's protected ranges so far
   Protector protector;
   std::size_t depth = 0;  // bodies and nested templates entered

@@ -1,0 +1,57 @@
+// What the passes of one formatting run would otherwise work out again and
+// again: most of the text comes back unchanged from one pass to the next, so
+// the parses of templates nested in attribute values and the new texts of
+// attribute values are kept by their content. Answers are the same as
+// computing afresh; the memory is bounded.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "template_parser/ast.h"
+
+namespace velto::template_formatter {
+
+class PlanMemo {
+ public:
+  static constexpr std::size_t kMemoryBudget = std::size_t{32} << 20;
+
+  explicit PlanMemo(std::size_t budget = kMemoryBudget) : budget_(budget) {}
+  PlanMemo(const PlanMemo&) = delete;
+  PlanMemo& operator=(const PlanMemo&) = delete;
+
+  // The parse of a nested template's text, kept while there is room. The
+  // tree refers to the memo's own copy of the text, so it outlives the pass
+  // text it came from. Null when the text was never parsed successfully.
+  const template_parser::Template* nested_template(std::string_view text) const;
+  // Keeps the parse of `text`; null when there is no room (parse it afresh
+  // then). Parsed from the kept copy of `text`.
+  const template_parser::Template* keep_nested_template(std::string_view text);
+
+  // The attribute value rewrite under `key` (absent: never asked; an absent
+  // text inside: the value is left as it is).
+  const std::optional<std::string>* attribute_value(std::string_view key) const;
+  void keep_attribute_value(std::string_view key, std::optional<std::string> text);
+
+ private:
+  bool has_room(std::size_t bytes);
+
+  // Looked up by views, without a copy of the key.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <class V>
+  using Map = std::unordered_map<std::string, V, Hash, std::equal_to<>>;
+
+  const std::size_t budget_;
+  std::size_t held_ = 0;
+  Map<template_parser::Template> nested_;
+  Map<std::optional<std::string>> values_;
+};
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,113 @@
+// The memory one run's passes share: a plan made with it is the plan made
+// without it, whether the memo is fresh, already holds the answers, or is
+// full; nested trees outlive the text they were read from.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "printing_bridge.h"
+#include "template_formatter/format_passes.h"
+#include "template_formatter/plan_memo.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+namespace {
+
+// What a plan asks the pass to change, in a comparable form.
+using Edits = std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>>;
+
+Edits planned(const std::string& text, PlanMemo* memo, const PythonBridge& python = builtin_python_bridge()) {
+  auto tree = template_parser::parse_template(text);
+  EXPECT_TRUE(tree.ok()) << text;
+  auto plan = plan_structural_edits(text, tree.value(), python, memo);
+  EXPECT_TRUE(plan.ok()) << text << ": " << (plan.ok() ? "" : plan.error().message);
+  Edits out;
+  for (const auto& r : plan.value().expression_rewrites) out.emplace_back(r.start, r.end, r.text);
+  for (const auto& b : plan.value().line_breaks) out.emplace_back(b.start, b.end, std::string(b.indent, ' '));
+  for (const auto& t : plan.value().tag_layouts) out.emplace_back(t.tag_start, t.tag_end, std::to_string(t.indent));
+  return out;
+}
+
+const char* const kTemplates[] = {
+    "<ul><li c-for=\"x  in  rows\">{{x}}</li></ul>",
+    "<c-for each=\"item  in   items\"><li>{{item}}</li></c-for>",
+    "<c-list><c-fill name=\"row\" data=\"{ item as b,  c,**rest }\"><p>{{ b+c }}</p></c-fill></c-list>",
+    "<div c-if=\"a  and  b\" #c-key=\"x . id\"><span c-title='f( x )'>t</span></div>",
+    "<p C-FOR=\"x  in  y\"></p>",
+    "<c-card c-header=\"<> <b>{{ a+b }}</b><p c-if='x  or  y'>p</p> </>\"></c-card>",
+    "<c-card c-header=\"<b>{{a}}</b>\"></c-card><c-card c-header=\"<b>{{a}}</b>\"></c-card>",
+    "<div>\r\n<p c-for=\"x in very_long_name_of_a_collection_of_things_that_goes_on_and_on_and_on_for_ever\">"
+    "</p></div>",
+};
+
+TEST(PlanMemo, PlansTheSameFreshRememberedOrFull) {
+  for (const char* text : kTemplates) {
+    const Edits bare = planned(text, nullptr);
+    PlanMemo memo;
+    EXPECT_EQ(planned(text, &memo), bare) << text;
+    EXPECT_EQ(planned(text, &memo), bare) << text;  // every answer remembered
+    PlanMemo full(0);
+    EXPECT_EQ(planned(text, &full), bare) << text;
+    EXPECT_EQ(planned(text, &full), bare) << text;
+  }
+}
+
+TEST(PlanMemo, SameValueAtAnotherIndentIsPlannedAgain) {
+  // The same `c-for` value fits on its line at the top, not four levels down.
+  const std::string clause = "x  in  collect(first_argument_name, second_argument_name, third_argument_name_)";
+  const std::string p = "<p c-for=\"" + clause + "\"></p>";
+  const std::string text = p + "<div><div><div><div>" + p + "</div></div></div></div>";
+  PlanMemo memo;
+  const Edits bare = planned(text, nullptr);
+  EXPECT_EQ(planned(text, &memo), bare);
+  std::vector<std::string> values;
+  for (const auto& [start, end, replacement] : bare)
+    if (replacement.find("collect") != std::string::npos) values.push_back(replacement);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].find('\n'), std::string::npos);
+  EXPECT_NE(values[1].find('\n'), std::string::npos);
+}
+
+TEST(PlanMemo, NestedTreeOutlivesItsText) {
+  PlanMemo memo;
+  auto text = std::make_unique<std::string>("<p>{{ a }}</p><b c-x='y'>z</b>");
+  const template_parser::Template* kept = memo.keep_nested_template(*text);
+  ASSERT_NE(kept, nullptr);
+  const std::string copy = *text;
+  text.reset();
+  EXPECT_EQ(memo.nested_template(copy), kept);
+  ASSERT_EQ(kept->elements.size(), 2u);
+  const auto* node = kept->elements[1].node();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(std::string(node->start_tag().attrs[0].key.content), "c-x");
+  EXPECT_EQ(memo.keep_nested_template("<p>"), nullptr);  // does not parse: not kept
+  EXPECT_EQ(memo.nested_template("<p>"), nullptr);
+  PlanMemo full(16);
+  EXPECT_EQ(full.keep_nested_template(copy), nullptr);
+}
+
+// A bridge whose answers are not pure is asked every time, memo or not.
+class CountingBridge : public testing::PrintingBridge {
+ public:
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    ++calls;
+    return testing::PrintingBridge::format_python_expression(text, width, newline);
+  }
+  mutable std::size_t calls = 0;
+};
+
+TEST(PlanMemo, ValuesOfAnImpureBridgeAreNotKept) {
+  const std::string text = "<p c-title=\"f( x )\"></p>";
+  const CountingBridge bridge;
+  PlanMemo memo;
+  planned(text, &memo, bridge);
+  planned(text, &memo, bridge);
+  EXPECT_EQ(bridge.calls, 2u);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
