@@ -30,25 +30,15 @@ class FinalPass {
   TokenList run(Template& t) {
     emit_template(t, 0);
     all_->shrink_to_fit();  // the tree keeps it as it is
-    std::shared_ptr<const std::vector<TokenOccurrence>> all = std::move(all_);
-    for (const Target& target : targets_)
-      *target.list = TokenList::slice(all, target.begin, target.end, target.depth);
     return t.used_variables;
   }
 
   const ScopeFaults& faults() const { return faults_; }
 
  private:
-  struct Target {
-    TokenList* list;
-    std::size_t begin;
-    std::size_t end;
-    std::int64_t depth;
-  };
   const VariableSpans* spans_;
   ScopeFaults faults_;
   std::shared_ptr<std::vector<TokenOccurrence>> all_ = std::make_shared<std::vector<TokenOccurrence>>();
-  std::vector<Target> targets_;
   // Name (NFKC) -> depths of the enclosing nodes that introduce it, innermost last.
   std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;
 
@@ -64,6 +54,11 @@ class FinalPass {
   bool visible(const std::string& name) const { return introduced_at_.count(name) != 0; }
 
   void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
+  // A list is set as soon as its occurrences are all in, while its node is
+  // still in cache; the array may grow later, the slice's offsets stay.
+  TokenList slice_from(std::size_t begin, std::int64_t depth) const {
+    return TokenList::slice(all_, begin, all_->size(), depth);
+  }
 
   void emit_template(Template& t, std::int64_t depth) {
     const std::size_t begin = all_->size();
@@ -74,7 +69,7 @@ class FinalPass {
         emit_node(*node, depth);
       }
     }
-    targets_.push_back(Target{&t.used_variables, begin, all_->size(), depth});
+    t.used_variables = slice_from(begin, depth);
   }
 
   // The scope checks of a node, where it stands: `names` are the NFKC forms
@@ -127,9 +122,8 @@ class FinalPass {
         add(v, own.count(name) ? depth : innermost_introducing(name));
       }
     }
-    Target target{nullptr, begin, all_->size(), depth};
-    std::visit([&](auto& n) { target.list = &n.used_variables; }, node.v);
-    targets_.push_back(target);
+    TokenList used = slice_from(begin, depth);
+    std::visit([&](auto& n) { n.used_variables = std::move(used); }, node.v);
   }
 };
 

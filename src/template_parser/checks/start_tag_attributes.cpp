@@ -38,6 +38,41 @@ std::string template_value_message(std::string_view key, std::string_view tag) {
   return m;
 }
 
+// The checks of one attribute on its own: its value against its key and tag.
+Status check_attribute_value(const HtmlAttr& attr, const HtmlStartTag& start_tag, std::string_view source) {
+  const auto& tag = start_tag.name.content;
+  const auto& key = attr.key.content;
+  if (is_static_is_attribute(tag, key) && is_blank(attr))
+    return error_at(source, attr.token, "Tag '<" + tag + ">' static 'is' must have a non-empty value.");
+  if ((tag == "c-slot" || tag == "c-fill") && key == "name" && is_blank(attr))
+    return error_at(source, attr.token, "Tag '<" + tag + ">' static 'name' must have a non-empty value.");
+  // A condition tag without its condition would render as a plain attribute.
+  if ((tag == "c-if" || tag == "c-elif") && key == "cond" && is_blank(attr))
+    return error_at(source, attr.token, "'cond' attribute must have a non-empty value.");
+  switch (attr.kind) {
+    case HtmlAttrKind::Static:
+    case HtmlAttrKind::Meta: return std::nullopt;
+    case HtmlAttrKind::Template:
+      if (key == "c-bind")
+        return error_at(source, attr.token,
+                        "'c-bind' must be an expression that resolves to a mapping; template values are not allowed.");
+      if (is_dynamic_is_attribute(tag, key) || (tag == "c-slot" && (key == "c-name" || key == "c-required")) ||
+          (tag == "c-fill" && key == "c-name"))
+        return error_at(source, attr.token, template_value_message(key, tag));
+      break;
+    case HtmlAttrKind::Expression: break;
+  }
+  if (key == "c-else" || key == "c-empty" || !is_blank(attr)) return std::nullopt;
+  if (key == "c-bind" || is_control_flow_tag(key))
+    return error_at(source, attr.token, "'" + key + "' attribute must have a non-empty value.");
+  const std::string bare = key.size() >= 2 ? std::string(key.substr(2)) : std::string();
+  return error_at(source, attr.token,
+                  "Dynamic attribute '" + key + "' must have a non-empty value. Write '" + bare +
+                      "' for a static boolean attribute, or give it an expression: " + key + "=\"...\".");
+}
+
+// The checks between the attributes of one tag: repeats, two spellings of one
+// attribute, two control-flow attributes of one group.
 class AttributePasses {
  public:
   AttributePasses(const HtmlStartTag& tag, std::string_view source)
@@ -56,8 +91,6 @@ class AttributePasses {
       return fail(*groups_[1].attr, "Cannot have '" + c + "' together with '" + r + "'. '" + c +
                                         "' has higher priority and will wrap the content before '" + r + "'.");
     }
-    for (const auto& attr : tag_.attrs)
-      if (Status st = second_pass(attr)) return st;
     return std::nullopt;
   }
 
@@ -127,35 +160,6 @@ class AttributePasses {
     return std::nullopt;
   }
 
-  Status second_pass(const HtmlAttr& attr) const {
-    const std::string& key = attr.key.content;
-    if (is_static_is_attribute(name_, key) && is_blank(attr))
-      return fail(attr, "Tag '<" + name_ + ">' static 'is' must have a non-empty value.");
-    if ((name_ == "c-slot" || name_ == "c-fill") && key == "name" && is_blank(attr))
-      return fail(attr, "Tag '<" + name_ + ">' static 'name' must have a non-empty value.");
-    // A condition tag without its condition would render as a plain attribute.
-    if ((name_ == "c-if" || name_ == "c-elif") && key == "cond" && is_blank(attr))
-      return fail(attr, "'cond' attribute must have a non-empty value.");
-    switch (attr.kind) {
-      case HtmlAttrKind::Static:
-      case HtmlAttrKind::Meta: return std::nullopt;
-      case HtmlAttrKind::Template:
-        if (key == "c-bind")
-          return fail(attr, "'c-bind' must be an expression that resolves to a mapping; template values are not allowed.");
-        if (is_dynamic_is_attribute(name_, key) || (name_ == "c-slot" && (key == "c-name" || key == "c-required")) ||
-            (name_ == "c-fill" && key == "c-name"))
-          return fail(attr, template_value_message(key, name_));
-        break;
-      case HtmlAttrKind::Expression: break;
-    }
-    if (key == "c-else" || key == "c-empty" || !is_blank(attr)) return std::nullopt;
-    if (key == "c-bind" || is_control_flow_tag(key))
-      return fail(attr, "'" + key + "' attribute must have a non-empty value.");
-    const std::string bare = key.size() >= 2 ? key.substr(2) : std::string();
-    return fail(attr, "Dynamic attribute '" + key + "' must have a non-empty value. Write '" + bare +
-                          "' for a static boolean attribute, or give it an expression: " + key + "=\"...\".");
-  }
-
   const HtmlStartTag& tag_;
   const std::string& name_;
   std::string_view source_;
@@ -169,7 +173,13 @@ class AttributePasses {
 }  // namespace
 
 Status check_start_tag_attributes(const Node& node, std::string_view source) {
-  return AttributePasses(node.start_tag(), source).run();
+  const HtmlStartTag& tag = node.start_tag();
+  // A single attribute clashes with none (most tags have one or none).
+  if (tag.attrs.size() > 1)
+    if (Status st = AttributePasses(tag, source).run()) return st;
+  for (const auto& attr : tag.attrs)
+    if (Status st = check_attribute_value(attr, tag, source)) return st;
+  return std::nullopt;
 }
 
 }  // namespace velto::template_parser::validation

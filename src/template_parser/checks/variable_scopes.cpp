@@ -53,8 +53,9 @@ bool is_loop_attribute_key(std::string_view key) {
 }
 
 bool introduced_by_loop_attribute(const Node& node) {
+  if (node.introduced_variables().empty()) return false;
   const auto& name = node.name();
-  if (name == "c-for" || name == "c-fill" || node.introduced_variables().empty()) return false;
+  if (name == "c-for" || name == "c-fill") return false;
   for (const auto& attr : node.start_tag().attrs)
     if (attr.key.content == "c-for") return true;
   return false;
@@ -73,7 +74,8 @@ void ScopeFaults::note(const Token& token, std::string name, Kind kind, std::str
 }
 
 void ScopeFaults::nested(const Token& name, std::string normalized, bool visible) {
-  if (!decided_) note(name, std::move(normalized), visible ? Kind::Taken : Kind::TakenIfUsed, "nested template attribute");
+  if (decided_) return;
+  note(name, std::move(normalized), visible ? Kind::Taken : Kind::TakenIfUsed, "nested template attribute");
 }
 
 std::unordered_set<std::string_view> ScopeFaults::pending_names() const {
