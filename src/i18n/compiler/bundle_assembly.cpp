@@ -47,9 +47,40 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
   return &*at;
 }
 
+I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const OutputKey& output) {
+  const auto owner = graph_.owners.find(output.message_id);
+  const auto package = owner == graph_.owners.end() ? graph_.packages.end() : graph_.packages.find(owner->second);
+  if (package == graph_.packages.end()) {
+    return internal_graph_error("output " + output_name(output) + " has no selected definition or owner");
+  }
+  I18nResult<std::size_t> source = owner_source_definition(graph_, output);
+  if (!source) return std::move(source.error());
+  OwnerFacts facts;
+  facts.owner = &owner->second;
+  facts.owner_source_locale = &package->second.source_locale;
+  facts.definition = &graph_.catalogs[source.value()];
+  facts.span = definition_span(*facts.definition->parsed, output);
+  facts.at = line_column(source.value(), facts.span.start);
+  return facts;
+}
+
 I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, const CandidateSelection& selection,
                                                      ParameterInterface interface, ParameterContract contract,
                                                      const ContractOf& contract_of) {
+  return add_output(nullptr, output, selection, std::move(interface), std::move(contract), contract_of);
+}
+
+I18nResult<ManifestEntry> BundleAssembly::add_output(std::size_t number, const OutputKey& output,
+                                                     const CandidateSelection& selection, ParameterInterface interface,
+                                                     ParameterContract contract, const ContractOf& contract_of) {
+  if (number >= owner_facts_.size()) owner_facts_.resize(number + 1);
+  return add_output(&owner_facts_[number], output, selection, std::move(interface), std::move(contract),
+                    contract_of);
+}
+
+I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const OutputKey& output,
+                                                     const CandidateSelection& selection, ParameterInterface interface,
+                                                     ParameterContract contract, const ContractOf& contract_of) {
   const std::string& bundle = selection.locale;
   BundleLines::value_type& lines = *lines_.try_emplace(bundle).first;
   const std::string name = output_name(output);
@@ -104,26 +135,28 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, co
   }
 
   const auto selected = selection.definitions.find(output);
-  const auto owner = graph_.owners.find(output.message_id);
-  const auto package = owner == graph_.owners.end() ? graph_.packages.end() : graph_.packages.find(owner->second);
-  if (selected == selection.definitions.end() || package == graph_.packages.end() || output_id == nullptr) {
+  if (selected == selection.definitions.end() || output_id == nullptr) {
     return internal_graph_error("output " + name + " has no selected definition or owner");
   }
-  I18nResult<std::size_t> source = owner_source_definition(graph_, output);
-  if (!source) return std::move(source.error());
-  const CheckedCatalog& definition = graph_.catalogs[source.value()];
+  OwnerFacts found;
+  if (facts == nullptr || facts->owner == nullptr) {
+    I18nResult<OwnerFacts> fresh = find_owner_facts(output);
+    if (!fresh) return std::move(fresh.error());
+    found = fresh.value();
+    if (facts != nullptr) *facts = found;
+  } else {
+    found = *facts;
+  }
   const CheckedCatalog& chosen = graph_.catalogs[selected->second];
-  const ByteRange span = definition_span(*definition.parsed, output);
-  const LineColumn at = line_column(source.value(), span.start);
 
   ManifestEntry entry;
-  entry.owner = owner->second;
-  entry.owner_source_locale = package->second.source_locale;
-  entry.definition_path = definition.path;
-  entry.definition_start = span.start;
-  entry.definition_end = span.end;
-  entry.definition_line = at.line;
-  entry.definition_column = at.column;
+  entry.owner = *found.owner;
+  entry.owner_source_locale = *found.owner_source_locale;
+  entry.definition_path = found.definition->path;
+  entry.definition_start = found.span.start;
+  entry.definition_end = found.span.end;
+  entry.definition_line = found.at.line;
+  entry.definition_column = found.at.column;
   entry.bundle_locale = bundle;
   entry.internal_id = *output_id;
   entry.contract = std::move(contract);

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/graph_model.h"
@@ -37,6 +38,12 @@ class BundleAssembly {
   I18nResult<ManifestEntry> add_output(const OutputKey& output, const CandidateSelection& selection,
                                        ParameterInterface interface, ParameterContract contract,
                                        const ContractOf& contract_of);
+  // The same for the output numbered `number` (its place in the list of
+  // outputs, the same in every locale): where it is defined is found once
+  // and kept for the other locales.
+  I18nResult<ManifestEntry> add_output(std::size_t number, const OutputKey& output,
+                                       const CandidateSelection& selection, ParameterInterface interface,
+                                       ParameterContract contract, const ContractOf& contract_of);
 
   // Joins the artifact texts into `result.artifacts` and resolves the
   // source maps into `result.source_maps`; the format checks of every
@@ -51,10 +58,24 @@ class BundleAssembly {
   // Line and column in catalog `index`, from an index built once per catalog.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
 
+  // Where an output is defined: the same for every locale.
+  struct OwnerFacts {
+    const std::string* owner = nullptr;  // nullptr until found
+    const std::string* owner_source_locale = nullptr;
+    const CheckedCatalog* definition = nullptr;
+    ByteRange span;
+    LineColumn at;
+  };
+  I18nResult<OwnerFacts> find_owner_facts(const OutputKey& output);
+  I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output,
+                                       const CandidateSelection& selection, ParameterInterface interface,
+                                       ParameterContract contract, const ContractOf& contract_of);
+
   const CatalogGraph& graph_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
+  std::vector<OwnerFacts> owner_facts_;  // by output number
   // (bundle, catalog index, pattern or term lowered there) -> its line,
   // whose key is the entry's internal id: the parse's nodes stand for the
   // output key or term id, and the id is hashed once per entry.

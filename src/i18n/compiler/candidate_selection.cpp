@@ -136,9 +136,13 @@ std::int32_t& memo_slot(std::vector<std::int32_t>& memo, std::int32_t locale) {
 I18nResult<CandidateSelection> select_output_candidate(GraphCheckState& state, std::string_view requested_locale,
                                                        const OutputKey& output) {
   const CatalogGraph& graph = state.graph();
-  I18nResult<const std::string*> owner_locale = owner_source_locale(graph, output);
-  if (!owner_locale) return std::move(owner_locale.error());
-  const std::string& source_locale = *owner_locale.value();
+  const std::string*& known_locale = state.owner_source_locale(output);
+  if (known_locale == nullptr) {
+    I18nResult<const std::string*> owner_locale = owner_source_locale(graph, output);
+    if (!owner_locale) return std::move(owner_locale.error());
+    known_locale = owner_locale.value();
+  }
+  const std::string& source_locale = *known_locale;
 
   // The fallback walk, depth first in pre-order, stopping at the first
   // locale whose search is not incomplete. A locale met again (or known to

@@ -49,6 +49,10 @@ std::vector<std::int32_t>& GraphCheckState::first_complete(const OutputKey& outp
   return output_facts(output).second.first_complete;
 }
 
+const std::string*& GraphCheckState::owner_source_locale(const OutputKey& output) {
+  return output_facts(output).second.owner_source_locale;
+}
+
 std::int32_t GraphCheckState::locale_number(std::string_view locale) {
   const auto found = locale_numbers_.find(locale);
   if (found != locale_numbers_.end()) return found->second;

@@ -56,11 +56,16 @@ class GraphCheckState {
   static constexpr std::int32_t kNoLocale = -1;
   std::vector<std::int32_t>& first_complete(const OutputKey& output);
 
+  // The source locale of the output's owner package once looked up, else
+  // nullptr; the slot to keep it in.
+  const std::string*& owner_source_locale(const OutputKey& output);
+
  private:
   // What the checks keep of one output.
   struct OutputFacts {
     std::optional<ParameterInterface> interface;
     std::vector<std::int32_t> first_complete;
+    const std::string* owner_source_locale = nullptr;
   };
   using OutputNode = std::pair<const OutputKey, OutputFacts>;
 

@@ -23,11 +23,12 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     };
     for (std::string& locale : active_locales) {
       LocaleManifest manifest;
-      for (const OutputKey& output : outputs) {
+      for (std::size_t number = 0; number < outputs.size(); ++number) {
+        const OutputKey& output = outputs[number];
         I18nResult<CheckedOutput> checked = check_output(state, locale, output);
         if (!checked) return std::move(checked.error());
         I18nResult<ManifestEntry> entry =
-            assembly.add_output(output, checked.value().selection, std::move(checked.value().interface),
+            assembly.add_output(number, output, checked.value().selection, std::move(checked.value().interface),
                                 std::move(checked.value().contract), contract_of);
         if (!entry) return std::move(entry.error());
         // Outputs come in key order, which their names mostly share: a
