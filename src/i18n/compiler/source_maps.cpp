@@ -17,11 +17,18 @@ constexpr std::uint64_t kSeparator = 3;  // " = "
 }  // namespace
 
 std::string join_bundle_lines(BundleLineMap& lines) {
+  std::vector<BundleLineMap::value_type*> order;
+  order.reserve(lines.size());
   std::size_t size = 0;
-  for (const auto& entry : lines) size += entry.second.text.size();
+  for (auto& entry : lines) {
+    size += entry.second.text.size();
+    order.push_back(&entry);
+  }
+  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   std::string joined;
   joined.reserve(size);
-  for (auto& [id, line] : lines) {
+  for (auto* entry : order) {
+    BundleLine& line = entry->second;
     line.offset = joined.size();
     joined += line.text;
     std::string().swap(line.text);

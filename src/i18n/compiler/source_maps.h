@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -34,7 +35,10 @@ struct BundleLine {
   // collection's bookkeeping, not part of the line.
   mutable bool collected = false;
 };
-using BundleLineMap = std::map<std::string, BundleLine, std::less<>>;  // internal id -> line
+// Internal id -> line; hashed while the lines come in (the ids are digests,
+// so order would cost a comparison of their long common prefix at every
+// level), sorted once when joined.
+using BundleLineMap = std::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
 // The lines in ascending internal id, nothing between; records each line's
