@@ -93,7 +93,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     // The line depends only on these three: the contract is the key's own
     // and the selection's choices in one locale are the same for every
     // output that reaches the key.
-    const fluent::Pattern* pattern = find_output_pattern(*catalog->parsed, key);
+    const fluent::Pattern* pattern = find_output_pattern(graph_, index, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
     const LoweredKey lowered_key(&lines.first, index, pattern);
     if (const auto done = lowered_.find(lowered_key); done != lowered_.end()) {

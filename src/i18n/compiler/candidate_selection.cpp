@@ -70,7 +70,7 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   const fluent::Pattern* pattern = nullptr;
   for (const std::size_t i : state.catalogs_defining(locale, output.message_id)) {
     const CheckedCatalog& candidate = graph.catalogs.at(i);
-    const fluent::Pattern* found = find_output_pattern(*candidate.parsed, output);
+    const fluent::Pattern* found = find_output_pattern(graph, i, output);
     if (found == nullptr) continue;
     if (!chosen || wins_over(candidate, graph.catalogs[*chosen])) {
       chosen = i;

@@ -31,10 +31,27 @@ void index_definitions(CatalogGraph& graph) {
     if (!parsed) continue;
     for (const auto& entry : parsed->messages) {
       auto found = graph.definitions.find(entry.first);
-      if (found == graph.definitions.end()) found = graph.definitions.emplace(entry.first, std::vector<std::size_t>{}).first;
-      found->second.push_back(i);
+      if (found == graph.definitions.end()) found = graph.definitions.emplace(entry.first, CatalogGraph::Definitions{}).first;
+      found->second.catalogs.push_back(i);
+      found->second.messages.push_back(&entry.second);
     }
   }
+}
+
+const fluent::Message* CatalogGraph::find_message(std::size_t index, std::string_view message_id) const {
+  if (definitions.empty()) {
+    const CheckedCatalog* c = catalog(index);
+    if (c == nullptr || !c->parsed) return nullptr;
+    const auto found = c->parsed->messages.find(message_id);
+    return found == c->parsed->messages.end() ? nullptr : &found->second;
+  }
+  const auto found = definitions.find(message_id);
+  if (found == definitions.end()) return nullptr;
+  const Definitions& defined = found->second;
+  for (std::size_t at = 0; at < defined.catalogs.size() && at < defined.messages.size(); ++at) {
+    if (defined.catalogs[at] == index) return defined.messages[at];
+  }
+  return nullptr;
 }
 
 I18nError internal_graph_error(std::string message) {

@@ -89,7 +89,13 @@ struct CatalogGraph {
   Fallbacks fallbacks;
   // Message id -> indexes of the catalogs whose parse defines it, in list
   // order (index_definitions): lookups by id stay linear in the graph.
-  std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> definitions;
+  // Beside each index, the message in that catalog's parse, so the lookups
+  // of every output and locale skip the parse's ordered map.
+  struct Definitions {
+    std::vector<std::size_t> catalogs;
+    std::vector<const fluent::Message*> messages;  // parallel to catalogs
+  };
+  std::unordered_map<std::string, Definitions, TextHash, std::equal_to<>> definitions;
   // Public output -> its owner-source catalog (index_output_sources), for
   // the lookups of every locale; other keys are looked up from scratch.
   std::unordered_map<OutputKey, std::size_t, OutputKeyHash> output_sources;
@@ -98,8 +104,12 @@ struct CatalogGraph {
   const std::vector<std::size_t>& defining_catalogs(std::string_view message_id) const {
     static const std::vector<std::size_t> kNone;
     const auto found = definitions.find(message_id);
-    return found == definitions.end() ? kNone : found->second;
+    return found == definitions.end() ? kNone : found->second.catalogs;
   }
+
+  // Message `message_id` in the parse of catalog `index`, or nullptr; from
+  // the parse itself while `definitions` is not built.
+  const fluent::Message* find_message(std::size_t index, std::string_view message_id) const;
 
   // nullptr when the index is out of range (an internal fault, which the
   // caller reports with internal_graph_error).

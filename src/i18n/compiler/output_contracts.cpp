@@ -6,8 +6,15 @@ namespace velto::i18n {
 
 const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key) {
   const auto found = parsed.messages.find(key.message_id);
-  if (found == parsed.messages.end()) return nullptr;
-  const fluent::Message& message = found->second;
+  return found == parsed.messages.end() ? nullptr : find_output_pattern(found->second, key);
+}
+
+const fluent::Pattern* find_output_pattern(const CatalogGraph& graph, std::size_t index, const OutputKey& key) {
+  const fluent::Message* message = graph.find_message(index, key.message_id);
+  return message == nullptr ? nullptr : find_output_pattern(*message, key);
+}
+
+const fluent::Pattern* find_output_pattern(const fluent::Message& message, const OutputKey& key) {
   if (!key.attribute) return message.value ? &*message.value : nullptr;
   for (const fluent::Attribute& attribute : message.attributes) {
     if (attribute.id.name.text() == *key.attribute) return &attribute.value;

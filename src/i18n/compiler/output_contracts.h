@@ -16,6 +16,10 @@ namespace velto::i18n {
 // The message's value, or the value of its first attribute of that name;
 // null when the message, value or attribute is absent.
 const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const OutputKey& key);
+// The same in the parse of the graph's catalog `index`.
+const fluent::Pattern* find_output_pattern(const CatalogGraph& graph, std::size_t index, const OutputKey& key);
+// The same in one message (whose id is the key's).
+const fluent::Pattern* find_output_pattern(const fluent::Message& message, const OutputKey& key);
 
 // A term's value (id without "-"), or null.
 const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term);

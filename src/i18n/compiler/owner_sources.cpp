@@ -62,7 +62,7 @@ I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const
   for (const std::size_t i : graph.defining_catalogs(key.message_id)) {
     const CheckedCatalog* c = graph.catalog(i);
     if (c == nullptr || c->package != spec.name || c->locale != spec.source_locale || !c->parsed ||
-        find_output_pattern(*c->parsed, key) == nullptr) {
+        find_output_pattern(graph, i, key) == nullptr) {
       continue;
     }
     if (!best || wins_over(*c, graph.catalogs[*best])) best = i;

@@ -44,12 +44,12 @@ struct OwnInterface {
   I18nResult<std::size_t> k = owner_source_definition(graph, output);
   if (!k) return fail(std::move(k.error()));
   const CheckedCatalog& catalog = graph.catalogs.at(k.value());
-  const auto message_entry = catalog.parsed->messages.find(output.message_id);
-  const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, output);
-  if (message_entry == catalog.parsed->messages.end() || pattern == nullptr) {
+  const fluent::Message* message_entry = graph.find_message(k.value(), output.message_id);
+  const fluent::Pattern* pattern = message_entry == nullptr ? nullptr : find_output_pattern(*message_entry, output);
+  if (pattern == nullptr) {
     return fail(internal_graph_error("owner source of " + output_name(output) + " does not define it"));
   }
-  const fluent::Message& message = message_entry->second;
+  const fluent::Message& message = *message_entry;
   I18nResult<ParamDeclarations> declarations = parse_param_declarations(message, catalog);
   if (!declarations) return fail(std::move(declarations.error()));
   std::map<std::string, std::string> declared_types;

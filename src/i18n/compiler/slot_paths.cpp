@@ -39,7 +39,7 @@ class SlotWalk {
       return internal_graph_error("selection has no definition for " + output_name(key));
     }
     const CheckedCatalog& catalog = state_.graph().catalogs.at(selected->second);
-    const fluent::Pattern* pattern = find_output_pattern(*catalog.parsed, key);
+    const fluent::Pattern* pattern = find_output_pattern(state_.graph(), selected->second, key);
     if (pattern == nullptr) return internal_graph_error("selected catalog does not define " + output_name(key));
 
     // The references the count meets are walked first, from here, so that

@@ -199,7 +199,7 @@ TEST(OwnerSources, InternalMissesAreErrors) {
   EXPECT_EQ(check_owner_sources(graph)->code, "I18N_INTERNAL_GRAPH");
   EXPECT_EQ(report_missing_param_types(graph).error().code, "I18N_INTERNAL_GRAPH");
   EXPECT_TRUE(collect_public_outputs(graph).empty());
-  graph.definitions["m"] = {7};  // an index past the catalog list
+  graph.definitions["m"].catalogs = {7};  // an index past the catalog list
   graph.packages.emplace("ghost", package("ghost", "en"));
   EXPECT_EQ(owner_source_index(graph, "m").error().code, "I18N_OWNER_SOURCE_MISSING");
 }
