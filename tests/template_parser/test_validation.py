@@ -290,6 +290,9 @@ SCOPE_CASES = [
     ('{{ x }}<div c-title="<><c-for each=\'x in ys\'></c-for></>"></div>', taken("x", "nested template attribute"),
      lambda s: s.rindex("x in")),
     ('{{ x }}<c-for each="x in xs"/>', taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
+    ('<script c-for="x in xs">{{ x }}</script>{{ x }}', taken("x", "tag '<script>'"), lambda s: s.index("x in")),
+    ('<c-for each="t in ts"><title c-for="t in u">{{ t }}</title></c-for>', taken("t", "tag '<title>'"),
+     lambda s: s.rindex("t in")),
     # The first fault in document order wins, also when only a context
     # variable read later in the template makes it one.
     ('<c-for each="x in xs"></c-for><c-for each="y in ys"><c-for each="y in zs"></c-for></c-for>{{ x }}',

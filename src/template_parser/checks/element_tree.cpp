@@ -178,7 +178,7 @@ bool holds_only_fills(const Template& body) {
 }
 
 Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
-                             const ParserContext& ctx) {
+                             const ParserContext& ctx, UseLog* uses) {
   const std::string_view source = ctx.src();
   const auto* wb = std::get_if<NodeWithBody>(&node.v);
   std::vector<CollectedFill> fills;
@@ -197,6 +197,13 @@ Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_element
   if (Status st = check_control_flow_order(node, enclosing.elements, source)) return st;
   const bool fills_possible = !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag.name.content);
   if (Status st = check_fill_grouping(node, enclosing.elements, fills_possible, source)) return st;
+  if (uses) {
+    if (node.has_body()) {
+      uses->close(node);
+    } else {
+      uses->whole(node);
+    }
+  }
   attach_node(std::move(node), fills, enclosing);
   return std::nullopt;
 }

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "template_parser/ast.h"
+#include "template_parser/checks/use_log.h"
 #include "template_parser/parser/context.h"
 #include "template_parser/parser/open_element.h"
 
 namespace velto::template_parser::validation {
 
+// `uses`, when given, takes the node's used variables: it closes the node
+// opened last when the node has a body, else the node opens and closes.
 Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
-                             const ParserContext& ctx);
+                             const ParserContext& ctx, UseLog* uses = nullptr);
 
 // The letter case of "c-" prefixes and of the reserved structural names.
 Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view source);

@@ -52,16 +52,20 @@ bool is_loop_attribute_key(std::string_view key) {
   return key == "c-for" || key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-empty";
 }
 
-bool introduced_by_loop_attribute(const Node& node) {
-  if (node.introduced_variables().empty()) return false;
-  const auto& name = node.name();
+bool introduced_by_loop_attribute(const HtmlStartTag& tag, const std::vector<Token>& introduced) {
+  if (introduced.empty()) return false;
+  const auto& name = tag.name.content;
   if (name == "c-for" || name == "c-fill") return false;
-  for (const auto& attr : node.start_tag().attrs)
+  for (const auto& attr : tag.attrs)
     if (attr.key.content == "c-for") return true;
   return false;
 }
 
-std::string introducing_place(const Node& node) { return "tag '<" + std::string(node.name()) + ">'"; }
+bool introduced_by_loop_attribute(const Node& node) {
+  return introduced_by_loop_attribute(node.start_tag(), node.introduced_variables());
+}
+
+std::string introducing_place(std::string_view tag_name) { return "tag '<" + std::string(tag_name) + ">'"; }
 
 const std::vector<Token>* nested_template_names(const VariableSpans& spans, const HtmlAttr& attr) {
   auto it = spans.find({attr.token.start_index, attr.token.end_index});
@@ -69,7 +73,7 @@ const std::vector<Token>* nested_template_names(const VariableSpans& spans, cons
 }
 
 void ScopeFaults::note(const Token& token, std::string name, Kind kind, std::string_view place) {
-  entries_.push_back(Entry{&token, std::move(name), kind, std::string(place)});
+  entries_.push_back(Entry{token, std::move(name), kind, std::string(place)});
   decided_ = kind != Kind::TakenIfUsed;
 }
 
@@ -87,10 +91,10 @@ std::unordered_set<std::string_view> ScopeFaults::pending_names() const {
 
 TemplateParseError ScopeFaults::fault(const Entry& e, std::string_view source) {
   if (e.kind == Kind::Repeated)
-    return error_at(source, *e.token,
-                    "Cannot define variable '" + std::string(e.token->content) + "' more than once in " + e.place +
+    return error_at(source, e.token,
+                    "Cannot define variable '" + std::string(e.token.content) + "' more than once in " + e.place +
                         ". Use a distinct name for each binding.");
-  return error_at(source, *e.token, taken_message(e.token->content, e.place));
+  return error_at(source, e.token, taken_message(e.token.content, e.place));
 }
 
 std::vector<std::string> normalized_names(const std::vector<Token>& names) {
@@ -139,7 +143,7 @@ Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, 
     if (!introduced.empty()) {
       const std::size_t visible = scope.size();
       auto in_scope = [&](const std::string& n) { return scope.contains(n, visible); };
-      faults.introduced(introduced, names, in_scope, introducing_place(*node));
+      faults.introduced(introduced, names, in_scope, introducing_place(node->name()));
     }
     for (std::string& n : names) scope.push(std::move(n));
     const std::size_t body_size = scope.size();

@@ -55,7 +55,7 @@ class ScopeFaults {
  private:
   enum class Kind : std::uint8_t { Repeated, Taken, TakenIfUsed };
   struct Entry {
-    const Token* token;
+    Token token;
     std::string name;
     Kind kind;
     std::string place;
@@ -71,9 +71,10 @@ class ScopeFaults {
 bool is_loop_attribute_key(std::string_view key);
 // Whether the node's variables come from a c-for attribute rather than the
 // tag: its ordinary attributes then already see them.
+bool introduced_by_loop_attribute(const HtmlStartTag& tag, const std::vector<Token>& introduced);
 bool introduced_by_loop_attribute(const Node& node);
 // "tag '<name>'", the place a node's names are named by in messages.
-std::string introducing_place(const Node& node);
+std::string introducing_place(std::string_view tag_name);
 // The names introduced inside the attribute's nested template, if it has one.
 const std::vector<Token>* nested_template_names(const VariableSpans& spans, const HtmlAttr& attr);
 // The NFKC forms of the names, in order.

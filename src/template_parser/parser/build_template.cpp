@@ -6,7 +6,7 @@
 #include "template_parser/checks/attach_node.h"
 #include "template_parser/checks/client_directives.h"
 #include "template_parser/checks/element_tree.h"
-#include "template_parser/checks/final_pass.h"
+#include "template_parser/checks/use_log.h"
 #include "template_parser/checks/tag_rules_check.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
@@ -49,7 +49,8 @@ std::string rule_text(Rule r) { return std::string(grammar::rule_name(r)); }
 // One run of the walk over the element pairs of one grammar input.
 class Walk {
  public:
-  Walk(const ParserContext& ctx, GrammarRun& run, Template& tmpl) : ctx_(ctx), run_(run), tmpl_(tmpl) {}
+  Walk(const ParserContext& ctx, GrammarRun& run, Template& tmpl, UseLog& uses)
+      : ctx_(ctx), run_(run), tmpl_(tmpl), uses_(uses) {}
 
   Status element(PairId pair) {
     if (run_.rule(pair) == Rule::EOI) return std::nullopt;
@@ -147,6 +148,7 @@ class Walk {
     if (!expr.ok()) return std::move(expr.error());
     Expr& e = expr.value();
     for (const Comment& c : e.comments) note_comment(c);
+    uses_.expression(e);
     into.elements.push_back(TemplateElement{std::move(e)});
     return std::nullopt;
   }
@@ -179,6 +181,7 @@ class Walk {
     if (Status st = validation::validate_client_directive(node, ctx_.src())) return st;
     if (Status st = validation::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
     if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
+    uses_.whole(node);
     body().elements.push_back(TemplateElement{std::move(node)});
     return std::nullopt;
   }
@@ -198,6 +201,7 @@ class Walk {
     if (Status st = expect_rule(run_, content, rules->content)) return st;
     Template container_body;
     const std::size_t comments_begin = log_->size();
+    uses_.open(start_tag.value().tag, start_tag.value().introduced);
     for (PairId part : run_.tree.children(content)) {
       Rule r = run_.rule(part);
       if (r == rules->text) {
@@ -222,7 +226,7 @@ class Walk {
                                      std::move(container_body), std::move(start_tag.value().introduced),
                                      std::move(comments));
     note_slots(node.start_tag(), std::move(start_tag.value().slots));
-    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_, &uses_);
   }
 
   Status tag(PairId pair) {
@@ -248,10 +252,11 @@ class Walk {
       n.comments = logged_since(begin);
       n.start_tag = std::move(b.tag);
       note_slots(n.start_tag, std::move(b.slots));
-      return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_);
+      return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_, &uses_);
     }
     if (Status st = check_depth(b.tag.token)) return st;
     note_slots(b.tag, std::move(b.slots));
+    uses_.open(b.tag, b.introduced);
     stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), log_->size(), slot_log_->size()});
     return std::nullopt;
   }
@@ -273,7 +278,7 @@ class Walk {
     CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
                                      std::move(element.introduced_variables), std::move(comments));
-    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_, &uses_);
   }
 
   Status self_closing(PairId pair) {
@@ -300,12 +305,13 @@ class Walk {
     n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
                                std::move(tag_comments)};
     note_slots(n.start_tag, std::move(attrs.value().slots));
-    return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_);
+    return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_, &uses_);
   }
 
   const ParserContext& ctx_;
   GrammarRun& run_;
   Template& tmpl_;
+  UseLog& uses_;
   std::vector<OpenElement> stack_;
   std::shared_ptr<std::vector<Comment>> log_ = std::make_shared<std::vector<Comment>>();
   std::shared_ptr<std::vector<StaticNamedSlot>> slot_log_ = std::make_shared<std::vector<StaticNamedSlot>>();
@@ -322,7 +328,8 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   GrammarRun run(text, grammar::PairTree{});
   Template tmpl;
   std::vector<Comment> top_comments;
-  Walk walk(ctx, run, tmpl);
+  UseLog uses(&ctx);
+  Walk walk(ctx, run, tmpl, uses);
   Status comment_error, walk_error;
   auto failure = grammar::run_template_grammar(text, run.tree, [&](PairId pair) {
     if (comment_error) return;
@@ -350,7 +357,7 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   top_comments.insert(top_comments.end(), log.begin(), log.end());
   tmpl.comments = CommentList(std::move(top_comments));
   tmpl.slots = walk.slots();
-  if (Status st = finish_template(tmpl, ctx)) return std::move(*st);
+  if (Status st = uses.finish(tmpl)) return std::move(*st);
   return tmpl;
 }
 

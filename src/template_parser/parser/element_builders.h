@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "template_parser/ast.h"
-#include "template_parser/checks/final_pass.h"
+#include "template_parser/checks/use_log.h"
 #include "template_parser/parser/context.h"
 
 namespace velto::template_parser {

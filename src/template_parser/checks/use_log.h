@@ -1,0 +1,74 @@
+// The used variables of every node and body, and the scope checks of the
+// names nodes introduce, taken while the tree is built: each node is handled
+// when it opens and when it closes, while it is still in cache, so no walk
+// over the finished tree is needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "template_parser/ast.h"
+#include "template_parser/checks/variable_scopes.h"
+#include "template_parser/parser/context.h"
+
+namespace velto::template_parser {
+
+// Every list the log sets is a slice of one array of the template's
+// occurrences, in the order the lists are built: a body's elements, then the
+// node's attributes. Each occurrence records the depth of the node that
+// removes it (the innermost enclosing node that introduces its name, or the
+// node itself for the ordinary attributes of a loop-scoped node); a list at
+// depth d keeps the occurrences removed above d. The scope checks of a node
+// are taken when it opens, so faults are met in document order.
+class UseLog {
+ public:
+  // `ctx` gives the names introduced in nested templates of attributes;
+  // null for none.
+  explicit UseLog(const ParserContext* ctx) : ctx_(ctx) {}
+
+  // An expression placed in the innermost open body.
+  void expression(const Expr& e);
+  // A node whose body comes next opens.
+  void open(const HtmlStartTag& tag, const std::vector<Token>& introduced);
+  // The node that opened last closes, or a node without a body (it opens and
+  // closes at once): sets its list and its body's.
+  void close(Node& node);
+  // A node that comes complete with its body.
+  void whole(Node& node);
+  // The elements of a body that comes complete, in order.
+  void replay(Template& body);
+  // The template is complete: sets its list; returns the first scope fault.
+  Status finish(Template& t);
+
+ private:
+  struct Open {
+    std::size_t begin;
+    std::vector<std::string> names;  // NFKC forms of the names it introduces
+    bool loop_scoped;
+  };
+
+  void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
+  TokenList slice_from(std::size_t begin, std::int64_t depth) const {
+    return TokenList::slice(all_, begin, all_->size(), depth);
+  }
+  std::int64_t innermost_introducing(const std::string& name) const;
+  std::int64_t innermost_introducing_written(std::string_view written) const;
+  bool visible(const std::string& name) const { return introduced_at_.count(name) != 0; }
+  void check_scopes(const HtmlStartTag& tag, const std::vector<Token>& introduced, const Open& node);
+
+  const ParserContext* ctx_;
+  validation::ScopeFaults faults_;
+  std::shared_ptr<std::vector<TokenOccurrence>> all_ = std::make_shared<std::vector<TokenOccurrence>>();
+  std::vector<Open> open_;
+  // Name (NFKC) -> depths of the open nodes that introduce it, innermost last.
+  std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;
+};
+
+// The used-variable lists of a whole tree; returns the template's.
+TokenList propagate_used_variables(Template& t);
+
+}  // namespace velto::template_parser
