@@ -56,6 +56,11 @@ bool all_block(const std::vector<LayoutClass>& values) {
 // If/elif/else and for/empty chains share one class: block only when every
 // member is, and a chain without its else (or empty) never is.
 void apply_control_chains(std::vector<ElementLayout>& layouts) {
+  // Only an if or a for starts a chain; most bodies hold neither.
+  if (std::none_of(layouts.begin(), layouts.end(), [](const ElementLayout& l) {
+        return l.control_kind == ControlKind::If || l.control_kind == ControlKind::For;
+      }))
+    return;
   std::vector<std::size_t> considered;
   for (std::size_t i = 0; i < layouts.size(); ++i)
     if (layouts[i].control_kind != ControlKind::Other || layouts[i].leading != LayoutClass::Neutral)
@@ -107,18 +112,40 @@ void apply_control_chains(std::vector<ElementLayout>& layouts) {
 
 }  // namespace
 
-// Looked up by binary search in lower case.
+// Looked up in lower case among the names of its first letter.
 constexpr std::size_t kLongestBlockTag = 10;
 static_assert(std::is_sorted(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end()));
-static_assert(std::all_of(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(),
-                          [](std::string_view t) { return t.size() <= kLongestBlockTag; }));
+static_assert(std::all_of(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(), [](std::string_view t) {
+  return !t.empty() && t.size() <= kLongestBlockTag && t[0] >= 'a' && t[0] <= 'z';
+}));
+
+namespace {
+
+// For each letter, where its names begin in the sorted list (and, at the
+// next letter, end).
+constexpr std::array<std::uint8_t, 27> kFirstLetterStarts = [] {
+  std::array<std::uint8_t, 27> starts{};
+  std::size_t i = 0;
+  for (std::size_t letter = 0; letter < 26; ++letter) {
+    starts[letter] = static_cast<std::uint8_t>(i);
+    while (i < BLOCK_LEVEL_TAGS.size() && static_cast<std::size_t>(BLOCK_LEVEL_TAGS[i][0] - 'a') == letter) ++i;
+  }
+  starts[26] = static_cast<std::uint8_t>(i);
+  return starts;
+}();
+
+}  // namespace
 
 bool is_block_level_tag(std::string_view name) {
-  constexpr std::size_t kLongest = kLongestBlockTag;
-  if (name.empty() || name.size() > kLongest) return false;
-  char lower[kLongest];
+  if (name.empty() || name.size() > kLongestBlockTag) return false;
+  char lower[kLongestBlockTag];
   for (std::size_t i = 0; i < name.size(); ++i) lower[i] = ascii::to_lower(name[i]);
-  return std::binary_search(BLOCK_LEVEL_TAGS.begin(), BLOCK_LEVEL_TAGS.end(), std::string_view(lower, name.size()));
+  if (lower[0] < 'a' || lower[0] > 'z') return false;
+  const std::string_view wanted(lower, name.size());
+  const std::size_t letter = static_cast<std::size_t>(lower[0] - 'a');
+  for (std::size_t i = kFirstLetterStarts[letter]; i < kFirstLetterStarts[letter + 1]; ++i)
+    if (BLOCK_LEVEL_TAGS[i] == wanted) return true;
+  return false;
 }
 
 ControlKind classify_control_tag(std::string_view name) {
@@ -131,13 +158,20 @@ ControlKind classify_control_tag(std::string_view name) {
 }
 
 ContainerClass container_class(std::string_view name) {
-  if (name == "c-raw") return ContainerClass::Raw;
+  if (name.starts_with("c-")) {
+    if (name == "c-raw") return ContainerClass::Raw;
+    for (std::string_view block : {"c-for", "c-if", "c-fill", "c-elif", "c-else", "c-empty"})
+      if (name == block) return ContainerClass::Block;
+    return ContainerClass::Inline;
+  }
+  // Every other name of a class is an HTML name of at most this many letters.
+  if (name.size() > kLongestBlockTag) return ContainerClass::Inline;
+  char buffer[kLongestBlockTag];
+  for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ascii::to_lower(name[i]);
+  const std::string_view lower(buffer, name.size());
   for (std::string_view raw : {"style", "script", "textarea", "pre"})
-    if (ascii::iequals(name, raw)) return ContainerClass::Raw;
-  for (std::string_view block : {"c-for", "c-if", "c-fill", "c-elif", "c-else", "c-empty"})
-    if (name == block) return ContainerClass::Block;
-  if (is_block_level_tag(name) || ascii::iequals(name, "optgroup") || ascii::iequals(name, "select"))
-    return ContainerClass::Block;
+    if (lower == raw) return ContainerClass::Raw;
+  if (is_block_level_tag(lower) || lower == "optgroup" || lower == "select") return ContainerClass::Block;
   return ContainerClass::Inline;
 }
 

@@ -19,9 +19,16 @@ namespace {
 
 namespace compiler = template_parser::compiler;
 
+// The walk appends mostly in document order: a list already in order is
+// left as it is, which a stable sort would do too.
+template <class T, class Less>
+void stable_sort_unless_sorted(std::vector<T>& list, Less less) {
+  if (!std::is_sorted(list.begin(), list.end(), less)) std::stable_sort(list.begin(), list.end(), less);
+}
+
 template <class T>
 void sort_by_start(std::vector<T>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.start < b.start; });
+  stable_sort_unless_sorted(list, [](const T& a, const T& b) { return a.start < b.start; });
 }
 
 FormatStatus walk_document(std::string_view text, const template_parser::Template& parsed, LayoutRun& run) {
@@ -118,8 +125,8 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   }
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
-  std::stable_sort(plan.tag_layouts.begin(), plan.tag_layouts.end(),
-                   [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
+  stable_sort_unless_sorted(plan.tag_layouts,
+                            [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
   sort_by_start(plan.line_breaks);
   sort_by_start(plan.expression_rewrites);
   plan.protected_ranges = sort_and_merge(std::move(plan.protected_ranges));

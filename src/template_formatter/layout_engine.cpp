@@ -103,17 +103,23 @@ class BodyWalk {
   LayoutRun& run_;
   const SourceView view_;
 
+  // Where an element stands and whether its own body may be laid out.
+  struct Placement {
+    std::size_t indent = 0;
+    bool layout_inside = true;
+  };
+
   std::vector<Span> spans_;  // document spans of the elements
   std::vector<bool> enabled_;
   std::vector<LayoutItem> items_;
-  std::vector<std::size_t> indent_;
-  std::vector<bool> layout_inside_;
+  std::vector<Placement> placement_;
 };
 
 FormatResult<bool> BodyWalk::run(bool inherited) {
   if (auto st = check_body_span(view_, lo_, hi_)) return std::move(*st);
   std::vector<Span> local;
   local.reserve(body_.size());
+  spans_.reserve(body_.size());
   for (const auto& element : body_) {
     local.push_back(local_span(element));
     if (auto st = check_element_span(view_, local.back())) return std::move(*st);
@@ -146,6 +152,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   if (!final_state.ok()) return std::move(final_state.error());
 
   std::vector<Span> neighbours;
+  neighbours.reserve(body_.size());
   for (std::size_t i = 0; i < body_.size(); ++i)
     if (!is_blank_text(body_[i])) neighbours.push_back(spans_[i]);
   if (auto st = associate_gap_comments(run_.plan.comment_inventory, *ctx_.document, gap_comments, ctx_.base,
@@ -156,6 +163,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   if (parent_) parent_name = parent_->name;
   const std::vector<ElementLayout>& layouts = ctx_.classifier->classify(body_, parent_name);
 
+  items_.reserve(body_.size() + gap_comments.size());
   for (std::size_t i = 0; i < body_.size(); ++i)
     if (!is_blank_text(body_[i]))
       items_.push_back(LayoutItem{spans_[i], static_cast<std::ptrdiff_t>(i), layouts[i].leading, layouts[i].trailing});
@@ -221,41 +229,45 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   }
 
   // Nearest non-neutral neighbours of every gap, by one sweep each way.
+  struct Gap {
+    std::optional<LayoutClass> before, after;
+    bool broke = false;
+  };
   const std::size_t n = items_.size();
-  std::vector<std::optional<LayoutClass>> before(n + 1), after(n + 1);
+  std::vector<Gap> gaps(n + 1);
   for (std::size_t k = 1; k <= n; ++k) {
     const LayoutItem& item = items_[k - 1];
     const bool counts = item.leading != LayoutClass::Neutral && item.trailing != LayoutClass::Neutral;
-    before[k] = counts ? std::optional<LayoutClass>(item.trailing) : before[k - 1];
+    gaps[k].before = counts ? std::optional<LayoutClass>(item.trailing) : gaps[k - 1].before;
   }
   for (std::size_t k = n; k-- > 0;)
-    after[k] = items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : after[k + 1];
+    gaps[k].after =
+        items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : gaps[k + 1].after;
 
-  std::vector<bool> broke_before(n + 1, false);
   for (std::size_t k = 0; k <= n; ++k) {
     const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
     if (auto st = check_gap(*ctx_.document, gap)) return st;
-    if (!gap_breaks(container, before[k], after[k], gap.start == gap.end)) continue;
+    if (!gap_breaks(container, gaps[k].before, gaps[k].after, gap.start == gap.end)) continue;
     if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
     const std::size_t indent = k == n ? closing_indent : child_indent;
     if (auto st = run_.charge(run_.newline.size() + indent)) return st;
     run_.plan.line_breaks.push_back(LineBreak{gap.start, gap.end, indent});
-    broke_before[k] = true;
+    gaps[k].broke = true;
   }
 
-  indent_.resize(body_.size());
-  layout_inside_.assign(body_.size(), true);
-  for (std::size_t i = 0; i < body_.size(); ++i) {
-    auto column = source_column(*ctx_.document, spans_[i].start);
-    indent_[i] = column.ok() ? column.value() : child_indent;
-  }
+  // A node stands at its own column unless it is placed at the child indent
+  // (only nodes read their placement; every node is an item).
+  placement_.assign(body_.size(), Placement{child_indent, true});
   const bool given = !parent_ && ctx_.first_indent.has_value();
   for (std::size_t k = 0; k < n; ++k) {
     if (items_[k].element < 0) continue;
     const auto i = static_cast<std::size_t>(items_[k].element);
-    if (given || broke_before[k]) indent_[i] = child_indent;
+    if (!given && !gaps[k].broke && body_[i].node()) {
+      auto column = source_column(*ctx_.document, spans_[i].start);
+      if (column.ok()) placement_[i].indent = column.value();
+    }
     const ElementLayout& l = layouts[i];
-    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) layout_inside_[i] = false;
+    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) placement_[i].layout_inside = false;
   }
   return std::nullopt;
 }
@@ -292,7 +304,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   const Span name_span = doc(tag.name);
   if (auto st = check_start_tag_delimiter(*ctx_.document, tag_span, tag.is_self_closing)) return st;
   const std::uint64_t delimiter_start = tag_span.end - (tag.is_self_closing ? 2 : 1);
-  const std::size_t indent = indent_[index];
+  const std::size_t indent = placement_[index].indent;
 
   struct Entry {
     Span span;
@@ -342,6 +354,8 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
                    [](const Entry& a, const Entry& b) { return a.span.start < b.span.start; });
   std::vector<Span> item_spans;
   std::vector<TagSuppressionItem> suppression;
+  item_spans.reserve(entries.size());
+  suppression.reserve(entries.size());
   for (const auto& e : entries) {
     item_spans.push_back(e.span);
     suppression.push_back(e.suppression);
@@ -358,6 +372,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
     StartTagLayout layout;
     if (with_body && tag.token.end_index == with_body->end_tag.token.start_index)
       layout.empty_body_end_tag = doc(with_body->end_tag.token);
+    layout.items.reserve(entries.size());
     for (auto& e : entries) layout.items.push_back(e.item);
     layout.tag_start = tag_span.start;
     layout.tag_end = tag_span.end;
@@ -406,7 +421,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   LayoutContext child = ctx_;
   child.first_indent.reset();
   child.closing_indent.reset();
-  child.layout_enabled = ctx_.layout_enabled && layout_inside_[index] && !raw;
+  child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
                              ParentInfo{name, indent}, enabled_[index], 0);

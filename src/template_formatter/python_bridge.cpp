@@ -55,6 +55,8 @@ class BuiltinBridge final : public PythonBridge {
   }
 
   bool expression_has_suppression_comment(std::string_view text) const override {
+    // A directive is a comment, and a comment needs a '#': no parse without one.
+    if (text.find('#') == std::string_view::npos) return false;
     return template_formatter::expression_has_suppression_comment(text);
   }
 

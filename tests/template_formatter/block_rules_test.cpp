@@ -51,5 +51,23 @@ TEST(BlockRules, ContainerClassesAndTables) {
   EXPECT_EQ(classify_control_tag("C-IF"), ControlKind::Other);
 }
 
+TEST(BlockRules, NamesAtTheEdgesOfTheTagLists) {
+  const std::pair<const char*, ContainerClass> cases[] = {
+      {"BlockQuote", ContainerClass::Block},  {"FIGCAPTION", ContainerClass::Block},
+      {"blockquotes", ContainerClass::Inline}, {"figcaptions", ContainerClass::Inline},
+      {"", ContainerClass::Inline},            {"c-", ContainerClass::Inline},
+      {"c-card", ContainerClass::Inline},      {"c-raw-x", ContainerClass::Inline},
+      {"OptGroup", ContainerClass::Block},     {"PRE", ContainerClass::Raw},
+      {"d\xC4\xB0v", ContainerClass::Inline},  {"div\n", ContainerClass::Inline},
+      {"address", ContainerClass::Block},      {"ul", ContainerClass::Block},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(container_class(name), expected) << name;
+  EXPECT_TRUE(is_block_level_tag("Address"));
+  EXPECT_TRUE(is_block_level_tag("UL"));
+  EXPECT_FALSE(is_block_level_tag("ulx"));
+  EXPECT_FALSE(is_block_level_tag("blockquotes"));
+  EXPECT_FALSE(is_block_level_tag(""));
+}
+
 }  // namespace
 }  // namespace velto::template_formatter

@@ -207,6 +207,16 @@ TEST(FormatPasses, BuiltinBridge) {
   EXPECT_EQ(skipped.value().text, "<div>{{ f( a ) # fmt: skip\n}}</div>");
 }
 
+TEST(FormatPasses, BuiltinBridgeFindsSuppressionCommentsOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"x  # fmt: skip", true},          {"f(a,  # fmt: skip\n b)", true}, {"x", false},
+      {"'# fmt: skip'", false},          {"x  # a note", false},           {"f(a +  # fmt: skip", false},
+      {"{'#': 1}  # fmt: skip", true},   {"", false},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(builtin_python_bridge().expression_has_suppression_comment(text), expected) << text;
+}
+
 TEST(FormatPasses, UnchangedTemplateComesBackAsItIs) {
   const std::string text = "<p>a</p>\n<span> b </span>\n";
   auto result = run_format_passes(text);
