@@ -47,7 +47,7 @@ std::optional<std::string> fill_binding_path(const template_parser::FillDataPatt
   if (pattern.whole) return pattern.whole->content;
   std::vector<std::string> items;
   for (const auto& f : pattern.fields)
-    items.push_back(f.source.content == f.target.content ? f.source.content
+    items.push_back(f.source.content == f.target.content ? f.source.content.str()
                                                          : f.source.content + " as " + f.target.content);
   if (pattern.rest) items.push_back("**" + pattern.rest->content);
   std::string line = "{";

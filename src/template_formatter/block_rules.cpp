@@ -184,7 +184,7 @@ ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
     return out;
   }
   const Node& node = element.as_node();
-  const std::string& name = node.name();
+  const template_parser::TokenText& name = node.name();
   const auto& attrs = node.start_tag().attrs;
   const ControlKind by_name = classify_control_tag(name);
   if (by_name != ControlKind::Other) {

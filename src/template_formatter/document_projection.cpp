@@ -246,7 +246,7 @@ class BodyProjector {
       auto end = project_end_tag(source_, b->end_tag);
       if (!end.ok()) return std::move(end.error());
       out.end_tag = std::move(end.value());
-      const std::string& name = b->start_tag.name.content;
+      const template_parser::TokenText& name = b->start_tag.name.content;
       auto inner = body(b->body.elements, b->start_tag.token.end_index, b->end_tag.token.start_index,
                         container_class(name), std::string_view(name));
       if (!inner.ok()) return std::move(inner.error());

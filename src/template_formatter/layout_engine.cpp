@@ -401,7 +401,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   if (auto st = check(end_tag.token, "end tag")) return st;
   if (auto st = check(end_tag.name, "end tag name")) return st;
   if (auto st = associate_end_tag_comments(run_.plan.comment_inventory, end_tag, ctx_.base)) return st;
-  const std::string& name = tag.name.content;
+  const template_parser::TokenText& name = tag.name.content;
   const std::uint64_t body_start = tag_span.end;
   const std::uint64_t body_end = ctx_.base + end_tag.token.start_index;
   if (auto region = is_javascript_type(tag.attrs, name)) {

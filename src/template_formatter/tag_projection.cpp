@@ -92,7 +92,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
   const std::string key = ascii::to_lower(attr.key.content);
   const std::string tag = ascii::to_lower(tag_name);
   if (!attr.inner_value) return out;  // value None
-  const std::string& inner = attr.inner_value->content;
+  const template_parser::TokenText& inner = attr.inner_value->content;
 
   const bool fill_data = tag == "c-fill" && key == "data" && attr.fill_data_pattern.has_value();
   if (key == "c-for" || (!fill_data && tag == "c-for" && key == "each")) {

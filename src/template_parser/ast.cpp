@@ -1,8 +1,60 @@
 #include "template_parser/ast.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace velto::template_parser {
+
+struct TextBlock {
+  std::atomic<std::size_t> refs;
+  std::size_t size;
+  char* data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace {
+
+TextBlock* new_block(std::string_view text) {
+  void* raw = ::operator new(sizeof(TextBlock) + text.size());
+  auto* block = new (raw) TextBlock{{1}, text.size()};
+  std::memcpy(block->data(), text.data(), text.size());
+  return block;
+}
+
+}  // namespace
+
+TokenText::TokenText(std::string_view text) : std::string_view("", 0) {
+  if (text.empty()) return;
+  block_ = new_block(text);
+  static_cast<std::string_view&>(*this) = std::string_view(block_->data(), text.size());
+}
+
+void TokenText::retain() const noexcept {
+  if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TokenText::release() noexcept {
+  if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block_->~TextBlock();
+    ::operator delete(block_);
+  }
+  block_ = nullptr;
+}
+
+TokenText TokenText::sub(std::size_t pos, std::size_t n) const {
+  return view_of(substr(std::min(pos, size()), n));
+}
+
+TokenText TokenText::view_of(std::string_view part) const {
+  if (part.empty()) return TokenText();
+  const char* base = data();
+  if (!block_ || part.data() < base || part.data() + part.size() > base + size()) return TokenText(part);
+  TokenText out;
+  out.block_ = block_;
+  retain();
+  static_cast<std::string_view&>(out) = part;
+  return out;
+}
 
 std::string_view html_attr_kind_name(HtmlAttrKind kind) {
   switch (kind) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -29,11 +30,72 @@ struct LineCol {
   friend bool operator==(const LineCol&, const LineCol&) = default;
 };
 
+// Immutable text that token texts share: the source of one parse, or the
+// text of a token made elsewhere. Reference counted; freed with its last user.
+struct TextBlock;
+
+// The text of a token: reads as a std::string_view into storage it keeps
+// alive. Tokens of one parse view the parse's source, so they copy no text;
+// text from anywhere else (a std::string, a literal, a view) is copied into
+// storage of its own, so no token ever points into a caller's buffer.
+class TokenText : public std::string_view {
+ public:
+  TokenText() noexcept : std::string_view("", 0) {}
+  TokenText(std::string_view text);  // NOLINT: copies, like std::string would
+  TokenText(const std::string& text) : TokenText(std::string_view(text)) {}  // NOLINT
+  TokenText(const char* text) : TokenText(std::string_view(text)) {}         // NOLINT
+  TokenText(const TokenText& o) noexcept : std::string_view(o), block_(o.block_) { retain(); }
+  TokenText(TokenText&& o) noexcept : std::string_view(o), block_(o.block_) {
+    o.block_ = nullptr;
+    static_cast<std::string_view&>(o) = std::string_view("", 0);
+  }
+  TokenText& operator=(const TokenText& o) noexcept {
+    TokenText copy(o);
+    swap(copy);
+    return *this;
+  }
+  TokenText& operator=(TokenText&& o) noexcept {
+    TokenText moved(std::move(o));
+    swap(moved);
+    return *this;
+  }
+  ~TokenText() { release(); }
+
+  // Bytes [pos, pos + n) of this text (clamped like substr), sharing its storage.
+  TokenText sub(std::size_t pos, std::size_t n = npos) const;
+  // `part`, a range inside this text, sharing its storage; a copy when
+  // `part` lies elsewhere.
+  TokenText view_of(std::string_view part) const;
+  std::string_view view() const { return *this; }
+  std::string str() const { return std::string(view()); }
+  // Reads as the std::string it once was (a copy), so older readers compile.
+  operator std::string() const { return str(); }  // NOLINT: converts implicitly
+
+  void swap(TokenText& o) noexcept {
+    std::swap(static_cast<std::string_view&>(*this), static_cast<std::string_view&>(o));
+    std::swap(block_, o.block_);
+  }
+
+ private:
+  void retain() const noexcept;
+  void release() noexcept;
+  TextBlock* block_ = nullptr;
+};
+
+// Concatenation with strings, as with the std::string the text once was.
+inline std::string operator+(const TokenText& a, std::string_view b) { return std::string(a).append(b); }
+inline std::string operator+(std::string a, const TokenText& b) { return std::move(a.append(b)); }
+inline std::string operator+(const char* a, const TokenText& b) { return std::string(a).append(b); }
+inline std::string operator+(const TokenText& a, const std::string& b) { return std::string(a).append(b); }
+inline std::string operator+(const TokenText& a, const char* b) { return std::string(a).append(b); }
+inline std::string operator+(const TokenText& a, char b) { return std::string(a) + b; }
+inline std::string operator+(char a, const TokenText& b) { return std::string(1, a).append(b); }
+
 // One section of the template source: its text, half-open UTF-8 byte offsets
 // into the complete source, and the 1-based line/column (in characters) of
 // its start.
 struct Token {
-  std::string content;
+  TokenText content;
   std::uint64_t start_index = 0;
   std::uint64_t end_index = 0;
   LineCol line_col;
@@ -343,7 +405,7 @@ struct Node {
   const CommentList& comments() const;
   bool contains_fills() const;
   // The start tag's name; the end tag is never consulted.
-  const std::string& name() const { return start_tag().name.content; }
+  const TokenText& name() const { return start_tag().name.content; }
 };
 
 // One element of a body. Nodes and expressions are held out of line (texts,

@@ -84,6 +84,18 @@ struct Conv<std::string> {
   static Ref to(const std::string& v, PyObject* = nullptr) { return str_of(v); }
 };
 
+// Token text from Python is copied into storage of its own.
+template <>
+struct Conv<tp::TokenText> {
+  static bool from(PyObject* o, tp::TokenText& out) {
+    std::string text;
+    if (!to_string(o, text)) return false;
+    out = tp::TokenText(text);
+    return true;
+  }
+  static Ref to(const tp::TokenText& v, PyObject* = nullptr) { return str_of(v); }
+};
+
 template <>
 struct Conv<std::uint64_t> {
   static bool from(PyObject* o, std::uint64_t& out) { return to_u64(o, out); }

@@ -24,7 +24,7 @@ std::vector<CollectedFill> collect_fills(const std::vector<TemplateElement>& ele
     }
     const auto* node = (*f.elements)[f.next++].node();
     if (!node) continue;
-    const std::string& name = node->name();
+    const TokenText& name = node->name();
     if (name == "c-fill") {
       out.push_back({node, f.in_loop, f.nested});
     } else if (is_control_flow_tag(name)) {
@@ -40,7 +40,7 @@ std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag) {
   StaticNamedSlot slot;
   bool named = false;
   for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend() && !named; ++it) {
-    const std::string& key = it->key.content;
+    const TokenText& key = it->key.content;
     if (key == "c-name" || key == "c-bind") return std::nullopt;
     if (key == "name") {
       if (it->inner_value) slot.token = *it->inner_value;
@@ -53,7 +53,7 @@ std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag) {
   }
   slot.required = false;
   for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend(); ++it) {
-    const std::string& key = it->key.content;
+    const TokenText& key = it->key.content;
     if (key == "c-bind" || key == "c-required") {
       slot.required = std::nullopt;
       break;

@@ -32,10 +32,10 @@ bool is_blank(const std::optional<Token>& value) { return !value || white_space:
 
 Status validate_client_directive(const Node& node, std::string_view source) {
   const HtmlStartTag& tag = node.start_tag();
-  const std::string& name = tag.name.content;
+  const TokenText& name = tag.name.content;
   const bool component = is_component_tag(name);
   for (const auto& attr : tag.attrs) {
-    const std::string& key = attr.key.content;
+    const TokenText& key = attr.key.content;
     if (ascii::iequals(key, "$c-props")) {
       if (key != "$c-props") return error_at(source, attr.token, lower_case_message(key));
       if (is_blank(attr.inner_value))
@@ -53,10 +53,10 @@ Status validate_client_directive(const Node& node, std::string_view source) {
 
 Status validate_meta_attribute_placement(const Node& node, std::string_view source) {
   const HtmlStartTag& tag = node.start_tag();
-  const std::string& name = tag.name.content;
+  const TokenText& name = tag.name.content;
   for (const auto& attr : tag.attrs) {
     if (attr.kind != HtmlAttrKind::Meta) continue;
-    const std::string& key = attr.key.content;
+    const TokenText& key = attr.key.content;
     std::string_view belongs;
     if (key == "#c-ignore") {
       belongs = "the ignored subtree) or on a component tag (the ignored component range).";

@@ -30,7 +30,7 @@ bool is_blank_text(const TemplateElement& element) {
 Status check_fill_placement(const Node& node, const std::vector<OpenElement>& open_elements, std::string_view source) {
   const Token& at = node.start_tag().token;
   for (auto it = open_elements.rbegin(); it != open_elements.rend(); ++it) {
-    const std::string& a = it->start_tag.name.content;
+    const TokenText& a = it->start_tag.name.content;
     if (is_control_flow_tag(a)) continue;
     if (!is_reserved_structural_tag(a) && starts_with_c_dash(a)) return std::nullopt;
     return error_at(source, at, "Tag '<c-fill>' cannot be inside '<" + a + ">'. " + std::string(kFillOutside));
@@ -83,12 +83,12 @@ bool only_fills_if_control_flow(const Node& node) {
 
 Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>& siblings, bool fills_possible,
                            std::string_view source) {
-  const std::string& c = node.name();
+  const TokenText& c = node.name();
   const Node* p = nullptr;
   auto it = siblings.rbegin();
   for (; it != siblings.rend() && !p; ++it) p = it->node();
   if (!p) return std::nullopt;
-  const std::string& q = p->name();
+  const TokenText& q = p->name();
   const bool c_group = is_fill_or_control_flow_tag(c);
   const bool q_group = is_fill_or_control_flow_tag(q);
   if (!c_group && !q_group) return std::nullopt;
@@ -125,11 +125,11 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
 }  // namespace
 
 Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view source) {
-  const std::string& n = name.content;
+  const TokenText& n = name.content;
   const std::string_view p = is_end_tag ? "/" : "";
   if (n.size() >= 2 && n[0] == 'C' && n[1] == '-')
     return error_at(source, name,
-                    "Velto component tag prefixes are lowercase. Write '<" + std::string(p) + "c-" + n.substr(2) +
+                    "Velto component tag prefixes are lowercase. Write '<" + std::string(p) + "c-" + n.sub(2) +
                         ">' instead of '<" + std::string(p) + n + ">'.");
   if (!is_reserved_structural_tag(n)) return std::nullopt;
   for (std::string_view reserved : kReservedTagNames) {
@@ -142,7 +142,7 @@ Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view 
 }
 
 std::string_view control_flow_role(const Node& node) {
-  const std::string& name = node.name();
+  const TokenText& name = node.name();
   if (is_control_flow_tag(name)) return name;
   const auto& attrs = node.start_tag().attrs;
   for (const auto& group : kControlFlowGroups)
@@ -170,7 +170,7 @@ bool holds_only_fills(const Template& body) {
     if (is_blank_text(element)) continue;
     const auto* node = element.node();
     if (!node) return false;
-    const std::string& name = node->name();
+    const TokenText& name = node->name();
     if (name == "c-fill") continue;
     if (!is_control_flow_tag(name)) return false;
     if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});

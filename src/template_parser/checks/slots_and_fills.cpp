@@ -155,7 +155,7 @@ class SlotCheck {
   }
 
   const Node& node_;
-  const std::string& name_;
+  const TokenText& name_;
   const TagRules* rules_;
   std::string_view source_;
   std::unordered_set<std::string_view> filled_;
@@ -183,7 +183,7 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
     }
     const TemplateElement& element = (*f.elements)[f.next++];
     if (const auto* node = element.node()) {
-      const std::string& name = node->name();
+      const TokenText& name = node->name();
       if (name == "c-fill") continue;
       if (is_control_flow_tag(name)) {
         if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});
@@ -202,7 +202,7 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
 }
 
 Status validate_slots_and_fills(const Node& node, const std::vector<CollectedFill>& fills, const ParserContext& ctx) {
-  const std::string& name = node.name();
+  const TokenText& name = node.name();
   if (!starts_with_c_dash(name) || is_reserved_structural_tag(name)) return std::nullopt;
   SlotCheck check(node, find_tag_rules(name, *ctx.tag_rules), ctx);
   if (!fills.empty()) return check.with_fills(fills);

@@ -86,8 +86,8 @@ class AttributePasses {
     for (const auto& attr : tag_.attrs)
       if (Status st = first_pass(attr)) return st;
     if (groups_[0].attr && groups_[1].attr && groups_[1].attr->key.content != "c-for") {
-      const std::string& c = groups_[0].attr->key.content;
-      const std::string& r = groups_[1].attr->key.content;
+      const TokenText& c = groups_[0].attr->key.content;
+      const TokenText& r = groups_[1].attr->key.content;
       return fail(*groups_[1].attr, "Cannot have '" + c + "' together with '" + r + "'. '" + c +
                                         "' has higher priority and will wrap the content before '" + r + "'.");
     }
@@ -122,11 +122,11 @@ class AttributePasses {
   }
 
   Status first_pass(const HtmlAttr& attr) {
-    const std::string& key = attr.key.content;
+    const TokenText& key = attr.key.content;
     if (key == "c-bind") return std::nullopt;
     const bool* seen = nullptr;
     if (!record(seen_keys_, key, true, &seen)) {
-      std::string shown = folded_ ? ascii::to_lower(key) : key;
+      std::string shown = folded_ ? ascii::to_lower(key) : key.str();
       return fail(attr, "Duplicate attribute '" + shown +
                             "' found. Each attribute name can only appear once (except 'c-bind').");
     }
@@ -135,9 +135,9 @@ class AttributePasses {
       std::string_view logical = key;
       if (starts_with_c_dash(logical)) logical.remove_prefix(2);
       const bool skip = folded_ && (ascii::iequals(logical, "class") || ascii::iequals(logical, "style"));
-      const std::string* const* earlier = nullptr;
+      const TokenText* const* earlier = nullptr;
       if (!skip && !record(logical_names_, logical, &key, &earlier)) {
-        const std::string& e = **earlier;
+        const TokenText& e = **earlier;
         const bool both_directives = component_ && is_client_directive_key(e) && is_client_directive_key(key);
         if (e != key && !both_directives) {
           std::string l = folded_ ? ascii::to_lower(logical) : std::string(logical);
@@ -161,12 +161,12 @@ class AttributePasses {
   }
 
   const HtmlStartTag& tag_;
-  const std::string& name_;
+  const TokenText& name_;
   std::string_view source_;
   const bool folded_;
   const bool component_;
   NameIndex<bool> seen_keys_;
-  NameIndex<const std::string*> logical_names_;
+  NameIndex<const TokenText*> logical_names_;
   GroupRecord groups_[2];
 };
 

@@ -55,7 +55,7 @@ bool group_met(const std::vector<std::string>& group, std::string_view tag,
 
 Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::string_view source) {
   const HtmlStartTag& tag = node.start_tag();
-  const std::string& name = tag.name.content;
+  const TokenText& name = tag.name.content;
   const TagRules* rules = find_tag_rules(name, user_rules);
   if (!rules) return std::nullopt;
   const std::vector<std::string_view> subjects = subject_names(tag);

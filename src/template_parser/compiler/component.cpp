@@ -80,7 +80,7 @@ bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std:
   for (const auto& attr : node.tag->attrs) {
     if (attr.kind != HtmlAttrKind::Meta) continue;
     any_meta = true;
-    const std::string& meta = attr.key.content;
+    const TokenText& meta = attr.key.content;
     if (meta == "#c-key" ? key != nullptr : meta == "#c-ignore" ? ignore : false)
       return fail(CompileErrorKind::Value, {"Internal error: duplicate '", meta, "' metadata on component tag"});
     if (meta == "#c-key") {

@@ -50,7 +50,7 @@ struct NodeView {
   const std::vector<Token>* introduced = nullptr;
   bool contains_fills = false;
 
-  const std::string& name() const { return tag->name.content; }
+  const TokenText& name() const { return tag->name.content; }
   bool self_closing() const { return body == nullptr && inner == nullptr; }
 };
 

@@ -140,7 +140,7 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   const auto index = attribute_to_lower(in.tag->attrs);
   if (!index) return true;
   const HtmlAttr& attr = in.tag->attrs[*index];
-  const std::string& key = attr.key.content;
+  const TokenText& key = attr.key.content;
 
   const StructuralTagAttributes* rule = control_flow_rule(key);
   if (rule == nullptr)
@@ -211,7 +211,7 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
       return false;
     }
     ++i;
-    const std::string& name = node.name();
+    const TokenText& name = node.name();
     if (name != "c-if" && name != "c-for") {
       if (!dispatch(node, out)) return false;
       continue;
@@ -232,7 +232,7 @@ bool ElementCompiler::compile_list(const std::vector<TemplateElement>& elements,
 bool ElementCompiler::collect_group(const std::vector<TemplateElement>& elements, std::size_t& i,
                                     std::optional<NodeView>& ahead, std::vector<NodeView>& group,
                                     std::vector<const Text*>& pending) {
-  const std::string& opener = group.front().name();
+  const TokenText& opener = group.front().name();
   while (true) {
     pending.clear();
     std::size_t j = i;
@@ -284,7 +284,7 @@ bool ElementCompiler::compile_body_list(const NodeView& node, HostValue& list) {
 }
 
 bool ElementCompiler::dispatch(const NodeView& node, Items& out) {
-  const std::string& name = node.name();
+  const TokenText& name = node.name();
   if (name == "c-slot") return compile_slot_fill(node, "SlotNode", out);
   if (name == "c-fill") return compile_slot_fill(node, "FillNode", out);
   if (name == "c-for") return compile_group({node}, "ForNode", "c-for", out);

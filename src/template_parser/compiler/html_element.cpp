@@ -33,7 +33,7 @@ HostValue attribute_value(const HtmlAttr& attr) {
   }
   if (attr.kind == HtmlAttrKind::Template) {
     if (!attr.inner_value) return safe_text(std::string());
-    const std::string& inner = attr.inner_value->content;
+    const TokenText& inner = attr.inner_value->content;
     auto fragment = split_fragment_value(inner);
     return safe_text(std::string(fragment ? fragment->inner : std::string_view(inner)));
   }
@@ -92,7 +92,7 @@ bool ElementCompiler::compile_html_element(const NodeView& node, Items& out) {
 // space before it after an unquoted value).
 bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
   const HtmlStartTag& tag = *node.tag;
-  const std::string& name = tag.name.content;
+  const TokenText& name = tag.name.content;
   emit_text(out, "<");
   emit_text(out, name);
 
@@ -118,7 +118,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
 
   for (const auto& attr : tag.attrs) {
     if (attr.kind != HtmlAttrKind::Meta) continue;
-    const std::string& key = attr.key.content;
+    const TokenText& key = attr.key.content;
     if (key == "#c-ignore") {
       emit_text(out, kMorphMarker);
       ends_unquoted = false;
@@ -141,7 +141,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
 }
 
 void ElementCompiler::emit_end_tag(const NodeView& node, Items& out) {
-  const std::string& name = node.name();
+  const TokenText& name = node.name();
   if (node.self_closing() && is_void_element_name(name)) return;
   emit_text(out, "</");
   emit_text(out, name);

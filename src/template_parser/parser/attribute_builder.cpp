@@ -80,7 +80,7 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
     attr.comments = std::move(parsed.value().comments);
     return std::nullopt;
   }
-  const std::string& key = attr.key.content;
+  const TokenText& key = attr.key.content;
   if (key == "c-if" || key == "c-elif")
     return span_error(ctx.src(), 0, attr.token.start_index, attr.token.end_index,
                       "'" + key + "' condition must be an expression; template values are not allowed.");
@@ -144,7 +144,7 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
         attr.quote_char = vr == Rule::double_quoted_value ? U'"' : U'\'';
       }
     }
-    const std::string& key = attr.key.content;
+    const TokenText& key = attr.key.content;
     if ((key == "c-else" || key == "c-empty") && attr.value)
       return pair_error(ctx, run, pair, "'" + key + "' takes no value. Write it as a bare control-flow marker.");
     if (run.rule(name_pair) == Rule::html_meta_attribute_name) {

@@ -84,7 +84,7 @@ class Walk {
   Status finish() {
     if (stack_.empty()) return std::nullopt;
     const HtmlStartTag& open = stack_.back().start_tag;
-    const std::string& name = open.name.content;
+    const TokenText& name = open.name.content;
     return span_error(ctx_.src(), 0, open.token.start_index, open.token.end_index,
                       "Unclosed tag <" + name + ">: expected </" + name + "> before end of template");
   }
@@ -267,7 +267,7 @@ class Walk {
     HtmlEndTag& end = built.value();
     if (stack_.empty())
       return error_at(tag_pair, "Unexpected closing tag '</" + end.name.content + ">': no matching opening tag");
-    const std::string& open = stack_.back().start_tag.name.content;
+    const TokenText& open = stack_.back().start_tag.name.content;
     if (!ascii::iequals(open, end.name.content))
       return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + open + ">', found '</" +
                                     end.name.content + ">'");
@@ -365,9 +365,9 @@ Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle
   ParserContext ctx;
   ctx.tag_rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
   ctx.provider = std::move(provider);
-  ctx.source = std::make_shared<const std::string>(text);
+  ctx.source = TokenText(text);
   ctx.variable_spans = std::make_shared<VariableSpans>();
-  return build_template_ast(*ctx.source, ctx);
+  return build_template_ast(ctx.source, ctx);
 }
 
 Result<Template> parse_template(std::string_view text, lang::Lang lang, SharedTagRules rules) {

@@ -73,7 +73,7 @@ LineCol LineIndex::at(std::size_t offset) {
 Token token_from_pair(const ParserContext& ctx, GrammarRun& run, PairId pair) {
   const auto& p = run.pair(pair);
   Token t;
-  t.content = std::string(run.text.substr(p.start, p.end - p.start));
+  t.content = ctx.source.view_of(run.text.substr(p.start, p.end - p.start));
   t.start_index = p.start + ctx.base_index;
   t.end_index = p.end + ctx.base_index;
   t.line_col = run.lines.at(p.start);
@@ -111,7 +111,7 @@ Token token_subrange(Token token, std::int64_t s, std::int64_t d) {
   const std::uint64_t old_start = token.start_index;
   token.end_index = old_start + eu;
   token.start_index = old_start + su;
-  token.content = token.content.substr(su, eu - su);
+  token.content = token.content.sub(su, eu - su);
   return token;
 }
 

@@ -46,14 +46,14 @@ inline constexpr std::size_t kMaxTemplateNesting = 32;
 struct ParserContext {
   SharedTagRules tag_rules;
   lang::ProviderHandle provider;
-  std::shared_ptr<const std::string> source;
+  TokenText source;  // the complete source: tokens are views into it
   std::shared_ptr<VariableSpans> variable_spans;
   std::uint64_t base_line = 0;
   std::uint64_t base_column = 0;
   std::uint64_t base_index = 0;
   std::size_t nesting = 0;  // 0 for the complete source
 
-  std::string_view src() const { return *source; }
+  std::string_view src() const { return source; }
 
   // Records the variables introduced inside the nested template of the
   // attribute whose token spans [start, end); replaces an earlier record.

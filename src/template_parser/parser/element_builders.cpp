@@ -75,7 +75,7 @@ Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId
   Token token = token_from_pair(ctx, run, pair);
   Token value = token;
   if (token.content.size() >= 4) {
-    value.content = token.content.substr(2, token.content.size() - 4);
+    value.content = token.content.sub(2, token.content.size() - 4);
     value.start_index = token.start_index + 2;
     value.end_index = token.end_index - 2;
     value.line_col.column += 2;

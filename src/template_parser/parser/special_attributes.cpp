@@ -78,7 +78,7 @@ struct Binding {
 Token placed_pair_token(GrammarRun& run, PairId p, const Token& base) {
   const auto& pair = run.pair(p);
   Token t;
-  t.content = std::string(run.text.substr(pair.start, pair.end - pair.start));
+  t.content = base.content.view_of(run.text.substr(pair.start, pair.end - pair.start));
   t.start_index = pair.start;
   t.end_index = pair.end;
   t.line_col = run.lines.at(pair.start);  // incremental: the fields come in order
@@ -165,7 +165,7 @@ Result<std::vector<Token>> build_c_fill_tag(std::vector<HtmlAttr>& attrs, const 
   std::optional<Entry> data, fallback;
   for (std::size_t i = 0; i < attrs.size(); ++i) {
     HtmlAttr& a = attrs[i];
-    const std::string& key = a.key.content;
+    const TokenText& key = a.key.content;
     if (key == "data" && a.inner_value) {
       auto binding = parse_data_binding(*a.inner_value, ctx);
       if (!binding.ok()) return std::move(binding.error());

@@ -55,7 +55,7 @@ inline TemplateElement fill(std::string name) { return el(with_body("c-fill", {a
 inline ParserContext context(TagRulesMap rules = {}, std::string source = "") {
   ParserContext ctx;
   ctx.tag_rules = std::make_shared<const TagRulesMap>(std::move(rules));
-  ctx.source = std::make_shared<const std::string>(std::move(source));
+  ctx.source = TokenText(source);
   ctx.variable_spans = std::make_shared<VariableSpans>();
   return ctx;
 }
