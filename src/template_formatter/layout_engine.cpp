@@ -57,6 +57,14 @@ bool by_position(const T& a, const T& b) {
   return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
 }
 
+// Elements come in position order; only gap comments appended after them
+// can leave the list out of order.
+template <class T>
+void sort_by_position(std::vector<T>& list) {
+  if (!std::is_sorted(list.begin(), list.end(), by_position<T>))
+    std::stable_sort(list.begin(), list.end(), by_position<T>);
+}
+
 bool gap_breaks(ContainerClass container, std::optional<LayoutClass> before, std::optional<LayoutClass> after,
                 bool gap_empty) {
   switch (container) {
@@ -146,7 +154,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
     item.comment = c;
     suppression.push_back(item);
   }
-  std::stable_sort(suppression.begin(), suppression.end(), by_position<SuppressionItem>);
+  sort_by_position(suppression);
   enabled_.assign(body_.size(), true);
   auto final_state = suppress_body(suppression, body_span, ctx_.base, inherited, enabled_, run_.protector);
   if (!final_state.ok()) return std::move(final_state.error());
@@ -168,7 +176,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
     if (!is_blank_text(body_[i]))
       items_.push_back(LayoutItem{spans_[i], static_cast<std::ptrdiff_t>(i), layouts[i].leading, layouts[i].trailing});
   for (const auto* c : gap_comments) items_.push_back(LayoutItem{doc(c->token)});
-  std::stable_sort(items_.begin(), items_.end(), by_position<LayoutItem>);
+  sort_by_position(items_);
   {
     std::vector<Span> item_spans;
     item_spans.reserve(items_.size());
