@@ -21,13 +21,25 @@ struct Span {
 }  // namespace
 
 std::string write_revised_compile_result(CompileResult& result) {
-  json::Writer w;
+  // Written in pieces straight into a string reserved for about the size
+  // it will have (the sizes per entry are a little over what they take in
+  // practice), so the text is neither copied as it grows nor at the end; a
+  // part of the reserve left unused is never touched.
+  std::size_t estimate = 1 << 16;
+  for (const auto& [locale, text] : result.artifacts) estimate += text.size() + text.size() / 8;
+  for (const auto& [locale, outputs] : result.manifest) estimate += outputs.size() * 512;
+  estimate += result.source_maps.size() * 400;
+  std::string document;
+  document.reserve(estimate);
+  constexpr std::size_t kPiece = 1 << 16;
+  json::Writer w([&document](std::string_view piece) { document += piece; }, kPiece);
   // Marks the value the callable writes.
-  const auto member = [&w](std::string_view name, auto&& write_value) {
+  const auto offset = [&] { return document.size() + w.text().size(); };
+  const auto member = [&](std::string_view name, auto&& write_value) {
     w.plain_key(name);
-    Span span{w.text().size(), 0};
+    Span span{offset(), 0};
     write_value();
-    span.end = w.text().size();
+    span.end = offset();
     return span;
   };
   // A stand-in of the revision's length, overwritten once the hash is done.
@@ -45,9 +57,10 @@ std::string write_revised_compile_result(CompileResult& result) {
   const Span formats_revision = member("formats_revision", [&] { w.string(result.formats_revision); });
   const Span diagnostics = member("diagnostics", [&] { write_diagnostics(w, result.diagnostics); });
   w.end_object();
+  w.flush();
 
   // The revision input: the compact array of these values in this order.
-  const std::string_view text = w.text();
+  const std::string_view text = document;
   crypto::Sha256Stream hash;
   char separator = '[';
   for (const Span& span : {compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision}) {
@@ -57,8 +70,6 @@ std::string write_revised_compile_result(CompileResult& result) {
   }
   hash.update("]");
   result.revision = crypto::hex_lower(hash.finish());
-
-  std::string document = w.take();
   // The placeholder stands between its quotes.
   std::memcpy(document.data() + revision.begin + 1, result.revision.data(), placeholder.size());
   return document;
