@@ -23,11 +23,12 @@ std::string entry_line(const std::string& id, const std::string& text) {
 }  // namespace
 
 std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) const {
-  const auto mix = [](std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-  };
-  const std::size_t bundle = std::hash<const void*>{}(std::get<0>(key));
-  return mix(mix(bundle, std::get<1>(key)), std::hash<const void*>{}(std::get<2>(key)));
+  // Pointers and a small index: multiplied apart, their low bits mixed up.
+  const auto bundle = reinterpret_cast<std::uintptr_t>(std::get<0>(key));
+  const auto node = reinterpret_cast<std::uintptr_t>(std::get<2>(key));
+  const std::uint64_t h = (node * 0x9e3779b97f4a7c15ULL) ^ (bundle * 0xc2b2ae3d27d4eb4fULL) ^
+                          (static_cast<std::uint64_t>(std::get<1>(key)) * 0x165667b19e3779f9ULL);
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) {
@@ -59,7 +60,8 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   facts.owner = &owner->second;
   facts.owner_source_locale = &package->second.source_locale;
   facts.definition = &graph_.catalogs[source.value()];
-  facts.span = definition_span(*facts.definition->parsed, output);
+  const fluent::Message* message = graph_.find_message(source.value(), output.message_id);
+  facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
   facts.at = line_column(source.value(), facts.span.start);
   return facts;
 }

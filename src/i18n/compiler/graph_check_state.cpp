@@ -49,6 +49,13 @@ std::vector<std::int32_t>& GraphCheckState::first_complete(const OutputKey& outp
   return output_facts(output).second.first_complete;
 }
 
+void GraphCheckState::focus(std::size_t number, const OutputKey& output) {
+  if (number >= numbered_.size()) numbered_.resize(number + 1, nullptr);
+  OutputNode*& node = numbered_[number];
+  if (node == nullptr || !(node->first == output)) node = &*outputs_.try_emplace(output).first;
+  last_output_ = node;
+}
+
 const std::string*& GraphCheckState::owner_source_locale(const OutputKey& output) {
   return output_facts(output).second.owner_source_locale;
 }

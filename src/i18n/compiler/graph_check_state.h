@@ -56,6 +56,11 @@ class GraphCheckState {
   static constexpr std::int32_t kNoLocale = -1;
   std::vector<std::int32_t>& first_complete(const OutputKey& output);
 
+  // Makes output `number` (its place in the compile's list of outputs) the
+  // one the calls below find first: its record is looked up by key once,
+  // not once per locale.
+  void focus(std::size_t number, const OutputKey& output);
+
   // The source locale of the output's owner package once looked up, else
   // nullptr; the slot to keep it in.
   const std::string*& owner_source_locale(const OutputKey& output);
@@ -77,6 +82,7 @@ class GraphCheckState {
   using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
   std::unordered_map<OutputKey, OutputFacts, OutputKeyHash> outputs_;
   OutputNode* last_output_ = nullptr;  // a node of outputs_, which stay put
+  std::vector<OutputNode*> numbered_;  // by output number, once focused
   const CatalogGraph& graph_;
   std::unordered_map<std::string, ById, TextHash, std::equal_to<>> by_locale_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;

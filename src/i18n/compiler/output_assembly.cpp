@@ -25,6 +25,7 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
       LocaleManifest manifest;
       for (std::size_t number = 0; number < outputs.size(); ++number) {
         const OutputKey& output = outputs[number];
+        state.focus(number, output);
         I18nResult<CheckedOutput> checked = check_output(state, locale, output);
         if (!checked) return std::move(checked.error());
         I18nResult<ManifestEntry> entry =

@@ -83,8 +83,10 @@ void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& out
 
 ByteRange definition_span(const ParsedCatalog& parsed, const OutputKey& key) {
   const auto found = parsed.messages.find(key.message_id);
-  if (found == parsed.messages.end()) return ByteRange{};
-  const fluent::Message& message = found->second;
+  return found == parsed.messages.end() ? ByteRange{} : definition_span(found->second, key);
+}
+
+ByteRange definition_span(const fluent::Message& message, const OutputKey& key) {
   if (key.attribute) {
     for (const fluent::Attribute& attribute : message.attributes) {
       if (attribute.id.name.text() == *key.attribute) {

@@ -42,6 +42,8 @@ void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& out
 // attribute's identifier for an attribute output, else the message's.
 // Null range (0, 0) never occurs for a catalog chosen by the functions above.
 ByteRange definition_span(const ParsedCatalog& parsed, const OutputKey& key);
+// The same in one message (whose id is the key's).
+ByteRange definition_span(const fluent::Message& message, const OutputKey& key);
 
 // Every owned message is defined by its owner in the owner's source locale:
 // I18N_OWNER_SOURCE_MISSING "owner {} does not define exported message {}
