@@ -6,18 +6,14 @@
 
 namespace velto::template_parser {
 
-struct TextBlock {
-  std::atomic<std::size_t> refs;
-  std::size_t size;
-  char* data() { return reinterpret_cast<char*>(this + 1); }
-};
-
 namespace {
+
+char* block_data(TextBlock* block) { return reinterpret_cast<char*>(block + 1); }
 
 TextBlock* new_block(std::string_view text) {
   void* raw = ::operator new(sizeof(TextBlock) + text.size());
-  auto* block = new (raw) TextBlock{{1}, text.size()};
-  std::memcpy(block->data(), text.data(), text.size());
+  auto* block = new (raw) TextBlock{1, text.size()};
+  std::memcpy(block_data(block), text.data(), text.size());
   return block;
 }
 
@@ -26,20 +22,10 @@ TextBlock* new_block(std::string_view text) {
 TokenText::TokenText(std::string_view text) : std::string_view("", 0) {
   if (text.empty()) return;
   block_ = new_block(text);
-  static_cast<std::string_view&>(*this) = std::string_view(block_->data(), text.size());
+  static_cast<std::string_view&>(*this) = std::string_view(block_data(block_), text.size());
 }
 
-void TokenText::retain() const noexcept {
-  if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
-}
-
-void TokenText::release() noexcept {
-  if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    block_->~TextBlock();
-    ::operator delete(block_);
-  }
-  block_ = nullptr;
-}
+void TokenText::free_block(TextBlock* block) noexcept { ::operator delete(block); }
 
 TokenText TokenText::sub(std::size_t pos, std::size_t n) const {
   return view_of(substr(std::min(pos, size()), n));
@@ -68,31 +54,33 @@ std::string_view html_attr_kind_name(HtmlAttrKind kind) {
 
 TokenList::TokenList(std::vector<Token> tokens) {
   if (tokens.empty()) return;
-  auto all = std::make_shared<std::vector<TokenOccurrence>>();
-  all->reserve(tokens.size());
-  for (Token& t : tokens) all->push_back(TokenOccurrence{std::move(t), -1});
-  end_ = all->size();
-  all_ = std::move(all);
+  end_ = list_bound(tokens.size());
+  all_ = SharedArray<TokenOccurrence>::make();
+  auto& all = all_.items();
+  all.reserve(tokens.size());
+  for (Token& t : tokens) all.push_back(TokenOccurrence{std::move(t), -1});
 }
 
-TokenList TokenList::slice(std::shared_ptr<const std::vector<TokenOccurrence>> all, std::size_t begin,
-                           std::size_t end, std::int64_t depth) {
+TokenList TokenList::slice(SharedArray<TokenOccurrence> all, std::size_t begin, std::size_t end,
+                           std::int64_t depth) {
   TokenList l;
+  l.begin_ = list_bound(begin);
+  l.end_ = list_bound(end);
+  l.depth_ = static_cast<std::int32_t>(depth);
   l.all_ = std::move(all);
-  l.begin_ = begin;
-  l.end_ = end;
-  l.depth_ = depth;
   return l;
 }
 
 TokenList::const_iterator TokenList::begin() const {
   if (!all_) return const_iterator();
-  return const_iterator(all_->data() + begin_, all_->data() + end_, depth_);
+  const TokenOccurrence* data = all_.items().data();
+  return const_iterator(data + begin_, data + end_, depth_);
 }
 
 TokenList::const_iterator TokenList::end() const {
   if (!all_) return const_iterator();
-  return const_iterator(all_->data() + end_, all_->data() + end_, depth_);
+  const TokenOccurrence* data = all_.items().data();
+  return const_iterator(data + end_, data + end_, depth_);
 }
 
 std::size_t TokenList::size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }

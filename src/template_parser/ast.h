@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -31,8 +30,14 @@ struct LineCol {
 };
 
 // Immutable text that token texts share: the source of one parse, or the
-// text of a token made elsewhere. Reference counted; freed with its last user.
-struct TextBlock;
+// text of a token made elsewhere; its bytes follow it. Freed with its last
+// user. The count is not atomic: a tree is used by one thread at a time (its
+// Python objects under the interpreter lock), and every token of a parse
+// counts on the one source block.
+struct TextBlock {
+  std::size_t refs;
+  std::size_t size;
+};
 
 // The text of a token: reads as a std::string_view into storage it keeps
 // alive. Tokens of one parse view the parse's source, so they copy no text;
@@ -77,8 +82,14 @@ class TokenText : public std::string_view {
   }
 
  private:
-  void retain() const noexcept;
-  void release() noexcept;
+  void retain() const noexcept {
+    if (block_) ++block_->refs;
+  }
+  void release() noexcept {
+    if (block_ && --block_->refs == 0) free_block(block_);
+    block_ = nullptr;
+  }
+  static void free_block(TextBlock* block) noexcept;
   TextBlock* block_ = nullptr;
 };
 
@@ -101,6 +112,47 @@ struct Token {
   LineCol line_col;
   friend bool operator==(const Token&, const Token&) = default;
 };
+
+// A growable array that read-only lists share: a parse appends to it and
+// hands out slices of it. Counted like TokenText (not atomic, same reason).
+template <class T>
+class SharedArray {
+ public:
+  SharedArray() = default;
+  static SharedArray make() {
+    SharedArray a;
+    a.b_ = new Block{1, {}};
+    return a;
+  }
+  SharedArray(const SharedArray& o) noexcept : b_(o.b_) {
+    if (b_) ++b_->refs;
+  }
+  SharedArray(SharedArray&& o) noexcept : b_(o.b_) { o.b_ = nullptr; }
+  SharedArray& operator=(SharedArray o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~SharedArray() {
+    if (b_ && --b_->refs == 0) delete b_;
+  }
+
+  explicit operator bool() const { return b_ != nullptr; }
+  // The items; only the one that builds the array changes them.
+  std::vector<T>& items() const { return b_->items; }
+
+ private:
+  struct Block {
+    std::size_t refs;
+    std::vector<T> items;
+  };
+  Block* b_ = nullptr;
+};
+
+// Slice bounds are kept in 32 bits: a list longer than that is refused.
+inline std::uint32_t list_bound(std::size_t n) {
+  if (n > 0xFFFFFFFFu) throw std::length_error("list too long");
+  return static_cast<std::uint32_t>(n);
+}
 
 // A token of a document-order array of variable occurrences, with the depth
 // of the node that leaves it out of its used variables (-1: none does).
@@ -155,8 +207,7 @@ class TokenList {
   TokenList(std::vector<Token> tokens);  // NOLINT: a plain list converts implicitly
 
   // Occurrences [begin, end) of `all` whose `removed_at` is below `depth`.
-  static TokenList slice(std::shared_ptr<const std::vector<TokenOccurrence>> all, std::size_t begin,
-                         std::size_t end, std::int64_t depth);
+  static TokenList slice(SharedArray<TokenOccurrence> all, std::size_t begin, std::size_t end, std::int64_t depth);
 
   const_iterator begin() const;
   const_iterator end() const;
@@ -168,10 +219,10 @@ class TokenList {
   friend bool operator==(const TokenList& a, const TokenList& b);
 
  private:
-  std::shared_ptr<const std::vector<TokenOccurrence>> all_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  std::int64_t depth_ = 0;
+  SharedArray<TokenOccurrence> all_;
+  std::uint32_t begin_ = 0;
+  std::uint32_t end_ = 0;
+  std::int32_t depth_ = 0;  // node depths stay below kMaxNodeDepth
 };
 
 // A value kept out of line, so that a list of elements stays small whatever
@@ -260,22 +311,23 @@ class SharedList {
   SharedList() = default;
   SharedList(std::vector<T> items) {  // NOLINT: a plain list converts implicitly
     if (items.empty()) return;
-    end_ = items.size();
-    all_ = std::make_shared<const std::vector<T>>(std::move(items));
+    end_ = list_bound(items.size());
+    all_ = SharedArray<T>::make();
+    all_.items() = std::move(items);
   }
 
   // Items [begin, end) of `all`.
-  static SharedList slice(std::shared_ptr<const std::vector<T>> all, std::size_t begin, std::size_t end) {
+  static SharedList slice(SharedArray<T> all, std::size_t begin, std::size_t end) {
     SharedList l;
     if (begin == end) return l;
+    l.begin_ = list_bound(begin);
+    l.end_ = list_bound(end);
     l.all_ = std::move(all);
-    l.begin_ = begin;
-    l.end_ = end;
     return l;
   }
 
-  const T* begin() const { return all_ ? all_->data() + begin_ : nullptr; }
-  const T* end() const { return all_ ? all_->data() + end_ : nullptr; }
+  const T* begin() const { return all_ ? all_.items().data() + begin_ : nullptr; }
+  const T* end() const { return all_ ? all_.items().data() + end_ : nullptr; }
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
   const T& operator[](std::size_t i) const { return begin()[i]; }
@@ -287,9 +339,9 @@ class SharedList {
   }
 
  private:
-  std::shared_ptr<const std::vector<T>> all_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  SharedArray<T> all_;
+  std::uint32_t begin_ = 0;
+  std::uint32_t end_ = 0;
 };
 
 struct Comment {

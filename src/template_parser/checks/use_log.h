@@ -53,7 +53,7 @@ class UseLog {
 
   void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
   TokenList slice_from(std::size_t begin, std::int64_t depth) const {
-    return TokenList::slice(all_, begin, all_->size(), depth);
+    return TokenList::slice(all_array_, begin, all_->size(), depth);
   }
   std::int64_t innermost_introducing(const std::string& name) const;
   std::int64_t innermost_introducing_written(std::string_view written) const;
@@ -62,7 +62,8 @@ class UseLog {
 
   const ParserContext* ctx_;
   validation::ScopeFaults faults_;
-  std::shared_ptr<std::vector<TokenOccurrence>> all_ = std::make_shared<std::vector<TokenOccurrence>>();
+  SharedArray<TokenOccurrence> all_array_ = SharedArray<TokenOccurrence>::make();
+  std::vector<TokenOccurrence>* all_ = &all_array_.items();
   std::vector<Open> open_;
   // Name (NFKC) -> depths of the open nodes that introduce it, innermost last.
   std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;

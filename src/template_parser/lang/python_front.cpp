@@ -71,7 +71,7 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
     return false;
   }
   for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
-    if (bound.count(read.content)) continue;
+    if (bound.count(std::string(read.content))) continue;
     Token t;
     t.content = std::move(read.content);
     t.start_index = read.start_index + node->start - kPrefixLength;
@@ -363,7 +363,7 @@ ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view eac
     const pyast::Comprehension* clause = generator->generators[i];
     if (!collect_clause_reads(clause->iter, wrapped, lines, bound, out.used_variables, message))
       return ProviderMessage{message};
-    for (const auto& t : per_clause[i]) bound.insert(t.content);
+    for (const auto& t : per_clause[i]) bound.insert(std::string(t.content));
     for (const pyast::Expr* condition : clause->ifs)
       if (!collect_clause_reads(condition, wrapped, lines, bound, out.used_variables, message))
         return ProviderMessage{message};

@@ -17,7 +17,7 @@ void place_comment(Comment& c, const Token& base) {
   place_in(c.value, base);
 }
 
-bool starts_with_c_dash(const std::string& key) { return key.size() >= 2 && key[0] == 'c' && key[1] == '-'; }
+bool starts_with_c_dash(std::string_view key) { return key.size() >= 2 && key[0] == 'c' && key[1] == '-'; }
 
 std::string debug_pair(const GrammarRun& run, PairId p) {
   const auto& pair = run.pair(p);

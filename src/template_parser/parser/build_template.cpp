@@ -79,7 +79,7 @@ class Walk {
   // Every comment the walk met at any depth, in the order of the template's list.
   const std::vector<Comment>& comment_log() const { return *log_; }
   // Every slot, in the order of the template's list.
-  SlotList slots() const { return SlotList::slice(slot_log_, 0, slot_log_->size()); }
+  SlotList slots() const { return SlotList::slice(slot_array_, 0, slot_log_->size()); }
 
   Status finish() {
     if (stack_.empty()) return std::nullopt;
@@ -103,7 +103,7 @@ class Walk {
     for (const auto& a : attrs) log_->insert(log_->end(), a.comments.begin(), a.comments.end());
     if (!tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
   }
-  CommentList logged_since(std::size_t begin) const { return CommentList::slice(log_, begin, log_->size()); }
+  CommentList logged_since(std::size_t begin) const { return CommentList::slice(log_array_, begin, log_->size()); }
 
   // The slots likewise: a node's own (the one a c-slot declares, then those
   // of its attributes' templates) go into the slot log when it opens, so
@@ -274,7 +274,7 @@ class Walk {
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
     element.body.elements.shrink_to_fit();  // the tree keeps it as it is
-    element.body.slots = SlotList::slice(slot_log_, element.slots_begin, slot_log_->size());
+    element.body.slots = SlotList::slice(slot_array_, element.slots_begin, slot_log_->size());
     CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
     Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
                                      std::move(element.introduced_variables), std::move(comments));
@@ -313,8 +313,10 @@ class Walk {
   Template& tmpl_;
   UseLog& uses_;
   std::vector<OpenElement> stack_;
-  std::shared_ptr<std::vector<Comment>> log_ = std::make_shared<std::vector<Comment>>();
-  std::shared_ptr<std::vector<StaticNamedSlot>> slot_log_ = std::make_shared<std::vector<StaticNamedSlot>>();
+  SharedArray<Comment> log_array_ = SharedArray<Comment>::make();
+  SharedArray<StaticNamedSlot> slot_array_ = SharedArray<StaticNamedSlot>::make();
+  std::vector<Comment>* log_ = &log_array_.items();
+  std::vector<StaticNamedSlot>* slot_log_ = &slot_array_.items();
 };
 
 }  // namespace

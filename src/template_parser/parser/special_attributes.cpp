@@ -143,7 +143,7 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
     Token target = dst_id == grammar::kNoPair ? source_name : placed_pair_token(run, dst_id, value);
     if (Status st = check_fill_data_identifier(source_name, source)) return std::move(*st);
     if (Status st = check_fill_data_identifier(target, source)) return std::move(*st);
-    if (!read_fields.insert(source_name.content).second)
+    if (!read_fields.insert(std::string(source_name.content)).second)
       return at_token(source, source_name,
                       "Cannot read slot-data field '" + source_name.content +
                           "' more than once in a <c-fill> data binding.");
