@@ -26,6 +26,9 @@ std::string output_name(const OutputKey& key) {
 
 void index_definitions(CatalogGraph& graph) {
   graph.definitions.clear();
+  std::size_t messages = 0;
+  for (const CheckedCatalog& catalog : graph.catalogs) messages += catalog.parsed ? catalog.parsed->messages.size() : 0;
+  graph.definitions.reserve(messages);
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CachedCatalog& parsed = graph.catalogs[i].parsed;
     if (!parsed) continue;

@@ -7,30 +7,58 @@ namespace {
 
 constexpr std::size_t kIdDigits = 20;
 
+// The digest input of an id: its parts joined by NUL bytes, in a buffer
+// kept per thread (one id is made per compiled entry).
+std::string& id_input() {
+  thread_local std::string input;
+  input.clear();
+  return input;
+}
+
+std::string derived_id(std::string_view prefix, const std::string& input) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const crypto::Sha256Digest digest = crypto::sha256(input);
+  std::string id;
+  id.reserve(prefix.size() + kIdDigits);
+  id += prefix;
+  for (std::size_t i = 0; i < kIdDigits / 2; ++i) {
+    id += kHex[digest[i] >> 4];
+    id += kHex[digest[i] & 0xF];
+  }
+  return id;
+}
+
 std::string derived_id(std::string_view prefix, std::string_view version, std::string_view bundle_locale,
-                       std::string_view name, const CheckedCatalog& catalog) {
-  std::string input;
-  input.reserve(version.size() + bundle_locale.size() + name.size() + catalog.package.size() + catalog.layer.size() +
-                catalog.path.size() + 5);
-  for (std::string_view part : {version, bundle_locale, name, std::string_view(catalog.package),
-                                std::string_view(catalog.layer)}) {
+                       std::string_view name, const std::string* attribute, const CheckedCatalog& catalog) {
+  std::string& input = id_input();
+  for (std::string_view part : {version, bundle_locale}) {
+    input += part;
+    input += '\0';
+  }
+  input += name;
+  if (attribute != nullptr) {
+    input += '.';
+    input += *attribute;
+  }
+  input += '\0';
+  for (std::string_view part : {std::string_view(catalog.package), std::string_view(catalog.layer)}) {
     input += part;
     input += '\0';
   }
   input += catalog.path;
-  std::string id(prefix);
-  id += std::string_view(crypto::sha256_hex(input)).substr(0, kIdDigits);
-  return id;
+  return derived_id(prefix, input);
 }
 
 }  // namespace
 
 std::string output_internal_id(std::string_view bundle_locale, const OutputKey& output, const CheckedCatalog& catalog) {
-  return derived_id("velto-", "v1", bundle_locale, output_name(output), catalog);
+  // The output's name ("id" or "id.attribute") is written in place.
+  return derived_id("velto-", "v1", bundle_locale, output.message_id,
+                    output.attribute ? &*output.attribute : nullptr, catalog);
 }
 
 std::string private_term_id(std::string_view bundle_locale, std::string_view term_id, const CheckedCatalog& catalog) {
-  return derived_id("velto-term-", "v1-term", bundle_locale, term_id, catalog);
+  return derived_id("velto-term-", "v1-term", bundle_locale, term_id, nullptr, catalog);
 }
 
 std::string exact_variant_key(std::string_view canonical_value) {
