@@ -68,9 +68,13 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   const CatalogGraph& graph = state.graph();
   std::optional<std::size_t> chosen;
   const fluent::Pattern* pattern = nullptr;
-  for (const std::size_t i : state.catalogs_defining(locale, output.message_id)) {
+  const CatalogGraph::Definitions* defined = graph.definitions_of(output.message_id);
+  const std::size_t defining = defined == nullptr ? 0 : std::min(defined->catalogs.size(), defined->messages.size());
+  for (std::size_t at = 0; at < defining; ++at) {
+    const std::size_t i = defined->catalogs[at];
     const CheckedCatalog& candidate = graph.catalogs.at(i);
-    const fluent::Pattern* found = find_output_pattern(graph, i, output);
+    if (candidate.locale != locale) continue;
+    const fluent::Pattern* found = find_output_pattern(*defined->messages[at], output);
     if (found == nullptr) continue;
     if (!chosen || wins_over(candidate, graph.catalogs[*chosen])) {
       chosen = i;

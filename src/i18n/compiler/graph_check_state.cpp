@@ -2,27 +2,7 @@
 
 namespace velto::i18n {
 
-GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {
-  for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
-    const CheckedCatalog& catalog = graph.catalogs[i];
-    if (!catalog.parsed) continue;
-    ById& ids = by_locale_[catalog.locale];
-    for (const auto& entry : catalog.parsed->messages) {
-      auto found = ids.find(entry.first);
-      if (found == ids.end()) found = ids.emplace(entry.first, std::vector<std::size_t>{}).first;
-      found->second.push_back(i);
-    }
-  }
-}
-
-const std::vector<std::size_t>& GraphCheckState::catalogs_defining(std::string_view locale,
-                                                                   std::string_view message_id) const {
-  static const std::vector<std::size_t> kNone;
-  const auto ids = by_locale_.find(locale);
-  if (ids == by_locale_.end()) return kNone;
-  const auto found = ids->second.find(message_id);
-  return found == ids->second.end() ? kNone : found->second;
-}
+GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {}
 
 GraphCheckState::OutputNode& GraphCheckState::output_facts(const OutputKey& output) {
   if (last_output_ == nullptr || !(last_output_->first == output)) last_output_ = &*outputs_.try_emplace(output).first;

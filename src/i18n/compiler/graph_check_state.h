@@ -1,6 +1,6 @@
 // What the graph checks of one compile keep from one output and locale to
-// the next: the interfaces inferred so far, the catalogs of each locale by
-// message id, and a line index per catalog. A reused interface is exactly
+// the next: the interfaces inferred so far, the fallback memo and owner
+// locale of each output, and a line index per catalog. A reused interface is exactly
 // what inferring it again would give: a success proves that no cycle is
 // reachable from its definition, and any error ends the compile.
 #pragma once
@@ -28,9 +28,6 @@ class GraphCheckState {
   explicit GraphCheckState(const CatalogGraph& graph);
 
   const CatalogGraph& graph() const { return graph_; }
-
-  // The catalogs of `locale` that define `message_id`, in list order.
-  const std::vector<std::size_t>& catalogs_defining(std::string_view locale, std::string_view message_id) const;
 
   // Line and column of an offset in the source of catalog `index`.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
@@ -79,12 +76,10 @@ class GraphCheckState {
   // the node found last is kept at hand.
   OutputNode& output_facts(const OutputKey& output);
 
-  using ById = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
   std::unordered_map<OutputKey, OutputFacts, OutputKeyHash> outputs_;
   OutputNode* last_output_ = nullptr;  // a node of outputs_, which stay put
   std::vector<OutputNode*> numbered_;  // by output number, once focused
   const CatalogGraph& graph_;
-  std::unordered_map<std::string, ById, TextHash, std::equal_to<>> by_locale_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;
   std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> locale_numbers_;
   std::vector<std::string> locale_texts_;

@@ -106,6 +106,11 @@ struct CatalogGraph {
     const auto found = definitions.find(message_id);
     return found == definitions.end() ? kNone : found->second.catalogs;
   }
+  // The same with their messages, or nullptr.
+  const Definitions* definitions_of(std::string_view message_id) const {
+    const auto found = definitions.find(message_id);
+    return found == definitions.end() ? nullptr : &found->second;
+  }
 
   // Message `message_id` in the parse of catalog `index`, or nullptr; from
   // the parse itself while `definitions` is not built.
