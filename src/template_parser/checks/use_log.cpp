@@ -8,14 +8,26 @@
 
 namespace velto::template_parser {
 
-std::int64_t UseLog::innermost_introducing(const std::string& name) const {
+namespace {
+
+// NFKC leaves ASCII as it is: most names are looked up as written.
+bool is_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t UseLog::innermost_introducing(std::string_view name) const {
   auto it = introduced_at_.find(name);
   return it == introduced_at_.end() ? -1 : it->second.back();
 }
 
 // Outside every introducing node (most of a template) without normalizing.
 std::int64_t UseLog::innermost_introducing_written(std::string_view written) const {
-  return introduced_at_.empty() ? -1 : innermost_introducing(nfkc(written));
+  if (introduced_at_.empty()) return -1;
+  return is_ascii(written) ? innermost_introducing(written) : innermost_introducing(nfkc(written));
 }
 
 void UseLog::expression(const Expr& e) {
@@ -102,16 +114,20 @@ Status UseLog::finish(Template& t) {
   all_->shrink_to_fit();  // the tree keeps it as it is
   // Only the names some check waits for are looked up among the context
   // variables the template reads.
-  const std::unordered_set<std::string_view> pending = faults_.pending_names();
-  std::unordered_set<std::string> used;
-  if (!pending.empty()) {
-    for (const Token& v : t.used_variables) {
-      std::string n = nfkc(v.content);
-      if (pending.count(n)) used.insert(std::move(n));
-    }
+  std::unordered_set<std::string_view> pending = faults_.pending_names();
+  // Usually a name or two, compared in place; a hash lookup for many.
+  const bool few = pending.size() <= 8;
+  const std::vector<std::string_view> listed(few ? pending.begin() : pending.end(), pending.end());
+  std::unordered_set<std::string_view> used;  // views of the pending names
+  for (auto it = t.used_variables.begin(); it != t.used_variables.end() && used.size() < pending.size(); ++it) {
+    const std::string_view written = it->content;
+    std::string normalized;
+    const std::string_view name = is_ascii(written) ? written : std::string_view(normalized = nfkc(written));
+    const bool hit = few ? std::find(listed.begin(), listed.end(), name) != listed.end() : pending.count(name) != 0;
+    if (hit) used.insert(*pending.find(name));
   }
   const std::string_view source = ctx_ ? ctx_->src() : std::string_view();
-  return faults_.first([&](std::string_view n) { return used.count(std::string(n)) != 0; }, source);
+  return faults_.first([&](std::string_view n) { return used.count(n) != 0; }, source);
 }
 
 TokenList propagate_used_variables(Template& t) {

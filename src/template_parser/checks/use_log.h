@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,7 +56,7 @@ class UseLog {
   TokenList slice_from(std::size_t begin, std::int64_t depth) const {
     return TokenList::slice(all_array_, begin, all_->size(), depth);
   }
-  std::int64_t innermost_introducing(const std::string& name) const;
+  std::int64_t innermost_introducing(std::string_view name) const;
   std::int64_t innermost_introducing_written(std::string_view written) const;
   bool visible(const std::string& name) const { return introduced_at_.count(name) != 0; }
   void check_scopes(const HtmlStartTag& tag, const std::vector<Token>& introduced, const Open& node);
@@ -65,8 +66,12 @@ class UseLog {
   SharedArray<TokenOccurrence> all_array_ = SharedArray<TokenOccurrence>::make();
   std::vector<TokenOccurrence>* all_ = &all_array_.items();
   std::vector<Open> open_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
   // Name (NFKC) -> depths of the open nodes that introduce it, innermost last.
-  std::unordered_map<std::string, std::vector<std::int64_t>> introduced_at_;
+  std::unordered_map<std::string, std::vector<std::int64_t>, NameHash, std::equal_to<>> introduced_at_;
 };
 
 // The used-variable lists of a whole tree; returns the template's.
