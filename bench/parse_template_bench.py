@@ -97,7 +97,8 @@ def peak_memory(make):
 
 def memory():
     cases = {
-        "realistic page": f"b.generate(True, 'mostly ASCII', {MEMORY_BYTES})",
+        "realistic page, mostly ASCII": f"b.generate(True, 'mostly ASCII', {MEMORY_BYTES})",
+        "realistic page, mostly non-ASCII": f"b.generate(True, 'mostly non-ASCII', {MEMORY_BYTES})",
         "flat <p></p>": f"'<p></p>' * {MEMORY_BYTES // 7}",
     }
     for name, make in cases.items():

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <ostream>
 
 namespace velto::template_parser {
 
@@ -19,28 +20,31 @@ TextBlock* new_block(std::string_view text) {
 
 }  // namespace
 
-TokenText::TokenText(std::string_view text) : std::string_view("", 0) {
+TokenText::TokenText(std::string_view text) {
   if (text.empty()) return;
+  if (text.size() > 0xFFFFFFFFu) throw std::length_error("token text of 4 GiB or more");
+  size_ = static_cast<std::uint32_t>(text.size());
   block_ = new_block(text);
-  static_cast<std::string_view&>(*this) = std::string_view(block_data(block_), text.size());
 }
 
 void TokenText::free_block(TextBlock* block) noexcept { ::operator delete(block); }
 
-TokenText TokenText::sub(std::size_t pos, std::size_t n) const {
-  return view_of(substr(std::min(pos, size()), n));
-}
+TokenText TokenText::sub(size_type pos, size_type n) const { return view_of(substr(std::min(pos, size()), n)); }
 
 TokenText TokenText::view_of(std::string_view part) const {
   if (part.empty()) return TokenText();
-  const char* base = data();
-  if (!block_ || part.data() < base || part.data() + part.size() > base + size()) return TokenText(part);
+  const std::string_view whole = view();
+  if (!block_ || part.data() < whole.data() || part.data() + part.size() > whole.data() + whole.size())
+    return TokenText(part);
   TokenText out;
   out.block_ = block_;
   retain();
-  static_cast<std::string_view&>(out) = part;
+  out.offset_ = offset_ + static_cast<std::uint32_t>(part.data() - whole.data());
+  out.size_ = static_cast<std::uint32_t>(part.size());
   return out;
 }
+
+std::ostream& operator<<(std::ostream& os, const TokenText& text) { return os << text.view(); }
 
 std::string_view html_attr_kind_name(HtmlAttrKind kind) {
   switch (kind) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,16 +47,20 @@ struct TextBlock {
 // alive. Tokens of one parse view the parse's source, so they copy no text;
 // text from anywhere else (a std::string, a literal, a view) is copied into
 // storage of its own, so no token ever points into a caller's buffer.
-class TokenText : public std::string_view {
+// 16 bytes: a text holds at most 4 GiB (the grammar refuses larger input).
+class TokenText {
  public:
-  TokenText() noexcept : std::string_view("", 0) {}
+  using size_type = std::size_t;
+  static constexpr size_type npos = std::string_view::npos;
+
+  TokenText() noexcept = default;
   TokenText(std::string_view text);  // NOLINT: copies, like std::string would
   TokenText(const std::string& text) : TokenText(std::string_view(text)) {}  // NOLINT
   TokenText(const char* text) : TokenText(std::string_view(text)) {}         // NOLINT
-  TokenText(const TokenText& o) noexcept : std::string_view(o), block_(o.block_) { retain(); }
-  TokenText(TokenText&& o) noexcept : std::string_view(o), block_(o.block_) {
+  TokenText(const TokenText& o) noexcept : block_(o.block_), offset_(o.offset_), size_(o.size_) { retain(); }
+  TokenText(TokenText&& o) noexcept : block_(o.block_), offset_(o.offset_), size_(o.size_) {
     o.block_ = nullptr;
-    static_cast<std::string_view&>(o) = std::string_view("", 0);
+    o.offset_ = o.size_ = 0;
   }
   TokenText& operator=(const TokenText& o) noexcept {
     TokenText copy(o);
@@ -66,19 +74,68 @@ class TokenText : public std::string_view {
   }
   ~TokenText() { release(); }
 
-  // Bytes [pos, pos + n) of this text (clamped like substr), sharing its storage.
-  TokenText sub(std::size_t pos, std::size_t n = npos) const;
-  // `part`, a range inside this text, sharing its storage; a copy when
-  // `part` lies elsewhere.
-  TokenText view_of(std::string_view part) const;
-  std::string_view view() const { return *this; }
+  std::string_view view() const noexcept {
+    return block_ ? std::string_view(reinterpret_cast<const char*>(block_ + 1) + offset_, size_)
+                  : std::string_view("", 0);
+  }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT: reads as a view
   std::string str() const { return std::string(view()); }
   // Reads as the std::string it once was (a copy), so older readers compile.
   operator std::string() const { return str(); }  // NOLINT: converts implicitly
 
+  // The reading side of std::string_view.
+  const char* data() const noexcept { return view().data(); }
+  size_type size() const noexcept { return size_; }
+  size_type length() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  char operator[](size_type i) const noexcept { return view()[i]; }
+  char front() const noexcept { return view().front(); }
+  char back() const noexcept { return view().back(); }
+  std::string_view::const_iterator begin() const noexcept { return view().begin(); }
+  std::string_view::const_iterator end() const noexcept { return view().end(); }
+  std::string_view substr(size_type pos = 0, size_type n = npos) const { return view().substr(pos, n); }
+  template <class... A>
+  size_type find(A&&... a) const noexcept { return view().find(std::forward<A>(a)...); }
+  template <class... A>
+  size_type rfind(A&&... a) const noexcept { return view().rfind(std::forward<A>(a)...); }
+  template <class... A>
+  size_type find_first_of(A&&... a) const noexcept { return view().find_first_of(std::forward<A>(a)...); }
+  template <class... A>
+  size_type find_first_not_of(A&&... a) const noexcept { return view().find_first_not_of(std::forward<A>(a)...); }
+  template <class... A>
+  size_type find_last_of(A&&... a) const noexcept { return view().find_last_of(std::forward<A>(a)...); }
+  template <class... A>
+  size_type find_last_not_of(A&&... a) const noexcept { return view().find_last_not_of(std::forward<A>(a)...); }
+  template <class A>
+  bool starts_with(A&& a) const noexcept { return view().starts_with(std::forward<A>(a)); }
+  template <class A>
+  bool ends_with(A&& a) const noexcept { return view().ends_with(std::forward<A>(a)); }
+  template <class... A>
+  int compare(A&&... a) const noexcept { return view().compare(std::forward<A>(a)...); }
+
+  // Bytes [pos, pos + n) of this text (clamped like substr), sharing its storage.
+  TokenText sub(size_type pos, size_type n = npos) const;
+  // `part`, a range inside this text, sharing its storage; a copy when
+  // `part` lies elsewhere.
+  TokenText view_of(std::string_view part) const;
+
   void swap(TokenText& o) noexcept {
-    std::swap(static_cast<std::string_view&>(*this), static_cast<std::string_view&>(o));
     std::swap(block_, o.block_);
+    std::swap(offset_, o.offset_);
+    std::swap(size_, o.size_);
+  }
+
+  friend bool operator==(const TokenText& a, const TokenText& b) noexcept { return a.view() == b.view(); }
+  template <class S>
+    requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>)
+  friend bool operator==(const TokenText& a, const S& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend auto operator<=>(const TokenText& a, const TokenText& b) noexcept { return a.view() <=> b.view(); }
+  template <class S>
+    requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>)
+  friend auto operator<=>(const TokenText& a, const S& b) noexcept {
+    return a.view() <=> std::string_view(b);
   }
 
  private:
@@ -91,7 +148,12 @@ class TokenText : public std::string_view {
   }
   static void free_block(TextBlock* block) noexcept;
   TextBlock* block_ = nullptr;
+  std::uint32_t offset_ = 0;
+  std::uint32_t size_ = 0;
 };
+
+// Written as its text (test output, logs).
+std::ostream& operator<<(std::ostream& os, const TokenText& text);
 
 // Concatenation with strings, as with the std::string the text once was.
 inline std::string operator+(const TokenText& a, std::string_view b) { return std::string(a).append(b); }

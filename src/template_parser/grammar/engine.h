@@ -42,7 +42,7 @@ class Engine {
       pos_mark = pos_attempts_.size();
       neg_mark = neg_attempts_.size();
     }
-    if (record) pairs_.push_back(Pair{r, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start), 0});
+    if (record) push_pair(r, static_cast<std::uint32_t>(start));
     const Atomicity saved = atom_;
     if (kind == Kind::Atomic || kind == Kind::SilentAtomic) atom_ = Atomicity::Atomic;
     if (kind == Kind::CompoundAtomic) atom_ = Atomicity::CompoundAtomic;
@@ -128,6 +128,18 @@ class Engine {
     return pos_ + ahead < in_.size() ? static_cast<unsigned char>(in_[pos_ + ahead]) : 0;
   }
   bool peek_is(unsigned char c) const { return pos_ < in_.size() && static_cast<unsigned char>(in_[pos_]) == c; }
+
+  // Opens the pair of rule `r` at `start`. Built in place, field by field: a
+  // Pair built on the stack and copied whole stalls on store forwarding, and
+  // this runs for every rule attempted.
+  void push_pair(Rule r, std::uint32_t start) {
+    if (pairs_.size() == pairs_.capacity()) pairs_.reserve(pairs_.capacity() * 2 + 256);
+    Pair& p = pairs_.emplace_back();
+    p.rule = r;
+    p.start = start;
+    p.end = start;
+    p.extent = 0;
+  }
 
   // Stops the whole run with a message of its own at `at`.
   void stop(std::size_t at, std::string message) {

@@ -367,9 +367,12 @@ Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle
   ParserContext ctx;
   ctx.tag_rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
   ctx.provider = std::move(provider);
-  ctx.source = TokenText(text);
+  if (text.size() < grammar::kMaxGrammarInput)
+    ctx.source = TokenText(text);
+  else
+    ctx.oversized = text;
   ctx.variable_spans = std::make_shared<VariableSpans>();
-  return build_template_ast(ctx.source, ctx);
+  return build_template_ast(ctx.src(), ctx);
 }
 
 Result<Template> parse_template(std::string_view text, lang::Lang lang, SharedTagRules rules) {

@@ -184,6 +184,7 @@ Result<Template> parse_nested_template(const Token& nested, const ParserContext&
   child.tag_rules = parent.tag_rules;
   child.provider = parent.provider;
   child.source = parent.source;
+  child.oversized = parent.oversized;
   child.variable_spans = parent.variable_spans;
   child.base_index = nested.start_index;
   child.base_line = nested.line_col.line - 1;

@@ -47,13 +47,15 @@ struct ParserContext {
   SharedTagRules tag_rules;
   lang::ProviderHandle provider;
   TokenText source;  // the complete source: tokens are views into it
+  // The source when it is too large for a token text; the grammar refuses it.
+  std::string_view oversized;
   std::shared_ptr<VariableSpans> variable_spans;
   std::uint64_t base_line = 0;
   std::uint64_t base_column = 0;
   std::uint64_t base_index = 0;
   std::size_t nesting = 0;  // 0 for the complete source
 
-  std::string_view src() const { return source; }
+  std::string_view src() const { return oversized.empty() ? source.view() : oversized; }
 
   // Records the variables introduced inside the nested template of the
   // attribute whose token spans [start, end); replaces an earlier record.
