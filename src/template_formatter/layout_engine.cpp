@@ -99,6 +99,8 @@ class BodyWalk {
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
   FormatStatus walk_expression(const Expr& expr);
   FormatStatus walk_node(const Node& node, std::size_t index);
+  FormatStatus walk_node_fresh(const Node& node, std::size_t index);
+  std::optional<std::string> element_memo_key(Span span, std::size_t index) const;
   FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
   FormatResult<bool> descend(const LayoutContext& child, const std::vector<TemplateElement>& body, std::uint64_t lo,
                              std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited,
@@ -304,7 +306,66 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   return std::nullopt;
 }
 
+// Elements smaller than this are walked afresh: their key costs about as
+// much as their walk.
+constexpr std::size_t kSmallestRememberedElement = 256;
+// Every level of elements copies its text into keys once: past this depth
+// the walk goes on afresh, so that deep input costs time linear in its size.
+constexpr std::size_t kDeepestRememberedElement = 16;
+
+// An element's walk is remembered only where it depends on nothing but its
+// own text, its first column, the width left on its last line and its
+// placement: in the document's own tree, with no comment (so no suppression
+// directive and no association) inside, no protected range at or beside it,
+// and formatting enabled for it.
+std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t index) const {
+  if (!run_.memo || !run_.python.answers_are_pure() || !enabled_[index] || run_.depth >= kDeepestRememberedElement)
+    return std::nullopt;
+  const std::string_view document = ctx_.document->text();
+  if (ctx_.base != 0 || ctx_.source.data() != document.data() || ctx_.source.size() != document.size())
+    return std::nullopt;
+  if (span.end - span.start < kSmallestRememberedElement) return std::nullopt;
+  const std::string_view text = document.substr(span.start, span.end - span.start);
+  if (text.find("{#") != std::string_view::npos || text.find("<!--") != std::string_view::npos) return std::nullopt;
+  if (run_.cover.overlaps(span.start == 0 ? 0 : span.start - 1, span.end + 1)) return std::nullopt;
+  auto column = source_column(*ctx_.document, span.start);
+  auto tail = expression_suffix_width(*ctx_.document, span.end);
+  if (!column.ok() || !tail.ok()) return std::nullopt;
+  std::string key;
+  const auto put = [&](std::size_t n) { key.append(reinterpret_cast<const char*>(&n), sizeof n); };
+  put(column.value());
+  put(tail.value());
+  put(placement_[index].indent);
+  key.push_back(static_cast<char>(ctx_.layout_enabled));
+  key.push_back(static_cast<char>(ctx_.expressions_enabled));
+  key.push_back(static_cast<char>(placement_[index].layout_inside));
+  put(run_.newline.size());
+  key.append(run_.newline);
+  key.append(text);
+  return key;
+}
+
 FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
+  const Span span = spans_[index];
+  const std::optional<std::string> key = element_memo_key(span, index);
+  if (!key) return walk_node_fresh(node, index);
+  if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key)) {
+    if (auto st = run_.charge(walked->planned_bytes)) return st;
+    PlanMemo::replay(*walked, span.start, run_.plan);
+    return std::nullopt;
+  }
+  const PlanMemo::PlanMark mark = PlanMemo::mark(run_.plan);
+  const std::size_t ranges = run_.plan.protected_ranges.size();
+  const std::uint64_t charged = run_.planned_bytes;
+  if (auto st = walk_node_fresh(node, index)) return st;
+  if (run_.plan.protected_ranges.size() != ranges) return std::nullopt;
+  PlanMemo::WalkedElement walked = PlanMemo::gained_since(run_.plan, mark, span.start);
+  walked.planned_bytes = run_.planned_bytes - charged;
+  run_.memo->keep_walked_element(*key, std::move(walked));
+  return std::nullopt;
+}
+
+FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   const HtmlStartTag& tag = node.start_tag();
   if (auto st = check(tag.token, "start tag")) return st;
   if (auto st = check(tag.name, "start tag name")) return st;

@@ -4,6 +4,59 @@
 
 namespace velto::template_formatter {
 
+namespace {
+
+// Moves every document offset of a record by `by` (modulo 2^64, so that
+// subtracting a start and adding another is exact).
+void shift(Span& s, std::uint64_t by) {
+  s.start += by;
+  s.end += by;
+}
+void shift(StartTagLayout& t, std::uint64_t by) {
+  if (t.empty_body_end_tag) shift(*t.empty_body_end_tag, by);
+  for (StartTagItem& item : t.items) {
+    shift(item.attribute, by);
+    if (item.has_value) shift(item.value, by);
+    if (!item.is_comment) shift(item.key, by);
+  }
+  t.tag_start += by;
+  t.tag_end += by;
+  t.name_start += by;
+  t.name_end += by;
+  t.delimiter_start += by;
+}
+void shift(LineBreak& b, std::uint64_t by) {
+  b.start += by;
+  b.end += by;
+}
+void shift(ExpressionRewrite& r, std::uint64_t by) {
+  r.start += by;
+  r.end += by;
+}
+void shift(EmbeddedRegion& r, std::uint64_t by) {
+  r.body_start += by;
+  r.body_end += by;
+}
+void shift(std::string&, std::uint64_t) {}
+
+// The records a list gained since `from`, moved by `by`.
+template <class T>
+std::vector<T> gained(const std::vector<T>& list, std::size_t from, std::uint64_t by) {
+  std::vector<T> out(list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
+  for (T& record : out) shift(record, by);
+  return out;
+}
+
+template <class T>
+void append_shifted(std::vector<T>& list, const std::vector<T>& records, std::uint64_t by) {
+  for (const T& record : records) {
+    list.push_back(record);
+    shift(list.back(), by);
+  }
+}
+
+}  // namespace
+
 // Nested trees may be in use up the walk, so a full memo stops growing
 // instead of starting over.
 bool PlanMemo::has_room(std::size_t bytes) {
@@ -39,6 +92,46 @@ const std::optional<std::string>* PlanMemo::attribute_value(std::string_view key
 void PlanMemo::keep_attribute_value(std::string_view key, std::optional<std::string> text) {
   if (!has_room(key.size() + (text ? text->size() : 0) + 64)) return;
   values_.emplace(std::string(key), std::move(text));
+}
+
+const PlanMemo::WalkedElement* PlanMemo::walked_element(std::string_view key) const {
+  auto found = elements_.find(key);
+  return found == elements_.end() ? nullptr : &found->second;
+}
+
+void PlanMemo::keep_walked_element(std::string_view key, WalkedElement walked) {
+  std::size_t bytes = key.size() + 256;
+  for (const auto& t : walked.tag_layouts) bytes += sizeof t + t.items.size() * sizeof(StartTagItem);
+  bytes += walked.line_breaks.size() * sizeof(LineBreak) + walked.embedded_regions.size() * sizeof(EmbeddedRegion);
+  for (const auto& r : walked.expression_rewrites) bytes += sizeof r + r.text.size();
+  for (const auto& v : walked.verbatim_bodies) bytes += sizeof v + v.size();
+  if (!has_room(bytes)) return;
+  elements_.emplace(std::string(key), std::move(walked));
+}
+
+PlanMemo::PlanMark PlanMemo::mark(const StructuralPlan& plan) {
+  return {plan.tag_layouts.size(), plan.line_breaks.size(), plan.expression_rewrites.size(),
+          plan.embedded_regions.size(), plan.verbatim_bodies.size()};
+}
+
+PlanMemo::WalkedElement PlanMemo::gained_since(const StructuralPlan& plan, const PlanMark& mark,
+                                               std::uint64_t origin) {
+  const std::uint64_t back = std::uint64_t{0} - origin;
+  WalkedElement walked;
+  walked.tag_layouts = gained(plan.tag_layouts, mark.tag_layouts, back);
+  walked.line_breaks = gained(plan.line_breaks, mark.line_breaks, back);
+  walked.expression_rewrites = gained(plan.expression_rewrites, mark.expression_rewrites, back);
+  walked.embedded_regions = gained(plan.embedded_regions, mark.embedded_regions, back);
+  walked.verbatim_bodies = gained(plan.verbatim_bodies, mark.verbatim_bodies, back);
+  return walked;
+}
+
+void PlanMemo::replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan) {
+  append_shifted(plan.tag_layouts, walked.tag_layouts, origin);
+  append_shifted(plan.line_breaks, walked.line_breaks, origin);
+  append_shifted(plan.expression_rewrites, walked.expression_rewrites, origin);
+  append_shifted(plan.embedded_regions, walked.embedded_regions, origin);
+  append_shifted(plan.verbatim_bodies, walked.verbatim_bodies, origin);
 }
 
 }  // namespace velto::template_formatter

@@ -1,8 +1,9 @@
 // What the passes of one formatting run would otherwise work out again and
 // again: most of the text comes back unchanged from one pass to the next, so
-// the parses of templates nested in attribute values and the new texts of
-// attribute values are kept by their content. Answers are the same as
-// computing afresh; the memory is bounded.
+// the parses of templates nested in attribute values, the new texts of
+// attribute values and what the walk of a whole element planned are kept by
+// their content. Answers are the same as computing afresh; the memory is
+// bounded.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "template_formatter/plan.h"
 #include "template_parser/ast.h"
 
 namespace velto::template_formatter {
@@ -37,6 +40,30 @@ class PlanMemo {
   const std::optional<std::string>* attribute_value(std::string_view key) const;
   void keep_attribute_value(std::string_view key, std::optional<std::string> text);
 
+  // What the walk of one element added to the plan, in offsets from the
+  // element's start, and the bytes it charged.
+  struct WalkedElement {
+    std::vector<StartTagLayout> tag_layouts;
+    std::vector<LineBreak> line_breaks;
+    std::vector<ExpressionRewrite> expression_rewrites;
+    std::vector<EmbeddedRegion> embedded_regions;
+    std::vector<std::string> verbatim_bodies;
+    std::uint64_t planned_bytes = 0;
+  };
+  const WalkedElement* walked_element(std::string_view key) const;
+  void keep_walked_element(std::string_view key, WalkedElement walked);
+
+  // Where the lists of a plan end, to take what a walk appends after.
+  struct PlanMark {
+    std::size_t tag_layouts = 0, line_breaks = 0, expression_rewrites = 0, embedded_regions = 0,
+                verbatim_bodies = 0;
+  };
+  static PlanMark mark(const StructuralPlan& plan);
+  // What `plan` gained since `mark`, in offsets from `origin`.
+  static WalkedElement gained_since(const StructuralPlan& plan, const PlanMark& mark, std::uint64_t origin);
+  // Appends `walked` to `plan`, its offsets taken from `origin`.
+  static void replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan);
+
  private:
   bool has_room(std::size_t bytes);
 
@@ -52,6 +79,7 @@ class PlanMemo {
   std::size_t held_ = 0;
   Map<template_parser::Template> nested_;
   Map<std::optional<std::string>> values_;
+  Map<WalkedElement> elements_;
 };
 
 }  // namespace velto::template_formatter

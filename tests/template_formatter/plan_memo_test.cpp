@@ -71,6 +71,70 @@ TEST(PlanMemo, SameValueAtAnotherIndentIsPlannedAgain) {
   EXPECT_NE(values[1].find('\n'), std::string::npos);
 }
 
+// One element, large enough to be remembered, met in many places by runs
+// that share one memo: each plan is the plan made without it.
+TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
+  const std::string e =
+      "<section class=\"card\"><h2>{{ title }}</h2><ul><li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li></ul>"
+      "<p>Long enough text for the element to be kept, with {{ price*quantity+shipping_cost_of_the_whole_order }} "
+      "inside it.</p><c-card c-header=\"<> <b>{{ a+b }}</b> </>\"></c-card><script>var a = 1;</script></section>";
+  ASSERT_GE(e.size(), 256u);
+  const std::string crlf_e = [&] {
+    std::string out = e;
+    out.insert(out.find("<ul>"), "\r\n");
+    return out;
+  }();
+  const std::string documents[] = {
+      e,
+      e + e,
+      "<div>" + e + "</div>",
+      "<div><div>" + e + "</div></div>",
+      "<p>Some text " + e + " and more text after it on the line</p>",
+      "<span>" + e + "</span> tail",
+      "{# fmt: skip #}\n" + e + "\n" + e,
+      "{# fmt: off #}" + e + "{# fmt: on #}" + e,
+      "<c-if cond=\"visible\">" + e + "</c-if><c-else>" + e + "</c-else>",
+      "<pre>" + e + "</pre>" + e,
+      "<p>\r\n" + crlf_e + "</p>",
+      std::string(120, 'w') + " " + e,
+  };
+  PlanMemo memo;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& text : documents) EXPECT_EQ(planned(text, &memo), planned(text, nullptr)) << text;
+}
+
+// The same element text where only one thing around it differs: the width
+// left after it on its last line, its indent at the same column, the
+// document's newline, whether its own body may be laid out, whether it may
+// be laid out itself, or a comment inside it.
+TEST(PlanMemo, RememberedElementKeysOnWhatItsWalkReads) {
+  const std::string filler = "<p>" + std::string(300, 'f') + "</p>\n";
+  // Last line: an expression that fits only when nothing follows the element.
+  const std::string tailed =
+      "<div>\n" + filler + "<p>{{ compute(first_argument, second_argument, third_arg) }}</p></div>";
+  // First line: an expression laid out over lines when the element starts far right.
+  const std::string exploding = "<div>{{ compute(alpha, beta) }}\n" + filler + "</div>";
+  const std::string far = std::string(110, 'w') + " ";
+  const std::string loop = "<c-for each=\"item in items\">\n" + filler + "<p>{{ item }}</p></c-for>";
+  const std::string empty = "\n<c-empty><p>none</p></c-empty>\n";
+  const std::string block = "<div>\n" + filler + "<p>{{ item }}</p></div>";
+  const std::string in_loop = "<c-for each=\"item in items\">\n  " + block + "\n</c-for>";
+  const std::string commented = "<div>\n" + filler + "{# note #}<p>a</p></div>\n";
+  const std::string cases[][2] = {
+      {tailed + "\n", tailed + " and a tail long enough to leave no room on the line\n"},
+      {"<div>\n  " + tailed + "\n</div>", "<div><div>\n  " + tailed + "\n</div></div>"},
+      {"x\n" + far + exploding, "x\r\n" + far + exploding},
+      {loop + empty, loop + "\n<span>x</span>\n"},
+      {in_loop + empty, in_loop + "\n"},
+      {commented, commented + commented},
+  };
+  for (const auto& [first, second] : cases) {
+    PlanMemo memo;
+    planned(first, &memo);
+    EXPECT_EQ(planned(second, &memo), planned(second, nullptr)) << second;
+  }
+}
+
 TEST(PlanMemo, NestedTreeOutlivesItsText) {
   PlanMemo memo;
   auto text = std::make_unique<std::string>("<p>{{ a }}</p><b c-x='y'>z</b>");
