@@ -55,6 +55,9 @@ Result<bool> take_comment_pair(const ParserContext& ctx, GrammarRun& run, PairId
 
 Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
                                std::vector<Comment>& comments) {
+  std::size_t children = 0;  // sized once: a tag's pairs would otherwise grow it several times
+  for ([[maybe_unused]] PairId p : run.tree.children(parent)) ++children;
+  rest.reserve(rest.size() + children);
   for (PairId p : run.tree.children(parent)) {
     auto taken = take_comment_pair(ctx, run, p, comments);
     if (!taken.ok()) return std::move(taken.error());
@@ -111,14 +114,14 @@ Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, Pair
   out.token = token_from_pair(ctx, run, pair);
   std::vector<PairId> rest;
   if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return std::move(*st);
-  const std::string rule = std::string(grammar::rule_name(run.rule(pair)));
-  if (rest.empty()) return pair_error(ctx, run, pair, rule + " should contain tag name");
+  const std::string_view rule = grammar::rule_name(run.rule(pair));
+  if (rest.empty()) return pair_error(ctx, run, pair, std::string(rule) + " should contain tag name");
   PairId name_pair = rest.front();
   if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return std::move(*st);
   out.name = token_from_pair(ctx, run, name_pair);
   if (run.rule(name_pair) == Rule::html_tag_name && out.name.content == "c-raw")
     return pair_error(ctx, run, name_pair, reserved_name_message(out.name.content));
-  if (rest.size() > 1) return pair_error(ctx, run, rest[1], rule + " must not contain any attributes");
+  if (rest.size() > 1) return pair_error(ctx, run, rest[1], std::string(rule) + " must not contain any attributes");
   return out;
 }
 
