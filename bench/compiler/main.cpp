@@ -10,7 +10,9 @@
 // section) at n and 4n messages and prints the time ratio, which stays
 // near 4 when the graph checks and the lowering are linear. Last, times
 // the fluent.syntax parser on the project's catalogs through Python, side
-// by side.
+// by side. It also prints the revision and the SHA-256 of the result JSON
+// of a cold compile, so that a change meant to keep the output can be
+// checked against the numbers printed before it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include "crypto/sha256.h"
+#include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/compile_driver.h"
 
 namespace {
@@ -252,6 +256,14 @@ int main(int argc, char** argv) {
   std::printf("dense references (10 per message), en+de: %d messages %8.2f ms, %d messages %8.2f ms\n", dense,
               small * 1e3, 4 * dense, large * 1e3);
   std::printf("ratio: 4n / n compile time is %.2f (linear: 4)\n", large / small);
+
+  {
+    velto::i18n::CompilerCache cache;
+    auto result = velto::i18n::compile_catalog_graph(cache, CompileRequest(request));
+    if (!result.ok()) return 1;
+    std::printf("output check: revision %s, result JSON sha256 %s\n", result.value().revision.c_str(),
+                velto::crypto::sha256_hex(velto::i18n::write_compile_result(result.value())).c_str());
+  }
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velto_compiler_bench";
   std::filesystem::create_directories(dir);
