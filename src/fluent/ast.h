@@ -1,5 +1,6 @@
 // The Fluent source tree: plain values whose string leaves are SourceSpanText
-// ranges of the parsed text. Copying a tree shares the source buffer.
+// ranges of the parsed text. Copying a tree shares the source buffer. Nodes
+// are kept small (rare parts boxed) since a parsed catalog is cached whole.
 #pragma once
 
 #include <memory>
@@ -12,28 +13,49 @@
 
 namespace velto::fluent {
 
-// A heap slot with value semantics, for the recursive nodes. A default
-// one is empty until assigned (the parser always fills it), so default
-// nodes cost no allocation.
+// Like std::optional, but the value lives on the heap: for a rare part that
+// would otherwise widen every node of its variant.
 template <class T>
-class Box {
+class OptionalBox {
  public:
-  Box() = default;
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
+  OptionalBox() = default;
+  OptionalBox(std::nullopt_t) {}
+  OptionalBox(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  OptionalBox(const OptionalBox& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  OptionalBox(OptionalBox&&) noexcept = default;
+  OptionalBox& operator=(const OptionalBox& other) {
     if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
     return *this;
   }
-  Box& operator=(Box&&) noexcept = default;
+  OptionalBox& operator=(OptionalBox&&) noexcept = default;
+  OptionalBox& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
   T& operator*() { return *p_; }
   const T& operator*() const { return *p_; }
   T* operator->() { return p_.get(); }
   const T* operator->() const { return p_.get(); }
+  void reset() { p_.reset(); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    p_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *p_;
+  }
 
  private:
   std::unique_ptr<T> p_;
+};
+
+// A heap slot with value semantics, for the recursive nodes. A default
+// one is empty until assigned (the parser always fills it), so default
+// nodes cost no allocation.
+template <class T>
+class Box : public OptionalBox<T> {
+ public:
+  using OptionalBox<T>::OptionalBox;
 };
 
 struct Identifier {
@@ -74,7 +96,7 @@ struct MessageReference {
 struct TermReference {
   Identifier id;  // without the hyphen
   std::optional<Identifier> attribute;
-  std::optional<CallArguments> arguments;
+  OptionalBox<CallArguments> arguments;  // rare: boxed to keep every inline expression small
 };
 
 struct VariableReference {

@@ -250,6 +250,7 @@ bool Parser::parse_comment(Entry& out) {
     lines.push_back(span(text_start, pos_));
     skip_eol();
   }
+  lines.shrink_to_fit();  // kept with the entry in cached trees
   if (level == 1) {
     out = Comment{std::move(lines)};
   } else if (level == 2) {
@@ -300,6 +301,7 @@ void Parser::parse_attributes(std::vector<Attribute>& out) {
     skip_blank_inline();
     if (!at('.')) {
       pos_ = line_start;
+      out.shrink_to_fit();  // kept in cached trees
       return;
     }
     ++pos_;
@@ -308,6 +310,7 @@ void Parser::parse_attributes(std::vector<Attribute>& out) {
       // Not a complete attribute: that line is read again as an entry.
       pos_ = line_start;
       error_ = FtlSyntaxError{};
+      out.shrink_to_fit();
       return;
     }
     out.push_back(std::move(attribute));
@@ -532,6 +535,7 @@ bool Parser::parse_variants(std::vector<Variant>& out) {
     skip_blank();
   }
   if (!has_default) return fail(FtlErrorKind::missing_default_variant, pos_);
+  out.shrink_to_fit();
   return true;
 }
 
@@ -553,7 +557,9 @@ bool Parser::parse_inline(InlineExpression& out, bool only_literal) {
       TermReference term;
       term.id = identifier_from(pos_);
       if (!parse_attribute_accessor(term.attribute)) return false;
-      if (!parse_call_arguments(term.arguments)) return false;
+      std::optional<CallArguments> arguments;
+      if (!parse_call_arguments(arguments)) return false;
+      if (arguments) term.arguments = std::move(*arguments);
       out.value = std::move(term);
       return true;
     }
@@ -720,6 +726,8 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
   }
   if (!expect(')')) return false;
   --call_depth_;
+  arguments.positional.shrink_to_fit();
+  arguments.named.shrink_to_fit();
   out = std::move(arguments);
   return true;
 }

@@ -5,31 +5,49 @@
 #include "text/utf8.h"
 
 namespace velto::fluent {
+namespace {
 
-SourceSpanText::SourceSpanText() = default;
-
-SourceSpanText::SourceSpanText(std::shared_ptr<const std::string> buffer, std::uint64_t start, std::uint64_t end,
-                               std::uint64_t source_offset)
-    : buffer_(std::move(buffer)), start_(start), end_(end), source_offset_(source_offset) {}
-
-SourceSpanText SourceSpanText::detached(std::string_view text, std::uint64_t start, std::uint64_t end) {
-  return SourceSpanText(std::make_shared<const std::string>(text), start, end, start);
+std::uint32_t offset32(std::size_t n) {
+  if (n > kMaxSharedSourceBytes) throw std::length_error("Fluent source longer than 4 GiB");
+  return static_cast<std::uint32_t>(n);
 }
 
-SourceSpanText new_shared_source(std::string_view text) {
-  return SourceSpanText(std::make_shared<const std::string>(text), 0, text.size(), 0);
+}  // namespace
+
+SourceSpanText SourceSpanText::detached(std::string_view text, std::uint64_t start, std::uint64_t /*end*/) {
+  auto* shared = new detail::SharedText;
+  shared->base = start;
+  try {
+    const std::uint32_t size = offset32(text.size());
+    shared->text.assign(text);
+    return SourceSpanText(shared, 0, size);
+  } catch (...) {
+    delete shared;
+    throw;
+  }
+}
+
+SourceSpanText new_shared_source(std::string text) {
+  const std::uint32_t size = offset32(text.size());
+  auto* shared = new detail::SharedText;
+  shared->text = std::move(text);
+  return SourceSpanText(shared, 0, size);
 }
 
 void SourceSpanText::broken_range() { throw std::logic_error("source span range outside its buffer"); }
 
+void SourceSpanText::release(detail::SharedText* shared) noexcept { delete shared; }
+
 SourceSpanText SourceSpanText::subspan(std::size_t a, std::size_t b) const {
-  return SourceSpanText(buffer_, start_ + a, start_ + b, source_offset_);
+  // Offsets stay within the shared text, which is at most 4 GiB long.
+  return SourceSpanText(shared_ != nullptr ? (shared_->refs.fetch_add(1, std::memory_order_relaxed), shared_) : nullptr,
+                        static_cast<std::uint32_t>(start_ + a), static_cast<std::uint32_t>(start_ + b));
 }
 
 void SourceSpanText::trim_trailing_blank() {
   const std::string_view all = buffer();
   while (end_ > start_) {
-    const char c = all[end_ - 1 - source_offset_];
+    const char c = all[end_ - 1];
     if (c != ' ' && c != '\r' && c != '\n') break;
     --end_;
   }

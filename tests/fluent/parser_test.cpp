@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "fluent/parser.h"
@@ -282,6 +283,31 @@ TEST(ParseFtlSource, EveryLeafIsItsOwnSourceBytes) {
     }
   }
   EXPECT_EQ(dump(message.attributes.at(0).value), R"(["multi"@92-97 "\n"@98-99 "  line"@105-111])");
+}
+
+TEST(ParseFtlSource, CopiedTreesOutliveTheParseAndEachOther) {
+  // Boxed parts (placeables, term call arguments) are copied deeply and the
+  // leaves keep the source alive, so a copy stands alone.
+  std::optional<Message> kept;
+  {
+    ParseResult parsed = parse("k = { -brand(case: \"gen\") } { $n }\n");
+    ASSERT_TRUE(parsed.errors.empty());
+    Message original = std::get<Message>(parsed.resource.body.at(0));
+    kept = original;
+    original = Message{};
+  }
+  const std::vector<PatternElement>& elements = kept->value->elements;
+  ASSERT_EQ(elements.size(), 3u);
+  const auto& term = std::get<TermReference>(std::get<InlineExpression>(std::get<Placeable>(elements[0]).expression->value).value);
+  EXPECT_EQ(term.id.name.text(), "brand");
+  ASSERT_TRUE(term.arguments);
+  ASSERT_EQ(term.arguments->named.size(), 1u);
+  EXPECT_EQ(term.arguments->named[0].name.name.text(), "case");
+  EXPECT_EQ(term.arguments->named[0].name.name.start(), 13u);
+  const std::string tree = dump(*kept->value);
+  const Message copy = *kept;
+  kept.reset();
+  EXPECT_EQ(dump(*copy.value), tree);
 }
 
 }  // namespace

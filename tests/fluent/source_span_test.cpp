@@ -61,6 +61,19 @@ TEST(SourceSpanText, EqualityComparesTextOnly) {
   EXPECT_FALSE(a == SourceSpanText::detached("b", 0, 1));
 }
 
+TEST(SourceSpanText, DetachedLeavesKeepOffsetsPastFourGiB) {
+  // Leaves store 32-bit offsets into their buffer; the source offset of a
+  // detached leaf is kept whole beside it.
+  const std::uint64_t far = 5'000'000'000ull;
+  const SourceSpanText leaf = SourceSpanText::detached("héllo", far, far + 6);
+  EXPECT_EQ(leaf.start(), far);
+  EXPECT_EQ(leaf.end(), far + 6);
+  const SourceSpanText tail = leaf.subspan(3, 6);
+  EXPECT_EQ(tail.text(), "llo");
+  EXPECT_EQ(tail.start(), far + 3);
+  EXPECT_EQ(tail.source_offset(), far);
+}
+
 TEST(SourceSpanText, CopiesShareTheBufferBeyondTheOriginal) {
   SourceSpanText kept;
   {
