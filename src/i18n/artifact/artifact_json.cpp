@@ -284,13 +284,20 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
   return w.take();
 }
 
-std::string artifact_revision(const CompileResult& result) {
+std::string artifact_revision_of(std::string_view compiler_version, const ArtifactTexts& artifacts,
+                                 const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                                 const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
+                                 std::string_view formats_revision) {
   crypto::Sha256Stream hash;
   json::Writer w([&hash](std::string_view piece) { hash.update(piece); }, kRevisionPiece);
-  write_revision_input(w, result.compiler_version, result.artifacts, result.manifest, result.source_maps,
-                       result.diagnostics, result.formats, result.formats_revision);
+  write_revision_input(w, compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision);
   w.flush();
   return crypto::hex_lower(hash.finish());
+}
+
+std::string artifact_revision(const CompileResult& result) {
+  return artifact_revision_of(result.compiler_version, result.artifacts, result.manifest, result.source_maps,
+                              result.diagnostics, result.formats, result.formats_revision);
 }
 
 I18nError internal_json_error(const json::ReadError& error) {

@@ -42,8 +42,13 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
                                     const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                                     const std::vector<CompilerDiagnostic>& diagnostics,
                                     const FormatRegistrySpec& formats, std::string_view formats_revision);
-// sha256_hex of the revision input built from the result's own members
-// (its compiler_version and formats_revision as stored).
+// sha256_hex of that input, hashed as it is written (never held whole).
+std::string artifact_revision_of(std::string_view compiler_version, const ArtifactTexts& artifacts,
+                                 const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
+                                 const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
+                                 std::string_view formats_revision);
+// The same built from the result's own members (its compiler_version and
+// formats_revision as stored).
 std::string artifact_revision(const CompileResult& result);
 
 // I18N_INTERNAL_JSON with the JSON error's text (and its position), no

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "crypto/sha256.h"
 #include "fluent/parser.h"
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/locale/check_canonical.h"
@@ -123,10 +122,10 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   if (formats.revision != doc.formats_revision) {
     return I18nError::make("I18N_FORMAT_REVISION", "compiled format registry revision does not match its contents");
   }
-  const std::string revision_input = artifact_revision_input(doc.compiler_version, doc.artifacts, doc.manifest,
-                                                             doc.source_maps, doc.diagnostics, doc.formats,
-                                                             formats.revision);
-  if (crypto::sha256_hex(revision_input) != doc.revision) {
+  // Hashed as it is written: the input of a large compile is several times
+  // its artifact text.
+  if (artifact_revision_of(doc.compiler_version, doc.artifacts, doc.manifest, doc.source_maps, doc.diagnostics,
+                           doc.formats, formats.revision) != doc.revision) {
     return I18nError::make("I18N_ARTIFACT_REVISION", "compiled artifact revision does not match its semantic contents");
   }
   return build_state(std::move(doc), std::move(formats));
