@@ -91,19 +91,19 @@ void write_diagnostic(json::Writer& w, const CompilerDiagnostic& d) {
 bool read_source_map(Reader& r, SourceMapEntry& out) {
   return read_artifact_record(r, "SourceMapEntry", kSourceMapFields, kDetailField, [&](std::size_t f) {
     switch (f) {
-      case 0: return r.read_string(out.output);
-      case 1: return r.read_string(out.internal_id);
-      case 2: return r.read_string(out.authored_path);
+      case 0: return read_shared_string(r, out.output);
+      case 1: return read_shared_string(r, out.internal_id);
+      case 2: return read_shared_string(r, out.authored_path);
       case 3: return r.read_u64(out.authored_start);
       case 4: return r.read_u64(out.authored_end);
       case 5: return r.read_u64(out.authored_line);
       case 6: return r.read_u64(out.authored_column);
-      case 7: return r.read_string(out.generated_locale);
+      case 7: return read_shared_string(r, out.generated_locale);
       case 8: return r.read_u64(out.generated_start);
       case 9: return r.read_u64(out.generated_end);
       case 10: return r.read_u64(out.generated_line);
       case 11: return r.read_u64(out.generated_column);
-      case 12: return r.read_string(out.kind);
+      case 12: return read_shared_string(r, out.kind);
       default: return read_optional_string(r, out.detail);
     }
   });

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/artifact/shared_map.h"
+#include "i18n/artifact/shared_string.h"
 #include "i18n/registry/format_registry.h"
 
 namespace velto::i18n {
@@ -52,8 +54,10 @@ struct ManifestEntry {
   std::uint64_t definition_column = 0;
   std::string bundle_locale;
   std::string internal_id;
-  ParameterContract contract;
-  ParameterInterface interface;
+  // Shared: the entries of one output in every locale, and many outputs of
+  // one catalog, hold equal ones.
+  SharedMap<ParameterContract> contract;
+  SharedMap<ParameterInterface> interface;
   std::string selected_layer;
   std::string selected_path;
   bool operator==(const ManifestEntry&) const = default;
@@ -63,22 +67,23 @@ struct ManifestEntry {
 using LocaleManifest = std::map<std::string, ManifestEntry, std::less<>>;
 using Manifest = std::map<std::string, LocaleManifest, std::less<>>;
 
-// One compiled operation mapped back to the authored catalog.
+// One compiled operation mapped back to the authored catalog. A compile
+// makes one per operation, so the texts are shares of a few copies.
 struct SourceMapEntry {
-  std::string output;
-  std::string internal_id;
-  std::string authored_path;
+  SharedString output;
+  SharedString internal_id;
+  SharedString authored_path;
   std::uint64_t authored_start = 0;
   std::uint64_t authored_end = 0;
   std::uint64_t authored_line = 0;
   std::uint64_t authored_column = 0;
-  std::string generated_locale;
+  SharedString generated_locale;
   std::uint64_t generated_start = 0;
   std::uint64_t generated_end = 0;
   std::uint64_t generated_line = 0;
   std::uint64_t generated_column = 0;
-  std::string kind;
-  std::optional<std::string> detail;
+  SharedString kind;
+  std::optional<SharedString> detail;
   bool operator==(const SourceMapEntry&) const = default;
 };
 

@@ -95,8 +95,8 @@ bool read_entry(Reader& r, ManifestEntry& out) {
       case 6: return r.read_u64(out.definition_column);
       case 7: return r.read_string(out.bundle_locale);
       case 8: return r.read_string(out.internal_id);
-      case 9: return read_contract(r, out.contract);
-      case 10: return read_parameter_metadata(r, out.interface);
+      case 9: return read_contract(r, out.contract.edit());
+      case 10: return read_parameter_metadata(r, out.interface.edit());
       case 11: return r.read_string(out.selected_layer);
       default: return r.read_string(out.selected_path);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/artifact/shared_string.h"
 #include "json/reader.h"
 #include "json/records.h"
 
@@ -64,6 +65,24 @@ inline bool read_optional_string(json::Reader& reader, std::optional<std::string
     return true;
   }
   return reader.read_string(out.emplace());
+}
+
+inline bool read_shared_string(json::Reader& reader, SharedString& out) {
+  std::string text;
+  if (!reader.read_string(text)) return false;
+  out = SharedString(text);
+  return true;
+}
+
+inline bool read_optional_string(json::Reader& reader, std::optional<SharedString>& out) {
+  std::optional<std::string> text;
+  if (!read_optional_string(reader, text)) return false;
+  if (text) {
+    out.emplace(*text);
+  } else {
+    out.reset();
+  }
+  return true;
 }
 
 }  // namespace velto::i18n

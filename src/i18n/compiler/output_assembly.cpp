@@ -1,6 +1,7 @@
 #include "i18n/compiler/output_assembly.h"
 
 #include <algorithm>
+#include <set>
 
 #include "i18n/compiler/bundle_assembly.h"
 #include "i18n/compiler/graph_check_state.h"
@@ -8,6 +9,20 @@
 #include "i18n/compiler/output_contracts.h"
 
 namespace velto::i18n {
+namespace {
+
+// Contracts by content: most outputs of a catalog take the same few.
+struct ContractOrder {
+  using is_transparent = void;
+  static const ParameterContract& map_of(const SharedMap<ParameterContract>& shared) { return shared.get(); }
+  static const ParameterContract& map_of(const ParameterContract& map) { return map; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return map_of(a) < map_of(b);
+  }
+};
+
+}  // namespace
 
 std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
                                           std::vector<std::string> active_locales,
@@ -21,6 +36,10 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
       return infer_output_contract(state, key);
     };
+    // Entries share equal contracts, and an output's interface with its
+    // entry in the locale before (outputs come in one order every time).
+    std::set<SharedMap<ParameterContract>, ContractOrder> contracts;
+    std::vector<SharedMap<ParameterInterface>> interfaces(outputs.size());
     for (std::string& locale : active_locales) {
       LocaleManifest manifest;
       for (std::size_t number = 0; number < outputs.size(); ++number) {
@@ -32,6 +51,13 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
             assembly.add_output(number, output, checked.value().selection, std::move(checked.value().interface),
                                 std::move(checked.value().contract), contract_of);
         if (!entry) return std::move(entry.error());
+        ManifestEntry& made = entry.value();
+        made.contract = *contracts.insert(std::move(made.contract)).first;
+        if (interfaces[number] == made.interface) {
+          made.interface = interfaces[number];
+        } else {
+          interfaces[number] = made.interface;
+        }
         // Outputs come in key order, which their names mostly share: a
       // hint at the end saves the search (a wrong one costs only that).
       manifest.emplace_hint(manifest.end(), output_name(output), std::move(entry.value()));

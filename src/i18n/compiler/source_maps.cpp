@@ -209,6 +209,14 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     if (!slot) slot = std::make_unique<LineIndex>(text);
     return *slot;
   };
+  // The records point at interned texts, lines and catalogs: one shared
+  // copy of each for all the maps that name it.
+  std::unordered_map<const void*, SharedString> shared;
+  const auto share = [&shared](const void* key, std::string_view text) -> const SharedString& {
+    auto [at, inserted] = shared.try_emplace(key);
+    if (inserted) at->second = SharedString(text);
+    return at->second;
+  };
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
   for (const std::size_t i : order) {
@@ -217,11 +225,14 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
     const LineColumn authored = index_of(record.authored->source).at(record.authored_start);
     const LineColumn generated = index_of(*text_of(record)).at(start);
-    std::optional<std::string> detail;
-    if (record.detail != nullptr) detail = *record.detail;
-    maps.push_back(SourceMapEntry{*record.output, record.line->first, record.authored->path, record.authored_start,
-                                  record.authored_end, authored.line, authored.column, *record.generated_locale,
-                                  start, end, generated.line, generated.column, *record.kind, std::move(detail)});
+    std::optional<SharedString> detail;
+    if (record.detail != nullptr) detail = share(record.detail, *record.detail);
+    maps.push_back(SourceMapEntry{share(record.output, *record.output), share(record.line, record.line->first),
+                                  share(record.authored, record.authored->path), record.authored_start,
+                                  record.authored_end, authored.line, authored.column,
+                                  share(record.generated_locale, *record.generated_locale), start, end,
+                                  generated.line, generated.column, share(record.kind, *record.kind),
+                                  std::move(detail)});
   }
   return maps;
 }

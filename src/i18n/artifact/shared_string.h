@@ -1,0 +1,68 @@
+// SharedString: an immutable string shared by reference count, one pointer
+// wide. Compiled records repeat a few paths, locales, kinds and ids many
+// times over; each record holds a share of one copy instead of its own.
+#pragma once
+
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velto::i18n {
+
+class SharedString {
+ public:
+  SharedString() = default;
+  SharedString(std::string_view text);
+  SharedString(const std::string& text) : SharedString(std::string_view(text)) {}
+  SharedString(const char* text) : SharedString(std::string_view(text)) {}
+  SharedString(const SharedString& other) noexcept : rep_(other.rep_) {
+    if (rep_ != nullptr) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedString(SharedString&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  SharedString& operator=(const SharedString& other) noexcept {
+    SharedString copy(other);
+    std::swap(rep_, copy.rep_);
+    return *this;
+  }
+  SharedString& operator=(SharedString&& other) noexcept {
+    SharedString taken(std::move(other));
+    std::swap(rep_, taken.rep_);
+    return *this;
+  }
+  ~SharedString() {
+    if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) release(rep_);
+  }
+
+  std::string_view view() const { return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view(); }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+  const char* data() const { return view().data(); }
+  std::size_t size() const { return rep_ != nullptr ? rep_->size : 0; }
+  bool empty() const { return size() == 0; }
+
+  friend bool operator==(const SharedString& a, const SharedString& b) {
+    return a.rep_ == b.rep_ || a.view() == b.view();
+  }
+  friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const SharedString& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const SharedString& a, const char* b) { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) { return a.view() <=> b.view(); }
+  friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) { return a.view() <=> b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedString& s) { return out << s.view(); }
+
+ private:
+  struct Rep {
+    std::atomic<std::size_t> refs;
+    std::size_t size;
+    char text[1];  // size bytes, then a NUL
+  };
+  static void release(Rep* rep) noexcept;
+
+  Rep* rep_ = nullptr;  // nullptr for the empty string
+};
+
+}  // namespace velto::i18n
