@@ -72,6 +72,7 @@ std::string generate_catalog(int c, const char* tag) {
     out += "\n";
   }
   out += "-brand = Velto\n";
+  out.shrink_to_fit();  // a source read from a file has no spare capacity
   return out;
 }
 

@@ -109,7 +109,7 @@ I18nResult<std::string> build_browser_artifact(const runtime::CompiledCatalogSta
     if (entry == outputs.end()) {
       return fail("I18N_BROWSER_OUTPUT", two_part("unknown browser output ", id, " for locale ", locale));
     }
-    partition[entry->second.bundle_locale].insert(entry->second.internal_id);
+    partition[entry->second.bundle_locale.str()].insert(entry->second.internal_id.str());
     messages.emplace(id, &entry->second);
   }
 

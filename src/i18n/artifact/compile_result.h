@@ -43,23 +43,24 @@ struct ParameterMetadata {
 using ParameterInterface = std::map<std::string, ParameterMetadata, std::less<>>;
 using ParameterContract = std::map<std::string, std::string, std::less<>>;
 
-// How one active locale resolves one output.
+// How one active locale resolves one output. The texts are shares: a
+// compile repeats each owner, path, locale and id over many entries.
 struct ManifestEntry {
-  std::string owner;
-  std::string owner_source_locale;
-  std::string definition_path;
+  SharedString owner;
+  SharedString owner_source_locale;
+  SharedString definition_path;
   std::uint64_t definition_start = 0;
   std::uint64_t definition_end = 0;
   std::uint64_t definition_line = 0;
   std::uint64_t definition_column = 0;
-  std::string bundle_locale;
-  std::string internal_id;
+  SharedString bundle_locale;
+  SharedString internal_id;
   // Shared: the entries of one output in every locale, and many outputs of
   // one catalog, hold equal ones.
   SharedMap<ParameterContract> contract;
   SharedMap<ParameterInterface> interface;
-  std::string selected_layer;
-  std::string selected_path;
+  SharedString selected_layer;
+  SharedString selected_path;
   bool operator==(const ManifestEntry&) const = default;
 };
 

@@ -86,19 +86,19 @@ bool read_metadata(Reader& r, ParameterMetadata& out) {
 bool read_entry(Reader& r, ManifestEntry& out) {
   return read_artifact_record(r, "ManifestEntry", kEntryFields, kNoOptionalField, [&](std::size_t f) {
     switch (f) {
-      case 0: return r.read_string(out.owner);
-      case 1: return r.read_string(out.owner_source_locale);
-      case 2: return r.read_string(out.definition_path);
+      case 0: return read_shared_string(r, out.owner);
+      case 1: return read_shared_string(r, out.owner_source_locale);
+      case 2: return read_shared_string(r, out.definition_path);
       case 3: return r.read_u64(out.definition_start);
       case 4: return r.read_u64(out.definition_end);
       case 5: return r.read_u64(out.definition_line);
       case 6: return r.read_u64(out.definition_column);
-      case 7: return r.read_string(out.bundle_locale);
-      case 8: return r.read_string(out.internal_id);
+      case 7: return read_shared_string(r, out.bundle_locale);
+      case 8: return read_shared_string(r, out.internal_id);
       case 9: return read_contract(r, out.contract.edit());
       case 10: return read_parameter_metadata(r, out.interface.edit());
-      case 11: return r.read_string(out.selected_layer);
-      default: return r.read_string(out.selected_path);
+      case 11: return read_shared_string(r, out.selected_layer);
+      default: return read_shared_string(r, out.selected_path);
     }
   });
 }

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace velto::i18n {
@@ -43,6 +44,7 @@ class SharedString {
   const char* data() const { return view().data(); }
   std::size_t size() const { return rep_ != nullptr ? rep_->size : 0; }
   bool empty() const { return size() == 0; }
+  void clear() { *this = SharedString(); }
 
   friend bool operator==(const SharedString& a, const SharedString& b) {
     return a.rep_ == b.rep_ || a.view() == b.view();
@@ -52,7 +54,12 @@ class SharedString {
   friend bool operator==(const SharedString& a, const char* b) { return a.view() == b; }
   friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) { return a.view() <=> b.view(); }
   friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) { return a.view() <=> b; }
+  friend std::strong_ordering operator<=>(const SharedString& a, const std::string& b) {
+    return a.view() <=> std::string_view(b);
+  }
   friend std::ostream& operator<<(std::ostream& out, const SharedString& s) { return out << s.view(); }
+  friend std::string operator+(std::string a, const SharedString& b) { return a.append(b.view()); }
+  friend std::string operator+(const char* a, const SharedString& b) { return std::string(a).append(b.view()); }
 
  private:
   struct Rep {
@@ -63,6 +70,27 @@ class SharedString {
   static void release(Rep* rep) noexcept;
 
   Rep* rep_ = nullptr;  // nullptr for the empty string
+};
+
+// One SharedString per distinct text handed to it.
+class SharedStringPool {
+ public:
+  const SharedString& share(std::string_view text) {
+    auto found = texts_.find(text);
+    if (found == texts_.end()) found = texts_.emplace(text).first;
+    return *found;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  std::unordered_set<SharedString, Hash, Equal> texts_;
 };
 
 }  // namespace velto::i18n

@@ -40,6 +40,7 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     // entry in the locale before (outputs come in one order every time).
     std::set<SharedMap<ParameterContract>, ContractOrder> contracts;
     std::vector<SharedMap<ParameterInterface>> interfaces(outputs.size());
+    SharedStringPool texts;
     for (std::string& locale : active_locales) {
       LocaleManifest manifest;
       for (std::size_t number = 0; number < outputs.size(); ++number) {
@@ -52,6 +53,10 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
                                 std::move(checked.value().contract), contract_of);
         if (!entry) return std::move(entry.error());
         ManifestEntry& made = entry.value();
+        for (SharedString* text : {&made.owner, &made.owner_source_locale, &made.definition_path, &made.bundle_locale,
+                                   &made.internal_id, &made.selected_layer, &made.selected_path}) {
+          *text = texts.share(*text);
+        }
         made.contract = *contracts.insert(std::move(made.contract)).first;
         if (interfaces[number] == made.interface) {
           made.interface = interfaces[number];

@@ -49,6 +49,10 @@ TEST(SharedString, ReadsAndComparesAsItsText) {
   }
   EXPECT_LT(SharedString("a"), SharedString("b"));
   EXPECT_NE(SharedString("a"), "ab");
+  SharedStringPool pool;
+  const SharedString& first = pool.share(std::string("app/en.ftl"));
+  EXPECT_EQ(pool.share("app/en.ftl").data(), first.data()) << "one share per distinct text";
+  EXPECT_NE(pool.share("app/de.ftl").data(), first.data());
   SharedString moved("text");
   const SharedString taken = std::move(moved);
   EXPECT_EQ(taken, "text");

@@ -73,8 +73,8 @@ TEST(BundleAssembly, FallbackLocalesShareTheBundleLines) {
   ASSERT_FALSE(assembly.finish(registry_with("plain"), result).has_value());
   ASSERT_EQ(result.artifacts.size(), 1u);
   const std::string& text = result.artifacts.at("fr");
-  const std::string hello_id = entries[1].internal_id;
-  const std::string bye_id = entries[0].internal_id;
+  const std::string hello_id = entries[1].internal_id.str();
+  const std::string bye_id = entries[0].internal_id.str();
   const std::string term_id = private_term_id("fr", "brand", g.graph.catalogs[0]);
   std::map<std::string, std::string> lines{
       {hello_id, hello_id + " = Salut { VELTO_TEXT($user) } de { " + term_id + " }\n"},
