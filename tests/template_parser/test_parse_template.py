@@ -2,6 +2,7 @@
 errors with their diagnostics, and the positions of every token."""
 
 import random
+import sys
 
 import pytest
 
@@ -246,6 +247,23 @@ def test_every_token_is_its_source_slice(source):
         if tok.content == "default" and piece.startswith(b"<c-slot"):
             continue  # an unnamed slot is named at its start tag
         assert piece.decode() == tok.content  # also proves character boundaries
+        assert tuple(tok.line_col) == expected_line_col(data, tok.start_index), tok
+
+
+@pytest.mark.parametrize("letter", ["é", "中", "😀"], ids=["latin1", "bmp", "astral"])
+def test_non_ascii_input_is_read_without_caching_its_utf8_on_the_str(letter):
+    # A fresh str at each width: tokens still slice its UTF-8, and the str
+    # keeps no UTF-8 copy of itself after the call.
+    source = "".join([f"<p title='{letter}'>{letter}{{{{ n }}}}</p>\r\n"] * 3)
+    size_before = sys.getsizeof(source)
+    tree = parse_template(source)
+    assert sys.getsizeof(source) == size_before
+    data = source.encode()
+    tokens = []
+    walk_tokens(tree, tokens)
+    assert tokens
+    for tok in tokens:
+        assert data[tok.start_index : tok.end_index].decode() == tok.content
         assert tuple(tok.line_col) == expected_line_col(data, tok.start_index), tok
 
 

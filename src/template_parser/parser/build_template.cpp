@@ -363,16 +363,30 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   return tmpl;
 }
 
-Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle provider, SharedTagRules rules) {
+namespace {
+
+// `source` is the whole template when it is small enough for the grammar;
+// otherwise `oversized` is, and the grammar refuses it with its own message.
+Result<Template> parse_whole(TokenText source, std::string_view oversized, lang::ProviderHandle provider,
+                             SharedTagRules rules) {
   ParserContext ctx;
   ctx.tag_rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
   ctx.provider = std::move(provider);
-  if (text.size() < grammar::kMaxGrammarInput)
-    ctx.source = TokenText(text);
-  else
-    ctx.oversized = text;
+  ctx.source = std::move(source);
+  ctx.oversized = oversized;
   ctx.variable_spans = std::make_shared<VariableSpans>();
   return build_template_ast(ctx.src(), ctx);
+}
+
+}  // namespace
+
+Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle provider, SharedTagRules rules) {
+  if (text.size() < grammar::kMaxGrammarInput) return parse_whole(TokenText(text), {}, std::move(provider), std::move(rules));
+  return parse_whole(TokenText(), text, std::move(provider), std::move(rules));
+}
+
+Result<Template> parse_template_source(TokenText source, lang::Lang lang, SharedTagRules rules) {
+  return parse_whole(std::move(source), {}, lang::language_provider_for(lang), std::move(rules));
 }
 
 Result<Template> parse_template(std::string_view text, lang::Lang lang, SharedTagRules rules) {

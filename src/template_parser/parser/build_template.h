@@ -17,6 +17,11 @@ Result<Template> parse_template(std::string_view text, lang::Lang lang = lang::L
 Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle provider,
                                      SharedTagRules rules = nullptr);
 
+// The same over a source already copied into token storage (smaller than
+// the grammar's input limit), which the tree then shares instead of copying.
+Result<Template> parse_template_source(TokenText source, lang::Lang lang = lang::Lang::NotGiven,
+                                       SharedTagRules rules = nullptr);
+
 // Builds the tree of `text`: the complete source, or the text of a nested
 // template placed by the context's base offsets.
 Result<Template> build_template_ast(std::string_view text, const ParserContext& ctx);

@@ -11,8 +11,10 @@
 #include "py/core/convert.h"
 #include "py/core/exceptions.h"
 #include "py/core/panic.h"
+#include "py/core/ref.h"
 #include "py/core/registry.h"
 #include "py/tree/tree_classes.h"
+#include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/build_template.h"
 
 namespace velto::py {
@@ -62,6 +64,23 @@ bool to_user_rules(PyObject* o, tp::TagRulesMap& out) {
   return true;
 }
 
+// A str that is not ASCII and has no UTF-8 form cached is encoded straight
+// into the parse's own copy of the source: filling the str's cache instead
+// would keep a second copy alive beside the tree. Empty when the usual path
+// applies, including every str it would refuse, so its errors stay the same.
+std::optional<tp::TokenText> utf8_source(PyObject* o) {
+  if (!PyUnicode_Check(o) || !PyUnicode_IS_COMPACT(o) || PyUnicode_IS_ASCII(o)) return std::nullopt;
+  if (reinterpret_cast<PyCompactUnicodeObject*>(o)->utf8 != nullptr) return std::nullopt;
+  Ref bytes = Ref::steal(PyUnicode_AsUTF8String(o));
+  if (!bytes) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  std::string_view text(PyBytes_AS_STRING(bytes.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
+  if (text.size() >= tp::grammar::kMaxGrammarInput) return std::nullopt;
+  return tp::TokenText(text);
+}
+
 PyObject* raise_parse_error(const tp::TemplateParseError& error) {
   tp::ParseDiagnostic record = tp::to_parse_diagnostic(error);
   PyObject* type = error.is_value() ? PyExc_ValueError : PyExc_SyntaxError;
@@ -80,8 +99,9 @@ PyObject* parse_template_entry(PyObject* /*submodule*/, PyObject* const* args, P
         PyObject* a[3] = {nullptr, nullptr, nullptr};
         if (!bind_fastcall(kParseTemplateParams.params("parse_template()", 1), args, nargs, kwnames, a))
           return nullptr;
+        std::optional<tp::TokenText> source = utf8_source(a[0]);
         std::string_view input;
-        if (!convert_arg("input", [&] { return to_str_view(a[0], input); })) return nullptr;
+        if (!source && !convert_arg("input", [&] { return to_str_view(a[0], input); })) return nullptr;
         std::optional<std::string> lang_name;
         if (!convert_arg("lang", [&] { return to_opt_string(a[1], lang_name); })) return nullptr;
         std::shared_ptr<tp::TagRulesMap> rules;
@@ -93,7 +113,8 @@ PyObject* parse_template_entry(PyObject* /*submodule*/, PyObject* const* args, P
         std::optional<tp::lang::Lang> lang =
             tp::lang::parse_lang(lang_name ? std::optional<std::string_view>(*lang_name) : std::nullopt);
         if (!lang) return raise_message(PyExc_ValueError, tp::lang::unknown_language_message(*lang_name));
-        auto result = tp::parse_template(input, *lang, std::move(rules));
+        auto result = source ? tp::parse_template_source(std::move(*source), *lang, std::move(rules))
+                             : tp::parse_template(input, *lang, std::move(rules));
         if (!result.ok()) return raise_parse_error(result.error());
         return tree::template_into_py(std::move(result.value())).release();
       },
