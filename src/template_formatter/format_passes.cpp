@@ -71,6 +71,25 @@ const PythonBridge& remembering(const PythonBridge& python, std::optional<Memoiz
   return own.emplace(python);
 }
 
+// The error of a plan made after the first pass of a run.
+FormatterError intermediate_plan_error(const FormatterError& error) {
+  return invariant_error("an intermediate formatter pass failed source validation: " + error.message);
+}
+
+// The run ends on `end.text`. A plan that replayed remembered elements did
+// not check their spans against this text: it is planned once more in
+// full, so that every check runs on the final text. (The same plan comes
+// out; a first plan never replays.)
+FormatStatus plan_final_text_in_full(FormatPassEnd& end, const PythonBridge& python, PlanMemo& memo) {
+  if (memo.replays() == 0 || !end.final_tree) return std::nullopt;
+  memo.set_replaying(false);
+  auto full = plan_structural_edits(end.text, *end.final_tree, python, &memo);
+  memo.set_replaying(true);
+  if (!full.ok()) return intermediate_plan_error(full.error());
+  end.final_plan = std::move(full.value());
+  return std::nullopt;
+}
+
 // The loop of a run whose first plan is made. Each pass fixes what the
 // previous one moved; a plan that keeps moving text is stopped by pass count
 // and by size, not left to run quadratic. Ends with the final text, its plan
@@ -84,17 +103,16 @@ FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python, PlanMem
   for (std::size_t passes = 0; passes < bound; ++passes) {
     auto edits = plan_pass_edits(text, plan);
     if (!edits.ok()) return std::move(edits.error());
-    if (edits.value().empty()) return std::nullopt;
+    if (edits.value().empty()) return plan_final_text_in_full(end, python, memo);
     if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
     std::string next = apply_source_edits(text, edits.value());
-    if (next == text) return std::nullopt;
+    if (next == text) return plan_final_text_in_full(end, python, memo);
     auto reparsed = template_parser::parse_template(next);
     if (!reparsed.ok())
       return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
+    memo.reset_replays();
     auto replanned = plan_structural_edits(next, reparsed.value(), python, &memo);
-    if (!replanned.ok())
-      return invariant_error("an intermediate formatter pass failed source validation: " +
-                             replanned.error().message);
+    if (!replanned.ok()) return intermediate_plan_error(replanned.error());
     plan = std::move(replanned.value());
     end.final_tree = std::move(reparsed.value());
     text = std::move(next);
@@ -144,7 +162,9 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
   std::optional<MemoizedPythonBridge> own;
   const PythonBridge& memo = remembering(python, own);
   PlanMemo plan_memo;
+  plan_memo.set_replaying(false);
   auto first = plan_structural_edits(source, parsed, memo, &plan_memo);
+  plan_memo.set_replaying(true);
   if (!first.ok()) return std::move(first.error());
   FormatPassResult result;
   result.first_plan = first.value();

@@ -349,11 +349,13 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   const Span span = spans_[index];
   const std::optional<std::string> key = element_memo_key(span, index);
   if (!key) return walk_node_fresh(node, index);
-  if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key)) {
-    if (auto st = run_.charge(walked->planned_bytes)) return st;
-    PlanMemo::replay(*walked, span.start, run_.plan);
-    return std::nullopt;
-  }
+  if (run_.memo->replaying())
+    if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key)) {
+      if (auto st = run_.charge(walked->planned_bytes)) return st;
+      PlanMemo::replay(*walked, span.start, run_.plan);
+      run_.memo->count_replay();
+      return std::nullopt;
+    }
   const PlanMemo::PlanMark mark = PlanMemo::mark(run_.plan);
   const std::size_t ranges = run_.plan.protected_ranges.size();
   const std::uint64_t charged = run_.planned_bytes;

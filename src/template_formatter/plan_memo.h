@@ -53,6 +53,16 @@ class PlanMemo {
   const WalkedElement* walked_element(std::string_view key) const;
   void keep_walked_element(std::string_view key, WalkedElement walked);
 
+  // Whether a kept element is replayed (else every element is walked, and
+  // what is walked is still kept), and how many were replayed since the
+  // count was last reset: a replayed element skips the checks of its spans
+  // against the text.
+  void set_replaying(bool on) { replaying_ = on; }
+  bool replaying() const { return replaying_; }
+  void count_replay() { ++replays_; }
+  std::size_t replays() const { return replays_; }
+  void reset_replays() { replays_ = 0; }
+
   // Where the lists of a plan end, to take what a walk appends after.
   struct PlanMark {
     std::size_t tag_layouts = 0, line_breaks = 0, expression_rewrites = 0, embedded_regions = 0,
@@ -77,6 +87,8 @@ class PlanMemo {
 
   const std::size_t budget_;
   std::size_t held_ = 0;
+  bool replaying_ = true;
+  std::size_t replays_ = 0;
   Map<template_parser::Template> nested_;
   Map<std::optional<std::string>> values_;
   Map<WalkedElement> elements_;

@@ -101,6 +101,37 @@ TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
   PlanMemo memo;
   for (int round = 0; round < 2; ++round)
     for (const std::string& text : documents) EXPECT_EQ(planned(text, &memo), planned(text, nullptr)) << text;
+  // Replays are counted, and none happen while replaying is off.
+  memo.reset_replays();
+  EXPECT_EQ(planned(documents[1], &memo), planned(documents[1], nullptr));
+  EXPECT_GE(memo.replays(), 2u);
+  memo.set_replaying(false);
+  memo.reset_replays();
+  EXPECT_EQ(planned(documents[1], &memo), planned(documents[1], nullptr));
+  EXPECT_EQ(memo.replays(), 0u);
+}
+
+// A run whose later passes replayed elements ends on a plan made in full of
+// its final text: the plan a fresh planning of that text gives.
+TEST(PlanMemo, RunEndsOnAFullPlanOfItsFinalText) {
+  const std::string e = "<section><p>" + std::string(300, 'w') + "</p><p>{{ compute(a, b) }}</p></section>";
+  const std::string text = std::string(120, 'x') + " <b>{{ f(x) }}</b><div>" + e + e + "</div>\n";
+  auto run = run_format_passes(text);
+  ASSERT_TRUE(run.ok()) << run.error().message;
+  const std::string& out = run.value().text;
+  ASSERT_NE(out, text);
+  auto tree = template_parser::parse_template(out);
+  ASSERT_TRUE(tree.ok());
+  auto fresh = plan_structural_edits(out, tree.value());
+  ASSERT_TRUE(fresh.ok());
+  const StructuralPlan& final_plan = run.value().final_plan;
+  ASSERT_EQ(final_plan.tag_layouts.size(), fresh.value().tag_layouts.size());
+  ASSERT_EQ(final_plan.expression_rewrites.size(), fresh.value().expression_rewrites.size());
+  for (std::size_t i = 0; i < final_plan.expression_rewrites.size(); ++i) {
+    EXPECT_EQ(final_plan.expression_rewrites[i].start, fresh.value().expression_rewrites[i].start);
+    EXPECT_EQ(final_plan.expression_rewrites[i].text, fresh.value().expression_rewrites[i].text);
+  }
+  EXPECT_EQ(final_plan.verbatim_bodies, fresh.value().verbatim_bodies);
 }
 
 // The same element text where only one thing around it differs: the width
