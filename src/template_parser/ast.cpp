@@ -22,7 +22,7 @@ TextBlock* new_block(std::string_view text) {
 
 TokenText::TokenText(std::string_view text) {
   if (text.empty()) return;
-  if (text.size() > 0xFFFFFFFFu) throw std::length_error("token text of 4 GiB or more");
+  if (text.size() > kMaxTokenTextBytes) throw std::length_error("token text of 4 GiB or more");
   size_ = static_cast<std::uint32_t>(text.size());
   block_ = new_block(text);
 }

@@ -43,6 +43,9 @@ struct TextBlock {
   std::size_t size;
 };
 
+// Longest token text: offsets and sizes are kept in 32 bits.
+inline constexpr std::size_t kMaxTokenTextBytes = 0xFFFFFFFFu;
+
 // The text of a token: reads as a std::string_view into storage it keeps
 // alive. Tokens of one parse view the parse's source, so they copy no text;
 // text from anywhere else (a std::string, a literal, a view) is copied into

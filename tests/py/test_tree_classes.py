@@ -273,6 +273,30 @@ def test_parts_outlive_the_tree_they_were_read_from():
     assert node.body.elements[0]._0.start_tag == P_TAG
 
 
+def test_tokens_and_comments_read_from_a_tree_do_not_keep_it_alive():
+    # They are copies sharing only their text; larger parts are views that
+    # hold the tree.
+    t = tp.parse_template("{# note #}<p>{{ a + b }}</p>")
+    before = sys.getrefcount(t)
+    kept = [t.comments[0], t.comments[0].value, *t.elements[0]._0.body.elements[0]._0.used_variables]
+    assert sys.getrefcount(t) == before
+    body = t.elements[0]._0.body
+    assert sys.getrefcount(t) == before + 1
+    del t, body
+    gc.collect()
+    assert [kept[0].token.content] + [k.content for k in kept[1:]] == ["{# note #}", " note ", "a", "b"]
+
+
+@pytest.mark.skipif(sys.maxsize < 2**33, reason="needs a 64-bit build")
+def test_token_text_of_4_gib_is_refused_with_a_value_error():
+    try:
+        text = "a" * 2**32
+    except MemoryError:
+        pytest.skip("not enough memory for a 4 GiB str")
+    with pytest.raises(ValueError, match="token text of 4 GiB or more"):
+        Token(text, 0, 1, (1, 1))
+
+
 def test_records_are_immutable():
     for obj, attr in [(T, "content"), (Text(T), "token"), (EMPTY, "elements"), (TagRules(), "required_slots")]:
         with pytest.raises(AttributeError):

@@ -73,6 +73,9 @@ struct Conv {
       PyObject* type = RecordClass<T>::type();
       if (!type) return Ref();
       auto* t = reinterpret_cast<PyTypeObject*>(type);
+      // A token or comment is a copy: it shares only its text's storage, so
+      // keeping one does not keep the whole tree it came from.
+      if constexpr (std::is_same_v<T, tp::Token> || std::is_same_v<T, tp::Comment>) return hold(t, T(v));
       return within ? hold_view(t, v, within) : hold(t, T(v));
     }
   }
@@ -88,8 +91,12 @@ struct Conv<std::string> {
 template <>
 struct Conv<tp::TokenText> {
   static bool from(PyObject* o, tp::TokenText& out) {
-    std::string text;
-    if (!to_string(o, text)) return false;
+    std::string_view text;
+    if (!to_str_view(o, text)) return false;
+    if (text.size() > tp::kMaxTokenTextBytes) {
+      PyErr_SetString(PyExc_ValueError, "token text of 4 GiB or more");
+      return false;
+    }
     out = tp::TokenText(text);
     return true;
   }
