@@ -34,6 +34,11 @@ SourceSpanText new_shared_source(std::string text) {
   return SourceSpanText(shared, 0, size);
 }
 
+SourceSpanText new_shared_source(std::string_view text) {
+  offset32(text.size());
+  return new_shared_source(std::string(text));
+}
+
 void SourceSpanText::broken_range() { throw std::logic_error("source span range outside its buffer"); }
 
 void SourceSpanText::release(detail::SharedText* shared) noexcept { delete shared; }

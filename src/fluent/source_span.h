@@ -106,7 +106,8 @@ class SourceSpanText {
 // string); the span covers all of it. A text longer than
 // kMaxSharedSourceBytes throws std::length_error.
 SourceSpanText new_shared_source(std::string text);
-inline SourceSpanText new_shared_source(std::string_view text) { return new_shared_source(std::string(text)); }
+// Checks the size before copying, so an oversized text fails without a copy.
+SourceSpanText new_shared_source(std::string_view text);
 inline SourceSpanText new_shared_source(const char* text) { return new_shared_source(std::string(text)); }
 
 }  // namespace velto::fluent

@@ -64,8 +64,10 @@ char* write_escaped(char* dst, std::string_view text) {
     if (p + 16 > end) {
       while (p < end && kEscape.table[static_cast<unsigned char>(*p)] == 0) ++p;
     }
-    std::memcpy(dst, run, static_cast<std::size_t>(p - run));
-    dst += p - run;
+    if (p != run) {  // an empty view may have no data pointer at all
+      std::memcpy(dst, run, static_cast<std::size_t>(p - run));
+      dst += p - run;
+    }
     if (p == end) return dst;
     const auto b = static_cast<unsigned char>(*p++);
     const char esc = kEscape.table[b];

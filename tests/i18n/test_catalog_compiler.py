@@ -106,6 +106,13 @@ def test_compile_errors_keep_their_location():
     assert json.loads(error.diagnostic_json)["path"] == "app/en.ftl"
 
 
+@pytest.mark.parametrize("field", ["layer", "path"])
+def test_empty_layer_or_path_is_refused_by_the_manifest_check(field):
+    spec = catalog("app/en.ftl", "en", "a = A\n")
+    spec[field] = ""
+    assert compile_error(CatalogCompiler().compile, request(catalogs=[spec])).code == "I18N_ARTIFACT_MANIFEST"
+
+
 def test_translation_adding_a_variable():
     de = "hello = Hallo, { $name }!\n"
     text = request(catalogs=[catalog("app/en.ftl", "en", "# @param {str} $user\nhello = Hello, { $user }!\n"),

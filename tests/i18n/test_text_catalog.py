@@ -1,3 +1,5 @@
+import sys
+
 import pytest
 
 from velto_core.i18n import TextCatalog
@@ -97,6 +99,16 @@ def test_source_refused(source, message):
     with pytest.raises(ValueError) as info:
         TextCatalog("en", source, "o")
     assert str(info.value) == message
+
+
+@pytest.mark.skipif(sys.maxsize < 2**33, reason="needs a 64-bit build")
+def test_source_of_4_gib_is_a_memory_error():
+    try:
+        source = "a" * 2**32
+    except MemoryError:
+        pytest.skip("not enough memory for a 4 GiB str")
+    with pytest.raises(MemoryError, match="Fluent source longer than 4 GiB"):
+        TextCatalog("en", source, "big.ftl")
 
 
 def test_syntax_errors_name_the_origin():

@@ -38,7 +38,8 @@ class SharedString {
     if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) release(rep_);
   }
 
-  std::string_view view() const { return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view(); }
+  // Never a null data pointer, as with std::string: writers may copy from it.
+  std::string_view view() const { return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view("", 0); }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
   const char* data() const { return view().data(); }

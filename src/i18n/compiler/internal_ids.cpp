@@ -11,6 +11,8 @@ constexpr std::size_t kIdDigits = 20;
 // kept per thread (one id is made per compiled entry).
 std::string& id_input() {
   thread_local std::string input;
+  // A huge path or id once must not stay resident on the thread.
+  if (input.capacity() > (std::size_t{1} << 16)) std::string().swap(input);
   input.clear();
   return input;
 }

@@ -1,6 +1,7 @@
 #include "py/core/panic.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "py/core/once_cell.h"
@@ -25,6 +26,11 @@ void raise_from_current_exception() noexcept {
     throw;
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+    return;
+  } catch (const std::length_error& e) {
+    // A size past what our compact offsets or containers hold: input too
+    // large for this build, not a fault of ours.
+    PyErr_SetString(PyExc_MemoryError, e.what());
     return;
   } catch (const std::exception& e) {
     message = std::string("internal error: ") + e.what();

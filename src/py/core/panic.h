@@ -1,7 +1,8 @@
 // The boundary between C++ and the interpreter: no C++ exception may unwind
 // into CPython. An escaped exception becomes PanicException (a BaseException,
-// so ordinary `except Exception` does not swallow a bug); allocation failure
-// becomes MemoryError.
+// so ordinary `except Exception` does not swallow a bug); allocation failure,
+// and a size past a limit of this build (std::length_error), become
+// MemoryError.
 #pragma once
 
 #include <Python.h>
