@@ -294,5 +294,46 @@ TEST(PythonProvider, GeneratedExpressionReadsAreTheSandboxs) {
   }
 }
 
+// Reading text a token holds gives the same tokens; those of the common forms
+// share the token's storage instead of copying their text.
+TEST(PythonProvider, ReadsOfATokenTextAreTheSameAndShareItsStorage) {
+  struct Case {
+    const char* text;
+    bool loop;
+    bool shared;  // the common forms, read without the sandbox
+  };
+  const Case cases[] = {
+      {"item.title", false, true},          {" a.b(c, 'x') > 10 ", false, true},
+      {"a if b else c", false, false},      {"caf\xC3\xA9.x", false, false},
+      {"tag in item.tags", true, true},     {"x in xs for y in x if y > limit", true, false},
+      {"(a, *b) in pairs", true, false},
+  };
+  const ProviderHandle provider = language_provider_for(Lang::Python);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    // The text inside a longer one, as a template's expressions are.
+    const TokenText source(std::string("<<") + c.text + ">>");
+    const TokenText text = source.sub(2, source.size() - 4);
+    std::vector<Token> plain, in;
+    if (c.loop) {
+      auto a = std::get<LoopVariables>(python_extract_loop_variables(text.view()));
+      auto b = std::get<LoopVariables>(provider->extract_loop_variables_in(text));
+      plain = a.variables;
+      plain.insert(plain.end(), a.used_variables.begin(), a.used_variables.end());
+      in = b.variables;
+      in.insert(in.end(), b.used_variables.begin(), b.used_variables.end());
+    } else {
+      plain = std::get<ParsedExpression>(python_parse_expression(text.view())).used_variables;
+      in = std::get<ParsedExpression>(provider->parse_expression_in(text)).used_variables;
+    }
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in, plain);
+    for (const Token& t : in) {
+      const bool inside = t.content.data() >= source.data() && t.content.data() < source.data() + source.size();
+      EXPECT_EQ(inside, c.shared) << t.content;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velto::template_parser::lang

@@ -49,6 +49,14 @@ class LanguageProvider {
   virtual ~LanguageProvider() = default;
   virtual ProviderResult<ParsedExpression> parse_expression(std::string_view text) const = 0;
   virtual ProviderResult<LoopVariables> extract_loop_variables(std::string_view each) const = 0;
+  // The same reads of text a token holds: the tokens returned may share that
+  // token's storage instead of copying their text.
+  virtual ProviderResult<ParsedExpression> parse_expression_in(const TokenText& text) const {
+    return parse_expression(text.view());
+  }
+  virtual ProviderResult<LoopVariables> extract_loop_variables_in(const TokenText& each) const {
+    return extract_loop_variables(each.view());
+  }
   virtual ProviderResult<std::string> generate_code(std::vector<HostValue> values) const = 0;
 };
 
@@ -61,6 +69,9 @@ ProviderHandle language_provider_for(Lang lang);
 // for the names of <c-fill> data bindings.
 ProviderResult<ParsedExpression> python_parse_expression(std::string_view text);
 ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view each);
+// As above; the tokens of the common forms share `text`'s storage.
+ProviderResult<ParsedExpression> python_parse_expression_in(const TokenText& text);
+ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& each);
 
 // (line, column) of `offset` in `text`: lines at "\n" only, columns in
 // characters; 1 when the offset or its line start is not a character boundary.

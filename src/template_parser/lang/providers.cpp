@@ -31,6 +31,12 @@ class PythonProvider final : public LanguageProvider {
   ProviderResult<LoopVariables> extract_loop_variables(std::string_view each) const override {
     return python_extract_loop_variables(each);
   }
+  ProviderResult<ParsedExpression> parse_expression_in(const TokenText& text) const override {
+    return python_parse_expression_in(text);
+  }
+  ProviderResult<LoopVariables> extract_loop_variables_in(const TokenText& each) const override {
+    return python_extract_loop_variables_in(each);
+  }
   ProviderResult<std::string> generate_code(std::vector<HostValue> values) const override {
     return "def generate_template():\n    body = " + render_host_list(values) + "\n    return body\n";
   }

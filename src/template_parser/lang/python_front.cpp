@@ -280,15 +280,17 @@ class SimpleExpression {
 };
 
 // Token of `text`'s bytes [begin, end) on its first line of ASCII, where the
-// column is the byte offset.
-Token first_line_token(std::string_view text, std::size_t begin, std::size_t end) {
-  return Token{std::string(text.substr(begin, end - begin)), begin, end, LineCol{1, begin + 1}};
+// column is the byte offset. With `base` (the token text `text` reads) the
+// token shares its storage; otherwise it holds a copy.
+Token first_line_token(std::string_view text, std::size_t begin, std::size_t end, const TokenText* base) {
+  const std::string_view part = text.substr(begin, end - begin);
+  return Token{base ? base->view_of(part) : TokenText(part), begin, end, LineCol{1, begin + 1}};
 }
 
 // The most common clause, `name in path` with a dotted path of ASCII
 // identifiers: one target and the path's first name, read without parsing
 // the generator the clause stands for. Anything else answers nullopt.
-std::optional<LoopVariables> simple_loop_clause(std::string_view each) {
+std::optional<LoopVariables> simple_loop_clause(std::string_view each, const TokenText* base) {
   const std::size_t n = each.size();
   std::size_t i = 0;
   while (i < n && each[i] == ' ') ++i;
@@ -303,18 +305,16 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each) {
   auto root = simple_path_root(each.substr(i));
   if (!root) return std::nullopt;
   LoopVariables out;
-  out.variables.push_back(first_line_token(each, target_begin, target_end));
-  out.used_variables.push_back(first_line_token(each, i + root->first, i + root->second));
+  out.variables.push_back(first_line_token(each, target_begin, target_end, base));
+  out.used_variables.push_back(first_line_token(each, i + root->first, i + root->second, base));
   return out;
 }
 
-}  // namespace
-
-ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
+ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, const TokenText* base) {
   if (auto reads = SimpleExpression(text).reads()) {
     ParsedExpression out;
     out.used_variables.reserve(reads->size());
-    for (const auto& [begin, end] : *reads) out.used_variables.push_back(first_line_token(text, begin, end));
+    for (const auto& [begin, end] : *reads) out.used_variables.push_back(first_line_token(text, begin, end, base));
     return out;
   }
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
@@ -328,8 +328,8 @@ ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) 
   return out;
 }
 
-ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view each) {
-  if (auto simple = simple_loop_clause(each)) return std::move(*simple);
+ProviderResult<LoopVariables> extract_loop_variables_over(std::string_view each, const TokenText* base) {
+  if (auto simple = simple_loop_clause(each, base)) return std::move(*simple);
   std::string wrapped = "(None for ";
   wrapped += each;
   wrapped += "\n)";
@@ -369,6 +369,24 @@ ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view eac
         return ProviderMessage{message};
   }
   return out;
+}
+
+}  // namespace
+
+ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
+  return parse_expression_over(text, nullptr);
+}
+
+ProviderResult<ParsedExpression> python_parse_expression_in(const TokenText& text) {
+  return parse_expression_over(text.view(), &text);
+}
+
+ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view each) {
+  return extract_loop_variables_over(each, nullptr);
+}
+
+ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& each) {
+  return extract_loop_variables_over(each.view(), &each);
 }
 
 }  // namespace velto::template_parser::lang

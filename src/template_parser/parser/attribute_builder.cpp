@@ -184,7 +184,7 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
 Result<PlacedExpression> parse_expression_at(const Token& expr,
                                              std::optional<std::pair<std::uint64_t, std::uint64_t>> span,
                                              const ParserContext& ctx) {
-  auto parsed = ctx.provider->parse_expression(expr.content);
+  auto parsed = ctx.provider->parse_expression_in(expr.content);
   if (auto* refusal = std::get_if<lang::ProviderMessage>(&parsed)) {
     std::string message = "Failed to parse expression: " + refusal->text;
     if (span) return span_error(ctx.src(), ctx.base_index, span->first, span->second, std::move(message));

@@ -205,7 +205,7 @@ Result<std::vector<Token>> build_fill_data_binding(std::string_view tag_name, st
 }
 
 Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext& ctx) {
-  auto extracted = ctx.provider->extract_loop_variables(clause.content);
+  auto extracted = ctx.provider->extract_loop_variables_in(clause.content);
   if (auto* refusal = std::get_if<lang::ProviderMessage>(&extracted))
     return at_token(ctx.src(), clause, "Failed to parse 'each' attribute: " + refusal->text);
   auto& loop = std::get<lang::LoopVariables>(extracted);
