@@ -306,6 +306,14 @@ SCOPE_CASES = [
      lambda s: s.index('d"')),
     ('{{ e }}<c-card><c-fill name="a" data="d" fallback="e"></c-fill></c-card>', taken("e", "tag '<c-fill>'"),
      lambda s: s.index('e"')),
+    # Context variables are compared in NFKC form, whichever side is written
+    # otherwise and whatever their sizes as written.
+    ('{{ \uff58 }}<c-for each="x in xs"></c-for>', taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
+    ('<c-for each="\uff58 in xs"></c-for>{{ x }}', taken("\uff58", "tag '<c-for>'"), lambda s: s.index("\uff58")),
+    ('<c-for each="file in fs"></c-for>{{ \ufb01le }}', taken("file", "tag '<c-for>'"), lambda s: s.index("file")),
+    # Many names waiting for the context variables at once.
+    ('<c-for each="(a, b, c, d, e, f, g, h, i) in xs"></c-for>{{ y.z }}{{ i }}', taken("i", "tag '<c-for>'"),
+     lambda s: s.index("i)")),
 ]
 
 
@@ -318,6 +326,7 @@ def test_variable_scopes(source, expected, where):
     "source",
     [
         '<c-for each="x in xs"></c-for><c-for each="x in ys"></c-for>',
+        '<c-for each="(a, b, c, d, e, f, g, h, i) in xs"></c-for>{{ y.z }}{{ j }}{{ \uff4a }}',
         # The loop attribute's own condition sees the enclosing scope only.
         '<c-for each="x in xs"><div c-for="y in x" c-title="<><c-for each=\'z in y\'></c-for></>"></div></c-for>',
     ],

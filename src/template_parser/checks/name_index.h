@@ -4,11 +4,12 @@
 // on tags with very many names.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <forward_list>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,15 +24,16 @@ class NameIndex {
       auto it = index_.find(name);
       return it == index_.end() ? nullptr : &at(it->second).second;
     }
+    const Entry* entries = inline_entries();
     for (std::size_t i = 0; i < count_; ++i)
-      if (inline_[i].first == name) return &inline_[i].second;
+      if (entries[i].first == name) return &entries[i].second;
     return nullptr;
   }
 
   // Adds a name the caller keeps alive; the caller has checked it is new.
   void add(std::string_view name, V value) {
     if (count_ < kInline) {
-      inline_[count_] = {name, std::move(value)};
+      new (inline_ + count_ * sizeof(Entry)) Entry(name, std::move(value));
     } else {
       spilled_.emplace_back(name, std::move(value));
     }
@@ -49,10 +51,14 @@ class NameIndex {
  private:
   static constexpr std::size_t kInline = 16;
   using Entry = std::pair<std::string_view, V>;
+  // The inline entries are left unset until added: a tag's checks make
+  // indexes for every tag, and clearing them cost more than using them.
+  static_assert(std::is_trivially_destructible_v<Entry>);
 
-  const Entry& at(std::size_t i) const { return i < kInline ? inline_[i] : spilled_[i - kInline]; }
+  const Entry* inline_entries() const { return std::launder(reinterpret_cast<const Entry*>(inline_)); }
+  const Entry& at(std::size_t i) const { return i < kInline ? inline_entries()[i] : spilled_[i - kInline]; }
 
-  std::array<Entry, kInline> inline_{};
+  alignas(Entry) unsigned char inline_[kInline * sizeof(Entry)];
   std::size_t count_ = 0;
   std::vector<Entry> spilled_;
   std::unordered_map<std::string_view, std::size_t> index_;

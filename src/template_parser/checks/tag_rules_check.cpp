@@ -24,29 +24,53 @@ bool in_any_group(const std::vector<std::vector<std::string>>& groups, std::stri
 }
 
 // The attribute keys the rules look at: meta attributes, c-bind, the props
-// directive and, on component tags, event handlers take no part.
-std::vector<std::string_view> subject_names(const HtmlStartTag& tag) {
-  const bool component = is_component_tag(tag.name.content);
-  std::vector<std::string_view> names;
-  names.reserve(tag.attrs.size());
-  for (const auto& attr : tag.attrs) {
-    if (attr.kind == HtmlAttrKind::Meta) continue;
-    std::string_view key = attr.key.content;
-    if (key == "c-bind" || key == "$c-props" || key == "c-$c-props") continue;
-    if (component && is_event_handler_key(key)) continue;
-    names.push_back(key);
-  }
-  return names;
-}
+// directive and, on component tags, event handlers take no part. Read in
+// place: the tags these rules cover are mostly control flow, met on every
+// page, and their keys are looked at once or twice.
+class Subjects {
+ public:
+  explicit Subjects(const HtmlStartTag& tag) : tag_(tag), component_(is_component_tag(tag.name.content)) {}
 
-bool group_met(const std::vector<std::string>& group, std::string_view tag,
-               const std::vector<std::string_view>& subjects) {
+  template <class F>
+  void each(F f) const {
+    for (const auto& attr : tag_.attrs)
+      if (is_subject(attr)) f(std::string_view(attr.key.content));
+  }
+  // The subjects that `keep` holds for, in order.
+  template <class P>
+  std::vector<std::string_view> where(P keep) const {
+    std::vector<std::string_view> out;
+    each([&](std::string_view a) {
+      if (keep(a)) out.push_back(a);
+    });
+    return out;
+  }
+  template <class P>
+  std::size_t count(P keep) const {
+    std::size_t n = 0;
+    each([&](std::string_view a) { n += keep(a) ? 1 : 0; });
+    return n;
+  }
+
+ private:
+  bool is_subject(const HtmlAttr& attr) const {
+    if (attr.kind == HtmlAttrKind::Meta) return false;
+    std::string_view key = attr.key.content;
+    if (key == "c-bind" || key == "$c-props" || key == "c-$c-props") return false;
+    return !(component_ && is_event_handler_key(key));
+  }
+
+  const HtmlStartTag& tag_;
+  const bool component_;
+};
+
+bool group_met(const std::vector<std::string>& group, std::string_view tag, const Subjects& subjects) {
   for (const auto& member : group) {
-    for (std::string_view a : subjects) {
-      if (a == member) return true;
-      if (member == "is" && is_static_is_attribute(tag, a)) return true;
-      if (member == "c-is" && is_dynamic_is_attribute(tag, a)) return true;
-    }
+    const auto meets = [&](std::string_view a) {
+      return a == member || (member == "is" && is_static_is_attribute(tag, a)) ||
+             (member == "c-is" && is_dynamic_is_attribute(tag, a));
+    };
+    if (subjects.count(meets) != 0) return true;
   }
   return false;
 }
@@ -58,15 +82,14 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
   const TokenText& name = tag.name.content;
   const TagRules* rules = find_tag_rules(name, user_rules);
   if (!rules) return std::nullopt;
-  const std::vector<std::string_view> subjects = subject_names(tag);
+  const Subjects subjects(tag);
   auto fail = [&](std::string message) -> Status { return error_at(source, tag.token, std::move(message)); };
 
   if (rules->allowed_attrs) {
     const auto& groups = *rules->allowed_attrs;
-    std::vector<std::string_view> invalid;
-    for (std::string_view a : subjects)
-      if (!in_any_group(groups, a)) invalid.push_back(a);
-    if (!invalid.empty()) {
+    const auto is_invalid = [&](std::string_view a) { return !in_any_group(groups, a); };
+    if (subjects.count(is_invalid) != 0) {
+      const std::vector<std::string_view> invalid = subjects.where(is_invalid);
       std::string m = "Tag '<" + name + ">' can only have the following attributes: '";
       bool first = true;
       for (const auto& group : groups)
@@ -81,10 +104,9 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
       return fail(std::move(m));
     }
     for (const auto& group : groups) {
-      std::vector<std::string_view> found;
-      for (std::string_view a : subjects)
-        if (contains(group, a)) found.push_back(a);
-      if (found.size() > 1) {
+      const auto in_group = [&](std::string_view a) { return contains(group, a); };
+      if (subjects.count(in_group) > 1) {
+        const std::vector<std::string_view> found = subjects.where(in_group);
         std::string m = "Tag '<" + name + ">' must have only one of the attributes: ";
         join_into(m, group, ", ");
         m += ", but found multiple: ";

@@ -19,14 +19,20 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
+void UseLog::add(const Token& t, std::int64_t removed_at) {
+  // The text was just read, so checking it now costs next to nothing.
+  if (removed_at < 0 && !is_ascii(t.content)) wide_reads_.push_back(all_->size());
+  all_->push_back(TokenOccurrence{t, removed_at});
+}
+
 std::int64_t UseLog::innermost_introducing(std::string_view name) const {
   auto it = introduced_at_.find(name);
-  return it == introduced_at_.end() ? -1 : it->second.back();
+  return it == introduced_at_.end() || it->second.empty() ? -1 : it->second.back();
 }
 
 // Outside every introducing node (most of a template) without normalizing.
 std::int64_t UseLog::innermost_introducing_written(std::string_view written) const {
-  if (introduced_at_.empty()) return -1;
+  if (introducing_ == 0) return -1;
   return is_ascii(written) ? innermost_introducing(written) : innermost_introducing(nfkc(written));
 }
 
@@ -62,7 +68,12 @@ void UseLog::open(const HtmlStartTag& tag, const std::vector<Token>& introduced)
   Open node{all_->size(), validation::normalized_names(introduced),
             validation::introduced_by_loop_attribute(tag, introduced)};
   check_scopes(tag, introduced, node);
-  for (const std::string& name : node.names) introduced_at_[name].push_back(depth);
+  for (const std::string& name : node.names) {
+    auto it = introduced_at_.find(name);
+    if (it == introduced_at_.end()) it = introduced_at_.emplace(name, std::vector<std::int64_t>()).first;
+    it->second.push_back(depth);
+  }
+  introducing_ += node.names.size();
   open_.push_back(std::move(node));
 }
 
@@ -71,11 +82,8 @@ void UseLog::close(Node& node) {
   open_.pop_back();
   const auto depth = static_cast<std::int64_t>(open_.size());
   if (auto* wb = std::get_if<NodeWithBody>(&node.v)) wb->body.used_variables = slice_from(o.begin, depth + 1);
-  for (const std::string& name : o.names) {
-    auto it = introduced_at_.find(name);
-    it->second.pop_back();
-    if (it->second.empty()) introduced_at_.erase(it);
-  }
+  for (const std::string& name : o.names) introduced_at_.find(name)->second.pop_back();
+  introducing_ -= o.names.size();
   std::unordered_set<std::string_view> own;
   if (o.loop_scoped) own.insert(o.names.begin(), o.names.end());
   for (const auto& a : node.start_tag().attrs) {
@@ -118,11 +126,25 @@ Status UseLog::finish(Template& t) {
   // Usually a name or two, compared in place; a hash lookup for many.
   const bool few = pending.size() <= 8;
   const std::vector<std::string_view> listed(few ? pending.begin() : pending.end(), pending.end());
+  // An ASCII read is its own NFKC form, so only one of a pending name's
+  // size can match: the others are passed over without touching their text,
+  // which lies anywhere in the source.
+  std::uint64_t sizes = 0;  // bit n: a pending name of n bytes (63: 63 or more)
+  for (std::string_view n : pending) sizes |= std::uint64_t{1} << std::min<std::size_t>(n.size(), 63);
   std::unordered_set<std::string_view> used;  // views of the pending names
-  for (auto it = t.used_variables.begin(); it != t.used_variables.end() && used.size() < pending.size(); ++it) {
-    const std::string_view written = it->content;
+  auto wide = wide_reads_.begin();
+  const std::vector<TokenOccurrence>& all = *all_;
+  for (std::size_t i = 0; i < all.size() && used.size() < pending.size(); ++i) {
+    if (all[i].removed_at >= 0) continue;
+    const TokenText& written = all[i].token.content;
     std::string normalized;
-    const std::string_view name = is_ascii(written) ? written : std::string_view(normalized = nfkc(written));
+    std::string_view name = written;
+    if (wide != wide_reads_.end() && *wide == i) {
+      ++wide;
+      name = normalized = nfkc(written);
+    } else if (!(sizes >> std::min<std::size_t>(written.size(), 63) & 1)) {
+      continue;
+    }
     const bool hit = few ? std::find(listed.begin(), listed.end(), name) != listed.end() : pending.count(name) != 0;
     if (hit) used.insert(*pending.find(name));
   }

@@ -52,13 +52,13 @@ class UseLog {
     bool loop_scoped;
   };
 
-  void add(const Token& t, std::int64_t removed_at) { all_->push_back(TokenOccurrence{t, removed_at}); }
+  void add(const Token& t, std::int64_t removed_at);
   TokenList slice_from(std::size_t begin, std::int64_t depth) const {
     return TokenList::slice(all_array_, begin, all_->size(), depth);
   }
   std::int64_t innermost_introducing(std::string_view name) const;
   std::int64_t innermost_introducing_written(std::string_view written) const;
-  bool visible(const std::string& name) const { return introduced_at_.count(name) != 0; }
+  bool visible(const std::string& name) const { return innermost_introducing(name) >= 0; }
   void check_scopes(const HtmlStartTag& tag, const std::vector<Token>& introduced, const Open& node);
 
   const ParserContext* ctx_;
@@ -70,8 +70,16 @@ class UseLog {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
   };
-  // Name (NFKC) -> depths of the open nodes that introduce it, innermost last.
+  // Name (NFKC) -> depths of the open nodes that introduce it, innermost
+  // last. A name stays as a key once its list empties, so that the loops of
+  // a page, which introduce the same few names again and again, allocate
+  // nothing; `introducing_` counts the depths in all lists.
   std::unordered_map<std::string, std::vector<std::int64_t>, NameHash, std::equal_to<>> introduced_at_;
+  std::size_t introducing_ = 0;
+  // Positions in the occurrence array of the template's own reads (removed
+  // by no node) whose text is not ASCII: `finish` then tells the others
+  // apart by their size alone, without reading their text.
+  std::vector<std::size_t> wide_reads_;
 };
 
 // The used-variable lists of a whole tree; returns the template's.

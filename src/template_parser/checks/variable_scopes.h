@@ -3,9 +3,10 @@
 // introduced twice by the same node.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -27,10 +28,14 @@ class ScopeFaults {
   template <class Visible>
   void introduced(const std::vector<Token>& names, const std::vector<std::string>& normalized, Visible visible,
                   std::string_view place) {
+    // A node introduces a name or two: those are compared in place.
+    const bool few = names.size() <= 8;
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < names.size() && !decided_; ++i) {
       const std::string& n = normalized[i];
-      Kind kind = !seen.insert(n).second ? Kind::Repeated : visible(n) ? Kind::Taken : Kind::TakenIfUsed;
+      const bool repeated = few ? std::find(normalized.begin(), normalized.begin() + i, n) != normalized.begin() + i
+                                : !seen.insert(n).second;
+      Kind kind = repeated ? Kind::Repeated : visible(n) ? Kind::Taken : Kind::TakenIfUsed;
       note(names[i], n, kind, place);
     }
   }
