@@ -1,6 +1,9 @@
 #include "template_formatter/format_driver.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
@@ -58,34 +61,75 @@ FormatterError output_reparse_error(const template_parser::TemplateParseError& e
   return invariant_error("formatted template did not reparse: " + parse_error_display(error));
 }
 
+namespace {
+
+// The parses of the texts the first run and the reproduction reach: each
+// text the first run parses is kept until the next, so the reproduction,
+// one step behind, takes it instead of parsing the same text again.
+class LastParse {
+ public:
+  FormatResult<SharedTemplate> operator()(const std::string& text) {
+    if (tree_ && text == text_) return tree_;
+    auto parsed = parse_pass_text(text);
+    if (parsed.ok()) {
+      text_ = text;
+      tree_ = parsed.value();
+    }
+    return parsed;
+  }
+
+ private:
+  std::string text_;
+  SharedTemplate tree_;
+};
+
+}  // namespace
+
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python) {
-  // 1. First run. Its parse of the source serves the contract stage; its
-  // parse and plan of the final text are the reparse and the output plan;
-  // what it learnt of the Python formatter serves the second pass. The
-  // reproduction parses, plans and asks the Python formatter afresh.
+  // 1. First run and 2. reproduction. With a Python formatter whose answers
+  // depend on nothing but the question, a pass of each in turn, so that they
+  // share the parse of every text both reach; with any other, one after the
+  // other, as it would see them. The first run remembers what it learns of
+  // the Python formatter for the second pass; the reproduction plans and asks
+  // the Python formatter afresh. A failure of the first run comes before any
+  // of the reproduction.
   auto source_tree = template_parser::parse_template(source);
   if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
   const MemoizedPythonBridge memo(python);
-  auto first = run_format_passes(source, source_tree.value(), memo);
-  if (!first.ok()) return std::move(first.error());
-  std::string formatted = std::move(first.value().text);
-  const StructuralPlan first_plan = std::move(first.value().first_plan);
-
-  // 2. Reproduction.
+  FormatRun first(memo);
+  if (auto st = first.begin(source, source_tree.value())) return std::move(*st);
+  const bool in_turn = python.answers_are_pure();
+  std::optional<FormatRun> again;
+  FormatStatus again_failed;
+  const auto begin_again = [&] {
+    again.emplace(python);
+    again_failed = again->begin(source, source_tree.value());
+  };
   {
-    auto again = run_format_passes(source, python);
-    if (!again.ok())
-      return invariant_error("formatter could not reproduce its edit plan during verification: " +
-                             again.error().message);
-    if (again.value().text != formatted)
-      return invariant_error("formatted template does not match the deterministic structural edit plan");
+    LastParse parse;
+    const PassParser parser = std::ref(parse);
+    if (in_turn) begin_again();
+    while (!first.done()) {
+      if (auto st = first.step(parser)) return std::move(*st);
+      if (in_turn && !again_failed && !again->done()) again_failed = again->step(parser);
+    }
+    if (!in_turn) begin_again();
+    while (!again_failed && !again->done()) again_failed = again->step(parser);
   }
+  if (again_failed)
+    return invariant_error("formatter could not reproduce its edit plan during verification: " +
+                           again_failed->message);
+  if (again->result().text != first.result().text)
+    return invariant_error("formatted template does not match the deterministic structural edit plan");
+  again.reset();
+  FormatPassResult& run = first.result();
+  std::string formatted = std::move(run.text);
+  const StructuralPlan first_plan = std::move(run.first_plan);
 
   // 3. Contract, on the parse of the formatted text that ended the first
   // run (the source's own when no pass changed it).
   {
-    const template_parser::Template& output_tree =
-        first.value().final_tree ? *first.value().final_tree : source_tree.value();
+    const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
     auto before = project_document(source, source_tree.value());
     if (!before.ok()) return contract_error(before.error());
     auto after = project_document(formatted, output_tree);
@@ -93,12 +137,12 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
     if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
   }
   // The syntax trees are done with; the plans stay.
-  first.value().final_tree.reset();
+  run.final_tree.reset();
   source_tree = template_parser::Template{};
 
   // 4. Reparse: the first run parsed the formatted text. 5. Output plan: the
   // plan of that parse, which ended the first run.
-  StructuralPlan& out_plan = first.value().final_plan;
+  StructuralPlan& out_plan = run.final_plan;
 
   // 6. Comment inventory.
   if (canonical_comment_inventory(first_plan.comment_inventory) !=

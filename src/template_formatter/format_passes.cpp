@@ -76,50 +76,6 @@ FormatterError intermediate_plan_error(const FormatterError& error) {
   return invariant_error("an intermediate formatter pass failed source validation: " + error.message);
 }
 
-// The run ends on `end.text`. A plan that replayed remembered elements did
-// not check their spans against this text: it is planned once more in
-// full, so that every check runs on the final text. (The same plan comes
-// out; a first plan never replays.)
-FormatStatus plan_final_text_in_full(FormatPassEnd& end, const PythonBridge& python, PlanMemo& memo) {
-  if (memo.replays() == 0 || !end.final_tree) return std::nullopt;
-  memo.set_replaying(false);
-  auto full = plan_structural_edits(end.text, *end.final_tree, python, &memo);
-  memo.set_replaying(true);
-  if (!full.ok()) return intermediate_plan_error(full.error());
-  end.final_plan = std::move(full.value());
-  return std::nullopt;
-}
-
-// The loop of a run whose first plan is made. Each pass fixes what the
-// previous one moved; a plan that keeps moving text is stopped by pass count
-// and by size, not left to run quadratic. Ends with the final text, its plan
-// and, when a pass changed the text, its parse.
-FormatStatus passes_from(FormatPassEnd& end, const PythonBridge& python, PlanMemo& memo) {
-  std::string& text = end.text;
-  StructuralPlan& plan = end.final_plan;
-  const std::size_t bound = std::min(
-      plan.tag_layouts.size() + plan.line_breaks.size() + plan.expression_rewrites.size() + 2, kMaxFormatPasses);
-  const std::uint64_t size_cap = pass_size_cap(text.size());
-  for (std::size_t passes = 0; passes < bound; ++passes) {
-    auto edits = plan_pass_edits(text, plan);
-    if (!edits.ok()) return std::move(edits.error());
-    if (edits.value().empty()) return plan_final_text_in_full(end, python, memo);
-    if (edited_size(text, edits.value()) > size_cap) return did_not_converge(bound);
-    std::string next = apply_source_edits(text, edits.value());
-    if (next == text) return plan_final_text_in_full(end, python, memo);
-    auto reparsed = template_parser::parse_template(next);
-    if (!reparsed.ok())
-      return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(reparsed.error()));
-    memo.reset_replays();
-    auto replanned = plan_structural_edits(next, reparsed.value(), python, &memo);
-    if (!replanned.ok()) return intermediate_plan_error(replanned.error());
-    plan = std::move(replanned.value());
-    end.final_tree = std::move(reparsed.value());
-    text = std::move(next);
-  }
-  return did_not_converge(bound);
-}
-
 }  // namespace
 
 FormatterError did_not_converge(std::size_t bound) {
@@ -151,6 +107,71 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   return plan;
 }
 
+FormatResult<SharedTemplate> parse_pass_text(const std::string& text) {
+  auto parsed = template_parser::parse_template(text);
+  if (!parsed.ok())
+    return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(parsed.error()));
+  return std::make_shared<const template_parser::Template>(std::move(parsed.value()));
+}
+
+FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {}
+
+FormatStatus FormatRun::begin(std::string_view source, const template_parser::Template& parsed) {
+  memo_.set_replaying(false);
+  auto first = plan_structural_edits(source, parsed, python_, &memo_);
+  memo_.set_replaying(true);
+  if (!first.ok()) return std::move(first.error());
+  end_.first_plan = first.value();
+  begin_planned(std::string(source), std::move(first.value()));
+  return std::nullopt;
+}
+
+void FormatRun::begin_planned(std::string text, StructuralPlan plan) {
+  end_.text = std::move(text);
+  end_.final_plan = std::move(plan);
+  const StructuralPlan& p = end_.final_plan;
+  bound_ = std::min(p.tag_layouts.size() + p.line_breaks.size() + p.expression_rewrites.size() + 2, kMaxFormatPasses);
+  size_cap_ = pass_size_cap(end_.text.size());
+}
+
+// Each pass fixes what the previous one moved; a plan that keeps moving text
+// is stopped by pass count and by size, not left to run quadratic.
+FormatStatus FormatRun::step(const PassParser& parse) {
+  if (passes_ >= bound_) return did_not_converge(bound_);
+  ++passes_;
+  std::string& text = end_.text;
+  auto edits = plan_pass_edits(text, end_.final_plan);
+  if (!edits.ok()) return std::move(edits.error());
+  if (edits.value().empty()) return finish();
+  if (edited_size(text, edits.value()) > size_cap_) return did_not_converge(bound_);
+  std::string next = apply_source_edits(text, edits.value());
+  if (next == text) return finish();
+  auto reparsed = parse(next);
+  if (!reparsed.ok()) return std::move(reparsed.error());
+  memo_.reset_replays();
+  auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
+  if (!replanned.ok()) return intermediate_plan_error(replanned.error());
+  end_.final_plan = std::move(replanned.value());
+  end_.final_tree = std::move(reparsed.value());
+  text = std::move(next);
+  return std::nullopt;
+}
+
+// The run ends on its current text. A plan that replayed remembered elements
+// did not check their spans against this text: it is planned once more in
+// full, so that every check runs on the final text. (The same plan comes
+// out; a first plan never replays.)
+FormatStatus FormatRun::finish() {
+  done_ = true;
+  if (memo_.replays() == 0 || !end_.final_tree) return std::nullopt;
+  memo_.set_replaying(false);
+  auto full = plan_structural_edits(end_.text, *end_.final_tree, python_, &memo_);
+  memo_.set_replaying(true);
+  if (!full.ok()) return intermediate_plan_error(full.error());
+  end_.final_plan = std::move(full.value());
+  return std::nullopt;
+}
+
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const PythonBridge& python) {
   auto parsed = template_parser::parse_template(source);
   if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
@@ -159,27 +180,19 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
 
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
                                                  const PythonBridge& python) {
-  std::optional<MemoizedPythonBridge> own;
-  const PythonBridge& memo = remembering(python, own);
-  PlanMemo plan_memo;
-  plan_memo.set_replaying(false);
-  auto first = plan_structural_edits(source, parsed, memo, &plan_memo);
-  plan_memo.set_replaying(true);
-  if (!first.ok()) return std::move(first.error());
-  FormatPassResult result;
-  result.first_plan = first.value();
-  result.text = std::string(source);
-  result.final_plan = std::move(first.value());
-  if (auto st = passes_from(result, memo, plan_memo)) return std::move(*st);
-  return result;
+  FormatRun run(python);
+  if (auto st = run.begin(source, parsed)) return std::move(*st);
+  while (!run.done())
+    if (auto st = run.step(parse_pass_text)) return std::move(*st);
+  return std::move(run.result());
 }
 
 FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
-  std::optional<MemoizedPythonBridge> own;
-  FormatPassEnd end{std::move(text), std::move(plan), std::nullopt};
-  PlanMemo plan_memo;
-  if (auto st = passes_from(end, remembering(python, own), plan_memo)) return std::move(*st);
-  return std::move(end.text);
+  FormatRun run(python);
+  run.begin_planned(std::move(text), std::move(plan));
+  while (!run.done())
+    if (auto st = run.step(parse_pass_text)) return std::move(*st);
+  return std::move(run.result().text);
 }
 
 }  // namespace velto::template_formatter

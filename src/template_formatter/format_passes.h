@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "template_formatter/formatter_error.h"
+#include "template_formatter/memoized_python_bridge.h"
 #include "template_formatter/plan.h"
 #include "template_formatter/plan_memo.h"
 #include "template_formatter/python_bridge.h"
@@ -33,16 +36,59 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
                                                    const PythonBridge& python = builtin_python_bridge(),
                                                    PlanMemo* memo = nullptr);
 
+// The parse of a pass's text, shared by the runs that reach that text.
+using SharedTemplate = std::shared_ptr<const template_parser::Template>;
+
 // Where a run ends: the final text, its plan, and its parse unless no pass
 // changed the text (then the caller's parse is the final one).
 struct FormatPassEnd {
   std::string text;
   StructuralPlan final_plan;
-  std::optional<template_parser::Template> final_tree;
+  SharedTemplate final_tree;
 };
 
 struct FormatPassResult : FormatPassEnd {
   StructuralPlan first_plan;  // planned on the caller's text
+};
+
+// Parses the text a pass produced; fails with the message of a pass whose
+// text did not reparse.
+using PassParser = std::function<FormatResult<SharedTemplate>(const std::string& text)>;
+// The parser of a lone run: parse_template, afresh each time.
+FormatResult<SharedTemplate> parse_pass_text(const std::string& text);
+
+// One formatting run, a pass at a time, so that two runs over one text can
+// share the parse of each text they both reach (a parse depends on nothing
+// but its text). A failure ends the run.
+class FormatRun {
+ public:
+  // Remembers the Python formatting it asks for across its passes; given a
+  // MemoizedPythonBridge, it shares that one's memory instead.
+  explicit FormatRun(const PythonBridge& python = builtin_python_bridge());
+  FormatRun(const FormatRun&) = delete;
+  FormatRun& operator=(const FormatRun&) = delete;
+
+  // The first plan, of the caller's text and its parse.
+  FormatStatus begin(std::string_view source, const template_parser::Template& parsed);
+  // Or a run from a text whose plan is already made (its first pass).
+  void begin_planned(std::string text, StructuralPlan plan);
+  // One pass: its edits applied, the new text parsed by `parse` and planned.
+  // A pass that changes nothing ends the run.
+  FormatStatus step(const PassParser& parse);
+  bool done() const { return done_; }
+  // The end of a run that is done.
+  FormatPassResult& result() { return end_; }
+
+ private:
+  FormatStatus finish();
+
+  std::optional<MemoizedPythonBridge> own_;
+  const PythonBridge& python_;
+  PlanMemo memo_;
+  FormatPassResult end_;
+  std::size_t bound_ = 0, passes_ = 0;
+  std::uint64_t size_cap_ = 0;
+  bool done_ = false;
 };
 
 // A run remembers the Python formatting it asks for across its passes;

@@ -1,6 +1,7 @@
 // The verified format: what comes back, and which stage refuses what.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "printing_bridge.h"
@@ -108,6 +109,50 @@ TEST(FormatDriver, SuppressedAndRawBytesSurvive) {
   EXPECT_NE(out.find("<p>  {{a+b}}  </p>"), std::string::npos) << out;
   EXPECT_NE(out.find("<pre>  x  </pre>"), std::string::npos) << out;
   EXPECT_NE(out.find("<script>  let a  =1 </script>"), std::string::npos) << out;
+}
+
+// Answers as PrintingBridge does, except for the n-th time it is asked
+// about one expression: then it answers `answer`, or fails when that is
+// empty. Its answers depend on what it was asked before.
+class AskCountingBridge : public testing::PrintingBridge {
+ public:
+  AskCountingBridge(std::string expression, std::size_t nth, std::string answer)
+      : expression_(std::move(expression)), nth_(nth), answer_(std::move(answer)) {}
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    const std::string key(white_space::trim(text));
+    if (key == expression_ && ++asked_[key] == nth_) {
+      if (answer_.empty()) return invariant_error("boom");
+      return answer_;
+    }
+    return PrintingBridge::format_python_expression(text, width, newline);
+  }
+
+ private:
+  std::string expression_;
+  std::size_t nth_;
+  std::string answer_;
+  mutable std::map<std::string, std::size_t> asked_;
+};
+
+// "{{a}}" takes two questions about `a` in the first run (its plan, then the
+// plan of "{{ a }}"), then the reproduction asks again.
+TEST(FormatDriver, ReproductionRunsAfterTheFirstRunAndComparesItsText) {
+  struct Case {
+    std::size_t nth;
+    std::string answer;
+    std::string expected;
+  } cases[] = {
+      {1, "b", "ERROR formatted template does not match the deterministic structural edit plan"},
+      {2, "", "ERROR an intermediate formatter pass failed source validation: boom"},
+      {3, "", "ERROR formatter could not reproduce its edit plan during verification: boom"},
+      {5, "", "{{ a }}"},
+  };
+  for (const Case& c : cases) {
+    const AskCountingBridge bridge("a", c.nth, c.answer);
+    auto r = format_and_verify("{{a}}", bridge);
+    EXPECT_EQ(r.ok() ? r.value() : "ERROR " + r.error().message, c.expected) << c.nth;
+  }
 }
 
 }  // namespace
