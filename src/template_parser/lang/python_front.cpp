@@ -112,6 +112,14 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
   return std::pair{root_begin, root_end};
 }
 
+// Token of `text`'s bytes [begin, end) on its first line of ASCII, where the
+// column is the byte offset. With `base` (the token text `text` reads) the
+// token shares its storage; otherwise it holds a copy.
+Token first_line_token(std::string_view text, std::size_t begin, std::size_t end, const TokenText* base) {
+  const std::string_view part = text.substr(begin, end - begin);
+  return Token{base ? base->view_of(part) : TokenText(part), begin, end, LineCol{1, begin + 1}};
+}
+
 // Reads of an expression written in a small, common part of Python: names
 // and dotted paths with calls (`a.b(c, 'x')`), numbers, plain string
 // literals, True/False/None, parentheses, unary - + ~ and not, and the
@@ -122,14 +130,22 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
 // through the sandbox.
 class SimpleExpression {
  public:
-  explicit SimpleExpression(std::string_view text) : t_(text) {}
+  // The reads go straight into `out` as tokens of `text` (see
+  // first_line_token for `base`).
+  SimpleExpression(std::string_view text, const TokenText* base, std::vector<Token>& out)
+      : t_(text), base_(base), out_(out) {}
 
-  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> reads() {
-    if (t_.size() > kMaxLength) return std::nullopt;
+  // Whether the expression has the simple form; `out` holds its reads if so
+  // and is left empty otherwise.
+  bool read() {
+    if (t_.size() > kMaxLength) return false;
     for (char c : t_)
-      if (c < ' ' || c > '~' || c == '\\' || c == '#') return std::nullopt;
-    if (!expression() || (skip(), i_ != t_.size())) return std::nullopt;
-    return std::move(reads_);
+      if (c < ' ' || c > '~' || c == '\\' || c == '#') return false;
+    if (!expression() || (skip(), i_ != t_.size())) {
+      out_.clear();
+      return false;
+    }
+    return true;
   }
 
  private:
@@ -232,7 +248,7 @@ class SimpleExpression {
       return true;
     }
     if (pyast::is_python_keyword(word)) return false;
-    reads_.emplace_back(i_, i_ + word.size());
+    out_.push_back(first_line_token(t_, i_, i_ + word.size(), base_));
     i_ += word.size();
     return trailers();
   }
@@ -274,18 +290,11 @@ class SimpleExpression {
   }
 
   std::string_view t_;
+  const TokenText* base_;
+  std::vector<Token>& out_;
   std::size_t i_ = 0;
   std::size_t depth_ = 0;
-  std::vector<std::pair<std::size_t, std::size_t>> reads_;
 };
-
-// Token of `text`'s bytes [begin, end) on its first line of ASCII, where the
-// column is the byte offset. With `base` (the token text `text` reads) the
-// token shares its storage; otherwise it holds a copy.
-Token first_line_token(std::string_view text, std::size_t begin, std::size_t end, const TokenText* base) {
-  const std::string_view part = text.substr(begin, end - begin);
-  return Token{base ? base->view_of(part) : TokenText(part), begin, end, LineCol{1, begin + 1}};
-}
 
 // The most common clause, `name in path` with a dotted path of ASCII
 // identifiers: one target and the path's first name, read without parsing
@@ -311,15 +320,10 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each, const Tok
 }
 
 ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, const TokenText* base) {
-  if (auto reads = SimpleExpression(text).reads()) {
-    ParsedExpression out;
-    out.used_variables.reserve(reads->size());
-    for (const auto& [begin, end] : *reads) out.used_variables.push_back(first_line_token(text, begin, end, base));
-    return out;
-  }
+  ParsedExpression out;
+  if (SimpleExpression(text, base, out.used_variables).read()) return out;
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
   if (!result.ok) return ProviderMessage{std::move(result.error)};
-  ParsedExpression out;
   LineIndex lines(text);
   for (const auto& t : result.output.used_variables) out.used_variables.push_back(from_sandbox(t, lines));
   for (const auto& t : result.output.assigned_variables) out.assigned_variables.push_back(from_sandbox(t, lines));
