@@ -395,6 +395,8 @@ def test_client_directives_and_meta_attributes(source, rules, expected, at):
 LOGICAL = ("Attributes '{}' and '{}' provide the same logical attribute '{}'. Choose one explicit spelling; use "
            "'c-bind' for values supplied dynamically.")
 
+DUPLICATE = "Duplicate attribute '{}' found. Each attribute name can only appear once (except 'c-bind')."
+
 ATTRIBUTE_CASES = [
     ('<div title="a" c-title="b"></div>', LOGICAL.format("title", "c-title", "title"), 'c-title="b"'),
     ('<div Title="a" c-title="b"></div>', LOGICAL.format("Title", "c-title", "title"), 'c-title="b"'),
@@ -405,6 +407,15 @@ ATTRIBUTE_CASES = [
     ('<div ID="a" id="b"></div>',
      "Duplicate attribute 'id' found. Each attribute name can only appear once (except 'c-bind').", 'id="b"'),
     ('<c-card ID="a" id="b"></c-card>', OK, None),
+    # The first repeat is reported, compared without case where names fold,
+    # however many attributes the tag has.
+    ('<p a="1" b="2" a="3" b="4"></p>', DUPLICATE.format("a"), 'a="3"'),
+    ('<div id="a" class="b" Class="c"></div>', DUPLICATE.format("class"), 'Class="c"'),
+    ('<c-card x="1" X="2" x="3"></c-card>', DUPLICATE.format("x"), 'x="3"'),
+    ('<c-element is="a" ID="1" id="2"></c-element>', DUPLICATE.format("id"), 'id="2"'),
+    ('<p a1 a2 a3 a4 a5 a6 a7 a8 a9 A3></p>', DUPLICATE.format("a3"), "A3"),
+    ('<c-card a1 a2 a3 a4 a5 a6 a7 a8 a9 A3></c-card>', OK, None),
+    ('<p a="1" #c-ignore b="2" B="3"></p>', DUPLICATE.format("b"), 'B="3"'),
     ('<div c-bind="a" c-bind="b"></div>', OK, None),
     ('<div #c-key="a" #c-key="b"></div>',
      "Duplicate attribute '#c-key' found. Each attribute name can only appear once (except 'c-bind').",

@@ -83,6 +83,7 @@ class AttributePasses {
         component_(is_component_tag(name_)) {}
 
   Status run() {
+    if (!has_c_dash_key()) return repeats_only();
     for (const auto& attr : tag_.attrs)
       if (Status st = first_pass(attr)) return st;
     if (groups_[0].attr && groups_[1].attr && groups_[1].attr->key.content != "c-for") {
@@ -97,6 +98,42 @@ class AttributePasses {
  private:
   TemplateParseError fail(const HtmlAttr& attr, std::string message) const {
     return error_at(source_, attr.token, std::move(message));
+  }
+
+  TemplateParseError repeated(const HtmlAttr& attr) const {
+    const TokenText& key = attr.key.content;
+    std::string shown = folded_ ? ascii::to_lower(key) : key.str();
+    return fail(attr, "Duplicate attribute '" + shown +
+                          "' found. Each attribute name can only appear once (except 'c-bind').");
+  }
+
+  bool has_c_dash_key() const {
+    for (const auto& attr : tag_.attrs)
+      if (starts_with_c_dash(attr.key.content)) return true;
+    return false;
+  }
+
+  // Without "c-" keys (most tags) a key is its own logical name and no key
+  // is control flow, so only a repeated key can fail. A few keys are
+  // compared pairwise, in place; many go through the index.
+  Status repeats_only() {
+    constexpr std::size_t kPairwise = 8;
+    const auto& attrs = tag_.attrs;
+    if (attrs.size() > kPairwise) {
+      for (const auto& attr : attrs) {
+        const bool* seen = nullptr;
+        if (!record(seen_keys_, attr.key.content, true, &seen)) return repeated(attr);
+      }
+      return std::nullopt;
+    }
+    for (std::size_t j = 1; j < attrs.size(); ++j) {
+      const std::string_view key = attrs[j].key.content;
+      for (std::size_t i = 0; i < j; ++i) {
+        const std::string_view earlier = attrs[i].key.content;
+        if (folded_ ? ascii::iequals(earlier, key) : earlier == key) return repeated(attrs[j]);
+      }
+    }
+    return std::nullopt;
   }
 
   // Records `text` (lowercased on folding tags) in `index`; false when it was
@@ -125,11 +162,7 @@ class AttributePasses {
     const TokenText& key = attr.key.content;
     if (key == "c-bind") return std::nullopt;
     const bool* seen = nullptr;
-    if (!record(seen_keys_, key, true, &seen)) {
-      std::string shown = folded_ ? ascii::to_lower(key) : key.str();
-      return fail(attr, "Duplicate attribute '" + shown +
-                            "' found. Each attribute name can only appear once (except 'c-bind').");
-    }
+    if (!record(seen_keys_, key, true, &seen)) return repeated(attr);
     const auto group = control_flow_group(key);
     if (!group && attr.kind != HtmlAttrKind::Meta) {
       std::string_view logical = key;
@@ -177,8 +210,12 @@ Status check_start_tag_attributes(const Node& node, std::string_view source) {
   // A single attribute clashes with none (most tags have one or none).
   if (tag.attrs.size() > 1)
     if (Status st = AttributePasses(tag, source).run()) return st;
-  for (const auto& attr : tag.attrs)
+  // A static attribute of a tag outside the "c-" names has nothing to check.
+  const bool plain_tag = !starts_with_c_dash(tag.name.content);
+  for (const auto& attr : tag.attrs) {
+    if (plain_tag && (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta)) continue;
     if (Status st = check_attribute_value(attr, tag, source)) return st;
+  }
   return std::nullopt;
 }
 
