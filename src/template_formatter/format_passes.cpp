@@ -158,12 +158,13 @@ FormatStatus FormatRun::step(const PassParser& parse) {
 }
 
 // The run ends on its current text. A plan that replayed remembered elements
-// did not check their spans against this text: it is planned once more in
-// full, so that every check runs on the final text. (The same plan comes
-// out; a first plan never replays.)
+// did not check their spans against this text: those checks run now. Should
+// one fail, the text is planned once more in full, which fails where the
+// walk would have. (A first plan never replays.)
 FormatStatus FormatRun::finish() {
   done_ = true;
   if (memo_.replays() == 0 || !end_.final_tree) return std::nullopt;
+  if (!check_replayed_spans(TextIndex(end_.text), memo_.replayed())) return std::nullopt;
   memo_.set_replaying(false);
   auto full = plan_structural_edits(end_.text, *end_.final_tree, python_, &memo_);
   memo_.set_replaying(true);

@@ -353,7 +353,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
     if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key)) {
       if (auto st = run_.charge(walked->planned_bytes)) return st;
       PlanMemo::replay(*walked, span.start, run_.plan);
-      run_.memo->count_replay();
+      run_.memo->note_replay(node);
       return std::nullopt;
     }
   const PlanMemo::PlanMark mark = PlanMemo::mark(run_.plan);
@@ -560,6 +560,48 @@ FormatResult<bool> layout_document(const LayoutContext& context, const std::vect
                                    std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                    bool inherited_enabled, LayoutRun& run) {
   return BodyWalk(context, body, lo, hi, parent, run).run(inherited_enabled);
+}
+
+FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<const Node*>& nodes) {
+  const SourceView view{&document, document.text(), 0};
+  std::vector<const Node*> pending(nodes.rbegin(), nodes.rend());
+  while (!pending.empty()) {
+    const Node& node = *pending.back();
+    pending.pop_back();
+    const HtmlStartTag& tag = node.start_tag();
+    if (auto st = check_span_matches_source(view, tag.token, "start tag")) return st;
+    if (auto st = check_span_matches_source(view, tag.name, "start tag name")) return st;
+    if (auto st = check_start_tag_delimiter(document, {tag.token.start_index, tag.token.end_index}, tag.is_self_closing))
+      return st;
+    for (const HtmlAttr& attr : tag.attrs) {
+      if (auto st = check_span_matches_source(view, attr.token, "attribute")) return st;
+      if (auto st = check_span_matches_source(view, attr.key, "attribute key")) return st;
+      if (attr.value)
+        if (auto st = check_span_matches_source(view, *attr.value, "attribute value")) return st;
+      if (attr.inner_value)
+        if (auto st = check_span_matches_source(view, *attr.inner_value, "attribute inner value")) return st;
+    }
+    for (const auto& c : tag.comments)
+      if (auto st = check_span_matches_source(view, c.token, "start tag comment")) return st;
+    const auto* with_body = std::get_if<NodeWithBody>(&node.v);
+    if (!with_body) continue;
+    if (auto st = check_span_matches_source(view, with_body->end_tag.token, "end tag")) return st;
+    if (auto st = check_span_matches_source(view, with_body->end_tag.name, "end tag name")) return st;
+    const auto& body = with_body->body.elements;
+    if (auto st = check_body_span(view, tag.token.end_index, with_body->end_tag.token.start_index)) return st;
+    for (auto child = body.rbegin(); child != body.rend(); ++child) {
+      if (auto st = check_element_span(view, local_span(*child))) return st;
+      if (const auto* expr = child->expr()) {
+        if (auto st = check_span_matches_source(view, expr->token, "expression")) return st;
+        if (auto st = check_span_matches_source(view, expr->value, "expression value")) return st;
+      } else if (const auto* inner = child->node()) {
+        pending.push_back(inner);
+      } else if (auto st = check_span_matches_source(view, child->as_text().token, "text")) {
+        return st;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 FormatStatus LayoutRun::charge(std::uint64_t bytes) {

@@ -77,4 +77,9 @@ FormatResult<bool> layout_document(const LayoutContext& context, const std::vect
                                    std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                    bool inherited_enabled, LayoutRun& run);
 
+// The span checks the walk skipped for the elements a plan replayed (nodes
+// of the document's own tree): every record under them, against the
+// document. A failure is the first one met.
+FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<const template_parser::Node*>& nodes);
+
 }  // namespace velto::template_formatter

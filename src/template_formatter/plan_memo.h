@@ -54,14 +54,15 @@ class PlanMemo {
   void keep_walked_element(std::string_view key, WalkedElement walked);
 
   // Whether a kept element is replayed (else every element is walked, and
-  // what is walked is still kept), and how many were replayed since the
-  // count was last reset: a replayed element skips the checks of its spans
+  // what is walked is still kept), and which were replayed since the list
+  // was last reset: a replayed element skips the checks of its spans
   // against the text.
   void set_replaying(bool on) { replaying_ = on; }
   bool replaying() const { return replaying_; }
-  void count_replay() { ++replays_; }
-  std::size_t replays() const { return replays_; }
-  void reset_replays() { replays_ = 0; }
+  void note_replay(const template_parser::Node& node) { replayed_.push_back(&node); }
+  std::size_t replays() const { return replayed_.size(); }
+  const std::vector<const template_parser::Node*>& replayed() const { return replayed_; }
+  void reset_replays() { replayed_.clear(); }
 
   // Where the lists of a plan end, to take what a walk appends after.
   struct PlanMark {
@@ -88,7 +89,7 @@ class PlanMemo {
   const std::size_t budget_;
   std::size_t held_ = 0;
   bool replaying_ = true;
-  std::size_t replays_ = 0;
+  std::vector<const template_parser::Node*> replayed_;
   Map<template_parser::Template> nested_;
   Map<std::optional<std::string>> values_;
   Map<WalkedElement> elements_;

@@ -10,6 +10,7 @@
 
 #include "printing_bridge.h"
 #include "template_formatter/format_passes.h"
+#include "template_formatter/layout_engine.h"
 #include "template_formatter/plan_memo.h"
 #include "template_parser/parser/build_template.h"
 
@@ -111,8 +112,8 @@ TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
   EXPECT_EQ(memo.replays(), 0u);
 }
 
-// A run whose later passes replayed elements ends on a plan made in full of
-// its final text: the plan a fresh planning of that text gives.
+// A run whose later passes replayed elements ends on the plan a fresh
+// planning of its final text gives.
 TEST(PlanMemo, RunEndsOnAFullPlanOfItsFinalText) {
   const std::string e = "<section><p>" + std::string(300, 'w') + "</p><p>{{ compute(a, b) }}</p></section>";
   const std::string text = std::string(120, 'x') + " <b>{{ f(x) }}</b><div>" + e + e + "</div>\n";
@@ -132,6 +133,44 @@ TEST(PlanMemo, RunEndsOnAFullPlanOfItsFinalText) {
     EXPECT_EQ(final_plan.expression_rewrites[i].text, fresh.value().expression_rewrites[i].text);
   }
   EXPECT_EQ(final_plan.verbatim_bodies, fresh.value().verbatim_bodies);
+}
+
+// The checks a replayed element skipped, run on the final text: each record
+// under the node, at any depth, must hold its text; the first that does not
+// is named with its document span.
+TEST(PlanMemo, ReplayedNodesHaveTheirSpansChecked) {
+  const std::string text = "<div a=\"1\"><p>{{ x }}</p>t<br></div>";
+  auto tree = template_parser::parse_template(text);
+  ASSERT_TRUE(tree.ok());
+  const template_parser::Node* div = tree.value().elements[0].node();
+  ASSERT_NE(div, nullptr);
+  EXPECT_FALSE(check_replayed_spans(TextIndex(text), {div}).has_value());
+  struct Case {
+    std::string from, to, message;
+  } cases[] = {
+      {"<div", "<dov", "start tag span does not match its source content"},
+      {"\"1\"", "\"2\"", "start tag span does not match its source content"},
+      {"<p>", "<q>", "start tag span does not match its source content"},
+      {"{{ x }}", "{{ y }}", "expression span does not match its source content"},
+      {">t<", ">u<", "text span does not match its source content"},
+      {"<br>", "<bx>", "start tag span does not match its source content"},
+      {"</div>", "</dix>", "end tag span does not match its source content"},
+  };
+  for (const Case& c : cases) {
+    std::string changed = text;
+    const std::size_t at = changed.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    changed.replace(at, c.from.size(), c.to);
+    std::size_t differs = 0;
+    while (text[differs] == changed[differs]) ++differs;
+    auto error = check_replayed_spans(TextIndex(changed), {div});
+    ASSERT_TRUE(error.has_value()) << c.to;
+    EXPECT_EQ(error->kind, FormatterErrorKind::SourceInvariant);
+    EXPECT_EQ(error->message, c.message) << c.to;
+    ASSERT_TRUE(error->range.has_value());
+    EXPECT_LE(error->range->first, differs) << c.to;
+    EXPECT_GT(error->range->second, differs) << c.to;
+  }
 }
 
 // The same element text where only one thing around it differs: the width
