@@ -42,10 +42,22 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
   const auto [at, added] = bundle.try_emplace(id);
   if (added) {
     at->second.text = std::move(line);
+    at->second.id = SharedString(id);
   } else if (at->second.text != line) {
     return nullptr;
   }
   return &*at;
+}
+
+const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t index) {
+  if (catalog_texts_.size() < graph_.catalogs.size()) catalog_texts_.resize(graph_.catalogs.size());
+  CatalogTexts& texts = catalog_texts_[index];
+  if (texts.path.empty()) {
+    const CheckedCatalog& catalog = graph_.catalogs[index];
+    texts.layer = texts_.share(catalog.layer);
+    texts.path = texts_.share(catalog.path);
+  }
+  return texts;
 }
 
 I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const OutputKey& output) {
@@ -57,9 +69,10 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   I18nResult<std::size_t> source = owner_source_definition(graph_, output);
   if (!source) return std::move(source.error());
   OwnerFacts facts;
-  facts.owner = &owner->second;
-  facts.owner_source_locale = &package->second.source_locale;
-  facts.definition = &graph_.catalogs[source.value()];
+  facts.found = true;
+  facts.owner = texts_.share(owner->second);
+  facts.owner_source_locale = texts_.share(package->second.source_locale);
+  facts.definition_path = catalog_texts(source.value()).path;
   const fluent::Message* message = graph_.find_message(source.value(), output.message_id);
   facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
   facts.at = line_column(source.value(), facts.span.start);
@@ -67,28 +80,32 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
 }
 
 I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, const CandidateSelection& selection,
-                                                     ParameterInterface interface, ParameterContract contract,
+                                                     SharedMap<ParameterInterface> interface,
+                                                     SharedMap<ParameterContract> contract,
                                                      const ContractOf& contract_of) {
   return add_output(nullptr, output, selection, std::move(interface), std::move(contract), contract_of);
 }
 
 I18nResult<ManifestEntry> BundleAssembly::add_output(std::size_t number, const OutputKey& output,
-                                                     const CandidateSelection& selection, ParameterInterface interface,
-                                                     ParameterContract contract, const ContractOf& contract_of) {
+                                                     const CandidateSelection& selection,
+                                                     SharedMap<ParameterInterface> interface,
+                                                     SharedMap<ParameterContract> contract,
+                                                     const ContractOf& contract_of) {
   if (number >= owner_facts_.size()) owner_facts_.resize(number + 1);
   return add_output(&owner_facts_[number], output, selection, std::move(interface), std::move(contract),
                     contract_of);
 }
 
 I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const OutputKey& output,
-                                                     const CandidateSelection& selection, ParameterInterface interface,
-                                                     ParameterContract contract, const ContractOf& contract_of) {
+                                                     const CandidateSelection& selection,
+                                                     SharedMap<ParameterInterface> interface,
+                                                     SharedMap<ParameterContract> contract,
+                                                     const ContractOf& contract_of) {
   const std::string& bundle = selection.locale;
   BundleLines::value_type& lines = *lines_.try_emplace(bundle).first;
-  const std::string name = output_name(output);
-  // The output's own definition is among the selected ones: its id is the
-  // manifest entry's.
-  const std::string* output_id = nullptr;
+  // The output's own definition is among the selected ones: its line's id
+  // is the manifest entry's.
+  const BundleLine* output_line = nullptr;
   for (const auto& [key, index] : selection.definitions) {
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
@@ -99,7 +116,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
     const LoweredKey lowered_key(&lines.first, index, pattern);
     if (const auto done = lowered_.find(lowered_key); done != lowered_.end()) {
-      if (key == output) output_id = &done->second->first;
+      if (key == output) output_line = &done->second->second;
       continue;
     }
     I18nResult<ParameterContract> key_contract = contract_of(key);
@@ -114,7 +131,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     }
     pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
     lowered_.emplace(lowered_key, line);
-    if (key == output) output_id = &line->first;
+    if (key == output) output_line = &line->second;
   }
 
   const ParameterContract no_contract;
@@ -132,35 +149,34 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
     }
-    pending_.collect(lowered.value(), name, lines, *line, *catalog);
+    pending_.collect(lowered.value(), output_name(output), lines, *line, *catalog);
     lowered_.emplace(LoweredKey(&lines.first, index, &found->second), line);
   }
 
   const auto selected = selection.definitions.find(output);
-  if (selected == selection.definitions.end() || output_id == nullptr) {
-    return internal_graph_error("output " + name + " has no selected definition or owner");
+  if (selected == selection.definitions.end() || output_line == nullptr) {
+    return internal_graph_error("output " + output_name(output) + " has no selected definition or owner");
   }
-  OwnerFacts found;
-  if (facts == nullptr || facts->owner == nullptr) {
+  OwnerFacts fresh_facts;
+  if (facts == nullptr || !facts->found) {
     I18nResult<OwnerFacts> fresh = find_owner_facts(output);
     if (!fresh) return std::move(fresh.error());
-    found = fresh.value();
-    if (facts != nullptr) *facts = found;
-  } else {
-    found = *facts;
+    fresh_facts = std::move(fresh.value());
+    if (facts != nullptr) *facts = fresh_facts;
   }
-  const CheckedCatalog& chosen = graph_.catalogs[selected->second];
+  const OwnerFacts& found = facts != nullptr ? *facts : fresh_facts;
+  const CatalogTexts& chosen = catalog_texts(selected->second);
 
   ManifestEntry entry;
-  entry.owner = *found.owner;
-  entry.owner_source_locale = *found.owner_source_locale;
-  entry.definition_path = found.definition->path;
+  entry.owner = found.owner;
+  entry.owner_source_locale = found.owner_source_locale;
+  entry.definition_path = found.definition_path;
   entry.definition_start = found.span.start;
   entry.definition_end = found.span.end;
   entry.definition_line = found.at.line;
   entry.definition_column = found.at.column;
-  entry.bundle_locale = bundle;
-  entry.internal_id = *output_id;
+  entry.bundle_locale = texts_.share(bundle);
+  entry.internal_id = output_line->id;
   entry.contract = std::move(contract);
   entry.interface = std::move(interface);
   entry.selected_layer = chosen.layer;

@@ -36,14 +36,14 @@ class BundleAssembly {
   // manifest entry of `output`. A definition or term already lowered into
   // that locale from the same catalog is not lowered again.
   I18nResult<ManifestEntry> add_output(const OutputKey& output, const CandidateSelection& selection,
-                                       ParameterInterface interface, ParameterContract contract,
+                                       SharedMap<ParameterInterface> interface, SharedMap<ParameterContract> contract,
                                        const ContractOf& contract_of);
   // The same for the output numbered `number` (its place in the list of
   // outputs, the same in every locale): where it is defined is found once
   // and kept for the other locales.
   I18nResult<ManifestEntry> add_output(std::size_t number, const OutputKey& output,
-                                       const CandidateSelection& selection, ParameterInterface interface,
-                                       ParameterContract contract, const ContractOf& contract_of);
+                                       const CandidateSelection& selection, SharedMap<ParameterInterface> interface,
+                                       SharedMap<ParameterContract> contract, const ContractOf& contract_of);
 
   // Joins the artifact texts into `result.artifacts` and resolves the
   // source maps into `result.source_maps`; the format checks of every
@@ -58,24 +58,36 @@ class BundleAssembly {
   // Line and column in catalog `index`, from an index built once per catalog.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
 
-  // Where an output is defined: the same for every locale.
+  // Where an output is defined: the same for every locale. The texts are
+  // shares of the assembly's copies, which every entry naming them holds.
   struct OwnerFacts {
-    const std::string* owner = nullptr;  // nullptr until found
-    const std::string* owner_source_locale = nullptr;
-    const CheckedCatalog* definition = nullptr;
+    bool found = false;
+    SharedString owner;
+    SharedString owner_source_locale;
+    SharedString definition_path;
     ByteRange span;
     LineColumn at;
   };
   I18nResult<OwnerFacts> find_owner_facts(const OutputKey& output);
   I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output,
-                                       const CandidateSelection& selection, ParameterInterface interface,
-                                       ParameterContract contract, const ContractOf& contract_of);
+                                       const CandidateSelection& selection, SharedMap<ParameterInterface> interface,
+                                       SharedMap<ParameterContract> contract, const ContractOf& contract_of);
+
+  // The layer and path of catalog `index`, shared by the entries selecting it.
+  struct CatalogTexts {
+    SharedString layer;
+    SharedString path;
+  };
+  const CatalogTexts& catalog_texts(std::size_t index);
 
   const CatalogGraph& graph_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
   std::vector<OwnerFacts> owner_facts_;  // by output number
+  std::vector<CatalogTexts> catalog_texts_;  // by catalog index, once made
+  // One copy of each owner, locale and path text that entries name.
+  SharedStringPool texts_;
   // (bundle, catalog index, pattern or term lowered there) -> its line,
   // whose key is the entry's internal id: the parse's nodes stand for the
   // output key or term id, and the id is hashed once per entry.

@@ -1,5 +1,7 @@
 #include "i18n/compiler/graph_check_state.h"
 
+#include "i18n/compiler/output_contracts.h"
+
 namespace velto::i18n {
 
 GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {}
@@ -15,14 +17,28 @@ const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& o
     if (found == outputs_.end()) return nullptr;
     last_output_ = &*found;
   }
-  const std::optional<ParameterInterface>& interface = last_output_->second.interface;
-  return interface ? &*interface : nullptr;
+  const std::optional<SharedMap<ParameterInterface>>& interface = last_output_->second.interface;
+  return interface ? &interface->get() : nullptr;
 }
 
 const ParameterInterface* GraphCheckState::remember_interface(const OutputKey& output, ParameterInterface interface) {
-  std::optional<ParameterInterface>& kept = output_facts(output).second.interface;
-  kept = std::move(interface);
-  return &*kept;
+  std::optional<SharedMap<ParameterInterface>>& kept = output_facts(output).second.interface;
+  kept = SharedMap<ParameterInterface>(std::move(interface));
+  return &kept->get();
+}
+
+const SharedMap<ParameterInterface>* GraphCheckState::shared_interface(const OutputKey& output) {
+  const std::optional<SharedMap<ParameterInterface>>& kept = output_facts(output).second.interface;
+  return kept ? &*kept : nullptr;
+}
+
+SharedMap<ParameterContract> GraphCheckState::shared_contract(const OutputKey& output) {
+  OutputFacts& facts = output_facts(output).second;
+  if (!facts.contract) {
+    facts.contract = SharedMap<ParameterContract>(facts.interface ? output_contract(facts.interface->get())
+                                                                  : ParameterContract{});
+  }
+  return *facts.contract;
 }
 
 std::vector<std::int32_t>& GraphCheckState::first_complete(const OutputKey& output) {

@@ -36,6 +36,10 @@ class GraphCheckState {
   // and the interface to keep for it.
   const ParameterInterface* inferred_interface(const OutputKey& output);
   const ParameterInterface* remember_interface(const OutputKey& output, ParameterInterface interface);
+  // The same interface as a share, and its contract made once per output:
+  // every locale's manifest entry of the output holds these.
+  const SharedMap<ParameterInterface>* shared_interface(const OutputKey& output);
+  SharedMap<ParameterContract> shared_contract(const OutputKey& output);
 
   // Interfaces of private terms inferred successfully, by (catalog, term).
   std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
@@ -65,7 +69,8 @@ class GraphCheckState {
  private:
   // What the checks keep of one output.
   struct OutputFacts {
-    std::optional<ParameterInterface> interface;
+    std::optional<SharedMap<ParameterInterface>> interface;
+    std::optional<SharedMap<ParameterContract>> contract;
     std::vector<std::int32_t> first_complete;
     const std::string* owner_source_locale = nullptr;
   };

@@ -36,11 +36,12 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
       return infer_output_contract(state, key);
     };
-    // Entries share equal contracts, and an output's interface with its
-    // entry in the locale before (outputs come in one order every time).
+    // Entries share equal contracts: an output's contract and interface
+    // are one share in every locale, and equal contracts of different
+    // outputs are folded into one when the output is first met.
     std::set<SharedMap<ParameterContract>, ContractOrder> contracts;
-    std::vector<SharedMap<ParameterInterface>> interfaces(outputs.size());
-    SharedStringPool texts;
+    std::vector<SharedMap<ParameterContract>> kept_contracts(outputs.size());  // the state's
+    std::vector<SharedMap<ParameterContract>> folded_contracts(outputs.size());
     for (std::string& locale : active_locales) {
       LocaleManifest manifest;
       for (std::size_t number = 0; number < outputs.size(); ++number) {
@@ -48,24 +49,18 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
         state.focus(number, output);
         I18nResult<CheckedOutput> checked = check_output(state, locale, output);
         if (!checked) return std::move(checked.error());
+        SharedMap<ParameterContract>& contract = folded_contracts[number];
+        if (!kept_contracts[number].shares(checked.value().contract)) {
+          kept_contracts[number] = checked.value().contract;
+          contract = *contracts.insert(checked.value().contract).first;
+        }
         I18nResult<ManifestEntry> entry =
             assembly.add_output(number, output, checked.value().selection, std::move(checked.value().interface),
-                                std::move(checked.value().contract), contract_of);
+                                contract, contract_of);
         if (!entry) return std::move(entry.error());
-        ManifestEntry& made = entry.value();
-        for (SharedString* text : {&made.owner, &made.owner_source_locale, &made.definition_path, &made.bundle_locale,
-                                   &made.internal_id, &made.selected_layer, &made.selected_path}) {
-          *text = texts.share(*text);
-        }
-        made.contract = *contracts.insert(std::move(made.contract)).first;
-        if (interfaces[number] == made.interface) {
-          made.interface = interfaces[number];
-        } else {
-          interfaces[number] = made.interface;
-        }
         // Outputs come in key order, which their names mostly share: a
-      // hint at the end saves the search (a wrong one costs only that).
-      manifest.emplace_hint(manifest.end(), output_name(output), std::move(entry.value()));
+        // hint at the end saves the search (a wrong one costs only that).
+        manifest.emplace_hint(manifest.end(), output_name(output), std::move(entry.value()));
         ++result.stats.linked_outputs;
       }
       result.manifest.emplace(std::move(locale), std::move(manifest));

@@ -2,6 +2,7 @@
 
 #include "i18n/compiler/candidate_selection.h"
 #include "i18n/compiler/output_contracts.h"
+#include "i18n/compiler/parameter_inference.h"
 #include "i18n/compiler/slot_paths.h"
 #include "i18n/compiler/translation_references.h"
 
@@ -10,10 +11,13 @@ namespace velto::i18n {
 I18nResult<CheckedOutput> check_output(GraphCheckState& state, std::string_view active_locale,
                                        const OutputKey& output) {
   CheckedOutput checked;
-  I18nResult<ParameterInterface> interface = infer_output_interface(state, output);
-  if (!interface) return std::move(interface.error());
-  checked.interface = std::move(interface.value());
-  checked.contract = output_contract(checked.interface);
+  ReferenceStack stack;
+  I18nResult<const ParameterInterface*> inferred = infer_message_params(state, output, stack);
+  if (!inferred) return std::move(inferred.error());
+  const SharedMap<ParameterInterface>* interface = state.shared_interface(output);
+  if (interface == nullptr) return internal_graph_error("interface of " + output_name(output) + " is not kept");
+  checked.interface = *interface;
+  checked.contract = state.shared_contract(output);
   I18nResult<CandidateSelection> selection = select_output_candidate(state, active_locale, output);
   if (!selection) return std::move(selection.error());
   checked.selection = std::move(selection.value());

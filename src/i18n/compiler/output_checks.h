@@ -15,9 +15,11 @@
 
 namespace velto::i18n {
 
+// The interface and contract are shares of the ones the state keeps for
+// the output, the same in every locale.
 struct CheckedOutput {
-  ParameterInterface interface;
-  ParameterContract contract;
+  SharedMap<ParameterInterface> interface;
+  SharedMap<ParameterContract> contract;
   CandidateSelection selection;  // its locale is the bundle locale
 };
 

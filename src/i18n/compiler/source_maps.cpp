@@ -227,7 +227,10 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const LineColumn generated = index_of(*text_of(record)).at(start);
     std::optional<SharedString> detail;
     if (record.detail != nullptr) detail = share(record.detail, *record.detail);
-    maps.push_back(SourceMapEntry{share(record.output, *record.output), share(record.line, record.line->first),
+    // The line's own share of its id, which the manifest entries hold too.
+    const SharedString& id =
+        record.line->second.id.empty() ? share(record.line, record.line->first) : record.line->second.id;
+    maps.push_back(SourceMapEntry{share(record.output, *record.output), id,
                                   share(record.authored, record.authored->path), record.authored_start,
                                   record.authored_end, authored.line, authored.column,
                                   share(record.generated_locale, *record.generated_locale), start, end,

@@ -31,6 +31,9 @@ namespace velto::i18n {
 struct BundleLine {
   std::string text;
   std::uint64_t offset = 0;
+  // The internal id once more as a share, for the manifest entries and
+  // source maps that name it.
+  SharedString id;
   // Set once PendingSourceMaps has collected records for the line: the
   // collection's bookkeeping, not part of the line.
   mutable bool collected = false;

@@ -94,6 +94,39 @@ TEST(EndToEndCompile, FallbackLocaleGetsNoArtifactOfItsOwn) {
   EXPECT_EQ(result.stats.linked_outputs, 6u);
 }
 
+// A large compile keeps its result small by holding shares: one copy of an
+// output's interface and contract in every locale, one contract for equal
+// ones, and one copy of a line's internal id for its manifest entries and
+// its source maps.
+TEST(EndToEndCompile, EntriesHoldSharesOfRepeatedParts) {
+  const std::string en =
+      "# @param {str} $user\nhello = Hi { $user }\n# @param {str} $user\nbye = Bye { $user }\nplain = P\n";
+  CompileRequest r = request({"en", "fr"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", en)});
+  r.fallbacks = {{"fr", {"en"}}};
+  CompilerCache cache;
+  auto compiled = compile_checked(cache, r);
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  const CompileResult& result = compiled.value();
+  const ManifestEntry& hello_en = result.manifest.at("en").at("hello");
+  const ManifestEntry& hello_fr = result.manifest.at("fr").at("hello");
+  const ManifestEntry& bye_en = result.manifest.at("en").at("bye");
+  EXPECT_TRUE(hello_en.interface.shares(hello_fr.interface));
+  EXPECT_TRUE(hello_en.contract.shares(hello_fr.contract));
+  EXPECT_TRUE(hello_en.contract.shares(bye_en.contract));
+  EXPECT_FALSE(hello_en.interface.shares(bye_en.interface));  // their declarations differ
+  EXPECT_EQ(hello_en.internal_id.data(), hello_fr.internal_id.data());
+  EXPECT_EQ(hello_en.owner.data(), bye_en.owner.data());
+  EXPECT_EQ(hello_en.selected_path.data(), bye_en.definition_path.data());
+  bool mapped = false;
+  for (const SourceMapEntry& map : result.source_maps) {
+    if (map.internal_id == hello_en.internal_id) {
+      EXPECT_EQ(map.internal_id.data(), hello_en.internal_id.data());
+      mapped = true;
+    }
+  }
+  EXPECT_TRUE(mapped);
+}
+
 TEST(EndToEndCompile, ReferencesTermsAndLateFormatChecks) {
   const std::string en =
       "# @param {int} $n\ncount = { $n ->\n    [0] none\n   *[other] { NUMBER($n, profile: \"plain\") } of { -brand }\n}\n"
