@@ -311,6 +311,12 @@ SCOPE_CASES = [
     ('{{ \uff58 }}<c-for each="x in xs"></c-for>', taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
     ('<c-for each="\uff58 in xs"></c-for>{{ x }}', taken("\uff58", "tag '<c-for>'"), lambda s: s.index("\uff58")),
     ('<c-for each="file in fs"></c-for>{{ \ufb01le }}', taken("file", "tag '<c-for>'"), lambda s: s.index("file")),
+    # Of many loops over one name, the first is reported, whatever place a
+    # later one names.
+    ('<c-for each="x in a"></c-for><c-for each="x in b"></c-for>{{ x }}', taken("x", "tag '<c-for>'"),
+     lambda s: s.index("x in")),
+    ('<c-for each="x in a"></c-for><div c-title="<><c-for each=\'x in ys\'></c-for></>"></div>{{ x }}',
+     taken("x", "tag '<c-for>'"), lambda s: s.index("x in")),
     # Many names waiting for the context variables at once.
     ('<c-for each="(a, b, c, d, e, f, g, h, i) in xs"></c-for>{{ y.z }}{{ i }}', taken("i", "tag '<c-for>'"),
      lambda s: s.index("i)")),

@@ -122,7 +122,7 @@ Status UseLog::finish(Template& t) {
   all_->shrink_to_fit();  // the tree keeps it as it is
   // Only the names some check waits for are looked up among the context
   // variables the template reads.
-  std::unordered_set<std::string_view> pending = faults_.pending_names();
+  const validation::NameSet& pending = faults_.pending_names();
   // Usually a name or two, compared in place; a hash lookup for many.
   const bool few = pending.size() <= 8;
   const std::vector<std::string_view> listed(few ? pending.begin() : pending.end(), pending.end());

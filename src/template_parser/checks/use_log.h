@@ -66,10 +66,7 @@ class UseLog {
   SharedArray<TokenOccurrence> all_array_ = SharedArray<TokenOccurrence>::make();
   std::vector<TokenOccurrence>* all_ = &all_array_.items();
   std::vector<Open> open_;
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-  };
+  using NameHash = validation::NameHash;
   // Name (NFKC) -> depths of the open nodes that introduce it, innermost
   // last. A name stays as a key once its list empties, so that the loops of
   // a page, which introduce the same few names again and again, allocate

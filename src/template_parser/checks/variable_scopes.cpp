@@ -73,20 +73,14 @@ const std::vector<Token>* nested_template_names(const VariableSpans& spans, cons
 }
 
 void ScopeFaults::note(const Token& token, std::string name, Kind kind, std::string_view place) {
-  entries_.push_back(Entry{token, std::move(name), kind, std::string(place)});
   decided_ = kind != Kind::TakenIfUsed;
+  if (!decided_ && !pending_.insert(name).second) return;
+  entries_.push_back(Entry{token, std::move(name), kind, std::string(place)});
 }
 
 void ScopeFaults::nested(const Token& name, std::string normalized, bool visible) {
   if (decided_) return;
   note(name, std::move(normalized), visible ? Kind::Taken : Kind::TakenIfUsed, "nested template attribute");
-}
-
-std::unordered_set<std::string_view> ScopeFaults::pending_names() const {
-  std::unordered_set<std::string_view> out;
-  for (const Entry& e : entries_)
-    if (e.kind == Kind::TakenIfUsed) out.insert(e.name);
-  return out;
 }
 
 TemplateParseError ScopeFaults::fault(const Entry& e, std::string_view source) {

@@ -17,6 +17,13 @@ namespace velto::template_parser::validation {
 
 using UsedNames = std::unordered_set<std::string>;
 
+// Names looked up by view as well.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
 // The scope faults a walk meets, kept in document order. Whether a name is
 // also one of the context variables the template reads is known only once
 // the whole template is read, so that part of each check waits for
@@ -44,7 +51,7 @@ class ScopeFaults {
   // True once a fault is certain: nothing met later can come first.
   bool decided() const { return decided_; }
   // The names whose check waits for the context variables.
-  std::unordered_set<std::string_view> pending_names() const;
+  const NameSet& pending_names() const { return pending_; }
   // The first fault, given the context variables the template reads
   // (`used(name)` for an NFKC name).
   template <class Used>
@@ -69,6 +76,9 @@ class ScopeFaults {
   static TemplateParseError fault(const Entry& e, std::string_view source);
 
   std::vector<Entry> entries_;
+  // The names of the waiting entries. Only the first entry of a name can
+  // come first, so later ones (every loop over `item`) are not kept.
+  NameSet pending_;
   bool decided_ = false;
 };
 
