@@ -2,6 +2,7 @@
 // spans, or the farthest failure. Each table covers one group of rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,39 @@ TEST(TemplateGrammar, DeepBracesStopAtTheBound) {
 
   std::string ok = "{{ " + std::string(grammar::kMaxBraceDepth, '{') + std::string(grammar::kMaxBraceDepth, '}') + " }}";
   EXPECT_TRUE(std::holds_alternative<grammar::PairTree>(run_grammar(Rule::template_, ok)));
+}
+
+// The streaming run hands each element before a failure once, in order, and
+// ends with the failure the whole run reports, also when it stops at a limit.
+TEST(TemplateGrammar, StreamingRunsFailAsWholeRunsDo) {
+  struct StreamCase {
+    std::string input;
+    std::vector<std::uint32_t> handed;  // starts of the elements handed over
+  };
+  const StreamCase cases[] = {
+      {"a<b>{{", {0, 1}},
+      {"<p>x</p><div class=\"{{ a }}\" {{", {0, 3, 4}},
+      {"<script>a<script>{{ 'b <script>", {0, 8, 9}},
+      {"{# c #}<!-- d --><a {{", {0, 7}},
+      {"x{{ " + std::string(300, '{'), {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto whole = run_grammar(Rule::template_, c.input);
+    const auto* want = std::get_if<grammar::GrammarError>(&whole);
+    ASSERT_NE(want, nullptr);
+    grammar::PairTree pairs;
+    std::vector<std::uint32_t> handed;
+    const auto got = grammar::run_template_grammar(c.input, pairs, [&](grammar::PairId id) {
+      handed.push_back(pairs.at(id).start);
+    });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->position, want->position);
+    EXPECT_EQ(got->expected, want->expected);
+    EXPECT_EQ(got->unexpected, want->unexpected);
+    EXPECT_EQ(got->custom, want->custom);
+    EXPECT_EQ(handed, c.handed);
+  }
 }
 
 // The rule lists of a failure are printed in the fixed forms.

@@ -36,7 +36,7 @@ class Engine {
     const std::size_t mark = pairs_.size();
     const bool silent = kind == Kind::Silent || kind == Kind::SilentAtomic;
     const bool record = !silent && look_ == Lookahead::None && atom_ != Atomicity::Atomic;
-    const bool track = !silent && atom_ != Atomicity::Atomic;
+    const bool track = tracking_ && !silent && atom_ != Atomicity::Atomic;
     std::size_t pos_mark = 0, neg_mark = 0;
     if (track && attempt_pos_ == start) {
       pos_mark = pos_attempts_.size();
@@ -160,6 +160,8 @@ class Engine {
   std::vector<Rule> pos_attempts_;
   std::vector<Rule> neg_attempts_;
 
+  // Whether failed attempts are noted: only a run that failed needs them.
+  bool tracking_ = true;
   bool stopped_ = false;
   std::size_t stop_pos_ = 0;
   std::string stop_message_;

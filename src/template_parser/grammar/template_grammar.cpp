@@ -39,8 +39,10 @@ class TemplateGrammar : public Engine {
  public:
   using Engine::Engine;
 
-  TemplateGrammar(std::string_view input, PairTree& pairs, const std::function<void(PairId)>& each)
-      : Engine(input, pairs), each_(&each) {}
+  TemplateGrammar(std::string_view input, PairTree& pairs, const std::function<void(PairId)>& each, bool tracking)
+      : Engine(input, pairs), each_(&each) {
+    tracking_ = tracking;
+  }
 
   GrammarResult run(Rule entry) {
     pairs_.reserve(in_.size() / 4 + 16);
@@ -700,8 +702,13 @@ std::optional<GrammarError> run_template_grammar(std::string_view text, PairTree
     error.custom = "the text is too large to parse (4 GiB or more)";
     return error;
   }
-  TemplateGrammar grammar(text, pairs, each);
-  return grammar.run_streaming();
+  // Most templates are valid: the first run notes no failed attempts, and
+  // only a failed run is taken again, with them, for its error.
+  std::optional<GrammarError> failure = TemplateGrammar(text, pairs, each, false).run_streaming();
+  if (!failure || failure->custom) return failure;
+  pairs.pairs().clear();
+  const std::function<void(PairId)> ignore = [](PairId) {};
+  return TemplateGrammar(text, pairs, ignore, true).run_streaming();
 }
 
 }  // namespace velto::template_parser::grammar
