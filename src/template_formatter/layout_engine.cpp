@@ -315,9 +315,9 @@ constexpr std::size_t kDeepestRememberedElement = 16;
 
 // An element's walk is remembered only where it depends on nothing but its
 // own text, its first column, the width left on its last line and its
-// placement: in the document's own tree, with no comment (so no suppression
-// directive and no association) inside, no protected range at or beside it,
-// and formatting enabled for it.
+// placement: in the document's own tree, with no suppression directive
+// inside, no protected range at or beside it, and formatting enabled for it.
+// The places of its comments go with it.
 std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t index) const {
   if (!run_.memo || !run_.python.answers_are_pure() || !enabled_[index] || run_.depth >= kDeepestRememberedElement)
     return std::nullopt;
@@ -326,7 +326,7 @@ std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t ind
     return std::nullopt;
   if (span.end - span.start < kSmallestRememberedElement) return std::nullopt;
   const std::string_view text = document.substr(span.start, span.end - span.start);
-  if (text.find("{#") != std::string_view::npos || text.find("<!--") != std::string_view::npos) return std::nullopt;
+  if (text.find("fmt:") != std::string_view::npos) return std::nullopt;
   if (run_.cover.overlaps(span.start == 0 ? 0 : span.start - 1, span.end + 1)) return std::nullopt;
   auto column = source_column(*ctx_.document, span.start);
   auto tail = expression_suffix_width(*ctx_.document, span.end);
@@ -350,8 +350,10 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   const std::optional<std::string> key = element_memo_key(span, index);
   if (!key) return walk_node_fresh(node, index);
   if (run_.memo->replaying())
-    if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key)) {
+    if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key);
+        walked && PlanMemo::comments_fit(run_.plan.comment_inventory, *walked, span)) {
       if (auto st = run_.charge(walked->planned_bytes)) return st;
+      PlanMemo::place_comments(run_.plan.comment_inventory, *walked, span);
       PlanMemo::replay(*walked, span.start, run_.plan);
       run_.memo->note_replay(node);
       return std::nullopt;
@@ -362,6 +364,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   if (auto st = walk_node_fresh(node, index)) return st;
   if (run_.plan.protected_ranges.size() != ranges) return std::nullopt;
   PlanMemo::WalkedElement walked = PlanMemo::gained_since(run_.plan, mark, span.start);
+  if (!PlanMemo::take_comments(run_.plan.comment_inventory, span, walked)) return std::nullopt;
   walked.planned_bytes = run_.planned_bytes - charged;
   run_.memo->keep_walked_element(*key, std::move(walked));
   return std::nullopt;

@@ -55,6 +55,23 @@ void append_shifted(std::vector<T>& list, const std::vector<T>& records, std::ui
   }
 }
 
+// The inventory entries whose comment starts in `element`.
+template <class Inventory>
+auto entries_in(Inventory& inventory, Span element) {
+  auto first = inventory.lower_bound(InventoryKey{element.start, 0, CommentKind::TemplateComment});
+  auto last = inventory.lower_bound(InventoryKey{element.end, 0, CommentKind::TemplateComment});
+  return std::pair{first, last};
+}
+
+bool within(std::optional<Span> s, Span element) {
+  return !s || (element.start <= s->start && s->start <= s->end && s->end <= element.end);
+}
+
+std::optional<Span> moved(std::optional<Span> s, std::uint64_t by) {
+  if (s) shift(*s, by);
+  return s;
+}
+
 }  // namespace
 
 // Nested trees may be in use up the walk, so a full memo stops growing
@@ -105,6 +122,7 @@ void PlanMemo::keep_walked_element(std::string_view key, WalkedElement walked) {
   bytes += walked.line_breaks.size() * sizeof(LineBreak) + walked.embedded_regions.size() * sizeof(EmbeddedRegion);
   for (const auto& r : walked.expression_rewrites) bytes += sizeof r + r.text.size();
   for (const auto& v : walked.verbatim_bodies) bytes += sizeof v + v.size();
+  bytes += walked.comments.size() * sizeof(PlacedComment);
   if (!has_room(bytes)) return;
   elements_.emplace(std::string(key), std::move(walked));
 }
@@ -124,6 +142,41 @@ PlanMemo::WalkedElement PlanMemo::gained_since(const StructuralPlan& plan, const
   walked.embedded_regions = gained(plan.embedded_regions, mark.embedded_regions, back);
   walked.verbatim_bodies = gained(plan.verbatim_bodies, mark.verbatim_bodies, back);
   return walked;
+}
+
+bool PlanMemo::take_comments(const CommentInventory& inventory, Span element, WalkedElement& walked) {
+  const std::uint64_t back = std::uint64_t{0} - element.start;
+  auto [it, last] = entries_in(inventory, element);
+  for (; it != last; ++it) {
+    const auto& [key, entry] = *it;
+    if (key.end > element.end || !within(entry.container, element) || !within(entry.owner, element)) return false;
+    walked.comments.push_back(PlacedComment{key.start + back, key.end + back, key.kind, entry.association,
+                                            moved(entry.container, back), moved(entry.owner, back)});
+  }
+  return true;
+}
+
+bool PlanMemo::comments_fit(const CommentInventory& inventory, const WalkedElement& walked, Span element) {
+  auto [it, last] = entries_in(inventory, element);
+  for (const PlacedComment& c : walked.comments) {
+    if (it == last) return false;
+    const auto& [key, entry] = *it;
+    if (key.start != c.start + element.start || key.end != c.end + element.start || key.kind != c.kind ||
+        entry.association || entry.container || entry.owner)
+      return false;
+    ++it;
+  }
+  return it == last;
+}
+
+void PlanMemo::place_comments(CommentInventory& inventory, const WalkedElement& walked, Span element) {
+  auto it = entries_in(inventory, element).first;
+  for (const PlacedComment& c : walked.comments) {
+    InventoryEntry& entry = (it++)->second;
+    entry.association = c.association;
+    entry.container = moved(c.container, element.start);
+    entry.owner = moved(c.owner, element.start);
+  }
 }
 
 void PlanMemo::replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan) {

@@ -40,6 +40,14 @@ class PlanMemo {
   const std::optional<std::string>* attribute_value(std::string_view key) const;
   void keep_attribute_value(std::string_view key, std::optional<std::string> text);
 
+  // A comment of the inventory inside an element, and the place the walk
+  // of that element tied it to, in offsets from the element's start.
+  struct PlacedComment {
+    std::uint64_t start = 0, end = 0;
+    CommentKind kind = CommentKind::TemplateComment;
+    std::optional<AssociationKind> association;
+    std::optional<Span> container, owner;
+  };
   // What the walk of one element added to the plan, in offsets from the
   // element's start, and the bytes it charged.
   struct WalkedElement {
@@ -48,6 +56,7 @@ class PlanMemo {
     std::vector<ExpressionRewrite> expression_rewrites;
     std::vector<EmbeddedRegion> embedded_regions;
     std::vector<std::string> verbatim_bodies;
+    std::vector<PlacedComment> comments;
     std::uint64_t planned_bytes = 0;
   };
   const WalkedElement* walked_element(std::string_view key) const;
@@ -74,6 +83,16 @@ class PlanMemo {
   static WalkedElement gained_since(const StructuralPlan& plan, const PlanMark& mark, std::uint64_t origin);
   // Appends `walked` to `plan`, its offsets taken from `origin`.
   static void replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan);
+  // The comments of `inventory` inside `element` with their places, into
+  // `walked`; false when a place lies outside the element (then the walk is
+  // not kept).
+  static bool take_comments(const CommentInventory& inventory, Span element, WalkedElement& walked);
+  // Whether the comments of `inventory` inside `element` are those of
+  // `walked`, moved to the element's start, and still without a place: then
+  // placing them as `walked` did is what a walk would do.
+  static bool comments_fit(const CommentInventory& inventory, const WalkedElement& walked, Span element);
+  // Places them (after comments_fit).
+  static void place_comments(CommentInventory& inventory, const WalkedElement& walked, Span element);
 
  private:
   bool has_room(std::size_t bytes);

@@ -29,6 +29,14 @@ Edits planned(const std::string& text, PlanMemo* memo, const PythonBridge& pytho
   for (const auto& r : plan.value().expression_rewrites) out.emplace_back(r.start, r.end, r.text);
   for (const auto& b : plan.value().line_breaks) out.emplace_back(b.start, b.end, std::string(b.indent, ' '));
   for (const auto& t : plan.value().tag_layouts) out.emplace_back(t.tag_start, t.tag_end, std::to_string(t.indent));
+  // Where each comment was placed.
+  const auto at = [](const std::optional<Span>& s) {
+    return s ? std::to_string(s->start) + "-" + std::to_string(s->end) : std::string("none");
+  };
+  for (const auto& [key, entry] : plan.value().comment_inventory)
+    out.emplace_back(key.start, key.end,
+                     entry.content + " " + (entry.association ? std::to_string(int(*entry.association)) : "none") +
+                         " " + at(entry.container) + " " + at(entry.owner));
   return out;
 }
 
@@ -72,13 +80,27 @@ TEST(PlanMemo, SameValueAtAnotherIndentIsPlannedAgain) {
   EXPECT_NE(values[1].find('\n'), std::string::npos);
 }
 
+void remembered_element_plans_as_its_own_walk(const std::string& e);
+
 // One element, large enough to be remembered, met in many places by runs
-// that share one memo: each plan is the plan made without it.
+// that share one memo: each plan is the plan made without it, down to where
+// it places the element's comments.
 TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
-  const std::string e =
-      "<section class=\"card\"><h2>{{ title }}</h2><ul><li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li></ul>"
-      "<p>Long enough text for the element to be kept, with {{ price*quantity+shipping_cost_of_the_whole_order }} "
-      "inside it.</p><c-card c-header=\"<> <b>{{ a+b }}</b> </>\"></c-card><script>var a = 1;</script></section>";
+  for (const std::string e : {
+           "<section class=\"card\"><h2>{{ title }}</h2><ul><li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li>"
+           "</ul><p>Long enough text for the element to be kept, with "
+           "{{ price*quantity+shipping_cost_of_the_whole_order }} inside it.</p>"
+           "<c-card c-header=\"<> <b>{{ a+b }}</b> </>\"></c-card><script>var a = 1;</script></section>",
+           "<section {# on the tag #} class=\"card\" {# after class #}>{# first #}<h2>{{ title # why\n}}</h2>"
+           "<!-- markup --><ul>\n  {# own line #}\n  <li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li></ul>"
+           "<c-card c-header=\"<> <b>{{ a+b }}</b> {# nested #} </>\"></c-card>{# last #}</section {# end #}>",
+       }) {
+    SCOPED_TRACE(e);
+    remembered_element_plans_as_its_own_walk(e);
+  }
+}
+
+void remembered_element_plans_as_its_own_walk(const std::string& e) {
   ASSERT_GE(e.size(), 256u);
   const std::string crlf_e = [&] {
     std::string out = e;
