@@ -280,6 +280,37 @@ TEST(TemplateGrammar, StreamingRunsFailAsWholeRunsDo) {
   }
 }
 
+// A streaming run keeps no pairs inside an expression: each python_expr pair
+// stands alone, with the span the whole run gives it.
+TEST(TemplateGrammar, StreamingRunsKeepExpressionsWhole) {
+  const std::string text = "{{ a.b('x}}', {1: {2: 3}}) # c }}<p>{{ caf\xC3\xA9 }}</p>{{}}";
+  const auto whole = run_grammar(Rule::template_, text);
+  const auto* tree = std::get_if<grammar::PairTree>(&whole);
+  ASSERT_NE(tree, nullptr);
+  // The outermost python_expr pairs: the whole run keeps those of nested
+  // braces inside them as well.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> want, got;
+  std::uint32_t inside_until = 0;
+  for (const grammar::Pair& p : tree->pairs()) {
+    if (p.rule != Rule::python_expr || (!want.empty() && p.start < inside_until)) continue;
+    want.emplace_back(p.start, p.end);
+    inside_until = p.end;
+  }
+  grammar::PairTree pairs;
+  const auto failure = grammar::run_template_grammar(text, pairs, [&](grammar::PairId element) {
+    const grammar::PairId end = element + pairs.at(element).extent;
+    for (grammar::PairId id = element; id < end; ++id) {
+      const grammar::Pair& p = pairs.at(id);
+      if (p.rule != Rule::python_expr) continue;
+      EXPECT_EQ(p.extent, 1u);
+      got.emplace_back(p.start, p.end);
+    }
+  });
+  EXPECT_FALSE(failure.has_value());
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(got, want);
+}
+
 // The rule lists of a failure are printed in the fixed forms.
 TEST(TemplateGrammar, FailureMessageForms) {
   grammar::GrammarError e;

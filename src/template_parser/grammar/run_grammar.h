@@ -37,7 +37,8 @@ GrammarResult run_grammar(Rule entry, std::string_view text);
 // Runs the template rule over `text` into `pairs`, handing each top-level
 // element to `each` as soon as it is matched and dropping its pairs after:
 // the run holds the pairs of one element at a time. The elements before a
-// failure are handed too; the failure comes back at the end.
+// failure are handed too; the failure comes back at the end. A python_expr
+// pair comes without the pairs inside it: its span is all a reader needs.
 std::optional<GrammarError> run_template_grammar(std::string_view text, PairTree& pairs,
                                                  const std::function<void(PairId)>& each);
 

@@ -39,9 +39,12 @@ class TemplateGrammar : public Engine {
  public:
   using Engine::Engine;
 
-  TemplateGrammar(std::string_view input, PairTree& pairs, const std::function<void(PairId)>& each, bool tracking)
-      : Engine(input, pairs), each_(&each) {
-    tracking_ = tracking;
+  // `full`: a run for an error, which notes failed attempts and keeps every
+  // pair; otherwise the run notes none and keeps no pairs inside an
+  // expression, which the parser reads from its span alone.
+  TemplateGrammar(std::string_view input, PairTree& pairs, const std::function<void(PairId)>& each, bool full)
+      : Engine(input, pairs), each_(&each), expression_pairs_(full) {
+    tracking_ = full;
   }
 
   GrammarResult run(Rule entry) {
@@ -72,6 +75,8 @@ class TemplateGrammar : public Engine {
 
   // Set for a streaming run: takes each top-level element once matched.
   const std::function<void(PairId)>* each_ = nullptr;
+  // Whether the pairs inside python_expr are kept.
+  bool expression_pairs_ = true;
 
   // The last c-raw body scanned: [from, to). Lookahead inside the atomic
   // body rule leaves no pairs and no attempts, so reusing the scan changes
@@ -491,10 +496,17 @@ class TemplateGrammar : public Engine {
 
   bool python_expr() {
     return rule(Rule::python_expr, Kind::CompoundAtomic, [&] {
+      // Without its inner pairs the body runs as atomic (which changes
+      // nothing else) and steps over ordinary ASCII at once.
+      if (!expression_pairs_) atom_ = Atomicity::Atomic;
       while (!stopped_) {
         // An ordinary character can only be taken by the last alternative.
         const unsigned char b = peek();
         if (!at_end() && b != '#' && b != '"' && b != '\'' && b != '{' && b != '}') {
+          if (b < 0x80 && !expression_pairs_) {
+            ++pos_;
+            continue;
+          }
           python_other_char();
           continue;
         }
