@@ -311,6 +311,55 @@ TEST(TemplateGrammar, StreamingRunsKeepExpressionsWhole) {
   EXPECT_EQ(got, want);
 }
 
+// The parser's streaming run skips the attempts that cannot match where it
+// stands: it hands the very elements of the whole run, pair for pair (less
+// the pairs inside expressions, which it does not keep).
+TEST(TemplateGrammar, StreamingRunsHandTheWholeRunsElements) {
+  const char* const texts[] = {
+      "<div class=\"a\" id=b {# c #} data-x='y'>t</div>",
+      "<p\n  a\t{#c#}b\r\n>x < y <3 {x} {#z#}</p>",
+      "<img src=\"a\"/><br><c-card {# n #}/></br>",
+      "<SCRIPT>a<b>{{ c }}</SCRIPT><Style>{# d #}x</style><textarea>{{ e }}</TEXTAREA><title>t</title>",
+      "<span><s>x</s><t>y</t><scriptx>z</scriptx></span>",
+      "<c-raw a=b>{{ not }}<p></c-raw><!-- c --><!d><?e?>",
+      "{{ a }}{# b #}{x}{ {{ {1: 2} }}",
+      "<a {# #}>{{ 'x' }}</a {# #}><b\n/>",
+  };
+  using Shape = std::vector<std::vector<std::uint32_t>>;
+  // Each pair as (rule, start, end, extent), less those inside python_expr.
+  auto shape_of = [](const grammar::PairTree& tree, grammar::PairId from, grammar::PairId to, Shape& out) {
+    for (grammar::PairId id = from; id < to; ++id) {
+      const grammar::Pair& p = tree.at(id);
+      std::uint32_t extent = p.extent;
+      if (p.rule == Rule::python_expr) {
+        id += p.extent - 1;
+        extent = 1;
+      }
+      out.push_back({static_cast<std::uint32_t>(p.rule), p.start, p.end, extent});
+    }
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto whole = run_grammar(Rule::template_, text);
+    const auto* tree = std::get_if<grammar::PairTree>(&whole);
+    ASSERT_NE(tree, nullptr);
+    Shape want, got;
+    for (grammar::PairId id : tree->children(tree->first_top()))
+      if (tree->rule(id) == Rule::template_element) shape_of(*tree, id, id + tree->at(id).extent, want);
+    grammar::PairTree pairs;
+    const auto failure = grammar::run_template_grammar(text, pairs, [&](grammar::PairId element) {
+      shape_of(pairs, element, element + pairs.at(element).extent, got);
+    });
+    EXPECT_FALSE(failure.has_value());
+    // Extents of pairs holding an expression differ by the pairs left out.
+    auto without_extents = [](Shape s) {
+      for (auto& p : s) p[3] = 0;
+      return s;
+    };
+    EXPECT_EQ(without_extents(got), without_extents(want));
+  }
+}
+
 // The rule lists of a failure are printed in the fixed forms.
 TEST(TemplateGrammar, FailureMessageForms) {
   grammar::GrammarError e;

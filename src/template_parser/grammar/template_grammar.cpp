@@ -78,6 +78,12 @@ class TemplateGrammar : public Engine {
   // Whether the pairs inside python_expr are kept.
   bool expression_pairs_ = true;
 
+  // A run that notes no attempts skips a rule that cannot match where it
+  // stands: the rule would fail at once and leave nothing behind. A run that
+  // notes them tries it, so that errors name it.
+  bool skips(bool can_match) const { return !tracking_ && !can_match; }
+  bool at_comment_start() const { return peek() == '{' && peek(1) == '#'; }
+
   // The last c-raw body scanned: [from, to). Lookahead inside the atomic
   // body rule leaves no pairs and no attempts, so reusing the scan changes
   // nothing but the time.
@@ -269,6 +275,8 @@ class TemplateGrammar : public Engine {
   // --- text containers -----------------------------------------------------
 
   bool html_text_container() {
+    const unsigned char second = peek(1);
+    if (skips(second == 's' || second == 'S' || second == 't' || second == 'T')) return false;
     return rule(Rule::html_text_container, Kind::Normal, [&] {
       // All four start with "<" and an s or a t in either case.
       const unsigned char b = peek(1);
@@ -277,6 +285,8 @@ class TemplateGrammar : public Engine {
     });
   }
   bool container(const Container& c) {
+    if (skips(in_.size() - pos_ > c.name.size() && ascii::iequals(in_.substr(pos_ + 1, c.name.size()), c.name)))
+      return false;
     return rule(c.element, Kind::Normal, [&] {
       if (!container_start_tag(c)) return false;
       // An unclosed container is retried at each start tag of the same kind
@@ -347,14 +357,17 @@ class TemplateGrammar : public Engine {
                 [&] { return html_start_tag() || html_end_tag() || html_self_closing_tag(); });
   }
   bool html_start_tag() {
+    if (skips(peek() == '<' && ascii::is_letter(peek(1)))) return false;
     return rule(Rule::html_start_tag, Kind::CompoundAtomic,
                 [&] { return tag_shape("<", [&] { return html_tag_name(); }); });
   }
   bool html_end_tag() {
+    if (skips(peek() == '<' && peek(1) == '/' && ascii::is_letter(peek(2)))) return false;
     return rule(Rule::html_end_tag, Kind::CompoundAtomic,
                 [&] { return tag_shape("</", [&] { return html_tag_name(); }); });
   }
   bool html_self_closing_tag() {
+    if (skips(peek() == '<' && ascii::is_letter(peek(1)))) return false;
     return rule(Rule::html_self_closing_tag, Kind::CompoundAtomic, [&] {
       return literal("<") && html_tag_name() && (tag_attributes_and_spacing(), true) && literal("/") &&
              literal(">");
@@ -449,6 +462,7 @@ class TemplateGrammar : public Engine {
   // --- expressions, comments, text -------------------------------------------
 
   bool template_expression() {
+    if (skips(peek() == '{' && peek(1) == '{')) return false;
     return rule(Rule::template_expression, Kind::CompoundAtomic, [&] {
       if (!literal("{{")) return false;
       while (WHITESPACE()) {
@@ -460,6 +474,7 @@ class TemplateGrammar : public Engine {
     });
   }
   bool template_comment() {
+    if (skips(at_comment_start())) return false;
     return rule(Rule::template_comment, Kind::Atomic, [&] {
       return literal("{#") && template_comment_content() && literal("#}");
     });
@@ -667,9 +682,11 @@ class TemplateGrammar : public Engine {
   // --- spacing -------------------------------------------------------------------
 
   bool spacing() {
+    if (skips(is_ws_byte(peek()) || at_comment_start())) return false;
     return rule(Rule::spacing, Kind::CompoundAtomic, [&] { return WHITESPACE() || template_comment(); });
   }
   bool spacing_with_whitespace() {
+    if (skips(is_ws_byte(peek()) || at_comment_start())) return false;
     return rule(Rule::spacing_with_whitespace, Kind::CompoundAtomic, [&] {
       auto unit = [&] {
         while (template_comment()) {
