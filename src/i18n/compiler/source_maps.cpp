@@ -16,19 +16,45 @@ constexpr std::uint64_t kSeparator = 3;  // " = "
 
 }  // namespace
 
+namespace {
+
+// Eight bytes of `text` from `at` as a big-endian number, zeros past its
+// end: numbers compare as the bytes do.
+std::uint64_t big_endian_word(std::string_view text, std::size_t at) {
+  std::uint64_t word = 0;
+  for (std::size_t i = at; i < at + 8; ++i) {
+    word = (word << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  }
+  return word;
+}
+
+}  // namespace
+
 std::string join_bundle_lines(BundleLineMap& lines) {
-  std::vector<BundleLineMap::value_type*> order;
+  // Sorted by the first sixteen bytes of the id as two numbers, then the
+  // whole id where those tie: the ids share a long prefix, which a string
+  // comparison would walk at every step.
+  struct Order {
+    std::uint64_t high;
+    std::uint64_t low;
+    BundleLineMap::value_type* entry;
+  };
+  std::vector<Order> order;
   order.reserve(lines.size());
   std::size_t size = 0;
   for (auto& entry : lines) {
     size += entry.second.text.size();
-    order.push_back(&entry);
+    order.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
   }
-  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.entry->first < b.entry->first;
+  });
   std::string joined;
   joined.reserve(size);
-  for (auto* entry : order) {
-    BundleLine& line = entry->second;
+  for (const Order& item : order) {
+    BundleLine& line = item.entry->second;
     line.offset = joined.size();
     joined += line.text;
     std::string().swap(line.text);

@@ -3,7 +3,9 @@
 // the late format checks, and the round trip of every text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "artifact_round_trip.h"
 #include "i18n/compiler/bundle_assembly.h"
@@ -200,6 +202,29 @@ TEST(BundleAssembly, GeneratedColumnsCountCharacters) {
   EXPECT_EQ(map.generated_column, 26u + 3u + 4u + 2u + 1u);
   EXPECT_EQ(map.generated_start, 26u + 3u + 6u + 2u);
   EXPECT_EQ(map.authored_column, 4u + 4u + 2u + 1u);
+}
+
+// Lines are joined in byte order of their ids, which share long prefixes
+// and differ anywhere: in the first sixteen bytes, past them, in length
+// alone, or in bytes above 0x7F; each line's offset is where it landed.
+TEST(JoinBundleLines, LinesComeInByteOrderOfTheirIds) {
+  const std::vector<std::string> ids = {
+      "velto-term-0123456789abcdef0123",  "velto-0123456789abcdef01234",     "velto-0123456789abcdef01233",
+      "velto-0123456789",                 "velto-0123456789abcdef",          "velto-0123456789abcdeg",
+      "velto-\xc3\xa9",                 "velto-",                          "velto-0123456789abcdef0123456789a",
+      "velto-0123456789abcdef0123456789", "a",                               "velto-term-0123456789abcdef0122"};
+  BundleLineMap lines;
+  for (const std::string& id : ids) lines[id].text = id + " = x\n";
+  const std::string joined = join_bundle_lines(lines);
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  std::string expected;
+  for (const std::string& id : sorted) {
+    EXPECT_EQ(lines.at(id).offset, expected.size()) << id;
+    EXPECT_TRUE(lines.at(id).text.empty()) << id;  // released once copied
+    expected += id + " = x\n";
+  }
+  EXPECT_EQ(joined, expected);
 }
 
 // A record repeats only one of its own line: within one collection, and,
