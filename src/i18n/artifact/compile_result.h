@@ -12,6 +12,7 @@
 
 #include "i18n/artifact/shared_map.h"
 #include "i18n/artifact/shared_string.h"
+#include "i18n/artifact/sorted_map.h"
 #include "i18n/registry/format_registry.h"
 
 namespace velto::i18n {
@@ -65,7 +66,7 @@ struct ManifestEntry {
 };
 
 // Output id ("msg" or "msg.attr") to its entry; active locale to that map.
-using LocaleManifest = std::map<std::string, ManifestEntry, std::less<>>;
+using LocaleManifest = SortedMap<ManifestEntry>;
 using Manifest = std::map<std::string, LocaleManifest, std::less<>>;
 
 // One compiled operation mapped back to the authored catalog. A compile

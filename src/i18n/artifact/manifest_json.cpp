@@ -165,7 +165,20 @@ bool read_manifest(Reader& r, Manifest& out) {
 }
 
 bool read_manifest_entry(Reader& r, LocaleManifest& out) {
-  return read_keyed_map(r, out, [&](ManifestEntry& entry) { return read_entry(r, entry); });
+  // Collected, then put in key order once: entries in any order read in
+  // time n log n, where inserting each in place would take n squared.
+  json::MapReader map(r);
+  if (!map.begin()) return false;
+  std::vector<LocaleManifest::value_type> items;
+  std::string key;
+  while (map.next(key)) {
+    ManifestEntry entry{};
+    if (!read_entry(r, entry)) return false;
+    items.emplace_back(std::move(key), std::move(entry));
+  }
+  if (!map.finish()) return false;
+  out.assign(std::move(items));
+  return true;
 }
 
 bool read_parameter_metadata(Reader& r, ParameterInterface& out) {

@@ -44,6 +44,7 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     std::vector<SharedMap<ParameterContract>> folded_contracts(outputs.size());
     for (std::string& locale : active_locales) {
       LocaleManifest manifest;
+      manifest.reserve(outputs.size());
       for (std::size_t number = 0; number < outputs.size(); ++number) {
         const OutputKey& output = outputs[number];
         state.focus(number, output);

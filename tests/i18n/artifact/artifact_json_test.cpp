@@ -214,6 +214,28 @@ TEST(CompiledArtifact, MapsKeepTheLaterOfARepeatedKeyAndWriteInKeyOrder) {
   std::string keys;
   for (const auto& [id, entry] : ordered["en"]) keys += id + std::string(" ");
   EXPECT_EQ(keys, "welcome welcome-x welcome.title welcome2 welcome_x ");
+
+  // Entries read in any order come out in key order, the later of a
+  // repeated key kept.
+  ManifestEntry later = sample_entry();
+  later.internal_id = "velto-later";
+  const auto written = [](const ManifestEntry& entry) {
+    json::Writer w;
+    write_manifest_entry(w, entry);
+    return w.take();
+  };
+  const std::string shuffled = "{\"en\":{\"c\":" + written(sample_entry()) + ",\"a\":" + written(sample_entry()) +
+                               ",\"b.t\":" + written(sample_entry()) + ",\"a\":" + written(later) + ",\"b\":" +
+                               written(sample_entry()) + "}}";
+  json::Reader shuffled_reader(shuffled);
+  Manifest read_back;
+  ASSERT_TRUE(read_manifest(shuffled_reader, read_back) && shuffled_reader.finish_document());
+  keys.clear();
+  for (const auto& [id, entry] : read_back.at("en")) keys += id + std::string(" ");
+  EXPECT_EQ(keys, "a b b.t c ");
+  EXPECT_EQ(read_back.at("en").at("a"), later);
+  EXPECT_EQ(read_back.at("en").at("c"), sample_entry());
+  EXPECT_FALSE(read_back.at("en").contains("d"));
 }
 
 struct Refusal {

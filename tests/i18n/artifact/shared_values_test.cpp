@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "i18n/artifact/compile_result.h"
 
@@ -56,6 +58,44 @@ TEST(SharedString, ReadsAndComparesAsItsText) {
   SharedString moved("text");
   const SharedString taken = std::move(moved);
   EXPECT_EQ(taken, "text");
+}
+
+// Keys added in any order are kept in byte order, an existing key is found
+// rather than added twice, and lower_bound walks a prefix.
+TEST(SortedMap, KeepsKeysInByteOrderWhateverTheOrderOfAdding) {
+  struct Case {
+    std::vector<std::string> adds;
+    std::string order;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, "a b c "},
+      {{"c", "b", "a"}, "a b c "},
+      {{"b", "a", "b", "c", "a"}, "a b c "},
+      {{"m.t", "m", "m-x", "\xc3\xa9", "m2"}, "m m-x m.t m2 \xc3\xa9 "},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    SortedMap<int> map;
+    int value = 0;
+    for (const std::string& key : c.adds) {
+      const auto [at, added] = map.try_emplace(key, ++value);
+      EXPECT_EQ(added, at->second == value) << key;
+    }
+    std::string order;
+    for (const auto& [key, v] : map) order += key + " ";
+    EXPECT_EQ(order, c.order);
+    for (const std::string& key : c.adds) EXPECT_TRUE(map.contains(key)) << key;
+    EXPECT_EQ(map.find("zz"), map.end());
+  }
+  SortedMap<int> map;
+  for (const char* key : {"a.x", "b", "a", "a.title", "ab"}) map[key] = 1;
+  std::string prefixed;
+  for (auto it = map.lower_bound("a."); it != map.end() && it->first.starts_with("a."); ++it) prefixed += it->first + " ";
+  EXPECT_EQ(prefixed, "a.title a.x ");
+  map.insert_or_assign("b", 7);
+  EXPECT_EQ(map.at("b"), 7);
+  EXPECT_EQ(map.size(), 5u);
+  EXPECT_THROW(static_cast<void>(map.at("c")), std::out_of_range);
 }
 
 }  // namespace
