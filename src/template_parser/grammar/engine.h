@@ -59,7 +59,7 @@ class Engine {
       }
     } else {
       pos_ = start;
-      pairs_.resize(mark);
+      truncate(mark);
     }
     return ok;
   }
@@ -71,7 +71,7 @@ class Engine {
     const std::size_t mark = pairs_.size();
     if (body()) return true;
     pos_ = start;
-    pairs_.resize(mark);
+    truncate(mark);
     return false;
   }
 
@@ -92,7 +92,7 @@ class Engine {
     bool matched = body();
     look_ = saved;
     pos_ = start;
-    pairs_.resize(mark);
+    truncate(mark);
     return !matched && !stopped_;
   }
 
@@ -139,6 +139,18 @@ class Engine {
     p.start = start;
     p.end = start;
     p.extent = 0;
+  }
+
+  // Drops the pairs from `mark` on (pairs hold no resources).
+  void truncate(std::size_t mark) { pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(mark), pairs_.end()); }
+
+  // The first of the bytes `a` and `b` at or after `from`, or the input's
+  // size: a plain scan, where find_first_of searches its set at every byte.
+  std::size_t find_either(char a, char b, std::size_t from) const {
+    const char* p = in_.data();
+    const std::size_t n = in_.size();
+    while (from < n && p[from] != a && p[from] != b) ++from;
+    return from;
   }
 
   // Stops the whole run with a message of its own at `at`.

@@ -138,7 +138,7 @@ class TemplateGrammar : public Engine {
         if (!template_element()) break;
         if (each_) {
           (*each_)(at);
-          pairs_.resize(at);
+          truncate(at);
         }
         if (pos_ == before) break;
       }
@@ -340,8 +340,7 @@ class TemplateGrammar : public Engine {
         if (b == '<' && peek(1) == '/' && !not_ahead([&] { return container_end_tag(c); })) break;
         if (b != '<' && b != '{') {
           // Skip a run that can hold neither stop.
-          std::size_t next = in_.find_first_of("<{", pos_);
-          pos_ = next == std::string_view::npos ? in_.size() : next;
+          pos_ = find_either('<', '{', pos_);
           continue;
         }
         any();
@@ -497,8 +496,7 @@ class TemplateGrammar : public Engine {
           unsigned char n = peek(1);
           if (n == '{' || n == '#') break;
         } else {
-          std::size_t next = in_.find_first_of("<{", pos_);
-          pos_ = next == std::string_view::npos ? in_.size() : next;
+          pos_ = find_either('<', '{', pos_);
           continue;
         }
         any();
