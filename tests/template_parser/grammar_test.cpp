@@ -324,6 +324,7 @@ TEST(TemplateGrammar, StreamingRunsHandTheWholeRunsElements) {
       "<c-raw a=b>{{ not }}<p></c-raw><!-- c --><!d><?e?>",
       "{{ a }}{# b #}{x}{ {{ {1: 2} }}",
       "<a {# #}>{{ 'x' }}</a {# #}><b\n/>",
+      "<p #c-key=\"k\" #c-ignore a = 'b' c=d e f\n=\n\"g\"></p>",
   };
   using Shape = std::vector<std::vector<std::uint32_t>>;
   // Each pair as (rule, start, end, extent), less those inside python_expr.

@@ -403,6 +403,7 @@ class TemplateGrammar : public Engine {
     return any();
   }
   bool html_meta_attribute_name() {
+    if (skips(starts_with("#c-"))) return false;
     return rule(Rule::html_meta_attribute_name, Kind::Atomic, [&] {
       if (!literal("#c-")) return false;
       while (attribute_name_char()) {
@@ -419,6 +420,7 @@ class TemplateGrammar : public Engine {
     });
   }
   bool html_attribute_value() {
+    if (skips(peek() == '=' || is_ws_byte(peek()))) return false;
     return rule(Rule::html_attribute_value, Kind::Normal, [&] {
       while (WHITESPACE()) {
       }
@@ -439,9 +441,11 @@ class TemplateGrammar : public Engine {
     return true;
   }
   bool double_quoted_value() {
+    if (skips(peek_is('"'))) return false;
     return rule(Rule::double_quoted_value, Kind::Atomic, [&] { return quoted('"'); });
   }
   bool single_quoted_value() {
+    if (skips(peek_is('\''))) return false;
     return rule(Rule::single_quoted_value, Kind::Atomic, [&] { return quoted('\''); });
   }
   bool unquoted_value() {
