@@ -42,10 +42,28 @@ std::uint64_t LineIndex::chars_before(std::uint64_t offset) const {
 
 LineColumn LineIndex::at(std::uint64_t offset) const {
   offset = std::min<std::uint64_t>(offset, text_.size());
-  const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  const std::uint64_t line = static_cast<std::uint64_t>(after - line_starts_.begin());
-  const std::uint64_t line_start = *(after - 1);
-  return LineColumn{line, 1 + chars_before(offset) - chars_before(line_start)};
+  // Offsets mostly come in ascending order: the line of the one before, or
+  // the next line, is tried before a search over all lines.
+  std::size_t line = last_line_;
+  const auto holds = [&](std::size_t i) {
+    return i < line_starts_.size() && line_starts_[i] <= offset &&
+           (i + 1 == line_starts_.size() || offset < line_starts_[i + 1]);
+  };
+  if (!holds(line) && !holds(++line)) {
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
+  }
+  last_line_ = line;
+  const std::uint64_t line_start = line_starts_[line];
+  // Within a short line the characters are counted directly.
+  std::uint64_t column;
+  if (offset - line_start <= kBlock) {
+    column = 0;
+    for (std::uint64_t i = line_start; i < offset; ++i) column += starts_char(text_[i]) ? 1 : 0;
+  } else {
+    column = chars_before(offset) - chars_before(line_start);
+  }
+  return LineColumn{static_cast<std::uint64_t>(line) + 1, 1 + column};
 }
 
 }  // namespace velto::i18n

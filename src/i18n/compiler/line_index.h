@@ -1,6 +1,7 @@
 // Line and column of many offsets in one text, in time independent of how
 // far into the text they lie: lines end only at U+000A, columns count
-// characters, both 1-based (the rule of line_column_at).
+// characters, both 1-based (the rule of line_column_at). Not for use by
+// several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ class LineIndex {
   std::string_view text_;
   std::vector<std::uint64_t> line_starts_;
   std::vector<std::uint64_t> block_chars_;  // characters before each multiple of kBlock
+  // The line of the last offset asked for (an index into line_starts_): a
+  // hint only, so an index is used by one thread at a time.
+  mutable std::size_t last_line_ = 0;
 };
 
 }  // namespace velto::i18n

@@ -238,6 +238,44 @@ TEST(CompiledArtifact, MapsKeepTheLaterOfARepeatedKeyAndWriteInKeyOrder) {
   EXPECT_FALSE(read_back.at("en").contains("d"));
 }
 
+// Entries holding one shared contract or interface, equal ones held apart,
+// and empty ones are each written exactly as an entry written alone.
+TEST(CompiledArtifact, SharedMapsAreWrittenAsEachEntryAlone) {
+  const ManifestEntry shared = sample_entry();
+  ManifestEntry apart = sample_entry();
+  apart.contract = ParameterContract(shared.contract.get());
+  apart.interface = ParameterInterface(shared.interface.get());
+  ManifestEntry other = sample_entry();
+  other.contract = ParameterContract{{"count", "int"}};
+  other.interface = ParameterInterface{};
+  ManifestEntry empty = sample_entry();
+  empty.contract = {};
+  empty.interface = {};
+  Manifest manifest;
+  manifest["de"]["a"] = shared;
+  manifest["de"]["b"] = other;
+  manifest["de"]["c"] = empty;
+  manifest["en"]["a"] = shared;
+  manifest["en"]["b"] = apart;
+  manifest["en"]["c"] = other;
+  std::string expected = "{";
+  for (const auto& [locale, outputs] : manifest) {
+    expected += (expected.size() > 1 ? ",\"" : "\"") + locale + "\":{";
+    bool first = true;
+    for (const auto& [id, entry] : outputs) {
+      json::Writer one;
+      write_manifest_entry(one, entry);
+      expected += (first ? "\"" : ",\"") + id + "\":" + one.take();
+      first = false;
+    }
+    expected += "}";
+  }
+  expected += "}";
+  json::Writer w;
+  write_manifest(w, manifest);
+  EXPECT_EQ(w.take(), expected);
+}
+
 struct Refusal {
   const char* what;
   std::string text;

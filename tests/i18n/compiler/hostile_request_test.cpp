@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "compile_fixture.h"
 #include "i18n/compiler/fallbacks.h"
@@ -93,10 +94,19 @@ TEST(HostileRequest, TenMegabytesOfCatalogs) {
 TEST(LineIndex, AgreesWithTheSingleOffsetRule) {
   std::string text = "ab\n\xc3\xa9x\r\n\n";
   text += std::string(600, 'y') + "\xe2\x80\xa8" + std::string(300, 'z') + "\nlast";
-  const LineIndex index(text);
+  // Ascending, descending and jumping between lines: the index keeps the
+  // line it answered last as a hint, which must never change an answer.
+  std::vector<std::uint64_t> ascending;
   for (std::uint64_t offset = 0; offset <= text.size() + 2; ++offset) {
     if (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
-    EXPECT_EQ(index.at(offset), line_column_at(text, offset)) << offset;
+    ascending.push_back(offset);
+  }
+  std::vector<std::uint64_t> descending(ascending.rbegin(), ascending.rend());
+  std::vector<std::uint64_t> jumping;
+  for (std::size_t i = 0; i < ascending.size(); ++i) jumping.push_back(ascending[(i * 37) % ascending.size()]);
+  for (const auto* order : {&ascending, &descending, &jumping}) {
+    const LineIndex index(text);
+    for (const std::uint64_t offset : *order) EXPECT_EQ(index.at(offset), line_column_at(text, offset)) << offset;
   }
   EXPECT_EQ(LineIndex("").at(0), (LineColumn{1, 1}));
   EXPECT_EQ(LineIndex(std::string(256, 'a')).at(256), (LineColumn{1, 257}));
