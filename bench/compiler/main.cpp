@@ -12,7 +12,9 @@
 // the fluent.syntax parser on the project's catalogs through Python, side
 // by side. It also prints the revision and the SHA-256 of the result JSON
 // of a cold compile, so that a change meant to keep the output can be
-// checked against the numbers printed before it.
+// checked against the numbers printed before it. With --memory it makes
+// only the first cold compile and prints its peak, what it keeps and the
+// output check (quick enough to run after every change of the memory use).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,11 +191,35 @@ void print_stats(const char* label, const velto::i18n::CompileStats& s) {
 
 }  // namespace
 
+// The first cold compile alone: peak, what stays, and the output check.
+int memory_only(const CompileRequest& request, double bytes) {
+  const double rss_before = peak_rss_bytes();
+  std::string revision, digest;
+  {
+    velto::i18n::CompilerCache cache;
+    CompileRequest copy = request;
+    auto result = velto::i18n::compile_catalog_graph(cache, std::move(copy));
+    if (!result.ok()) {
+      std::cerr << "compile failed: " << result.error().code << " " << result.error().message << "\n";
+      return 1;
+    }
+    const double rss = peak_rss_bytes();
+    std::printf("peak RSS of one cold compile: %.1f MB (%.1f MB before compiling) = %.1f x the %.2f MB input\n",
+                rss / (1024.0 * 1024.0), rss_before / (1024.0 * 1024.0), rss / bytes, bytes / (1024.0 * 1024.0));
+    revision = result.value().revision;
+    digest = velto::crypto::sha256_hex(velto::i18n::write_compile_result(result.value()));
+  }
+  print_retained(request, bytes);
+  std::printf("output check: revision %s, result JSON sha256 %s\n", revision.c_str(), digest.c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string python = argc > 1 ? argv[1] : "python3";
   const CompileRequest request = generate_request();
   std::size_t bytes = 0;
   for (const CatalogSpec& spec : request.catalogs) bytes += spec.source.size();
+  if (python == "--memory") return memory_only(request, static_cast<double>(bytes));
   const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
   const double messages = static_cast<double>(kCatalogs) * kMessages;
   const double rss_before = peak_rss_bytes();

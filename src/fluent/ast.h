@@ -1,6 +1,8 @@
 // The Fluent source tree: plain values whose string leaves are SourceSpanText
-// ranges of the parsed text. Copying a tree shares the source buffer. Nodes
-// are kept small (rare parts boxed) since a parsed catalog is cached whole.
+// ranges of the parsed text. Lists and boxed parts live in the NodeArena of
+// the tree (Resource::nodes), which whoever keeps nodes keeps with them.
+// Nodes are kept small (rare parts boxed) since a parsed catalog is cached
+// whole.
 #pragma once
 
 #include <memory>
@@ -9,54 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "fluent/node_arena.h"
 #include "fluent/source_span.h"
 
 namespace velto::fluent {
-
-// Like std::optional, but the value lives on the heap: for a rare part that
-// would otherwise widen every node of its variant.
-template <class T>
-class OptionalBox {
- public:
-  OptionalBox() = default;
-  OptionalBox(std::nullopt_t) {}
-  OptionalBox(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  OptionalBox(const OptionalBox& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  OptionalBox(OptionalBox&&) noexcept = default;
-  OptionalBox& operator=(const OptionalBox& other) {
-    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
-    return *this;
-  }
-  OptionalBox& operator=(OptionalBox&&) noexcept = default;
-  OptionalBox& operator=(std::nullopt_t) {
-    p_.reset();
-    return *this;
-  }
-  explicit operator bool() const { return p_ != nullptr; }
-  bool has_value() const { return p_ != nullptr; }
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  void reset() { p_.reset(); }
-  template <class... Args>
-  T& emplace(Args&&... args) {
-    p_ = std::make_unique<T>(std::forward<Args>(args)...);
-    return *p_;
-  }
-
- private:
-  std::unique_ptr<T> p_;
-};
-
-// A heap slot with value semantics, for the recursive nodes. A default
-// one is empty until assigned (the parser always fills it), so default
-// nodes cost no allocation.
-template <class T>
-class Box : public OptionalBox<T> {
- public:
-  using OptionalBox<T>::OptionalBox;
-};
 
 struct Identifier {
   SourceSpanText name;
@@ -75,8 +33,8 @@ struct NamedArgument;
 struct Expression;
 
 struct CallArguments {
-  std::vector<InlineExpression> positional;
-  std::vector<NamedArgument> named;
+  NodeList<InlineExpression> positional;
+  NodeList<NamedArgument> named;
 };
 
 struct Placeable {
@@ -121,7 +79,7 @@ struct TextElement {
 using PatternElement = std::variant<TextElement, Placeable>;
 
 struct Pattern {
-  std::vector<PatternElement> elements;
+  NodeList<PatternElement> elements;
 };
 
 using VariantKey = std::variant<Identifier, NumberLiteral>;
@@ -134,7 +92,7 @@ struct Variant {
 
 struct SelectExpression {
   InlineExpression selector;
-  std::vector<Variant> variants;
+  NodeList<Variant> variants;
 };
 
 struct Expression {
@@ -142,15 +100,15 @@ struct Expression {
 };
 
 struct Comment {
-  std::vector<SourceSpanText> content;  // one leaf per line
+  NodeList<SourceSpanText> content;  // one leaf per line
 };
 
 struct GroupComment {
-  std::vector<SourceSpanText> content;
+  NodeList<SourceSpanText> content;
 };
 
 struct ResourceComment {
-  std::vector<SourceSpanText> content;
+  NodeList<SourceSpanText> content;
 };
 
 struct Attribute {
@@ -161,14 +119,14 @@ struct Attribute {
 struct Message {
   Identifier id;
   std::optional<Pattern> value;
-  std::vector<Attribute> attributes;
+  NodeList<Attribute> attributes;
   std::optional<Comment> comment;
 };
 
 struct Term {
   Identifier id;  // without the hyphen
   Pattern value;
-  std::vector<Attribute> attributes;
+  NodeList<Attribute> attributes;
   std::optional<Comment> comment;
 };
 
@@ -180,6 +138,7 @@ using Entry = std::variant<Message, Term, Comment, GroupComment, ResourceComment
 
 struct Resource {
   std::vector<Entry> body;
+  std::shared_ptr<NodeArena> nodes;  // where the entries' lists and boxes live
 };
 
 }  // namespace velto::fluent

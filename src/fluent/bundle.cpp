@@ -302,8 +302,8 @@ class Resolver {
     return result;
   }
 
-  const FluentValue* single_argument_value(const std::vector<InlineExpression>& positional,
-                                          const std::vector<NamedArgument>& named) const {
+  const FluentValue* single_argument_value(const NodeList<InlineExpression>& positional,
+                                          const NodeList<NamedArgument>& named) const {
     if (positional.size() != 1 || !named.empty() || local_ || depth_ + 1 > kMaxResolveDepth) return nullptr;
     const auto* ref = std::get_if<VariableReference>(&positional.front().value);
     if (!ref) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,7 +44,11 @@ struct PieceRecord {
 class Parser {
  public:
   explicit Parser(const SourceSpanText& source)
-      : source_(source), text_(source.text()), s_(text_.data()), n_(text_.size()) {}
+      : source_(source),
+        text_(source.text()),
+        s_(text_.data()),
+        n_(text_.size()),
+        nodes_(std::make_shared<NodeArena>()) {}
 
   ParseResult run();
 
@@ -120,12 +125,12 @@ class Parser {
   bool parse_comment(Entry& out);
   bool parse_message(std::size_t entry_start, Entry& out);
   bool parse_term(std::size_t entry_start, Entry& out);
-  void parse_attributes(std::vector<Attribute>& out);
+  void parse_attributes(NodeList<Attribute>& out);
   bool parse_attribute(Attribute& out);
   bool parse_pattern(std::optional<Pattern>& out);
   bool parse_placeable(Placeable& out);
   bool parse_expression(Expression& out);
-  bool parse_variants(std::vector<Variant>& out);
+  bool parse_variants(NodeList<Variant>& out);
   bool parse_inline(InlineExpression& out, bool only_literal);
   bool parse_string_literal(InlineExpression& out);
   bool parse_unicode_escape(std::size_t digits);
@@ -148,10 +153,13 @@ class Parser {
   // found and truncates back to them.
   std::vector<PieceRecord> pieces_;
   std::vector<Placeable> placeables_;
+  std::vector<PatternElement> elements_;  // one pattern's, until moved to the arena
+  std::shared_ptr<NodeArena> nodes_;
 };
 
 ParseResult Parser::run() {
   ParseResult result;
+  result.resource.nodes = nodes_;
   std::vector<Entry>& body = result.resource.body;
   std::optional<Comment> held;  // a regular comment that may attach to the next entry
 
@@ -250,13 +258,13 @@ bool Parser::parse_comment(Entry& out) {
     lines.push_back(span(text_start, pos_));
     skip_eol();
   }
-  lines.shrink_to_fit();  // kept with the entry in cached trees
+  const NodeList<SourceSpanText> content = nodes_->adopt(std::move(lines));
   if (level == 1) {
-    out = Comment{std::move(lines)};
+    out = Comment{content};
   } else if (level == 2) {
-    out = GroupComment{std::move(lines)};
+    out = GroupComment{content};
   } else {
-    out = ResourceComment{std::move(lines)};
+    out = ResourceComment{content};
   }
   return true;
 }
@@ -295,14 +303,14 @@ bool Parser::parse_term(std::size_t entry_start, Entry& out) {
   return true;
 }
 
-void Parser::parse_attributes(std::vector<Attribute>& out) {
+void Parser::parse_attributes(NodeList<Attribute>& out) {
+  std::vector<Attribute> attributes;
   for (;;) {
     const std::size_t line_start = pos_;
     skip_blank_inline();
     if (!at('.')) {
       pos_ = line_start;
-      out.shrink_to_fit();  // kept in cached trees
-      return;
+      break;
     }
     ++pos_;
     Attribute attribute;
@@ -310,11 +318,11 @@ void Parser::parse_attributes(std::vector<Attribute>& out) {
       // Not a complete attribute: that line is read again as an entry.
       pos_ = line_start;
       error_ = FtlSyntaxError{};
-      out.shrink_to_fit();
-      return;
+      break;
     }
-    out.push_back(std::move(attribute));
+    attributes.push_back(std::move(attribute));
   }
+  out = nodes_->adopt(std::move(attributes));
 }
 
 bool Parser::parse_attribute(Attribute& out) {
@@ -436,12 +444,12 @@ bool Parser::parse_pattern(std::optional<Pattern>& out) {
     out.reset();
     return true;
   }
-  Pattern pattern;
-  pattern.elements.reserve(*last_kept + 1 - piece_base);
+  // Nested patterns are complete by now: the scratch is this pattern's.
+  elements_.clear();
   for (std::size_t i = piece_base; i <= *last_kept; ++i) {
     const PieceRecord& record = pieces_[i];
     if (record.is_placeable) {
-      pattern.elements.emplace_back(std::move(placeables_[record.placeable]));
+      elements_.emplace_back(placeables_[record.placeable]);
       continue;
     }
     std::size_t start = record.start;
@@ -450,9 +458,10 @@ bool Parser::parse_pattern(std::optional<Pattern>& out) {
     }
     TextElement element{span(start, record.end)};
     if (i == *last_kept) element.value.trim_trailing_blank();
-    pattern.elements.emplace_back(std::move(element));
+    elements_.emplace_back(std::move(element));
   }
-  out = std::move(pattern);
+  out = Pattern{nodes_->adopt(std::move(elements_))};
+  elements_.clear();
   return true;
 }
 
@@ -463,7 +472,7 @@ bool Parser::parse_placeable(Placeable& out) {
   skip_blank();
   Expression expression;
   if (!parse_expression(expression)) return false;
-  out.expression = Box<Expression>(std::move(expression));
+  out.expression = nodes_->make<Expression>(std::move(expression));
   skip_blank();
   if (!expect('}')) return false;
   --placeable_depth_;
@@ -504,7 +513,8 @@ bool Parser::parse_expression(Expression& out) {
   return true;
 }
 
-bool Parser::parse_variants(std::vector<Variant>& out) {
+bool Parser::parse_variants(NodeList<Variant>& out) {
+  std::vector<Variant> variants;
   bool has_default = false;
   while (at('*') || at('[')) {
     Variant variant;
@@ -531,11 +541,11 @@ bool Parser::parse_variants(std::vector<Variant>& out) {
     if (!parse_pattern(value)) return false;
     if (!value) return fail(FtlErrorKind::missing_value, pos_);
     variant.value = std::move(*value);
-    out.push_back(std::move(variant));
+    variants.push_back(std::move(variant));
     skip_blank();
   }
   if (!has_default) return fail(FtlErrorKind::missing_default_variant, pos_);
-  out.shrink_to_fit();
+  out = nodes_->adopt(std::move(variants));
   return true;
 }
 
@@ -559,7 +569,7 @@ bool Parser::parse_inline(InlineExpression& out, bool only_literal) {
       if (!parse_attribute_accessor(term.attribute)) return false;
       std::optional<CallArguments> arguments;
       if (!parse_call_arguments(arguments)) return false;
-      if (arguments) term.arguments = std::move(*arguments);
+      if (arguments) term.arguments = nodes_->make<CallArguments>(*arguments);
       out.value = std::move(term);
       return true;
     }
@@ -693,7 +703,8 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
   if (call_depth_ >= kMaxNestingDepth) return fail(FtlErrorKind::nesting_too_deep, pos_, "call arguments");
   ++call_depth_;
   ++pos_;  // (
-  CallArguments arguments;
+  std::vector<InlineExpression> positional;
+  std::vector<NamedArgument> named_arguments;
   skip_blank();
   while (pos_ < n_ && s_[pos_] != ')') {
     InlineExpression expression;
@@ -703,7 +714,7 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
       skip_blank();
       if (at(':')) {
         const SourceSpanText name = reference->id.name;
-        for (const NamedArgument& earlier : arguments.named) {
+        for (const NamedArgument& earlier : named_arguments) {
           if (earlier.name.name == name) {
             return fail(FtlErrorKind::duplicate_named_argument, pos_, std::string(name.text()));
           }
@@ -712,13 +723,13 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
         skip_blank();
         InlineExpression value;
         if (!parse_inline(value, true)) return false;
-        arguments.named.push_back(NamedArgument{Identifier{name}, std::move(value)});
+        named_arguments.push_back(NamedArgument{Identifier{name}, std::move(value)});
         named = true;
       }
     }
     if (!named) {
-      if (!arguments.named.empty()) return fail(FtlErrorKind::positional_after_named, pos_);
-      arguments.positional.push_back(std::move(expression));
+      if (!named_arguments.empty()) return fail(FtlErrorKind::positional_after_named, pos_);
+      positional.push_back(std::move(expression));
     }
     skip_blank();
     if (at(',')) ++pos_;
@@ -726,9 +737,7 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
   }
   if (!expect(')')) return false;
   --call_depth_;
-  arguments.positional.shrink_to_fit();
-  arguments.named.shrink_to_fit();
-  out = std::move(arguments);
+  out = CallArguments{nodes_->adopt(std::move(positional)), nodes_->adopt(std::move(named_arguments))};
   return true;
 }
 

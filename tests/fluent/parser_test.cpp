@@ -285,18 +285,21 @@ TEST(ParseFtlSource, EveryLeafIsItsOwnSourceBytes) {
   EXPECT_EQ(dump(message.attributes.at(0).value), R"(["multi"@92-97 "\n"@98-99 "  line"@105-111])");
 }
 
-TEST(ParseFtlSource, CopiedTreesOutliveTheParseAndEachOther) {
-  // Boxed parts (placeables, term call arguments) are copied deeply and the
-  // leaves keep the source alive, so a copy stands alone.
+TEST(ParseFtlSource, CopiedNodesOutliveTheParseWhileTheirArenaIsKept) {
+  // A copy shares the lists and boxes of the arena (placeables, term call
+  // arguments) and the leaves keep the source alive: holding the arena is
+  // enough to keep a copy whole once the parse and the original are gone.
   std::optional<Message> kept;
+  std::shared_ptr<NodeArena> nodes;
   {
     ParseResult parsed = parse("k = { -brand(case: \"gen\") } { $n }\n");
     ASSERT_TRUE(parsed.errors.empty());
+    nodes = parsed.resource.nodes;
     Message original = std::get<Message>(parsed.resource.body.at(0));
     kept = original;
     original = Message{};
   }
-  const std::vector<PatternElement>& elements = kept->value->elements;
+  const NodeList<PatternElement>& elements = kept->value->elements;
   ASSERT_EQ(elements.size(), 3u);
   const auto& term = std::get<TermReference>(std::get<InlineExpression>(std::get<Placeable>(elements[0]).expression->value).value);
   EXPECT_EQ(term.id.name.text(), "brand");

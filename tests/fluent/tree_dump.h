@@ -80,7 +80,7 @@ inline std::string dump(const Pattern& p) {
   return out + "]";
 }
 
-inline std::string dump_lines(const char* kind, const std::vector<SourceSpanText>& lines) {
+inline std::string dump_lines(const char* kind, const NodeList<SourceSpanText>& lines) {
   std::string out = kind;
   out += "(";
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -90,7 +90,7 @@ inline std::string dump_lines(const char* kind, const std::vector<SourceSpanText
   return out + ")";
 }
 
-inline std::string dump_attrs(const std::vector<Attribute>& attrs) {
+inline std::string dump_attrs(const NodeList<Attribute>& attrs) {
   std::string out;
   for (const auto& a : attrs) out += cat(" .", dump(a.id.name), "=", dump(a.value));
   return out;

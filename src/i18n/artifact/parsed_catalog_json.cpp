@@ -185,7 +185,7 @@ void write_pattern(NestingWriter& out, const fluent::Pattern& pattern) {
   out.end_object();
 }
 
-void write_attributes(NestingWriter& out, const std::vector<fluent::Attribute>& attributes) {
+void write_attributes(NestingWriter& out, const fluent::NodeList<fluent::Attribute>& attributes) {
   out.begin_array();
   for (const fluent::Attribute& attribute : attributes) {
     out.begin_object();
@@ -439,6 +439,29 @@ bool read_pattern(Reader& r, fluent::Pattern& out);
 bool read_expression(Reader& r, fluent::Expression& out);
 bool read_inline(Reader& r, fluent::InlineExpression& out);
 
+// The arena that the nodes being read go into, set for the length of one
+// top-level read (ReadingInto).
+thread_local fluent::NodeArena* t_nodes = nullptr;
+
+class ReadingInto {
+ public:
+  explicit ReadingInto(fluent::NodeArena& nodes) : previous_(t_nodes) { t_nodes = &nodes; }
+  ReadingInto(const ReadingInto&) = delete;
+  ReadingInto& operator=(const ReadingInto&) = delete;
+  ~ReadingInto() { t_nodes = previous_; }
+
+ private:
+  fluent::NodeArena* previous_;
+};
+
+template <class T, class ReadOne>
+bool read_node_list(Reader& r, fluent::NodeList<T>& out, ReadOne&& read_one) {
+  std::vector<T> items;
+  if (!json::read_list(r, items, std::forward<ReadOne>(read_one))) return false;
+  out = t_nodes->adopt(std::move(items));
+  return true;
+}
+
 constexpr Field kCallFields[] = {{"positional"}, {"named"}};
 constexpr Field kNamedFields[] = {{"name"}, {"value"}};
 
@@ -457,8 +480,8 @@ bool read_named_argument(Reader& r, fluent::NamedArgument& out) {
 
 bool read_call_arguments(Reader& r, fluent::CallArguments& out) {
   if (!read_tree_record(r, "CallArguments", kCallFields, [&](std::size_t f) {
-        if (f == 0) return json::read_list(r, out.positional, [&](fluent::InlineExpression& e) { return read_inline(r, e); });
-        return json::read_list(r, out.named, [&](fluent::NamedArgument& a) { return read_named_argument(r, a); });
+        if (f == 0) return read_node_list(r, out.positional, [&](fluent::InlineExpression& e) { return read_inline(r, e); });
+        return read_node_list(r, out.named, [&](fluent::NamedArgument& a) { return read_named_argument(r, a); });
       })) {
     return false;
   }
@@ -537,10 +560,13 @@ bool read_inline(Reader& r, fluent::InlineExpression& out) {
             bool was_null = false;
             if (!r.read_null_if_present(was_null)) return false;
             if (was_null) {
-              node.arguments.reset();
+              node.arguments = nullptr;
               return true;
             }
-            return read_call_arguments(r, node.arguments.emplace());
+            fluent::CallArguments arguments;
+            if (!read_call_arguments(r, arguments)) return false;
+            node.arguments = t_nodes->make<fluent::CallArguments>(arguments);
+            return true;
           })) {
         return false;
       }
@@ -562,7 +588,7 @@ bool read_inline(Reader& r, fluent::InlineExpression& out) {
                             [&](std::size_t f) { return f == 0 ? skip_tag() : read_expression(r, inner); })) {
         return false;
       }
-      out.value = fluent::Placeable{fluent::Box<fluent::Expression>(std::move(inner))};
+      out.value = fluent::Placeable{t_nodes->make<fluent::Expression>(std::move(inner))};
       return true;
     }
     default:
@@ -620,7 +646,7 @@ bool is_selector(const fluent::InlineExpression& e) {
 bool read_select(Reader& r, fluent::SelectExpression& out) {
   if (!read_tree_record(r, "SelectExpression", kSelectFields, [&](std::size_t f) {
         if (f == 0) return read_inline(r, out.selector);
-        return json::read_list(r, out.variants, [&](fluent::Variant& v) { return read_variant(r, v); });
+        return read_node_list(r, out.variants, [&](fluent::Variant& v) { return read_variant(r, v); });
       })) {
     return false;
   }
@@ -705,7 +731,7 @@ bool read_pattern_element(Reader& r, fluent::PatternElement& out) {
                           [&](std::size_t f) { return f == 0 ? r.skip_value() : read_expression(r, inner); })) {
       return false;
     }
-    out = fluent::Placeable{fluent::Box<fluent::Expression>(std::move(inner))};
+    out = fluent::Placeable{t_nodes->make<fluent::Expression>(std::move(inner))};
     return true;
   }
   return unknown_tag(r, tag, kElementTags);
@@ -715,7 +741,7 @@ constexpr Field kPatternFields[] = {{"elements"}};
 
 bool read_pattern(Reader& r, fluent::Pattern& out) {
   if (!read_tree_record(r, "Pattern", kPatternFields, [&](std::size_t) {
-        return json::read_list(r, out.elements, [&](fluent::PatternElement& e) { return read_pattern_element(r, e); });
+        return read_node_list(r, out.elements, [&](fluent::PatternElement& e) { return read_pattern_element(r, e); });
       })) {
     return false;
   }
@@ -734,7 +760,7 @@ constexpr Field kCommentFields[] = {{"content"}};
 
 // A single span (one line) when the array's first value is a string, else
 // an array of spans; the other reading could not succeed.
-bool read_comment_lines(Reader& r, std::vector<SourceSpanText>& out) {
+bool read_comment_lines(Reader& r, fluent::NodeList<SourceSpanText>& out) {
   bool single = false;
   {
     Reader probe = r;
@@ -747,14 +773,16 @@ bool read_comment_lines(Reader& r, std::vector<SourceSpanText>& out) {
     SourceSpanText line;
     if (read_leaf(attempt, Leaf::CommentLine, line)) {
       r = attempt;
-      out.assign(1, std::move(line));
+      std::vector<SourceSpanText> lines;
+      lines.push_back(std::move(line));
+      out = t_nodes->adopt(std::move(lines));
       return true;
     }
   } else {
     std::vector<SourceSpanText> lines;
     if (json::read_list(attempt, lines, [&](SourceSpanText& s) { return read_leaf(attempt, Leaf::CommentLine, s); })) {
       r = attempt;
-      out = std::move(lines);
+      out = t_nodes->adopt(std::move(lines));
       return true;
     }
   }
@@ -775,8 +803,8 @@ bool read_comment(Reader& r, std::optional<fluent::Comment>& out) {
 
 constexpr Field kAttributeFields[] = {{"id"}, {"value"}};
 
-bool read_attributes(Reader& r, std::vector<fluent::Attribute>& out) {
-  return json::read_list(r, out, [&](fluent::Attribute& attribute) {
+bool read_attributes(Reader& r, fluent::NodeList<fluent::Attribute>& out) {
+  return read_node_list(r, out, [&](fluent::Attribute& attribute) {
     return read_tree_record(r, "Attribute", kAttributeFields, [&](std::size_t f) {
       return f == 0 ? read_identifier(r, attribute.id) : read_pattern(r, attribute.value);
     });
@@ -985,19 +1013,23 @@ void write_parsed_catalog(json::Writer& out, const ParsedCatalog& catalog) {
   write_parsed_catalog(nesting, catalog);
 }
 
-bool read_message_map(json::Reader& reader, std::map<std::string, fluent::Message, std::less<>>& out) {
+bool read_message_map(json::Reader& reader, fluent::NodeArena& nodes,
+                      std::map<std::string, fluent::Message, std::less<>>& out) {
+  const ReadingInto into(nodes);
   return read_keyed_map(reader, out, [&](fluent::Message& m) { return read_message(reader, m); });
 }
 
-bool read_term_map(json::Reader& reader, std::map<std::string, fluent::Term, std::less<>>& out) {
+bool read_term_map(json::Reader& reader, fluent::NodeArena& nodes, std::map<std::string, fluent::Term, std::less<>>& out) {
+  const ReadingInto into(nodes);
   return read_keyed_map(reader, out, [&](fluent::Term& t) { return read_term(reader, t); });
 }
 
 bool read_parsed_catalog(json::Reader& reader, ParsedCatalog& out) {
+  if (!out.nodes) out.nodes = std::make_shared<fluent::NodeArena>();
   return read_tree_record(reader, "ParsedCatalog", kParsedFields, [&](std::size_t f) {
     if (f == 0) return reader.read_string(out.digest);
-    if (f == 1) return read_message_map(reader, out.messages);
-    return read_term_map(reader, out.terms);
+    if (f == 1) return read_message_map(reader, *out.nodes, out.messages);
+    return read_term_map(reader, *out.nodes, out.terms);
   });
 }
 

@@ -98,6 +98,7 @@ I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::strin
   }
 
   ParsedCatalog catalog;
+  catalog.nodes = std::move(parsed.resource.nodes);
   for (fluent::Entry& entry : parsed.resource.body) {
     if (std::holds_alternative<fluent::Junk>(entry)) {
       std::string message = "catalog ";

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 namespace velto::i18n {
 
 struct ParsedCatalog {
+  // Where the nodes of the messages and terms live: destroyed last.
+  std::shared_ptr<fluent::NodeArena> nodes;
   std::string digest;  // SHA-256 of the source, 64 lowercase hex digits
   std::map<std::string, fluent::Message, std::less<>> messages;
   std::map<std::string, fluent::Term, std::less<>> terms;  // keyed without the hyphen

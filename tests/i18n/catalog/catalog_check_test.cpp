@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fluent/parser.h"
 #include "i18n/catalog/catalog_check.h"
@@ -119,10 +120,12 @@ TEST(CheckDecodedBidi, PassesOverLiteralsOutsideTheGivenText) {
   ASSERT_TRUE(tree.errors.empty());
   fluent::Pattern pattern = *std::get<fluent::Message>(tree.resource.body.at(0)).value;
   // Replace the first literal by one whose quotes fall outside a short layout.
-  std::get<fluent::StringLiteral>(std::get<fluent::InlineExpression>(
-                                      std::get<fluent::Placeable>(pattern.elements[0]).expression->value)
-                                      .value)
-      .value = fluent::SourceSpanText::detached("\\u200E", 100, 106);
+  std::vector<fluent::PatternElement> elements(pattern.elements.begin(), pattern.elements.end());
+  fluent::Expression changed = *std::get<fluent::Placeable>(elements[0]).expression;
+  std::get<fluent::StringLiteral>(std::get<fluent::InlineExpression>(changed.value).value).value =
+      fluent::SourceSpanText::detached("\\u200E", 100, 106);
+  elements[0] = fluent::Placeable{tree.resource.nodes->make<fluent::Expression>(std::move(changed))};
+  pattern.elements = tree.resource.nodes->adopt(std::move(elements));
   const auto error = check_decoded_bidi(pattern, "a.ftl", source, "m");
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->start, 14u);

@@ -15,6 +15,7 @@ namespace velto::i18n::testing {
 inline CachedCatalog parse_unchecked(const std::string& source) {
   auto parsed = std::make_shared<ParsedCatalog>();
   fluent::ParseResult result = fluent::parse_ftl_source(fluent::new_shared_source(source));
+  parsed->nodes = result.resource.nodes;
   for (fluent::Entry& entry : result.resource.body) {
     if (auto* message = std::get_if<fluent::Message>(&entry)) {
       std::string id(message->id.name.text());
