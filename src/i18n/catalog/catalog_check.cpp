@@ -81,15 +81,20 @@ void fill_definition_ranges(const ParsedCatalog& parsed, CatalogSpec& catalog) {
   }
 }
 
-I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source) {
+namespace {
+
+std::optional<I18nError> check_bidi_controls(std::string_view path, std::string_view source) {
   if (const auto at = fluent::find_bidi_control(source)) {
     return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "authored catalog contains a prohibited bidi-control character")
         .with_location(path, source, *at, *at + utf8_length_at(source, *at));
   }
+  return std::nullopt;
+}
 
-  const fluent::SourceSpanText shared = fluent::new_shared_source(source);
+// The checks after the bidi scan.
+I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::SourceSpanText& shared) {
   fluent::ParseResult parsed = fluent::parse_ftl_source(shared);
-  // Every later range indexes the shared copy, the same bytes as `source`.
+  // Every later range indexes the shared text.
   const std::string_view text = shared.text();
   if (!parsed.errors.empty()) {
     const fluent::FtlSyntaxError& first = parsed.errors.front();
@@ -99,6 +104,7 @@ I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::strin
 
   ParsedCatalog catalog;
   catalog.nodes = std::move(parsed.resource.nodes);
+  catalog.source = shared;
   for (fluent::Entry& entry : parsed.resource.body) {
     if (std::holds_alternative<fluent::Junk>(entry)) {
       std::string message = "catalog ";
@@ -134,8 +140,21 @@ I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::strin
       catalog.terms.emplace(std::move(key), std::move(*term));
     }
   }
-  catalog.digest = crypto::sha256_hex(source);
+  catalog.digest = crypto::sha256_hex(text);
   return catalog;
+}
+
+}  // namespace
+
+I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source) {
+  // Refused before the copy.
+  if (auto error = check_bidi_controls(path, source)) return std::move(*error);
+  return parse_checked(path, fluent::new_shared_source(source));
+}
+
+I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, fluent::SourceSpanText source) {
+  if (auto error = check_bidi_controls(path, source.text())) return std::move(*error);
+  return parse_checked(path, source);
 }
 
 }  // namespace velto::i18n

@@ -19,6 +19,9 @@ struct ParsedCatalog {
   // Where the nodes of the messages and terms live: destroyed last.
   std::shared_ptr<fluent::NodeArena> nodes;
   std::string digest;  // SHA-256 of the source, 64 lowercase hex digits
+  // The whole text parsed (the buffer every leaf shares); empty for a parse
+  // read back from JSON.
+  fluent::SourceSpanText source;
   std::map<std::string, fluent::Message, std::less<>> messages;
   std::map<std::string, fluent::Term, std::less<>> terms;  // keyed without the hyphen
 };
@@ -26,6 +29,9 @@ struct ParsedCatalog {
 // Reads the catalog's `path` (a label in findings) and `source`.
 I18nResult<ParsedCatalog> check_catalog_source(const CatalogSpec& catalog);
 I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source);
+// The same on a text already in a shared buffer (new_shared_source), which
+// the parse keeps instead of a copy.
+I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, fluent::SourceSpanText source);
 
 // Records the identifier range of every parsed message in the catalog's
 // definition_ranges, for locating later message-level findings.

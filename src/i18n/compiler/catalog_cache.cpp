@@ -63,6 +63,7 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
     std::string key = catalog_cache_key(spec);
     auto found = cache.find(key);
     CachedCatalog parsed;
+    bool fresh = false;
     // The check computes the digest of what it parses; ours is needed only
     // to compare with an entry.
     if (found != cache.end() && found->second && found->second->digest == crypto::sha256_hex(spec.source)) {
@@ -70,9 +71,12 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
       ++stats.reused_catalogs;
     } else {
       if (found != cache.end()) ++stats.invalidated_catalogs;
-      I18nResult<ParsedCatalog> checked = check_catalog_source(spec);
+      // The parse takes the request's string as its buffer: no copy.
+      I18nResult<ParsedCatalog> checked =
+          check_catalog_source(spec.path, fluent::new_shared_source(spec.source.take()));
       if (!checked) return std::move(checked.error());
       parsed = std::make_shared<const ParsedCatalog>(std::move(checked.value()));
+      fresh = true;
       ++stats.parsed_catalogs;
       if (found != cache.end()) {
         found->second = parsed;
@@ -80,9 +84,12 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
         cache.emplace(std::move(key), parsed);
       }
     }
+    // One copy serves the compile and the cache: a fresh parse read this
+    // very text, a reused one the same (equal digests), but a parse read back
+    // from saved state holds no text.
+    if (fresh || parsed->source.size() == spec.source.size()) spec.source.share(parsed->source);
     CheckedCatalog& checked = out.emplace_back();
     static_cast<CatalogSpec&>(checked) = std::move(spec);
-    if (checked.definition_ranges.empty()) fill_definition_ranges(*parsed, checked);
     checked.parsed = std::move(parsed);
   }
   return std::nullopt;

@@ -16,6 +16,16 @@ std::string catalog_cache_key(const CatalogSpec& catalog) {
   return key;
 }
 
+std::optional<ByteRange> CheckedCatalog::message_id_span(std::string_view message_id) const {
+  if (const auto known = definition_ranges.find(std::string(message_id)); known != definition_ranges.end()) {
+    return known->second;
+  }
+  if (!parsed) return std::nullopt;
+  const auto found = parsed->messages.find(message_id);
+  if (found == parsed->messages.end()) return std::nullopt;
+  return ByteRange{found->second.id.name.start(), found->second.id.name.end()};
+}
+
 std::string output_name(const OutputKey& key) {
   if (!key.attribute) return key.message_id;
   std::string name = key.message_id;

@@ -39,14 +39,16 @@ using CompilerCache = std::map<std::string, CachedCatalog, std::less<>>;
 std::string catalog_cache_key(const CatalogSpec& catalog);
 
 // One catalog that passed its checks: its request fields (path, package,
-// layer, locale, source, precedence, missing_param_type), its message id
-// spans in `definition_ranges`, and the shared parse. Being a CatalogSpec,
-// it goes straight to the per-catalog helpers that locate findings.
+// layer, locale, source, precedence, missing_param_type) and the shared
+// parse. Being a CatalogSpec, it goes straight to the per-catalog helpers
+// that locate findings. A linked catalog, whose source is a blank layout,
+// also has its message id spans in `definition_ranges`; an authored one
+// needs none, since each message starts a line "id =" of its source there.
 struct CheckedCatalog : CatalogSpec {
   CachedCatalog parsed;
 
-  // Message id -> byte range of its identifier in `source`.
-  const std::map<std::string, ByteRange>& message_id_spans() const { return definition_ranges; }
+  // The byte range of message `message_id`'s identifier in `source`.
+  std::optional<ByteRange> message_id_span(std::string_view message_id) const;
 };
 
 // One compiled output: a message's value, or one of its attributes.

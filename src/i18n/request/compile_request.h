@@ -8,6 +8,7 @@
 
 #include "i18n/error/i18n_error.h"
 #include "i18n/registry/format_registry.h"
+#include "i18n/request/catalog_source.h"
 #include "json/error.h"
 #include "json/reader.h"
 
@@ -40,10 +41,11 @@ struct CatalogSpec {
   std::string layer;
   std::int32_t precedence = 0;
   std::string locale;
-  std::string source;
+  CatalogSource source;
   MissingParamPolicy missing_param_type = MissingParamPolicy::Warning;
-  // Not in the JSON form: message id to the range of its identifier,
-  // filled once the catalog has passed its check.
+  // Not in the JSON form: message id to the range of its identifier, for
+  // a source that does not show where its messages start (a linked
+  // catalog's blank layout); elsewhere the line "id =" locates them.
   std::map<std::string, ByteRange> definition_ranges;
   bool operator==(const CatalogSpec&) const = default;
 };

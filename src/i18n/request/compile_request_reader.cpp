@@ -40,7 +40,7 @@ bool read_catalog(Reader& r, CatalogSpec& out) {
       case 2: return r.read_string(out.layer);
       case 3: return r.read_i32(out.precedence);
       case 4: return r.read_string(out.locale);
-      case 5: return r.read_string(out.source);
+      case 5: return r.read_string(out.source.owned());
       default: return read_missing_param_policy(r, out.missing_param_type);
     }
   });

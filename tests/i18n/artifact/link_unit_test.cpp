@@ -119,7 +119,7 @@ TEST(LinkUnit, LinkedCatalogsLeadTheCompileUnderTheInputsLayer) {
   EXPECT_EQ(linked[0].layer, "vendor");
   EXPECT_EQ(linked[0].precedence, -3);
   EXPECT_EQ(linked[0].source, std::string(20, ' ') + "\n" + std::string(10, ' ') + "\n");
-  EXPECT_EQ(linked[0].message_id_spans().at("hello"), (ByteRange{0, 5}));
+  EXPECT_EQ(linked[0].message_id_span("hello"), (ByteRange{0, 5}));
   EXPECT_TRUE(copy.link_units.empty());
   ASSERT_EQ(copy.packages.size(), 2u);
   EXPECT_EQ(copy.packages[1].name, "lib");

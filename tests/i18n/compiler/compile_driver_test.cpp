@@ -8,6 +8,7 @@
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/result_document.h"
+#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -145,7 +146,12 @@ TEST(CatalogCache, CheckedCatalogsShareTheCachedParse) {
   EXPECT_EQ(out[1].path, "app/en.ftl");
   EXPECT_EQ(out[2].path, "app/en-extra.ftl");
   for (const CheckedCatalog& c : out) EXPECT_EQ(cache.at(catalog_cache_key(c)).get(), c.parsed.get());
-  EXPECT_EQ(out[1].message_id_spans().at("hello"), (ByteRange{0, 5}));
+  EXPECT_EQ(out[1].message_id_span("hello"), (ByteRange{0, 5}));
+  EXPECT_EQ(out[1].message_id_span("absent"), std::nullopt);
+
+  // One copy of each source: a checked catalog reads its parse's buffer,
+  // whether parsed now or reused.
+  for (const CheckedCatalog& c : out) EXPECT_EQ(c.source.data(), c.parsed->source.text().data()) << c.path;
 
   // A replaced entry stays valid for whoever still holds it.
   const CachedCatalog held = out[1].parsed;
@@ -155,6 +161,45 @@ TEST(CatalogCache, CheckedCatalogsShareTheCachedParse) {
   ASSERT_FALSE(check_catalogs_through_cache(cache, edited.catalogs, stats, again));
   EXPECT_NE(cache.at(catalog_cache_key(edited.catalogs[0])).get(), held.get());
   EXPECT_TRUE(held->messages.contains("hello"));
+  for (const CheckedCatalog& c : again) {
+    EXPECT_EQ(c.source.data(), c.parsed->source.text().data()) << c.path;
+    EXPECT_EQ(c.source, c.parsed->source.text()) << c.path;
+  }
+}
+
+TEST(CatalogCache, MessageFindingsAreLocatedAtTheParsedIdentifier) {
+  // Authored catalogs carry no id ranges: a finding is located on the line
+  // "id =" of the source, which must be where the parse found the id, also
+  // past lines that start with a prefix of it, continued text, variants and
+  // placeables that begin a line, and CRLF line ends.
+  const std::string source =
+      "# hello = in a comment\n"
+      "hello-world = x\n"
+      "multi =\n"
+      "    hello = continued text\n"
+      "sel = { $n ->\n"
+      "[one] one\n"
+      "*[other] { \"hello\" }\n"
+      "}\n"
+      "ref = {\n"
+      "hello-world\n"
+      "}\n"
+      "hello   = Hi\r\n"
+      "  .hello = attribute\r\n"
+      "last=x";
+  CompilerCache cache;
+  std::vector<CheckedCatalog> out;
+  CompileStats stats;
+  ASSERT_FALSE(check_catalogs_through_cache(cache, {catalog("app/en.ftl", "app", "en", source)}, stats, out));
+  ASSERT_EQ(out.size(), 1u);
+  const CheckedCatalog& checked = out[0];
+  ASSERT_TRUE(checked.definition_ranges.empty());
+  for (const auto& [id, message] : checked.parsed->messages) {
+    const I18nError error = locate_message_diagnostic("I18N_TEST", "finding", checked, id);
+    const ByteRange span = checked.message_id_span(id).value();
+    EXPECT_EQ((ByteRange{error.start.value(), error.end.value()}), span) << id;
+    EXPECT_EQ(span.start, message.id.name.start()) << id;
+  }
 }
 
 TEST(CatalogCache, NegativePrecedenceSortsFirst) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -12,7 +13,7 @@
 
 namespace velto::i18n::testing {
 
-inline CachedCatalog parse_unchecked(const std::string& source) {
+inline CachedCatalog parse_unchecked(std::string_view source) {
   auto parsed = std::make_shared<ParsedCatalog>();
   fluent::ParseResult result = fluent::parse_ftl_source(fluent::new_shared_source(source));
   parsed->nodes = result.resource.nodes;

@@ -158,5 +158,26 @@ TEST(CompileRequestReader, ListReadersServeOtherDocuments) {
   EXPECT_EQ(json_name(MissingParamPolicy::Error), "error");
 }
 
+TEST(CatalogSource, ASharedTextReadsAsTheSameAndIsCopiedBackOnlyToBeChanged) {
+  CatalogSource source = std::string("hello = Hi\n");
+  const fluent::SourceSpanText buffer = fluent::new_shared_source(std::string("hello = Hi\n"));
+  source.share(buffer);
+  EXPECT_EQ(source, "hello = Hi\n");
+  EXPECT_EQ(source.data(), buffer.text().data());
+  const CatalogSource copy = source;  // copies share the buffer too
+  EXPECT_EQ(copy.data(), buffer.text().data());
+
+  source += "bye = Bye\n";
+  EXPECT_EQ(source, "hello = Hi\nbye = Bye\n");
+  EXPECT_EQ(copy, "hello = Hi\n");
+  EXPECT_EQ(buffer.text(), "hello = Hi\n");
+
+  EXPECT_EQ(source.take(), "hello = Hi\nbye = Bye\n");
+  EXPECT_TRUE(source.empty());
+  CatalogSource shared_copy = copy;
+  EXPECT_EQ(shared_copy.take(), "hello = Hi\n");
+  EXPECT_EQ(copy, "hello = Hi\n");
+}
+
 }  // namespace
 }  // namespace velto::i18n
