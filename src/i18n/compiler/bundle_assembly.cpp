@@ -102,7 +102,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
                                                      SharedMap<ParameterContract> contract,
                                                      const ContractOf& contract_of) {
   const std::string& bundle = selection.locale;
-  BundleLines::value_type& lines = *lines_.try_emplace(bundle).first;
+  const auto [bundle_lines, new_bundle] = lines_.try_emplace(bundle);
+  BundleLines::value_type& lines = *bundle_lines;
+  // About one line per public output: sized once instead of rehashed as it grows.
+  if (new_bundle) lines.second.reserve(graph_.output_sources.size());
   // The output's own definition is among the selected ones: its line's id
   // is the manifest entry's.
   const BundleLine* output_line = nullptr;
@@ -129,7 +132,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
     }
-    pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
+    if (!lowered.value().operations.empty()) {
+      pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
+    }
     lowered_.emplace(lowered_key, line);
     if (key == output) output_line = &line->second;
   }
@@ -149,7 +154,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
     }
-    pending_.collect(lowered.value(), output_name(output), lines, *line, *catalog);
+    if (!lowered.value().operations.empty()) {
+      pending_.collect(lowered.value(), output_name(output), lines, *line, *catalog);
+    }
     lowered_.emplace(LoweredKey(&lines.first, index, &found->second), line);
   }
 

@@ -4,7 +4,10 @@
 
 namespace velto::i18n {
 
-GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {}
+GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {
+  // Every public output is met, and a few of the keys they reference.
+  outputs_.reserve(graph.output_sources.size());
+}
 
 GraphCheckState::OutputNode& GraphCheckState::output_facts(const OutputKey& output) {
   if (last_output_ == nullptr || !(last_output_->first == output)) last_output_ = &*outputs_.try_emplace(output).first;
