@@ -1,8 +1,5 @@
 #include "i18n/artifact/manifest_json.h"
 
-#include <string>
-#include <unordered_map>
-
 #include "i18n/artifact/record_fields.h"
 #include "json/records.h"
 
@@ -108,48 +105,7 @@ bool read_entry(Reader& r, ManifestEntry& out) {
 
 }  // namespace
 
-namespace {
-
-void write_contract(json::Writer& w, const ParameterContract& contract) {
-  w.begin_object();
-  for (const auto& [name, type] : contract) {
-    w.key(name);
-    w.string(type);
-  }
-  w.end_object();
-}
-
-void write_interface(json::Writer& w, const ParameterInterface& interface) {
-  w.begin_object();
-  for (const auto& [name, metadata] : interface) {
-    w.key(name);
-    write_metadata(w, metadata);
-  }
-  w.end_object();
-}
-
-// The text of each contract and interface written so far, by the map it
-// was written from: an output's entries in every locale hold one interface
-// and many outputs one contract, so each is written once and then copied.
-// The maps must stay unchanged while the cache is in use.
-class WrittenMaps {
- public:
-  template <class M>
-  void write(json::Writer& w, const SharedMap<M>& map, void (*write_map)(json::Writer&, const M&)) {
-    const auto [at, added] = texts_.try_emplace(&map.get());
-    if (added) {
-      json::Writer one;
-      write_map(one, map.get());
-      at->second = one.take();
-    }
-    w.raw(at->second);
-  }
-
- private:
-  std::unordered_map<const void*, std::string> texts_;
-};
-
-void write_entry(json::Writer& w, const ManifestEntry& e, WrittenMaps* written) {
+void write_manifest_entry(json::Writer& w, const ManifestEntry& e) {
   w.begin_object();
   w.plain_key("owner");
   w.string(e.owner);
@@ -170,17 +126,19 @@ void write_entry(json::Writer& w, const ManifestEntry& e, WrittenMaps* written) 
   w.plain_key("internal_id");
   w.string(e.internal_id);
   w.plain_key("contract");
-  if (written != nullptr) {
-    written->write(w, e.contract, &write_contract);
-  } else {
-    write_contract(w, e.contract);
+  w.begin_object();
+  for (const auto& [name, type] : e.contract) {
+    w.key(name);
+    w.string(type);
   }
+  w.end_object();
   w.plain_key("interface");
-  if (written != nullptr) {
-    written->write(w, e.interface, &write_interface);
-  } else {
-    write_interface(w, e.interface);
+  w.begin_object();
+  for (const auto& [name, metadata] : e.interface) {
+    w.key(name);
+    write_metadata(w, metadata);
   }
+  w.end_object();
   w.plain_key("selected_layer");
   w.string(e.selected_layer);
   w.plain_key("selected_path");
@@ -188,19 +146,14 @@ void write_entry(json::Writer& w, const ManifestEntry& e, WrittenMaps* written) 
   w.end_object();
 }
 
-}  // namespace
-
-void write_manifest_entry(json::Writer& w, const ManifestEntry& e) { write_entry(w, e, nullptr); }
-
 void write_manifest(json::Writer& w, const Manifest& manifest) {
-  WrittenMaps written;
   w.begin_object();
   for (const auto& [locale, outputs] : manifest) {
     w.key(locale);
     w.begin_object();
     for (const auto& [output, entry] : outputs) {
       w.key(output);
-      write_entry(w, entry, &written);
+      write_manifest_entry(w, entry);
     }
     w.end_object();
   }

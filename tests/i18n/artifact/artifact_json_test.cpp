@@ -239,7 +239,8 @@ TEST(CompiledArtifact, MapsKeepTheLaterOfARepeatedKeyAndWriteInKeyOrder) {
 }
 
 // Entries holding one shared contract or interface, equal ones held apart,
-// and empty ones are each written exactly as an entry written alone.
+// and empty ones are each written within the manifest exactly as an entry
+// written alone.
 TEST(CompiledArtifact, SharedMapsAreWrittenAsEachEntryAlone) {
   const ManifestEntry shared = sample_entry();
   ManifestEntry apart = sample_entry();
