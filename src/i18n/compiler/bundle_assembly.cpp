@@ -8,19 +8,6 @@
 #include "i18n/compiler/pattern_lowering.h"
 
 namespace velto::i18n {
-namespace {
-
-std::string entry_line(const std::string& id, const std::string& text) {
-  std::string line;
-  line.reserve(id.size() + 4 + text.size());
-  line += id;
-  line += " = ";
-  line += text;
-  line += '\n';
-  return line;
-}
-
-}  // namespace
 
 std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) const {
   // Pointers and a small index: multiplied apart, their low bits mixed up.
@@ -38,15 +25,16 @@ LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) 
 }
 
 const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, const std::string& id,
-                                                            std::string line) {
-  const auto [at, added] = bundle.try_emplace(id);
-  if (added) {
-    at->second.text = std::move(line);
-    at->second.id = SharedString(id);
-  } else if (at->second.text != line) {
-    return nullptr;
+                                                            std::string text) {
+  if (const auto found = bundle.find(id); found != bundle.end()) {
+    return found->second.text == text ? &*found : nullptr;
   }
-  return &*at;
+  SharedString shared(id);
+  const std::string_view key = shared.view();  // the share's text stays put
+  BundleLineMap::value_type& added = *bundle.try_emplace(key).first;
+  added.second.text = std::move(text);
+  added.second.id = std::move(shared);
+  return &added;
 }
 
 const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t index) {
@@ -128,7 +116,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
         lower_pattern(*pattern, LoweringContext{key, index, selection, graph_, key_contract.value()});
     if (!lowered) return std::move(lowered.error());
     const std::string id = output_internal_id(bundle, key, *catalog);
-    const auto* line = store_line(lines.second, id, entry_line(id, lowered.value().text));
+    const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
     }
@@ -150,7 +138,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
         lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
     if (!lowered) return std::move(lowered.error());
     const std::string id = private_term_id(bundle, term, *catalog);
-    const auto* line = store_line(lines.second, id, entry_line(id, lowered.value().text));
+    const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
     }

@@ -51,9 +51,9 @@ class BundleAssembly {
   std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result);
 
  private:
-  // Stores `line` under `id` in `bundle`; nullptr when another line is
-  // there.
-  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, const std::string& id, std::string line);
+  // Stores the pattern `text` under `id` in `bundle`; nullptr when another
+  // text is there.
+  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, const std::string& id, std::string text);
 
   // Line and column in catalog `index`, from an index built once per catalog.
   LineColumn line_column(std::size_t index, std::uint64_t offset);

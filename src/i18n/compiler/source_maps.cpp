@@ -43,7 +43,7 @@ std::string join_bundle_lines(BundleLineMap& lines) {
   order.reserve(lines.size());
   std::size_t size = 0;
   for (auto& entry : lines) {
-    size += entry.second.text.size();
+    size += entry.first.size() + kSeparator + entry.second.text.size() + 1;
     order.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
   }
   std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
@@ -56,7 +56,10 @@ std::string join_bundle_lines(BundleLineMap& lines) {
   for (const Order& item : order) {
     BundleLine& line = item.entry->second;
     line.offset = joined.size();
+    joined += item.entry->first;
+    joined += " = ";
     joined += line.text;
+    joined += '\n';
     std::string().swap(line.text);
   }
   return joined;
@@ -184,7 +187,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     if (auto error = check_format_operation(registry, *record.kind, detail)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + record.line->first + " is missing");
+      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + std::string(record.line->first) + " is missing");
     }
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;

@@ -23,16 +23,16 @@
 
 namespace velto::i18n {
 
-// One compiled entry of a bundle locale: its line ("id = pattern\n")
-// until the bundle is joined, then where that line starts in the joined
+// One compiled entry of a bundle locale: its pattern text until the bundle
+// is joined, then where its line ("id = pattern\n") starts in the joined
 // text. Nodes stay put, so pending records point at them; an entry is
 // never searched for, so a text that holds another entry's id cannot move
 // its map.
 struct BundleLine {
   std::string text;
   std::uint64_t offset = 0;
-  // The internal id once more as a share, for the manifest entries and
-  // source maps that name it.
+  // The internal id as a share, for the manifest entries and source maps
+  // that name it; the line's key in its map views this copy.
   SharedString id;
   // Set once PendingSourceMaps has collected records for the line: the
   // collection's bookkeeping, not part of the line.
@@ -40,12 +40,13 @@ struct BundleLine {
 };
 // Internal id -> line; hashed while the lines come in (the ids are digests,
 // so order would cost a comparison of their long common prefix at every
-// level), sorted once when joined.
-using BundleLineMap = std::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>;
+// level), sorted once when joined. A key views text that outlives the map:
+// the line's own `id`, or a caller's.
+using BundleLineMap = std::unordered_map<std::string_view, BundleLine, TextHash, std::equal_to<>>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
-// The lines in ascending internal id, nothing between; records each line's
-// offset and releases its text as it is copied.
+// The lines ("id = text\n") in ascending internal id, nothing between;
+// records each line's offset and releases its text as it is copied.
 std::string join_bundle_lines(BundleLineMap& lines);
 
 // One generated operation awaiting resolution into a SourceMapEntry. The

@@ -214,7 +214,7 @@ TEST(JoinBundleLines, LinesComeInByteOrderOfTheirIds) {
       "velto-\xc3\xa9",                 "velto-",                          "velto-0123456789abcdef0123456789a",
       "velto-0123456789abcdef0123456789", "a",                               "velto-term-0123456789abcdef0122"};
   BundleLineMap lines;
-  for (const std::string& id : ids) lines[id].text = id + " = x\n";
+  for (const std::string& id : ids) lines[id].text = "x";
   const std::string joined = join_bundle_lines(lines);
   std::vector<std::string> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
