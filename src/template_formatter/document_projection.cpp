@@ -151,8 +151,8 @@ bool is_structural_candidate(ContainerClass context, std::optional<LayoutClass> 
 
 class BodyProjector {
  public:
-  BodyProjector(std::string_view source, std::span<const Comment> comments)
-      : source_(source), comments_(comments) {}
+  BodyProjector(std::string_view source, std::span<const Comment> comments, PythonProjectionMemo* memo)
+      : source_(source), comments_(comments), memo_(memo) {}
 
   ProjectionResult<BodyProjection> body(const std::vector<TemplateElement>& elements, std::uint64_t body_start,
                                         std::uint64_t body_end, ContainerClass context,
@@ -230,7 +230,7 @@ class BodyProjector {
         const auto& expr = element.as_expr();
         if (auto e = check_token(source_, "expression", expr.token)) return std::move(*e);
         if (auto e = check_token(source_, "expression value", expr.value)) return std::move(*e);
-        auto python = project_python_expression(expr.value.content, "template expression");
+        auto python = project_python_expression(expr.value.content, "template expression", memo_);
         if (!python.ok()) return std::move(python.error());
         const ValueProjection value{std::move(python.value())};
         return Out{ItemProjection{ExprItem{render_projection(value, RenderStyle::OneLine)}}};
@@ -239,7 +239,7 @@ class BodyProjector {
     }
     const auto& node = element.as_node();
     NodeProjection out;
-    auto start = project_start_tag(source_, node.start_tag());
+    auto start = project_start_tag(source_, node.start_tag(), memo_);
     if (!start.ok()) return std::move(start.error());
     out.start_tag = std::move(start.value());
     if (const auto* b = std::get_if<NodeWithBody>(&node.v)) {
@@ -300,6 +300,7 @@ class BodyProjector {
   TemplateCommentIndex comments_;
   LayoutClassifier classifier_;
   std::vector<std::size_t> found_;
+  PythonProjectionMemo* memo_;
 };
 
 CommentProjectionKind comment_projection_kind(std::string_view text) {
@@ -347,22 +348,24 @@ ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_v
 ProjectionResult<BodyProjection> project_body(std::string_view source, const std::vector<TemplateElement>& elements,
                                               std::uint64_t body_start, std::uint64_t body_end,
                                               ContainerClass context, std::optional<std::string_view> parent_name,
-                                              std::span<const Comment> template_comments) {
-  BodyProjector projector(source, template_comments);
+                                              std::span<const Comment> template_comments,
+                                              PythonProjectionMemo* memo) {
+  BodyProjector projector(source, template_comments, memo);
   return projector.body(elements, body_start, body_end, context, parent_name);
 }
 
-ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text) {
+ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text, PythonProjectionMemo* memo) {
   auto parsed = template_parser::parse_template(text);
   if (!parsed.ok()) return ProjectionError::parse_failed(parse_error_display(parsed.error()));
-  return project_document(text, parsed.value());
+  return project_document(text, parsed.value(), memo);
 }
 
-ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree) {
+ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree,
+                                                      PythonProjectionMemo* memo) {
   std::optional<ProjectionResult<BodyProjection>> body;
   const auto project = [&] {
     body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,
-                              tree.comments));
+                              tree.comments, memo));
   };
   // One frame group per nesting level: deep trees get a large stack.
   if (template_parser::body_depth(tree) < template_parser::compiler::kLargeStackDepth)

@@ -12,13 +12,18 @@
 
 #include "template_formatter/block_rules.h"
 #include "template_formatter/projection.h"
+#include "template_formatter/python_projection.h"
 #include "template_parser/ast.h"
 
 namespace velto::template_formatter {
 
-ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text);
+// `memo`, when given, keeps the projections of Python fragments for the
+// next projection that meets the same text.
+ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text,
+                                                               PythonProjectionMemo* memo = nullptr);
 // The same, from the parse of `text` already made.
-ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree);
+ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree,
+                                                      PythonProjectionMemo* memo = nullptr);
 
 // One element list of `source` within [body_start, body_end), judged in
 // `context`; `parent_name` absent at the top level. `template_comments` is
@@ -27,6 +32,7 @@ ProjectionResult<BodyProjection> project_body(std::string_view source,
                                               const std::vector<template_parser::TemplateElement>& elements,
                                               std::uint64_t body_start, std::uint64_t body_end,
                                               ContainerClass context, std::optional<std::string_view> parent_name,
-                                              std::span<const template_parser::Comment> template_comments);
+                                              std::span<const template_parser::Comment> template_comments,
+                                              PythonProjectionMemo* memo = nullptr);
 
 }  // namespace velto::template_formatter

@@ -130,9 +130,10 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // run (the source's own when no pass changed it).
   {
     const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
-    auto before = project_document(source, source_tree.value());
+    PythonProjectionMemo python_projections;
+    auto before = project_document(source, source_tree.value(), &python_projections);
     if (!before.ok()) return contract_error(before.error());
-    auto after = project_document(formatted, output_tree);
+    auto after = project_document(formatted, output_tree, &python_projections);
     if (!after.ok()) return contract_error(after.error());
     if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
   }

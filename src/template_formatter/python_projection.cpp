@@ -19,9 +19,7 @@ void anchor_token(std::string& out, const std::optional<std::string>& descriptio
   out += ')';
 }
 
-}  // namespace
-
-ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label) {
+ProjectionResult<PythonValue> project_fresh(std::string_view fragment, std::string_view label) {
   // Projected as templates read it; added parentheses take no part in the
   // anchors.
   TemplateExpression parsed = parse_template_expression(fragment);
@@ -39,6 +37,30 @@ ProjectionResult<PythonValue> project_python_expression(std::string_view fragmen
     anchor_token(anchor, c.token_after);
     value.comments.push_back(std::move(anchor));
   }
+  return value;
+}
+
+}  // namespace
+
+const PythonValue* PythonProjectionMemo::find(std::string_view fragment) const {
+  auto found = kept_.find(fragment);
+  return found == kept_.end() ? nullptr : &found->second;
+}
+
+void PythonProjectionMemo::keep(std::string_view fragment, const PythonValue& value) {
+  std::size_t bytes = 2 * fragment.size() + value.syntax.size() + 128;
+  for (const auto& c : value.comments) bytes += c.size() + sizeof c;
+  if (held_ + bytes > kMemoryBudget) return;
+  held_ += bytes;
+  kept_.emplace(std::string(fragment), value);
+}
+
+ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label,
+                                                        PythonProjectionMemo* memo) {
+  if (memo)
+    if (const PythonValue* kept = memo->find(fragment)) return *kept;
+  auto value = project_fresh(fragment, label);
+  if (memo && value.ok()) memo->keep(fragment, value.value());
   return value;
 }
 

@@ -5,7 +5,11 @@
 // code.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "template_formatter/projection.h"
 
@@ -14,6 +18,25 @@ namespace velto::template_formatter {
 // `label` names the fragment's place: "template expression", "attribute
 // expression" or "c-for clause". Fails with PythonProjectionFailed when the
 // fragment does not parse, naming the parser's message and byte range.
-ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label);
+// The projections of the Python fragments one verification met, by text: a
+// template repeats its expressions, and the caller's text and the formatted
+// one share most of them. Failures are not kept. Bounded memory.
+class PythonProjectionMemo {
+ public:
+  static constexpr std::size_t kMemoryBudget = std::size_t{16} << 20;
+  const PythonValue* find(std::string_view fragment) const;
+  void keep(std::string_view fragment, const PythonValue& value);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, PythonValue, Hash, std::equal_to<>> kept_;
+  std::size_t held_ = 0;
+};
+
+ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label,
+                                                        PythonProjectionMemo* memo = nullptr);
 
 }  // namespace velto::template_formatter

@@ -43,18 +43,19 @@ class AttributeCover {
   std::vector<std::uint64_t> max_end_;
 };
 
-ProjectionResult<ValueProjection> python_value(std::string_view text, std::string_view label) {
-  auto p = project_python_expression(text, label);
+ProjectionResult<ValueProjection> python_value(std::string_view text, std::string_view label,
+                                              PythonProjectionMemo* memo) {
+  auto p = project_python_expression(text, label, memo);
   if (!p.ok()) return std::move(p.error());
   return ValueProjection{std::move(p.value())};
 }
 
 // The clause is projected as the generator expression its wrapping forms.
-ProjectionResult<ValueProjection> c_for_clause(std::string_view inner) {
+ProjectionResult<ValueProjection> c_for_clause(std::string_view inner, PythonProjectionMemo* memo) {
   std::string wrapped = "(None for ";
   wrapped.append(inner);
   wrapped.append("\n)");
-  return python_value(wrapped, "c-for clause");
+  return python_value(wrapped, "c-for clause", memo);
 }
 
 std::optional<std::string> token_text(const std::optional<Token>& token) {
@@ -77,7 +78,7 @@ TemplateValueSplit split_template_value(std::string_view value) {
 }
 
 ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
-                                                   const HtmlAttr& attr) {
+                                                   const HtmlAttr& attr, PythonProjectionMemo* memo) {
   if (auto e = check_token(source, "attribute", attr.token)) return std::move(*e);
   if (auto e = check_token(source, "attribute key", attr.key)) return std::move(*e);
   if (attr.value)
@@ -96,7 +97,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
 
   const bool fill_data = tag == "c-fill" && key == "data" && attr.fill_data_pattern.has_value();
   if (key == "c-for" || (!fill_data && tag == "c-for" && key == "each")) {
-    auto v = c_for_clause(inner);
+    auto v = c_for_clause(inner, memo);
     if (!v.ok()) return std::move(v.error());
     out.value = std::move(v.value());
   } else if (fill_data) {
@@ -107,12 +108,12 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     f.rest = token_text(p.rest);
     out.value.v = std::move(f);
   } else if (attr.kind == HtmlAttrKind::Expression || key == "#c-key") {
-    auto v = python_value(inner, "attribute expression");
+    auto v = python_value(inner, "attribute expression", memo);
     if (!v.ok()) return std::move(v.error());
     out.value = std::move(v.value());
   } else if (attr.kind == HtmlAttrKind::Template) {
     const TemplateValueSplit split = split_template_value(inner);
-    auto document = build_contract_projection(split.body);
+    auto document = build_contract_projection(split.body, memo);
     if (!document.ok()) return std::move(document.error());
     TemplateValue t;
     t.prefix = std::string(split.prefix);
@@ -126,7 +127,8 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
 }
 
 ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
-                                                       const template_parser::HtmlStartTag& tag) {
+                                                       const template_parser::HtmlStartTag& tag,
+                                                       PythonProjectionMemo* memo) {
   if (auto e = check_token(source, "start tag", tag.token)) return std::move(*e);
   if (auto e = check_token(source, "start tag name", tag.name)) return std::move(*e);
   StartTagProjection out;
@@ -134,7 +136,7 @@ ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
   out.is_self_closing = tag.is_self_closing;
   out.attrs.reserve(tag.attrs.size());
   for (const HtmlAttr& attr : tag.attrs) {
-    auto a = project_attribute(source, tag.name.content, attr);
+    auto a = project_attribute(source, tag.name.content, attr, memo);
     if (!a.ok()) return std::move(a.error());
     out.attrs.push_back(std::move(a.value()));
   }

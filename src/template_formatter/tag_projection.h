@@ -9,15 +9,19 @@
 #include <string_view>
 
 #include "template_formatter/projection.h"
+#include "template_formatter/python_projection.h"
 #include "template_parser/ast.h"
 
 namespace velto::template_formatter {
 
+// `memo`, when given, keeps the Python fragments' projections.
 ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
-                                                       const template_parser::HtmlStartTag& tag);
+                                                       const template_parser::HtmlStartTag& tag,
+                                                       PythonProjectionMemo* memo = nullptr);
 ProjectionResult<EndTagProjection> project_end_tag(std::string_view source, const template_parser::HtmlEndTag& tag);
 ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
-                                                   const template_parser::HtmlAttr& attr);
+                                                   const template_parser::HtmlAttr& attr,
+                                                   PythonProjectionMemo* memo = nullptr);
 
 struct TemplateValueSplit {
   std::string_view prefix;  // leading white space and "<>", or empty

@@ -94,6 +94,37 @@ TEST(PythonProjection, UnparsableFragmentsNameTheirRange) {
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text.back()))) << text;
 }
 
+// A memo gives what a fresh projection gives, keeps no failure (each keeps
+// its own label), and serves a whole document's fragments the second time.
+TEST(PythonProjection, MemoAnswersAsAFreshProjection) {
+  PythonProjectionMemo memo;
+  for (const char* fragment : {"f( x )  # why", "a\n  + b", "(None for x in  y\n)", "f( x )  # why"}) {
+    auto fresh = project_python_expression(fragment, "template expression");
+    auto kept = project_python_expression(fragment, "template expression", &memo);
+    ASSERT_TRUE(fresh.ok() && kept.ok()) << fragment;
+    EXPECT_EQ(kept.value(), fresh.value()) << fragment;
+    ASSERT_NE(memo.find(fragment), nullptr) << fragment;
+  }
+  for (const char* label : {"template expression", "c-for clause"}) {
+    auto failed = project_python_expression("a +", label, &memo);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().display().find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(memo.find("a +"), nullptr);
+  const std::string text = "<p c-if=\"a  and b\" c-for=\"x in  rows\">{{ f( x ) }}</p>"
+                           "<c-card c-header=\"<> <b c-if='y  or z'>{{ g(y) }}</b> </>\"></c-card>";
+  auto tree = template_parser::parse_template(text);
+  ASSERT_TRUE(tree.ok());
+  auto plain = project_document(text, tree.value());
+  auto first = project_document(text, tree.value(), &memo);
+  auto second = project_document(text, tree.value(), &memo);
+  ASSERT_TRUE(plain.ok() && first.ok() && second.ok());
+  EXPECT_TRUE(first.value() == plain.value());
+  EXPECT_TRUE(second.value() == plain.value());
+  EXPECT_NE(memo.find("y  or z"), nullptr);  // inside a nested template
+  EXPECT_NE(memo.find("a  and b"), nullptr);
+}
+
 TEST(DocumentProjection, GapsAtTheTopLevel) {
   EXPECT_EQ(gaps(""), "Exact(\"\") ");
   EXPECT_EQ(gaps("<div></div>"), "Exact(\"\") Exact(\"\") ");
