@@ -1013,15 +1013,36 @@ void write_parsed_catalog(json::Writer& out, const ParsedCatalog& catalog) {
   write_parsed_catalog(nesting, catalog);
 }
 
-bool read_message_map(json::Reader& reader, fluent::NodeArena& nodes,
-                      std::map<std::string, fluent::Message, std::less<>>& out) {
-  const ReadingInto into(nodes);
-  return read_keyed_map(reader, out, [&](fluent::Message& m) { return read_message(reader, m); });
+namespace {
+
+// Like read_keyed_map (the last of equal keys stays), but collected and
+// sorted once, so that keys in any order cost n log n.
+template <class Node, class ReadNode>
+bool read_node_map(json::Reader& reader, SortedMap<Node>& out, ReadNode&& read_node) {
+  json::MapReader map(reader);
+  if (!map.begin()) return false;
+  std::vector<typename SortedMap<Node>::value_type> items;
+  std::string key;
+  while (map.next(key)) {
+    Node value{};
+    if (!read_node(value)) return false;
+    items.emplace_back(std::move(key), std::move(value));
+  }
+  if (!map.finish()) return false;
+  out.assign(std::move(items));
+  return true;
 }
 
-bool read_term_map(json::Reader& reader, fluent::NodeArena& nodes, std::map<std::string, fluent::Term, std::less<>>& out) {
+}  // namespace
+
+bool read_message_map(json::Reader& reader, fluent::NodeArena& nodes, SortedMap<fluent::Message>& out) {
   const ReadingInto into(nodes);
-  return read_keyed_map(reader, out, [&](fluent::Term& t) { return read_term(reader, t); });
+  return read_node_map(reader, out, [&](fluent::Message& m) { return read_message(reader, m); });
+}
+
+bool read_term_map(json::Reader& reader, fluent::NodeArena& nodes, SortedMap<fluent::Term>& out) {
+  const ReadingInto into(nodes);
+  return read_node_map(reader, out, [&](fluent::Term& t) { return read_term(reader, t); });
 }
 
 bool read_parsed_catalog(json::Reader& reader, ParsedCatalog& out) {

@@ -62,9 +62,8 @@ void write_term(NestingWriter& out, const fluent::Term& term);
 // (escapes the parser accepts), number literals, comment lines.
 bool read_parsed_catalog(json::Reader& reader, ParsedCatalog& out);
 // The nodes read go into `nodes`, which the caller keeps with the maps.
-bool read_message_map(json::Reader& reader, fluent::NodeArena& nodes,
-                      std::map<std::string, fluent::Message, std::less<>>& out);
-bool read_term_map(json::Reader& reader, fluent::NodeArena& nodes, std::map<std::string, fluent::Term, std::less<>>& out);
+bool read_message_map(json::Reader& reader, fluent::NodeArena& nodes, SortedMap<fluent::Message>& out);
+bool read_term_map(json::Reader& reader, fluent::NodeArena& nodes, SortedMap<fluent::Term>& out);
 
 // Every leaf of the parse lies inside `text` (the catalog's diagnostic
 // layout) and starts and ends on its character boundaries; else the first

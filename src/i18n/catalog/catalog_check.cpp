@@ -1,5 +1,8 @@
 #include "i18n/catalog/catalog_check.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "crypto/sha256.h"
 #include "fluent/bidi.h"
 #include "fluent/parser.h"
@@ -105,6 +108,21 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
   ParsedCatalog catalog;
   catalog.nodes = std::move(parsed.resource.nodes);
   catalog.source = shared;
+  // Collected in source order, where a repeated id is refused at its
+  // second definition, then sorted once.
+  std::vector<SortedMap<fluent::Message>::value_type> messages;
+  std::vector<SortedMap<fluent::Term>::value_type> terms;
+  std::unordered_map<std::string_view, std::size_t> message_at, term_at;
+  // Exact sizes: the arrays are kept as they are in the cache.
+  std::size_t message_count = 0;
+  std::size_t term_count = 0;
+  for (const fluent::Entry& entry : parsed.resource.body) {
+    message_count += std::holds_alternative<fluent::Message>(entry) ? 1 : 0;
+    term_count += std::holds_alternative<fluent::Term>(entry) ? 1 : 0;
+  }
+  messages.reserve(message_count);
+  terms.reserve(term_count);
+  message_at.reserve(message_count);
   for (fluent::Entry& entry : parsed.resource.body) {
     if (std::holds_alternative<fluent::Junk>(entry)) {
       std::string message = "catalog ";
@@ -115,31 +133,31 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
     if (auto* message = std::get_if<fluent::Message>(&entry)) {
       const std::string_view id = message->id.name.text();
       if (auto error = check_node_literals(*message, path, text, id)) return std::move(*error);
-      if (const auto previous = catalog.messages.find(id); previous != catalog.messages.end()) {
+      if (const auto [previous, added] = message_at.try_emplace(id, messages.size()); !added) {
         std::string text_of_error = "message ";
         json::append_quoted_form(text_of_error, id);
         text_of_error += " is defined twice";
         return duplicate_error("I18N_DUPLICATE_MESSAGE", std::move(text_of_error), path, text,
-                               previous->second.id.name, message->id.name, id);
+                               messages[previous->second].second.id.name, message->id.name, id);
       }
-      std::string key(id);
-      catalog.messages.emplace(std::move(key), std::move(*message));
+      messages.emplace_back(std::string(id), std::move(*message));
     } else if (auto* term = std::get_if<fluent::Term>(&entry)) {
       const std::string_view id = term->id.name.text();
       std::string label = "-";
       label += id;
       if (auto error = check_node_literals(*term, path, text, label)) return std::move(*error);
-      if (const auto previous = catalog.terms.find(id); previous != catalog.terms.end()) {
+      if (const auto [previous, added] = term_at.try_emplace(id, terms.size()); !added) {
         std::string text_of_error = "term ";
         text_of_error += label;
         text_of_error += " is defined twice";
         return duplicate_error("I18N_DUPLICATE_TERM", std::move(text_of_error), path, text,
-                               previous->second.id.name, term->id.name, label);
+                               terms[previous->second].second.id.name, term->id.name, label);
       }
-      std::string key(id);
-      catalog.terms.emplace(std::move(key), std::move(*term));
+      terms.emplace_back(std::string(id), std::move(*term));
     }
   }
+  catalog.messages.assign(std::move(messages));
+  catalog.terms.assign(std::move(terms));
   catalog.digest = crypto::sha256_hex(text);
   return catalog;
 }

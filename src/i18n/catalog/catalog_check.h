@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fluent/ast.h"
+#include "i18n/artifact/sorted_map.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/request/compile_request.h"
 
@@ -22,8 +23,9 @@ struct ParsedCatalog {
   // The whole text parsed (the buffer every leaf shares); empty for a parse
   // read back from JSON.
   fluent::SourceSpanText source;
-  std::map<std::string, fluent::Message, std::less<>> messages;
-  std::map<std::string, fluent::Term, std::less<>> terms;  // keyed without the hyphen
+  // By id, one array each: a catalog is cached whole, so no node per entry.
+  SortedMap<fluent::Message> messages;
+  SortedMap<fluent::Term> terms;  // keyed without the hyphen
 };
 
 // Reads the catalog's `path` (a label in findings) and `source`.

@@ -64,6 +64,24 @@ TEST(ParsedCatalogJson, EveryNodeKindRoundTripsToTheSameBytes) {
   EXPECT_FALSE(back.messages.at("only-attr").value.has_value());
 }
 
+TEST(ParsedCatalogJson, MessagesInAnyOrderAreFoundAndTheLastOfARepeatedIdStays) {
+  const ParsedCatalog catalog = parse("a = A\nb = B\nc = C\n");
+  const auto member = [&](const char* key, const char* id) {
+    json::Writer w;
+    NestingWriter out(w, 0);
+    write_message(out, catalog.messages.at(id));
+    return "\"" + std::string(key) + "\":" + w.take();
+  };
+  const std::string text = R"({"digest":"d","messages":{)" + member("c", "c") + "," + member("a", "a") + "," +
+                           member("b", "a") + "," + member("b", "b") + R"(},"terms":{}})";
+  ParsedCatalog back;
+  ASSERT_EQ(read_error(text, &back), "");
+  ASSERT_EQ(back.messages.size(), 3u);
+  std::string order;
+  for (const auto& [id, message] : back.messages) order += id + "=" + std::string(message.id.name.text()) + " ";
+  EXPECT_EQ(order, "a=a b=b c=c ");
+}
+
 TEST(ParsedCatalogJson, ReadsEveryFormOfARecord) {
   const char* const digest = R"("digest":"d")";
   struct Case {

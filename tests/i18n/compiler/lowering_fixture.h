@@ -20,10 +20,10 @@ inline CachedCatalog parse_unchecked(std::string_view source) {
   for (fluent::Entry& entry : result.resource.body) {
     if (auto* message = std::get_if<fluent::Message>(&entry)) {
       std::string id(message->id.name.text());
-      parsed->messages.emplace(std::move(id), std::move(*message));
+      parsed->messages.try_emplace(std::move(id), std::move(*message));
     } else if (auto* term = std::get_if<fluent::Term>(&entry)) {
       std::string id(term->id.name.text());
-      parsed->terms.emplace(std::move(id), std::move(*term));
+      parsed->terms.try_emplace(std::move(id), std::move(*term));
     }
   }
   return parsed;
