@@ -180,6 +180,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
 }
 
 std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
+  // What only the loop needed goes before the texts are joined and the
+  // maps resolved, where a compile needs the most memory.
+  decltype(lowered_)().swap(lowered_);
+  std::vector<OwnerFacts>().swap(owner_facts_);
   line_indexes_.clear();
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
