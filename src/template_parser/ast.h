@@ -535,6 +535,7 @@ struct TemplateElement {
   // Each value is moved once, straight into its place.
   TemplateElement(Node&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
   TemplateElement(const Node& n) : v(std::in_place_index<0>, n) {}        // NOLINT
+  TemplateElement(OutOfLine<Node>&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: takes the box
   TemplateElement(Expr&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
   TemplateElement(const Expr& e) : v(std::in_place_index<1>, e) {}        // NOLINT
   TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}    // NOLINT

@@ -66,8 +66,8 @@ std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag) {
   return slot;
 }
 
-void attach_node(Node&& node, const std::vector<CollectedFill>& fills, Template& enclosing) {
-  if (auto* wb = std::get_if<NodeWithBody>(&node.v)) wb->contains_fills = !fills.empty();
+void attach_node(OutOfLine<Node>&& node, const std::vector<CollectedFill>& fills, Template& enclosing) {
+  if (auto* wb = std::get_if<NodeWithBody>(&node->v)) wb->contains_fills = !fills.empty();
   enclosing.elements.push_back(TemplateElement{std::move(node)});
 }
 

@@ -24,6 +24,6 @@ std::optional<StaticNamedSlot> declared_slot(const HtmlStartTag& tag);
 
 // Sets contains_fills and places the node into `enclosing`. The builder keeps
 // the slots, comments and used variables of the whole tree.
-void attach_node(Node&& node, const std::vector<CollectedFill>& fills, Template& enclosing);
+void attach_node(OutOfLine<Node>&& node, const std::vector<CollectedFill>& fills, Template& enclosing);
 
 }  // namespace velto::template_parser::validation

@@ -30,7 +30,7 @@ bool is_blank_text(const TemplateElement& element) {
 Status check_fill_placement(const Node& node, const std::vector<OpenElement>& open_elements, std::string_view source) {
   const Token& at = node.start_tag().token;
   for (auto it = open_elements.rbegin(); it != open_elements.rend(); ++it) {
-    const TokenText& a = it->start_tag.name.content;
+    const TokenText& a = it->start_tag().name.content;
     if (is_control_flow_tag(a)) continue;
     if (!is_reserved_structural_tag(a) && starts_with_c_dash(a)) return std::nullopt;
     return error_at(source, at, "Tag '<c-fill>' cannot be inside '<" + a + ">'. " + std::string(kFillOutside));
@@ -177,8 +177,9 @@ bool holds_only_fills(const Template& body) {
   }
 }
 
-Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
+Status validate_element_tree(OutOfLine<Node>&& box, std::vector<OpenElement>& open_elements, Template& tmpl,
                              const ParserContext& ctx, UseLog* uses) {
+  Node& node = *box;
   const std::string_view source = ctx.src();
   const auto* wb = std::get_if<NodeWithBody>(&node.v);
   std::vector<CollectedFill> fills;
@@ -193,9 +194,9 @@ Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_element
   if (Status st = validate_meta_attribute_placement(node, source)) return st;
   if (Status st = check_start_tag_attributes(node, source)) return st;
   if (Status st = validate_slots_and_fills(node, fills, ctx)) return st;
-  Template& enclosing = open_elements.empty() ? tmpl : open_elements.back().body;
+  Template& enclosing = open_elements.empty() ? tmpl : open_elements.back().body();
   if (Status st = check_control_flow_order(node, enclosing.elements, source)) return st;
-  const bool fills_possible = !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag.name.content);
+  const bool fills_possible = !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag().name.content);
   if (Status st = check_fill_grouping(node, enclosing.elements, fills_possible, source)) return st;
   if (uses) {
     if (node.has_body()) {
@@ -204,7 +205,7 @@ Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_element
       uses->whole(node);
     }
   }
-  attach_node(std::move(node), fills, enclosing);
+  attach_node(std::move(box), fills, enclosing);
   return std::nullopt;
 }
 

@@ -83,14 +83,14 @@ class Walk {
 
   Status finish() {
     if (stack_.empty()) return std::nullopt;
-    const HtmlStartTag& open = stack_.back().start_tag;
+    const HtmlStartTag& open = stack_.back().start_tag();
     const TokenText& name = open.name.content;
     return span_error(ctx_.src(), 0, open.token.start_index, open.token.end_index,
                       "Unclosed tag <" + name + ">: expected </" + name + "> before end of template");
   }
 
  private:
-  Template& body() { return stack_.empty() ? tmpl_ : stack_.back().body; }
+  Template& body() { return stack_.empty() ? tmpl_ : stack_.back().body(); }
 
   // The comments of every body go into one log in the order the nested
   // lists take them, so that each body's and node's list is a slice of it:
@@ -108,7 +108,7 @@ class Walk {
   // The slots likewise: a node's own (the one a c-slot declares, then those
   // of its attributes' templates) go into the slot log when it opens, so
   // that its body's come after them.
-  void note_slots(const HtmlStartTag& tag, std::vector<StaticNamedSlot> attribute_slots) {
+  void note_slots(const HtmlStartTag& tag, std::vector<StaticNamedSlot>&& attribute_slots) {
     if (auto slot = validation::declared_slot(tag)) slot_log_->push_back(std::move(*slot));
     slot_log_->insert(slot_log_->end(), std::make_move_iterator(attribute_slots.begin()),
                       std::make_move_iterator(attribute_slots.end()));
@@ -240,45 +240,51 @@ class Walk {
     }
   }
 
+  // The node is built in its final place and stays there: the start tag and
+  // body grow inside it while it is open.
   Status start_tag(PairId pair) {
-    auto built = build_start_tag(ctx_, run_, pair);
-    if (!built.ok()) return std::move(built.error());
-    BuiltStartTag& b = built.value();
-    if (is_void_element(b.tag.name.content)) {
-      NodeSelfClosing n;
-      n.introduced_variables = std::move(b.introduced);
+    OutOfLine<Node> box;
+    NodeWithBody& n = *std::get_if<NodeWithBody>(&box->v);
+    std::vector<StaticNamedSlot> slots;
+    if (Status st = build_start_tag(ctx_, run_, pair, n.start_tag, n.introduced_variables, slots)) return st;
+    if (is_void_element(n.start_tag.name.content)) {
+      HtmlStartTag tag = std::move(n.start_tag);
+      std::vector<Token> introduced = std::move(n.introduced_variables);
+      NodeSelfClosing& s = box->v.emplace<NodeSelfClosing>();
+      s.introduced_variables = std::move(introduced);
       const std::size_t begin = log_->size();
-      note_tag_comments(b.tag.comments, b.tag.attrs, true);  // as for the "/>" form
-      n.comments = logged_since(begin);
-      n.start_tag = std::move(b.tag);
-      note_slots(n.start_tag, std::move(b.slots));
-      return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_, &uses_);
+      note_tag_comments(tag.comments, tag.attrs, true);  // as for the "/>" form
+      s.comments = logged_since(begin);
+      s.start_tag = std::move(tag);
+      note_slots(s.start_tag, std::move(slots));
+      return validation::validate_element_tree(std::move(box), stack_, tmpl_, ctx_, &uses_);
     }
-    if (Status st = check_depth(b.tag.token)) return st;
-    note_slots(b.tag, std::move(b.slots));
-    uses_.open(b.tag, b.introduced);
-    stack_.push_back(OpenElement{std::move(b.tag), Template{}, std::move(b.introduced), log_->size(), slot_log_->size()});
+    if (Status st = check_depth(n.start_tag.token)) return st;
+    note_slots(n.start_tag, std::move(slots));
+    uses_.open(n.start_tag, n.introduced_variables);
+    stack_.push_back(OpenElement{std::move(box), log_->size(), slot_log_->size()});
     return std::nullopt;
   }
 
   Status end_tag(PairId tag_pair, PairId pair) {
-    auto built = build_end_tag(ctx_, run_, pair);
-    if (!built.ok()) return std::move(built.error());
-    HtmlEndTag& end = built.value();
-    if (stack_.empty())
-      return error_at(tag_pair, "Unexpected closing tag '</" + end.name.content + ">': no matching opening tag");
-    const TokenText& open = stack_.back().start_tag.name.content;
-    if (!ascii::iequals(open, end.name.content))
+    if (stack_.empty()) {
+      auto built = build_end_tag(ctx_, run_, pair);
+      if (!built.ok()) return std::move(built.error());
+      return error_at(tag_pair, "Unexpected closing tag '</" + built.value().name.content + ">': no matching opening tag");
+    }
+    NodeWithBody& n = stack_.back().open();
+    if (Status st = build_end_tag(ctx_, run_, pair, n.end_tag)) return st;
+    const TokenText& open = n.start_tag.name.content;
+    if (!ascii::iequals(open, n.end_tag.name.content))
       return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + open + ">', found '</" +
-                                    end.name.content + ">'");
+                                    n.end_tag.name.content + ">'");
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
-    element.body.elements.shrink_to_fit();  // the tree keeps it as it is
-    element.body.slots = SlotList::slice(slot_array_, element.slots_begin, slot_log_->size());
-    CommentList comments = close_node_comments(element.comments_begin, element.body, element.start_tag, end);
-    Node node = build_node_with_body(std::move(element.start_tag), std::move(end), std::move(element.body),
-                                     std::move(element.introduced_variables), std::move(comments));
-    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_, &uses_);
+    n.body.elements.shrink_to_fit();  // the tree keeps it as it is
+    n.body.slots = SlotList::slice(slot_array_, element.slots_begin, slot_log_->size());
+    n.comments = close_node_comments(element.comments_begin, n.body, n.start_tag, n.end_tag);
+    n.contains_fills = false;
+    return validation::validate_element_tree(std::move(element.node), stack_, tmpl_, ctx_, &uses_);
   }
 
   Status self_closing(PairId pair) {

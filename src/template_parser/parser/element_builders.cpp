@@ -86,42 +86,52 @@ Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId
   return Comment{std::move(token), std::move(value)};
 }
 
-Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
-  BuiltStartTag out;
-  out.tag.token = token_from_pair(ctx, run, pair);
+Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlStartTag& tag,
+                       std::vector<Token>& introduced, std::vector<StaticNamedSlot>& slots) {
+  tag.token = token_from_pair(ctx, run, pair);
   std::vector<PairId> rest;
-  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.tag.comments)) return std::move(*st);
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, tag.comments)) return st;
   if (rest.empty()) return pair_error(ctx, run, pair, "html_start_tag should contain html_tag_name");
   PairId name_pair = rest.front();
-  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return std::move(*st);
-  out.tag.name = token_from_pair(ctx, run, name_pair);
-  if (run.rule(name_pair) == Rule::html_tag_name && out.tag.name.content == "c-raw")
-    return pair_error(ctx, run, name_pair, reserved_name_message(out.tag.name.content));
+  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return st;
+  tag.name = token_from_pair(ctx, run, name_pair);
+  if (run.rule(name_pair) == Rule::html_tag_name && tag.name.content == "c-raw")
+    return pair_error(ctx, run, name_pair, reserved_name_message(tag.name.content));
   auto attrs = build_attribute(ctx, run, rest, 1);
   if (!attrs.ok()) return std::move(attrs.error());
-  out.tag.attrs = std::move(attrs.value().attrs);
-  out.slots = std::move(attrs.value().slots);
-  auto introduced = build_fill_data_binding(out.tag.name.content, out.tag.token.start_index,
-                                            out.tag.token.end_index, out.tag.attrs, ctx);
-  if (!introduced.ok()) return std::move(introduced.error());
-  out.introduced = std::move(introduced.value());
-  out.tag.is_self_closing = false;
+  tag.attrs = std::move(attrs.value().attrs);
+  slots = std::move(attrs.value().slots);
+  auto found = build_fill_data_binding(tag.name.content, tag.token.start_index, tag.token.end_index, tag.attrs, ctx);
+  if (!found.ok()) return std::move(found.error());
+  introduced = std::move(found.value());
+  tag.is_self_closing = false;
+  return std::nullopt;
+}
+
+Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  BuiltStartTag out;
+  if (Status st = build_start_tag(ctx, run, pair, out.tag, out.introduced, out.slots)) return std::move(*st);
   return out;
 }
 
-Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
-  HtmlEndTag out;
+Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlEndTag& out) {
   out.token = token_from_pair(ctx, run, pair);
   std::vector<PairId> rest;
-  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return std::move(*st);
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return st;
   const std::string_view rule = grammar::rule_name(run.rule(pair));
   if (rest.empty()) return pair_error(ctx, run, pair, std::string(rule) + " should contain tag name");
   PairId name_pair = rest.front();
-  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return std::move(*st);
+  if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return st;
   out.name = token_from_pair(ctx, run, name_pair);
   if (run.rule(name_pair) == Rule::html_tag_name && out.name.content == "c-raw")
     return pair_error(ctx, run, name_pair, reserved_name_message(out.name.content));
   if (rest.size() > 1) return pair_error(ctx, run, rest[1], std::string(rule) + " must not contain any attributes");
+  return std::nullopt;
+}
+
+Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  HtmlEndTag out;
+  if (Status st = build_end_tag(ctx, run, pair, out)) return std::move(*st);
   return out;
 }
 

@@ -31,7 +31,11 @@ struct BuiltStartTag {
 // The refusal of a reserved name written as an ordinary tag.
 std::string reserved_name_message(std::string_view name);
 Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
+// The same, built in place: into a node's own start tag and lists.
+Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlStartTag& tag,
+                       std::vector<Token>& introduced, std::vector<StaticNamedSlot>& slots);
 Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
+Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlEndTag& out);
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair);
 

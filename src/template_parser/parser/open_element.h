@@ -1,19 +1,23 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <variant>
 
 #include "template_parser/ast.h"
 
 namespace velto::template_parser {
 
-// A start tag whose end tag has not come yet.
+// A start tag whose end tag has not come yet. Its node is built in its final
+// place: the start tag, introduced variables and body grow inside it, and the
+// finished node is attached by moving the pointer only.
 struct OpenElement {
-  HtmlStartTag start_tag;
-  Template body;
-  std::vector<Token> introduced_variables;
+  OutOfLine<Node> node;            // always a NodeWithBody
   std::size_t comments_begin = 0;  // where the body's comments begin in the walk's log
   std::size_t slots_begin = 0;     // where the body's slots begin in the walk's slot log
+
+  NodeWithBody& open() const { return *std::get_if<NodeWithBody>(&node->v); }
+  const HtmlStartTag& start_tag() const { return open().start_tag; }
+  Template& body() const { return open().body; }
 };
 
 }  // namespace velto::template_parser
