@@ -44,6 +44,30 @@ TokenText TokenText::view_of(std::string_view part) const {
   return out;
 }
 
+BoxArena* BoxArena::make() { return new BoxArena(); }
+
+void BoxArena::grow(std::size_t bytes) {
+  // Small parses take one small chunk; large ones double up to 1 MiB chunks.
+  constexpr std::size_t kFirst = 4096, kLargest = std::size_t{1} << 20;
+  std::size_t size = chunks_ ? std::min(chunks_->size * 2, kLargest) : kFirst;
+  size = std::max(size, bytes + sizeof(Chunk));
+  auto* chunk = static_cast<Chunk*>(::operator new(size));
+  chunk->next = chunks_;
+  chunk->size = size;
+  chunks_ = chunk;
+  at_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = reinterpret_cast<char*>(chunk) + size;
+}
+
+void BoxArena::free_all() noexcept {
+  for (Chunk* c = chunks_; c;) {
+    Chunk* next = c->next;
+    ::operator delete(c);
+    c = next;
+  }
+  delete this;
+}
+
 std::ostream& operator<<(std::ostream& os, const TokenText& text) { return os << text.view(); }
 
 std::string_view html_attr_kind_name(HtmlAttrKind kind) {

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -290,34 +291,141 @@ class TokenList {
   std::int32_t depth_ = 0;  // node depths stay below kMaxNodeDepth
 };
 
+// Storage that the node and expression boxes of one parse share: boxes are
+// taken in order from a few large chunks, never move, and the chunks are
+// freed together once the last box taken from them is gone (the parse holds
+// one count while it builds). Counted like TokenText (not atomic, same reason).
+class BoxArena {
+ public:
+  // A new arena holding one count, the maker's.
+  static BoxArena* make();
+  BoxArena(const BoxArena&) = delete;
+  BoxArena& operator=(const BoxArena&) = delete;
+
+  // `bytes` of storage aligned to 8, with one count for it.
+  void* take(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t{7};
+    if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+    void* out = at_;
+    at_ += bytes;
+    ++refs_;
+    return out;
+  }
+  void retain() noexcept { ++refs_; }
+  void release() noexcept {
+    if (--refs_ == 0) free_all();
+  }
+
+ private:
+  BoxArena() = default;
+  ~BoxArena() = default;
+  void grow(std::size_t bytes);
+  void free_all() noexcept;
+  struct Chunk {
+    Chunk* next;
+    std::size_t size;
+  };
+  Chunk* chunks_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t refs_ = 1;
+};
+
+// A count on a BoxArena held by whoever builds in it.
+class BoxArenaRef {
+ public:
+  BoxArenaRef() : a_(BoxArena::make()) {}
+  BoxArenaRef(const BoxArenaRef&) = delete;
+  BoxArenaRef& operator=(const BoxArenaRef&) = delete;
+  ~BoxArenaRef() { a_->release(); }
+  BoxArena& operator*() const { return *a_; }
+
+ private:
+  BoxArena* a_;
+};
+
 // A value kept out of line, so that a list of elements stays small whatever
-// its largest kind is. Copies are deep; comparison compares the values.
+// its largest kind is. Copies are deep (and on the heap); comparison compares
+// the values. A box made by `in` lives in a BoxArena and keeps it alive.
 template <class T>
 class OutOfLine {
+  static_assert(alignof(T) <= 8, "boxes align to 8 after their header");
+
  public:
-  OutOfLine() : p_(std::make_unique<T>()) {}
-  OutOfLine(T&& value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts implicitly
-  OutOfLine(const T& value) : p_(std::make_unique<T>(value)) {}       // NOLINT: converts implicitly
-  OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-  OutOfLine(OutOfLine&&) noexcept = default;
+  OutOfLine() : p_(on_heap()) {}
+  OutOfLine(T&& value) : p_(on_heap(std::move(value))) {}  // NOLINT: converts implicitly
+  OutOfLine(const T& value) : p_(on_heap(value)) {}       // NOLINT: converts implicitly
+  OutOfLine(const OutOfLine& o) : p_(o.p_ ? on_heap(*o.p_) : nullptr) {}
+  OutOfLine(OutOfLine&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   OutOfLine& operator=(const OutOfLine& o) {
-    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    if (this != &o) {
+      OutOfLine copy(o);
+      std::swap(p_, copy.p_);
+    }
     return *this;
   }
-  OutOfLine& operator=(OutOfLine&&) noexcept = default;
-  ~OutOfLine() = default;
+  OutOfLine& operator=(OutOfLine&& o) noexcept {
+    OutOfLine moved(std::move(o));
+    std::swap(p_, moved.p_);
+    return *this;
+  }
+  ~OutOfLine() {
+    if (p_) destroy(p_);
+  }
+
+  // A box in `arena`, its value built from `args`.
+  template <class... A>
+  static OutOfLine in(BoxArena& arena, A&&... args) {
+    void* raw = arena.take(sizeof(Header) + sizeof(T));
+    auto* h = new (raw) Header{&arena};
+    OutOfLine out(nullptr);
+    try {
+      out.p_ = new (h + 1) T(std::forward<A>(args)...);
+    } catch (...) {
+      arena.release();
+      throw;
+    }
+    return out;
+  }
 
   using element_type = T;
 
-  T* get() const { return p_.get(); }
+  T* get() const { return p_; }
   T& operator*() const { return *p_; }
-  T* operator->() const { return p_.get(); }
+  T* operator->() const { return p_; }
   friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
     return a.p_ && b.p_ ? *a.p_ == *b.p_ : a.p_ == b.p_;
   }
 
  private:
-  std::unique_ptr<T> p_;
+  // Before every value: the arena it lives in, or null on the heap.
+  struct Header {
+    BoxArena* arena;
+  };
+  static_assert(sizeof(Header) == 8);
+  explicit OutOfLine(std::nullptr_t) : p_(nullptr) {}
+  template <class... A>
+  static T* on_heap(A&&... args) {
+    void* raw = ::operator new(sizeof(Header) + sizeof(T));
+    auto* h = new (raw) Header{nullptr};
+    try {
+      return new (h + 1) T(std::forward<A>(args)...);
+    } catch (...) {
+      ::operator delete(raw);
+      throw;
+    }
+  }
+  static void destroy(T* p) noexcept {
+    Header* h = reinterpret_cast<Header*>(p) - 1;
+    BoxArena* arena = h->arena;
+    p->~T();
+    if (arena) {
+      arena->release();
+    } else {
+      ::operator delete(h);
+    }
+  }
+  T* p_;
 };
 
 // An optional value held out of line: 8 bytes while empty, for records that
@@ -536,6 +644,7 @@ struct TemplateElement {
   TemplateElement(Node&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
   TemplateElement(const Node& n) : v(std::in_place_index<0>, n) {}        // NOLINT
   TemplateElement(OutOfLine<Node>&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: takes the box
+  TemplateElement(OutOfLine<Expr>&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT: takes the box
   TemplateElement(Expr&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
   TemplateElement(const Expr& e) : v(std::in_place_index<1>, e) {}        // NOLINT
   TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}    // NOLINT

@@ -49,8 +49,8 @@ std::string rule_text(Rule r) { return std::string(grammar::rule_name(r)); }
 // One run of the walk over the element pairs of one grammar input.
 class Walk {
  public:
-  Walk(const ParserContext& ctx, GrammarRun& run, Template& tmpl, UseLog& uses)
-      : ctx_(ctx), run_(run), tmpl_(tmpl), uses_(uses) {}
+  Walk(const ParserContext& ctx, GrammarRun& run, Template& tmpl, UseLog& uses, BoxArena& arena)
+      : ctx_(ctx), run_(run), tmpl_(tmpl), uses_(uses), arena_(arena) {}
 
   Status element(PairId pair) {
     if (run_.rule(pair) == Rule::EOI) return std::nullopt;
@@ -149,7 +149,7 @@ class Walk {
     Expr& e = expr.value();
     for (const Comment& c : e.comments) note_comment(c);
     uses_.expression(e);
-    into.elements.push_back(TemplateElement{std::move(e)});
+    into.elements.push_back(TemplateElement{OutOfLine<Expr>::in(arena_, std::move(e))});
     return std::nullopt;
   }
 
@@ -182,7 +182,7 @@ class Walk {
     if (Status st = validation::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
     if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
     uses_.whole(node);
-    body().elements.push_back(TemplateElement{std::move(node)});
+    body().elements.push_back(TemplateElement{OutOfLine<Node>::in(arena_, std::move(node))});
     return std::nullopt;
   }
 
@@ -226,7 +226,8 @@ class Walk {
                                      std::move(container_body), std::move(start_tag.value().introduced),
                                      std::move(comments));
     note_slots(node.start_tag(), std::move(start_tag.value().slots));
-    return validation::validate_element_tree(std::move(node), stack_, tmpl_, ctx_, &uses_);
+    return validation::validate_element_tree(OutOfLine<Node>::in(arena_, std::move(node)), stack_, tmpl_, ctx_,
+                                             &uses_);
   }
 
   Status tag(PairId pair) {
@@ -243,7 +244,7 @@ class Walk {
   // The node is built in its final place and stays there: the start tag and
   // body grow inside it while it is open.
   Status start_tag(PairId pair) {
-    OutOfLine<Node> box;
+    OutOfLine<Node> box = OutOfLine<Node>::in(arena_);
     NodeWithBody& n = *std::get_if<NodeWithBody>(&box->v);
     std::vector<StaticNamedSlot> slots;
     if (Status st = build_start_tag(ctx_, run_, pair, n.start_tag, n.introduced_variables, slots)) return st;
@@ -311,13 +312,15 @@ class Walk {
     n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
                                std::move(tag_comments)};
     note_slots(n.start_tag, std::move(attrs.value().slots));
-    return validation::validate_element_tree(Node{std::move(n)}, stack_, tmpl_, ctx_, &uses_);
+    return validation::validate_element_tree(OutOfLine<Node>::in(arena_, Node{std::move(n)}), stack_, tmpl_, ctx_,
+                                             &uses_);
   }
 
   const ParserContext& ctx_;
   GrammarRun& run_;
   Template& tmpl_;
   UseLog& uses_;
+  BoxArena& arena_;
   std::vector<OpenElement> stack_;
   SharedArray<Comment> log_array_ = SharedArray<Comment>::make();
   SharedArray<StaticNamedSlot> slot_array_ = SharedArray<StaticNamedSlot>::make();
@@ -337,7 +340,8 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   Template tmpl;
   std::vector<Comment> top_comments;
   UseLog uses(&ctx);
-  Walk walk(ctx, run, tmpl, uses);
+  BoxArenaRef arena;
+  Walk walk(ctx, run, tmpl, uses, *arena);
   Status comment_error, walk_error;
   auto failure = grammar::run_template_grammar(text, run.tree, [&](PairId pair) {
     if (comment_error) return;
