@@ -1,7 +1,9 @@
 // Token narrowing, fragment values, error locating and the checks on pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/context.h"
@@ -118,6 +120,39 @@ TEST(ParserContext, NestedGrammarFailuresPointIntoTheSource) {
   EXPECT_EQ(d.start_index, source.find("}</>"));
   EXPECT_EQ(d.start_line, 2u);
   EXPECT_EQ(d.start_column, source.find("}</>") - source.find('\n'));
+}
+
+}  // namespace
+}  // namespace velto::template_parser
+
+namespace velto::template_parser {
+namespace {
+
+// Line and column counted from the start, one character at a time.
+LineCol naive_line_col(std::string_view text, std::size_t offset) {
+  LineCol at{1, 1};
+  for (std::size_t i = 0; i < std::min(offset, text.size()); ++i) {
+    if (text[i] == '\n') {
+      at = {at.line + 1, 1};
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+TEST(LineIndex, AnswersAgreeWithCountingWhateverTheOrderOfQuestions) {
+  const std::string text = "ab\n\ncaf\xC3\xA9 \xE6\x97\xA5\n\n\nx\nlast line \xF0\x9F\x98\x80 end";
+  std::vector<std::size_t> forward;
+  for (std::size_t i = 0; i <= text.size() + 2; ++i)
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) forward.push_back(i);
+  std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
+  std::vector<std::size_t> jumps;
+  for (std::size_t i = 0; i < forward.size(); ++i) jumps.push_back(forward[(i * 7) % forward.size()]);
+  for (const auto* order : {&forward, &backward, &jumps}) {
+    LineIndex index(text);
+    for (std::size_t offset : *order) EXPECT_EQ(index.at(offset), naive_line_col(text, offset)) << offset;
+  }
 }
 
 }  // namespace

@@ -290,7 +290,8 @@ class Walk {
 
   Status self_closing(PairId pair) {
     Token token = token_from_pair(ctx_, run_, pair);
-    std::vector<PairId> rest;
+    std::vector<PairId>& rest = run_.scratch_pairs;
+    rest.clear();
     std::vector<Comment> tag_comments;
     if (Status st = partition_comment_pairs(ctx_, run_, pair, rest, tag_comments)) return st;
     const auto& p = run_.pair(pair);

@@ -56,7 +56,11 @@ LineCol LineIndex::at(std::size_t offset) {
   const bool same_line = offset >= line_start &&
                          (memo_line_ + 1 >= starts_.size() || offset < starts_[memo_line_ + 1]);
   if (!same_line) {
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    // Offsets mostly come in order: the next line is tried before a search.
+    const auto next = starts_.begin() + static_cast<std::ptrdiff_t>(memo_line_) + 1;
+    auto it = offset < line_start ? std::upper_bound(starts_.begin(), next - 1, offset)
+              : next + 1 == starts_.end() || offset < next[1] ? next + 1
+                                                              : std::upper_bound(next + 1, starts_.end(), offset);
     memo_line_ = static_cast<std::size_t>(it - starts_.begin()) - 1;
     memo_offset_ = starts_[memo_line_];
     memo_column_ = 1;

@@ -84,6 +84,10 @@ struct GrammarRun {
   std::string_view text;
   grammar::PairTree tree;
   LineIndex lines;
+  // The inner pairs of the tag or expression being built, kept between
+  // builds so that each takes no allocation of its own. Only the outermost
+  // builders (tags, expressions) use it, never while another holds it.
+  std::vector<PairId> scratch_pairs;
 
   GrammarRun(std::string_view t, grammar::PairTree pairs) : text(t), tree(std::move(pairs)), lines(t) {}
   const grammar::Pair& pair(PairId id) const { return tree.at(id); }

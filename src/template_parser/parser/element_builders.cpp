@@ -89,7 +89,8 @@ Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId
 Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlStartTag& tag,
                        std::vector<Token>& introduced, std::vector<StaticNamedSlot>& slots) {
   tag.token = token_from_pair(ctx, run, pair);
-  std::vector<PairId> rest;
+  std::vector<PairId>& rest = run.scratch_pairs;
+  rest.clear();
   if (Status st = partition_comment_pairs(ctx, run, pair, rest, tag.comments)) return st;
   if (rest.empty()) return pair_error(ctx, run, pair, "html_start_tag should contain html_tag_name");
   PairId name_pair = rest.front();
@@ -116,7 +117,8 @@ Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run,
 
 Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlEndTag& out) {
   out.token = token_from_pair(ctx, run, pair);
-  std::vector<PairId> rest;
+  std::vector<PairId>& rest = run.scratch_pairs;
+  rest.clear();
   if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return st;
   const std::string_view rule = grammar::rule_name(run.rule(pair));
   if (rest.empty()) return pair_error(ctx, run, pair, std::string(rule) + " should contain tag name");
@@ -140,7 +142,8 @@ Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair) { return
 Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair) {
   Expr out;
   out.token = token_from_pair(ctx, run, pair);
-  std::vector<PairId> rest;
+  std::vector<PairId>& rest = run.scratch_pairs;
+  rest.clear();
   std::vector<Comment> ignored;
   if (Status st = partition_comment_pairs(ctx, run, pair, rest, ignored)) return std::move(*st);
   if (rest.empty()) return pair_error(ctx, run, pair, "python_expr should contain python_expr");
