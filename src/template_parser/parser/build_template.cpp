@@ -263,7 +263,14 @@ class Walk {
     if (Status st = check_depth(n.start_tag.token)) return st;
     note_slots(n.start_tag, std::move(slots));
     uses_.open(n.start_tag, n.introduced_variables);
-    stack_.push_back(OpenElement{std::move(box), log_->size(), slot_log_->size()});
+    OpenElement& element = stack_.emplace_back();
+    element.node = std::move(box);
+    if (!spare_lists_.empty()) {
+      element.pending.elements = std::move(spare_lists_.back());
+      spare_lists_.pop_back();
+    }
+    element.comments_begin = log_->size();
+    element.slots_begin = slot_log_->size();
     return std::nullopt;
   }
 
@@ -281,7 +288,11 @@ class Walk {
                                     n.end_tag.name.content + ">'");
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
-    n.body.elements.shrink_to_fit();  // the tree keeps it as it is
+    std::vector<TemplateElement>& pending = element.pending.elements;
+    n.body.elements.reserve(pending.size());  // the tree keeps it as it is
+    for (TemplateElement& e : pending) n.body.elements.push_back(std::move(e));
+    pending.clear();
+    spare_lists_.push_back(std::move(pending));
     n.body.slots = SlotList::slice(slot_array_, element.slots_begin, slot_log_->size());
     n.comments = close_node_comments(element.comments_begin, n.body, n.start_tag, n.end_tag);
     n.contains_fills = false;
@@ -323,6 +334,7 @@ class Walk {
   UseLog& uses_;
   BoxArena& arena_;
   std::vector<OpenElement> stack_;
+  std::vector<std::vector<TemplateElement>> spare_lists_;  // emptied body lists, kept for their room
   SharedArray<Comment> log_array_ = SharedArray<Comment>::make();
   SharedArray<StaticNamedSlot> slot_array_ = SharedArray<StaticNamedSlot>::make();
   std::vector<Comment>* log_ = &log_array_.items();
