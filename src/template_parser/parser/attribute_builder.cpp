@@ -116,7 +116,7 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
     Rule r = run.rule(pair);
     if (r == Rule::spacing || r == Rule::spacing_with_whitespace) continue;
     if (Status st = expect_rule(run, pair, Rule::html_attribute)) return std::move(*st);
-    HtmlAttr attr;
+    HtmlAttr& attr = out.attrs.emplace_back();  // built in place: the list has its room
     attr.token = token_from_pair(ctx, run, pair);
     PairId name_pair = run.tree.first_child(pair);
     if (name_pair == grammar::kNoPair)
@@ -176,7 +176,6 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
     } else if (Status st = build_c_value(ctx, attr, out.slots)) {
       return std::move(*st);
     }
-    out.attrs.push_back(std::move(attr));
   }
   return out;
 }

@@ -144,12 +144,11 @@ class Walk {
   }
 
   Status expression(PairId pair, Template& into) {
-    auto expr = build_expression(ctx_, run_, pair);
-    if (!expr.ok()) return std::move(expr.error());
-    Expr& e = expr.value();
-    for (const Comment& c : e.comments) note_comment(c);
-    uses_.expression(e);
-    into.elements.push_back(TemplateElement{OutOfLine<Expr>::in(arena_, std::move(e))});
+    OutOfLine<Expr> box = OutOfLine<Expr>::in(arena_);
+    if (Status st = build_expression(ctx_, run_, pair, *box)) return st;
+    for (const Comment& c : box->comments) note_comment(c);
+    uses_.expression(*box);
+    into.elements.push_back(TemplateElement{std::move(box)});
     return std::nullopt;
   }
 

@@ -139,13 +139,12 @@ Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, Pair
 
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair) { return Text{token_from_pair(ctx, run, pair)}; }
 
-Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair) {
-  Expr out;
+Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, Expr& out) {
   out.token = token_from_pair(ctx, run, pair);
   std::vector<PairId>& rest = run.scratch_pairs;
   rest.clear();
   std::vector<Comment> ignored;
-  if (Status st = partition_comment_pairs(ctx, run, pair, rest, ignored)) return std::move(*st);
+  if (Status st = partition_comment_pairs(ctx, run, pair, rest, ignored)) return st;
   if (rest.empty()) return pair_error(ctx, run, pair, "python_expr should contain python_expr");
   PairId value_pair = rest.front();
   out.value = token_from_pair(ctx, run, value_pair);
@@ -154,7 +153,7 @@ Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId 
   if (!parsed.ok()) return std::move(parsed.error());
   out.used_variables = std::move(parsed.value().used_variables);
   out.comments = std::move(parsed.value().comments);
-  return out;
+  return std::nullopt;
 }
 
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,

@@ -37,7 +37,8 @@ Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, H
 Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlEndTag& out);
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
-Result<Expr> build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair);
+// Builds the expression in place, into its box in the tree.
+Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, Expr& out);
 
 // `comments`: the node's own and every comment inside it.
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
