@@ -262,8 +262,8 @@ class Walk {
     if (Status st = check_depth(n.start_tag.token)) return st;
     note_slots(n.start_tag, std::move(slots));
     uses_.open(n.start_tag, n.introduced_variables);
-    OpenElement& element = stack_.emplace_back();
-    element.node = std::move(box);
+    // Built from the box: a defaulted OpenElement would make a node of its own.
+    OpenElement& element = stack_.emplace_back(OpenElement{std::move(box), {}, 0, 0});
     if (!spare_lists_.empty()) {
       element.pending.elements = std::move(spare_lists_.back());
       spare_lists_.pop_back();
