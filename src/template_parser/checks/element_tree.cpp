@@ -144,12 +144,24 @@ Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view 
 std::string_view control_flow_role(const Node& node) {
   const TokenText& name = node.name();
   if (is_control_flow_tag(name)) return name;
-  const auto& attrs = node.start_tag().attrs;
-  for (const auto& group : kControlFlowGroups)
-    for (std::string_view key : group)
-      for (const auto& attr : attrs)
-        if (attr.key.content == key) return key;
-  return name;
+  // The first key in table order that some attribute has, in one pass over
+  // the attributes: most have no control-flow key at all.
+  std::string_view role = name;
+  std::size_t best = static_cast<std::size_t>(-1);
+  for (const auto& attr : node.start_tag().attrs) {
+    const std::string_view key = attr.key.content;
+    if (!is_control_flow_tag(key)) continue;
+    std::size_t rank = 0;
+    for (const auto& group : kControlFlowGroups)
+      for (std::string_view entry : group) {
+        if (entry == key && rank < best) {
+          best = rank;
+          role = entry;
+        }
+        ++rank;
+      }
+  }
+  return role;
 }
 
 bool is_fill_or_control_flow_tag(std::string_view name) { return name == "c-fill" || is_control_flow_tag(name); }

@@ -148,5 +148,26 @@ TEST(ControlFlowOrder, PredecessorsListedInTableOrder) {
   EXPECT_EQ(tmpl.elements.size(), 2u);
 }
 
+TEST(ControlFlowRole, TagNameFirstThenTheFirstKeyInTableOrder) {
+  struct Case {
+    std::string tag;
+    std::vector<std::string> keys;
+    std::string role;
+  };
+  const std::vector<Case> cases = {
+      {"c-for", {"c-if"}, "c-for"},                  // a control-flow tag is its own role
+      {"div", {"class", "id"}, "div"},               // no control-flow key: the tag
+      {"div", {"c-empty", "c-for"}, "c-for"},        // table order, not attribute order
+      {"li", {"c-for", "c-else", "c-if"}, "c-if"},   // conditions come before loops
+      {"p", {"c-elif", "c-else"}, "c-elif"},
+      {"p", {"C-if", "c-iff", "c-else"}, "c-else"},  // keys match byte for byte
+  };
+  for (const auto& c : cases) {
+    std::vector<HtmlAttr> attrs;
+    for (const auto& k : c.keys) attrs.push_back(attr(k));
+    EXPECT_EQ(control_flow_role(with_body(c.tag, attrs, {})), c.role) << c.tag;
+  }
+}
+
 }  // namespace
 }  // namespace velto::template_parser::validation::test
