@@ -49,8 +49,8 @@ const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t in
 }
 
 I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const OutputKey& output) {
-  const auto owner = graph_.owners.find(output.message_id);
-  const auto package = owner == graph_.owners.end() ? graph_.packages.end() : graph_.packages.find(owner->second);
+  const std::string* owner = graph_.owner_of(output.message_id);
+  const auto package = owner == nullptr ? graph_.packages.end() : graph_.packages.find(*owner);
   if (package == graph_.packages.end()) {
     return internal_graph_error("output " + output_name(output) + " has no selected definition or owner");
   }
@@ -58,7 +58,7 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   if (!source) return std::move(source.error());
   OwnerFacts facts;
   facts.found = true;
-  facts.owner = texts_.share(owner->second);
+  facts.owner = texts_.share(*owner);
   facts.owner_source_locale = texts_.share(package->second.source_locale);
   facts.definition_path = catalog_texts(source.value()).path;
   const fluent::Message* message = graph_.find_message(source.value(), output.message_id);

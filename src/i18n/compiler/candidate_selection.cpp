@@ -30,13 +30,13 @@ std::optional<std::string_view> first_variable_outside(const fluent::Pattern& pa
 
 // The source locale of the output's owner package.
 I18nResult<const std::string*> owner_source_locale(const CatalogGraph& graph, const OutputKey& output) {
-  const auto owner = graph.owners.find(output.message_id);
-  if (owner == graph.owners.end()) {
+  const std::string* owner = graph.owner_of(output.message_id);
+  if (owner == nullptr) {
     return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + output.message_id);
   }
-  const auto package = graph.packages.find(owner->second);
+  const auto package = graph.packages.find(*owner);
   if (package == graph.packages.end()) {
-    return internal_graph_error("owner " + owner->second + " of message " + output.message_id +
+    return internal_graph_error("owner " + *owner + " of message " + output.message_id +
                                 " is not a declared package");
   }
   return &package->second.source_locale;

@@ -49,6 +49,17 @@ void index_definitions(CatalogGraph& graph) {
       found->second.messages.push_back(&entry.second);
     }
   }
+  for (const auto& [id, owner] : graph.owners) {
+    if (const auto found = graph.definitions.find(id); found != graph.definitions.end()) found->second.owner = &owner;
+  }
+}
+
+const std::string* CatalogGraph::owner_of(std::string_view message_id) const {
+  if (const auto found = definitions.find(message_id); found != definitions.end() && found->second.owner != nullptr) {
+    return found->second.owner;
+  }
+  const auto owner = owners.find(message_id);
+  return owner == owners.end() ? nullptr : &owner->second;
 }
 
 const fluent::Message* CatalogGraph::find_message(std::size_t index, std::string_view message_id) const {

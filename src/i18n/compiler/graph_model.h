@@ -96,6 +96,10 @@ struct CatalogGraph {
   struct Definitions {
     std::vector<std::size_t> catalogs;
     std::vector<const fluent::Message*> messages;  // parallel to catalogs
+    // The owner package's name (a value of `owners`) when the id was
+    // public as the index was built: the lookups of every output and
+    // locale then skip the ordered map.
+    const std::string* owner = nullptr;
   };
   std::unordered_map<std::string, Definitions, TextHash, std::equal_to<>> definitions;
   // Public output -> its owner-source catalog (index_output_sources), for
@@ -114,6 +118,9 @@ struct CatalogGraph {
     return found == definitions.end() ? nullptr : &found->second;
   }
 
+  // The package owning public message `message_id`, or nullptr.
+  const std::string* owner_of(std::string_view message_id) const;
+
   // Message `message_id` in the parse of catalog `index`, or nullptr; from
   // the parse itself while `definitions` is not built.
   const fluent::Message* find_message(std::size_t index, std::string_view message_id) const;
@@ -125,7 +132,7 @@ struct CatalogGraph {
   }
 };
 
-// Fills `definitions` from `catalogs`.
+// Fills `definitions` from `catalogs` and `owners`.
 void index_definitions(CatalogGraph& graph);
 
 // What the candidate selection yields for one output in one locale.

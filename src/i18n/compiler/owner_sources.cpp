@@ -26,14 +26,14 @@ namespace {
 // The owner package's spec of a public message, or the error for an id
 // that no package owns.
 I18nResult<const PackageSpec*> owner_package(const CatalogGraph& graph, std::string_view message_id) {
-  const auto owner = graph.owners.find(message_id);
-  if (owner == graph.owners.end()) {
+  const std::string* owner = graph.owner_of(message_id);
+  if (owner == nullptr) {
     return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE",
                            "message " + std::string(message_id) + " has no defining package");
   }
-  const auto package = graph.packages.find(owner->second);
+  const auto package = graph.packages.find(*owner);
   if (package == graph.packages.end()) {
-    return internal_graph_error("owner " + owner->second + " of message " + std::string(message_id) +
+    return internal_graph_error("owner " + *owner + " of message " + std::string(message_id) +
                                 " is not a declared package");
   }
   return &package->second;
@@ -126,8 +126,8 @@ std::optional<I18nError> check_translation_param_declarations(const CatalogGraph
       if (k.value() == i) continue;
       const CheckedCatalog* source = graph.catalog(k.value());
       if (source == nullptr || !source->parsed) return internal_graph_error("owner source index out of range for " + id);
-      const auto owner = graph.owners.find(id);
-      const auto package = owner == graph.owners.end() ? graph.packages.end() : graph.packages.find(owner->second);
+      const std::string* owner = graph.owner_of(id);
+      const auto package = owner == nullptr ? graph.packages.end() : graph.packages.find(*owner);
       if (package == graph.packages.end()) return internal_graph_error("message " + id + " lost its owner");
       const auto source_message = source->parsed->messages.find(id);
       if (source_message == source->parsed->messages.end()) {

@@ -45,6 +45,30 @@ FormatRegistrySpec registry_with(std::string number_profile) {
 
 OutputKey key(std::string id) { return OutputKey{std::move(id), std::nullopt}; }
 
+// The owner of a message id comes from the definitions index where the id
+// was public when indexed, else from the owners themselves: an exported id
+// defined nowhere, or one made public after indexing, is still found.
+TEST(CatalogGraph, OwnerOfAMessageId) {
+  AssemblyGraph g;
+  g.add("app/en.ftl", "a = A\nb = B\n");
+  g.graph.owners.emplace("exported", "app");
+  g.publish({"a"});
+  g.graph.owners.emplace("b", "late");
+  struct Case {
+    const char* id;
+    const char* owner;  // nullptr: not public
+  };
+  for (const Case& c : {Case{"a", "app"}, Case{"exported", "app"}, Case{"b", "late"}, Case{"c", nullptr}}) {
+    const std::string* owner = g.graph.owner_of(c.id);
+    if (c.owner == nullptr) {
+      EXPECT_EQ(owner, nullptr) << c.id;
+    } else {
+      ASSERT_NE(owner, nullptr) << c.id;
+      EXPECT_EQ(*owner, c.owner) << c.id;
+    }
+  }
+}
+
 TEST(BundleAssembly, FallbackLocalesShareTheBundleLines) {
   AssemblyGraph g("fr");
   g.contract = {{"user", "str"}};
