@@ -1,6 +1,7 @@
 #include "i18n/compiler/source_maps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -51,15 +52,21 @@ std::string join_bundle_lines(BundleLineMap& lines) {
     if (a.low != b.low) return a.low < b.low;
     return a.entry->first < b.entry->first;
   });
-  std::string joined;
-  joined.reserve(size);
+  // Sized once and filled in place: four appends per line would check the
+  // capacity four times.
+  std::string joined(size, '\n');
+  char* out = joined.data();
+  const auto put = [&out](std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+  };
   for (const Order& item : order) {
     BundleLine& line = item.entry->second;
-    line.offset = joined.size();
-    joined += item.entry->first;
-    joined += " = ";
-    joined += line.text;
-    joined += '\n';
+    line.offset = static_cast<std::uint64_t>(out - joined.data());
+    put(item.entry->first);
+    put(" = ");
+    put(line.text);
+    ++out;  // the line feed the fill left there
     std::string().swap(line.text);
   }
   return joined;
