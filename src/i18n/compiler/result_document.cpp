@@ -31,8 +31,19 @@ std::string write_revised_compile_result(CompileResult& result) {
   estimate += result.source_maps.size() * 400;
   std::string document;
   document.reserve(estimate);
+  // The revision input is the compact array of seven member values; the
+  // four large ones come first in it and in the document, so they are
+  // hashed as the writer hands their pieces over, while they are still in
+  // the cache, and only the small tail is read back from the text.
+  crypto::Sha256Stream hash;
+  bool hashing = false;
   constexpr std::size_t kPiece = 1 << 16;
-  json::Writer w([&document](std::string_view piece) { document += piece; }, kPiece);
+  json::Writer w(
+      [&](std::string_view piece) {
+        document += piece;
+        if (hashing) hash.update(piece);
+      },
+      kPiece);
   // Marks the value the callable writes.
   const auto offset = [&] { return document.size() + w.text().size(); };
   const auto member = [&](std::string_view name, auto&& write_value) {
@@ -42,16 +53,26 @@ std::string write_revised_compile_result(CompileResult& result) {
     span.end = offset();
     return span;
   };
+  // A member whose value is hashed as it is written, after `separator`.
+  const auto hashed_member = [&](std::string_view name, char separator, auto&& write_value) {
+    w.plain_key(name);
+    w.flush();
+    hash.update(std::string_view(&separator, 1));
+    hashing = true;
+    write_value();
+    w.flush();
+    hashing = false;
+  };
   // A stand-in of the revision's length, overwritten once the hash is done.
   const std::string placeholder(2 * crypto::Sha256Digest{}.size(), '0');
 
   w.begin_object();
   member("schema_version", [&] { w.u64(result.schema_version); });
-  const Span compiler_version = member("compiler_version", [&] { w.string(result.compiler_version); });
+  hashed_member("compiler_version", '[', [&] { w.string(result.compiler_version); });
   const Span revision = member("revision", [&] { w.plain_string(placeholder); });
-  const Span artifacts = member("artifacts", [&] { write_artifacts(w, result.artifacts); });
-  const Span manifest = member("manifest", [&] { write_manifest(w, result.manifest); });
-  const Span source_maps = member("source_maps", [&] { write_source_maps(w, result.source_maps); });
+  hashed_member("artifacts", ',', [&] { write_artifacts(w, result.artifacts); });
+  hashed_member("manifest", ',', [&] { write_manifest(w, result.manifest); });
+  hashed_member("source_maps", ',', [&] { write_source_maps(w, result.source_maps); });
   member("stats", [&] { write_compile_stats(w, result.stats); });
   const Span formats = member("formats", [&] { write_format_registry(w, result.formats); });
   const Span formats_revision = member("formats_revision", [&] { w.string(result.formats_revision); });
@@ -59,14 +80,11 @@ std::string write_revised_compile_result(CompileResult& result) {
   w.end_object();
   w.flush();
 
-  // The revision input: the compact array of these values in this order.
+  // The rest of the input, in its own order: diagnostics before formats.
   const std::string_view text = document;
-  crypto::Sha256Stream hash;
-  char separator = '[';
-  for (const Span& span : {compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision}) {
-    hash.update(std::string_view(&separator, 1));
+  for (const Span& span : {diagnostics, formats, formats_revision}) {
+    hash.update(",");
     hash.update(text.substr(span.begin, span.end - span.begin));
-    separator = ',';
   }
   hash.update("]");
   result.revision = crypto::hex_lower(hash.finish());
