@@ -42,8 +42,11 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
       return I18nError::make("I18N_DUPLICATE_PACKAGE", "package " + package.name + " is declared more than once");
     }
     if (package.exports.empty()) {
+      // The ids come sorted, mostly after every owner so far: placed at the
+      // end without a search (a hint that misses costs only the search),
+      // and an id owned already keeps its owner.
       for (const std::string_view id : source_message_ids(graph, by_package, package)) {
-        if (!graph.owners.contains(id)) graph.owners.emplace(std::string(id), package.name);
+        graph.owners.emplace_hint(graph.owners.end(), std::string(id), package.name);
       }
       continue;
     }

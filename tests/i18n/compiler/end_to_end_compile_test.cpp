@@ -127,6 +127,21 @@ TEST(EndToEndCompile, EntriesHoldSharesOfRepeatedParts) {
   EXPECT_TRUE(mapped);
 }
 
+// Packages without exports own every id of their source catalogs that no
+// package before them owns, whatever order the ids come in.
+TEST(EndToEndCompile, ImplicitOwnersKeepTheFirstPackage) {
+  CompileRequest r = request({"en"}, {package("a", "en"), package("b", "en")},
+                             {catalog("a/en.ftl", "a", "en", "m = A\nhello = A\n", "a"),
+                              catalog("b/en.ftl", "b", "en", "c = B\nhello = B\nz = B\n", "b")});
+  CompilerCache cache;
+  auto compiled = compile_checked(cache, r);
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  const LocaleManifest& en = compiled.value().manifest.at("en");
+  for (const auto& [id, owner] : {std::pair{"c", "b"}, std::pair{"hello", "a"}, std::pair{"m", "a"}, std::pair{"z", "b"}}) {
+    EXPECT_EQ(en.at(id).owner, owner) << id;
+  }
+}
+
 TEST(EndToEndCompile, ReferencesTermsAndLateFormatChecks) {
   const std::string en =
       "# @param {int} $n\ncount = { $n ->\n    [0] none\n   *[other] { NUMBER($n, profile: \"plain\") } of { -brand }\n}\n"
