@@ -86,11 +86,12 @@ class SortedMap {
     return try_emplace(std::forward<K>(key)).first->second;
   }
 
-  // Replaces the contents with `items` in any order, in time n log n; of
-  // equal keys the last one stays, as insert_or_assign in turn leaves it.
+  // Replaces the contents with `items` in any order, in time n log n (n when
+  // they come sorted); of equal keys the last one stays, as insert_or_assign
+  // in turn leaves it.
   void assign(std::vector<value_type> items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    const auto by_key = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    if (!std::is_sorted(items.begin(), items.end(), by_key)) std::stable_sort(items.begin(), items.end(), by_key);
     auto kept = items.begin();
     for (auto it = items.begin(); it != items.end();) {
       auto last = it;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "i18n/compiler/bundle_assembly.h"
 #include "i18n/compiler/graph_check_state.h"
@@ -43,8 +44,8 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
     std::vector<SharedMap<ParameterContract>> kept_contracts(outputs.size());  // the state's
     std::vector<SharedMap<ParameterContract>> folded_contracts(outputs.size());
     for (std::string& locale : active_locales) {
-      LocaleManifest manifest;
-      manifest.reserve(outputs.size());
+      std::vector<LocaleManifest::value_type> entries;
+      entries.reserve(outputs.size());
       for (std::size_t number = 0; number < outputs.size(); ++number) {
         const OutputKey& output = outputs[number];
         state.focus(number, output);
@@ -59,11 +60,14 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
             assembly.add_output(number, output, checked.value().selection, std::move(checked.value().interface),
                                 contract, contract_of);
         if (!entry) return std::move(entry.error());
-        // Outputs come in key order, which their names mostly share: a
-        // hint at the end saves the search (a wrong one costs only that).
-        manifest.emplace_hint(manifest.end(), output_name(output), std::move(entry.value()));
+        entries.emplace_back(output_name(output), std::move(entry.value()));
         ++result.stats.linked_outputs;
       }
+      // Outputs come in key order, which is mostly their names' order but
+      // not always (`m-x` sorts before `m.a`): inserting the strays one by
+      // one would shift the rest each time, so the names are sorted once.
+      LocaleManifest manifest;
+      manifest.assign(std::move(entries));
       result.manifest.emplace(std::move(locale), std::move(manifest));
     }
   }

@@ -94,6 +94,21 @@ TEST(EndToEndCompile, FallbackLocaleGetsNoArtifactOfItsOwn) {
   EXPECT_EQ(result.stats.linked_outputs, 6u);
 }
 
+// Outputs come in key order, which is not their names' byte order: `m-x`
+// and `m2` belong among `m`'s attributes. Every entry is found, in order.
+TEST(EndToEndCompile, ManifestNamesAreInByteOrder) {
+  CompileRequest r = request({"en"}, {package("app", "en")},
+                             {catalog("app/en.ftl", "app", "en",
+                                      "m = v\n    .a = x\n    .b = y\nm-x = z\nm2 = w\nl = u\n")});
+  CompilerCache cache;
+  auto compiled = compile_checked(cache, r);
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  std::string names;
+  for (const auto& [name, entry] : compiled.value().manifest.at("en")) names += name + " ";
+  EXPECT_EQ(names, "l m m-x m.a m.b m2 ");
+  EXPECT_EQ(compiled.value().manifest.at("en").at("m-x").internal_id.size(), 26u);
+}
+
 // A large compile keeps its result small by holding shares: one copy of an
 // output's interface and contract in every locale, one contract for equal
 // ones, and one copy of a line's internal id for its manifest entries and
