@@ -96,8 +96,9 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   auto source_tree = template_parser::parse_template(source);
   if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
   const MemoizedPythonBridge memo(python);
-  FormatRun first(memo);
-  if (auto st = first.begin(source, source_tree.value())) return std::move(*st);
+  std::optional<FormatRun> first;
+  first.emplace(memo);
+  if (auto st = first->begin(source, source_tree.value())) return std::move(*st);
   const bool in_turn = python.answers_are_pure();
   std::optional<FormatRun> again;
   FormatStatus again_failed;
@@ -109,8 +110,8 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
     LastParse parse;
     const PassParser parser = std::ref(parse);
     if (in_turn) begin_again();
-    while (!first.done()) {
-      if (auto st = first.step(parser)) return std::move(*st);
+    while (!first->done()) {
+      if (auto st = first->step(parser)) return std::move(*st);
       if (in_turn && !again_failed && !again->done()) again_failed = again->step(parser);
     }
     if (!in_turn) begin_again();
@@ -119,10 +120,12 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   if (again_failed)
     return invariant_error("formatter could not reproduce its edit plan during verification: " +
                            again_failed->message);
-  if (again->result().text != first.result().text)
+  if (again->result().text != first->result().text)
     return invariant_error("formatted template does not match the deterministic structural edit plan");
   again.reset();
-  FormatPassResult& run = first.result();
+  // The runs' memos go before the checks, which build their own.
+  FormatPassResult run = std::move(first->result());
+  first.reset();
   std::string formatted = std::move(run.text);
   const StructuralPlan first_plan = std::move(run.first_plan);
 

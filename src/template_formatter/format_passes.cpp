@@ -19,13 +19,6 @@ namespace {
 
 namespace compiler = template_parser::compiler;
 
-// The walk appends mostly in document order: a list already in order is
-// left as it is, which a stable sort would do too.
-template <class T, class Less>
-void stable_sort_unless_sorted(std::vector<T>& list, Less less) {
-  if (!std::is_sorted(list.begin(), list.end(), less)) std::stable_sort(list.begin(), list.end(), less);
-}
-
 template <class T>
 void sort_by_start(std::vector<T>& list) {
   stable_sort_unless_sorted(list, [](const T& a, const T& b) { return a.start < b.start; });
@@ -176,13 +169,8 @@ FormatStatus FormatRun::finish() {
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const PythonBridge& python) {
   auto parsed = template_parser::parse_template(source);
   if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
-  return run_format_passes(source, parsed.value(), python);
-}
-
-FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
-                                                 const PythonBridge& python) {
   FormatRun run(python);
-  if (auto st = run.begin(source, parsed)) return std::move(*st);
+  if (auto st = run.begin(source, parsed.value())) return std::move(*st);
   while (!run.done())
     if (auto st = run.step(parse_pass_text)) return std::move(*st);
   return std::move(run.result());

@@ -2,6 +2,7 @@
 // them, parse again and plan again until a pass changes nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "template_formatter/formatter_error.h"
 #include "template_formatter/memoized_python_bridge.h"
@@ -36,18 +38,22 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
                                                    const PythonBridge& python = builtin_python_bridge(),
                                                    PlanMemo* memo = nullptr);
 
+// The walk appends mostly in document order: a list already in order is
+// left as it is, which a stable sort would do too.
+template <class T, class Less>
+void stable_sort_unless_sorted(std::vector<T>& list, Less less) {
+  if (!std::is_sorted(list.begin(), list.end(), less)) std::stable_sort(list.begin(), list.end(), less);
+}
+
 // The parse of a pass's text, shared by the runs that reach that text.
 using SharedTemplate = std::shared_ptr<const template_parser::Template>;
 
 // Where a run ends: the final text, its plan, and its parse unless no pass
 // changed the text (then the caller's parse is the final one).
-struct FormatPassEnd {
+struct FormatPassResult {
   std::string text;
   StructuralPlan final_plan;
   SharedTemplate final_tree;
-};
-
-struct FormatPassResult : FormatPassEnd {
   StructuralPlan first_plan;  // planned on the caller's text
 };
 
@@ -94,9 +100,6 @@ class FormatRun {
 // A run remembers the Python formatting it asks for across its passes;
 // given a MemoizedPythonBridge, it shares that one's memory instead.
 FormatResult<FormatPassResult> run_format_passes(std::string_view source,
-                                                 const PythonBridge& python = builtin_python_bridge());
-// The same run on a parse of `source` already made.
-FormatResult<FormatPassResult> run_format_passes(std::string_view source, const template_parser::Template& parsed,
                                                  const PythonBridge& python = builtin_python_bridge());
 // The passes of a run from `text` and the plan already made of it (its
 // first pass); returns the final text.

@@ -57,14 +57,6 @@ bool by_position(const T& a, const T& b) {
   return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
 }
 
-// Elements come in position order; only gap comments appended after them
-// can leave the list out of order.
-template <class T>
-void sort_by_position(std::vector<T>& list) {
-  if (!std::is_sorted(list.begin(), list.end(), by_position<T>))
-    std::stable_sort(list.begin(), list.end(), by_position<T>);
-}
-
 bool gap_breaks(ContainerClass container, std::optional<LayoutClass> before, std::optional<LayoutClass> after,
                 bool gap_empty) {
   switch (container) {
@@ -156,7 +148,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
     item.comment = c;
     suppression.push_back(item);
   }
-  sort_by_position(suppression);
+  stable_sort_unless_sorted(suppression, by_position<SuppressionItem>);
   enabled_.assign(body_.size(), true);
   auto final_state = suppress_body(suppression, body_span, ctx_.base, inherited, enabled_, run_.protector);
   if (!final_state.ok()) return std::move(final_state.error());
@@ -178,7 +170,9 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
     if (!is_blank_text(body_[i]))
       items_.push_back(LayoutItem{spans_[i], static_cast<std::ptrdiff_t>(i), layouts[i].leading, layouts[i].trailing});
   for (const auto* c : gap_comments) items_.push_back(LayoutItem{doc(c->token)});
-  sort_by_position(items_);
+  // Elements come in position order; only gap comments appended after them
+  // can leave the list out of order.
+  stable_sort_unless_sorted(items_, by_position<LayoutItem>);
   {
     std::vector<Span> item_spans;
     item_spans.reserve(items_.size());

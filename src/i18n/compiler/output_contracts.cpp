@@ -27,13 +27,6 @@ const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::strin
   return found == parsed.terms.end() ? nullptr : &found->second.value;
 }
 
-I18nResult<ParameterInterface> infer_output_interface(GraphCheckState& state, const OutputKey& output) {
-  ReferenceStack stack;
-  I18nResult<const ParameterInterface*> inferred = infer_message_params(state, output, stack);
-  if (!inferred) return std::move(inferred.error());
-  return *inferred.value();
-}
-
 ParameterContract output_contract(const ParameterInterface& interface) {
   ParameterContract contract;
   for (const auto& [name, metadata] : interface) contract.emplace_hint(contract.end(), name, metadata.type_name);

@@ -24,13 +24,11 @@ const fluent::Pattern* find_output_pattern(const fluent::Message& message, const
 // A term's value (id without "-"), or null.
 const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term);
 
-// The output's interface, inferred from a new reference stack.
-I18nResult<ParameterInterface> infer_output_interface(GraphCheckState& state, const OutputKey& output);
-
 // The interface reduced to parameter name -> type name.
 ParameterContract output_contract(const ParameterInterface& interface);
 
-// output_contract of infer_output_interface.
+// output_contract of the output's interface, inferred from a new reference
+// stack.
 I18nResult<ParameterContract> infer_output_contract(GraphCheckState& state, const OutputKey& output);
 
 }  // namespace velto::i18n
