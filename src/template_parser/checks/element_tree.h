@@ -17,10 +17,6 @@ namespace velto::template_parser::validation {
 // The node stays where it was built: only its box moves into the tree.
 Status validate_element_tree(OutOfLine<Node>&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
                              const ParserContext& ctx, UseLog* uses = nullptr);
-inline Status validate_element_tree(Node&& node, std::vector<OpenElement>& open_elements, Template& tmpl,
-                                    const ParserContext& ctx, UseLog* uses = nullptr) {
-  return validate_element_tree(OutOfLine<Node>(std::move(node)), open_elements, tmpl, ctx, uses);
-}
 
 // The letter case of "c-" prefixes and of the reserved structural names.
 Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view source);

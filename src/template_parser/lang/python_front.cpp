@@ -59,7 +59,7 @@ bool collect_loop_targets(const pyast::Expr* target, std::string_view each, Line
 
 // Free reads of one iterable or condition, less the names already bound.
 bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineIndex& lines,
-                          const std::unordered_set<std::string>& bound, std::vector<Token>& out,
+                          const std::unordered_set<std::string_view>& bound, std::vector<Token>& out,
                           std::string& message) {
   if (node->start < kPrefixLength || node->end > wrapped.size() || node->start > node->end) {
     message = "Internal error while mapping for-loop variable ranges.";
@@ -71,7 +71,7 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
     return false;
   }
   for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
-    if (bound.count(std::string(read.content))) continue;
+    if (bound.contains(read.content.view())) continue;
     Token t;
     t.content = std::move(read.content);
     t.start_index = read.start_index + node->start - kPrefixLength;
@@ -362,12 +362,12 @@ ProviderResult<LoopVariables> extract_loop_variables_over(std::string_view each,
   }
   if (out.variables.empty())
     return ProviderMessage{"Tag '<c-for>' 'each' attribute must have at least one loop variable."};
-  std::unordered_set<std::string> bound;
+  std::unordered_set<std::string_view> bound;  // views of per_clause's tokens
   for (std::size_t i = 0; i < generator->generators.size; ++i) {
     const pyast::Comprehension* clause = generator->generators[i];
     if (!collect_clause_reads(clause->iter, wrapped, lines, bound, out.used_variables, message))
       return ProviderMessage{message};
-    for (const auto& t : per_clause[i]) bound.insert(std::string(t.content));
+    for (const auto& t : per_clause[i]) bound.insert(t.content.view());
     for (const pyast::Expr* condition : clause->ifs)
       if (!collect_clause_reads(condition, wrapped, lines, bound, out.used_variables, message))
         return ProviderMessage{message};

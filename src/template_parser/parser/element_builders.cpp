@@ -55,9 +55,6 @@ Result<bool> take_comment_pair(const ParserContext& ctx, GrammarRun& run, PairId
 
 Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<PairId>& rest,
                                std::vector<Comment>& comments) {
-  std::size_t children = 0;  // sized once: a tag's pairs would otherwise grow it several times
-  for ([[maybe_unused]] PairId p : run.tree.children(parent)) ++children;
-  rest.reserve(rest.size() + children);
   for (PairId p : run.tree.children(parent)) {
     auto taken = take_comment_pair(ctx, run, p, comments);
     if (!taken.ok()) return std::move(taken.error());

@@ -64,9 +64,10 @@ bool to_user_rules(PyObject* o, tp::TagRulesMap& out) {
   return true;
 }
 
-// A str that is not ASCII and has no UTF-8 form cached is encoded straight
-// into the parse's own copy of the source: filling the str's cache instead
-// would keep a second copy alive beside the tree. Empty when the usual path
+// A str that is not ASCII and has no UTF-8 form cached is encoded into a
+// transient bytes object and copied into the parse's own copy of the source:
+// filling the str's cache instead would keep a second copy alive beside the
+// tree for as long as the str lives. Empty when the usual path
 // applies, including every str it would refuse, so its errors stay the same.
 std::optional<tp::TokenText> utf8_source(PyObject* o) {
   if (!PyUnicode_Check(o) || !PyUnicode_IS_COMPACT(o) || PyUnicode_IS_ASCII(o)) return std::nullopt;
