@@ -127,18 +127,26 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   FormatPassResult run = std::move(first->result());
   first.reset();
   std::string formatted = std::move(run.text);
-  const StructuralPlan first_plan = std::move(run.first_plan);
+  // When no pass changed the text, the first plan is the output plan.
+  const bool changed_by_a_pass = run.final_tree != nullptr;
+  StructuralPlan first_plan_kept;
+  if (changed_by_a_pass) first_plan_kept = std::move(run.first_plan);
 
   // 3. Contract, on the parse of the formatted text that ended the first
-  // run (the source's own when no pass changed it).
+  // run (the source's own when no pass changed it). A projection depends
+  // on nothing but the text and its parse, and a parse on nothing but its
+  // text: a formatted text equal to the source has the source's projection,
+  // so only building it can fail.
   {
     const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
     PythonProjectionMemo python_projections;
     auto before = project_document(source, source_tree.value(), &python_projections);
     if (!before.ok()) return contract_error(before.error());
-    auto after = project_document(formatted, output_tree, &python_projections);
-    if (!after.ok()) return contract_error(after.error());
-    if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
+    if (formatted != source) {
+      auto after = project_document(formatted, output_tree, &python_projections);
+      if (!after.ok()) return contract_error(after.error());
+      if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
+    }
   }
   // The syntax trees are done with; the plans stay.
   run.final_tree.reset();
@@ -147,6 +155,7 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // 4. Reparse: the first run parsed the formatted text. 5. Output plan: the
   // plan of that parse, which ended the first run.
   StructuralPlan& out_plan = run.final_plan;
+  const StructuralPlan& first_plan = changed_by_a_pass ? first_plan_kept : out_plan;
 
   // 6. Comment inventory.
   if (canonical_comment_inventory(first_plan.comment_inventory) !=

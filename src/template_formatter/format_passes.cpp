@@ -114,7 +114,6 @@ FormatStatus FormatRun::begin(std::string_view source, const template_parser::Te
   auto first = plan_structural_edits(source, parsed, python_, &memo_);
   memo_.set_replaying(true);
   if (!first.ok()) return std::move(first.error());
-  end_.first_plan = first.value();
   begin_planned(std::string(source), std::move(first.value()));
   return std::nullopt;
 }
@@ -144,6 +143,7 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   memo_.reset_replays();
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
+  if (!end_.final_tree) end_.first_plan = std::move(end_.final_plan);
   end_.final_plan = std::move(replanned.value());
   end_.final_tree = std::move(reparsed.value());
   text = std::move(next);

@@ -54,7 +54,9 @@ struct FormatPassResult {
   std::string text;
   StructuralPlan final_plan;
   SharedTemplate final_tree;
-  StructuralPlan first_plan;  // planned on the caller's text
+  // The plan of the caller's text, moved here when a pass first changes the
+  // text; while `final_tree` is null it is `final_plan` and this is empty.
+  StructuralPlan first_plan;
 };
 
 // Parses the text a pass produced; fails with the message of a pass whose

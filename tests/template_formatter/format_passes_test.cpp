@@ -224,5 +224,25 @@ TEST(FormatPasses, UnchangedTemplateComesBackAsItIs) {
   EXPECT_EQ(result.value().text, text);
 }
 
+// The plan of the caller's text is what verification compares the output
+// plan with: kept apart once a pass changed the text, else the final plan.
+TEST(FormatPasses, PlanOfTheCallersTextSurvivesTheRun) {
+  auto changed = run_format_passes("<div><pre> x </pre><p>a</p></div>");
+  ASSERT_TRUE(changed.ok()) << changed.error().message;
+  ASSERT_NE(changed.value().final_tree, nullptr);
+  EXPECT_EQ(changed.value().first_plan.verbatim_bodies, std::vector<std::string>{" x "});
+  // The break after `<div>`: an empty gap in the caller's text, a newline
+  // and indentation in the final one.
+  ASSERT_FALSE(changed.value().first_plan.line_breaks.empty());
+  ASSERT_FALSE(changed.value().final_plan.line_breaks.empty());
+  EXPECT_EQ(changed.value().first_plan.line_breaks.front().end, 5u);
+  EXPECT_EQ(changed.value().final_plan.line_breaks.front().end, 8u);
+
+  auto unchanged = run_format_passes("<pre> x </pre>\n");
+  ASSERT_TRUE(unchanged.ok()) << unchanged.error().message;
+  EXPECT_EQ(unchanged.value().final_tree, nullptr);
+  EXPECT_EQ(unchanged.value().final_plan.verbatim_bodies, std::vector<std::string>{" x "});
+}
+
 }  // namespace
 }  // namespace velto::template_formatter
