@@ -100,12 +100,12 @@ class TemplateCommentIndex {
   std::size_t cap_ = 1;
 };
 
-struct PendingItem {
+// Where an item of a body lies, and the layout classes of its two sides.
+struct ItemPlace {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   LayoutClass leading = LayoutClass::Neutral;
   LayoutClass trailing = LayoutClass::Neutral;
-  ItemProjection item;
 };
 
 Span element_span(const TemplateElement& element) {
@@ -160,47 +160,48 @@ class BodyProjector {
     if (!is_char_span(source_, body_start, body_end))
       return ProjectionError::invalid_span("body", body_start, body_end, source_.size());
     const std::vector<ElementLayout> layouts = classifier_.classify(elements, parent);
-    std::vector<PendingItem> items;
-    items.reserve(elements.size());
+    // Items are built where they stay, in element order with the template
+    // comments after them; `places` runs beside them.
+    BodyProjection out;
+    out.items.reserve(elements.size());
+    std::vector<ItemPlace> places;
+    places.reserve(elements.size());
     std::vector<Span> spans;
     spans.reserve(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
       const Span span = element_span(elements[i]);
       spans.push_back(span);
-      auto item = element_item(elements[i]);
-      if (!item.ok()) return std::move(item.error());
-      if (!item.value()) continue;  // white space only: part of a gap
-      items.push_back({span.start, span.end, layouts[i].leading, layouts[i].trailing, std::move(*item.value())});
+      const std::size_t count = out.items.size();
+      if (auto e = element_item(elements[i], out.items)) return std::move(*e);
+      if (out.items.size() == count) continue;  // white space only: part of a gap
+      places.push_back({span.start, span.end, layouts[i].leading, layouts[i].trailing});
     }
-    if (auto e = add_comment_items(spans, body_start, body_end, items)) return std::move(*e);
-    std::stable_sort(items.begin(), items.end(), [](const PendingItem& a, const PendingItem& b) {
-      return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
+    if (auto e = add_comment_items(spans, body_start, body_end, out.items, places)) return std::move(*e);
+    sort_items(out.items, places);
     std::uint64_t cursor = body_start;
-    for (const PendingItem& item : items) {
-      if (item.start < cursor || item.end > body_end) return ProjectionError::body_items_overlap(item.start);
-      cursor = item.end;
+    for (const ItemPlace& place : places) {
+      if (place.start < cursor || place.end > body_end) return ProjectionError::body_items_overlap(place.start);
+      cursor = place.end;
     }
-    const bool has_inline = std::any_of(items.begin(), items.end(), [](const PendingItem& i) {
+    const bool has_inline = std::any_of(places.begin(), places.end(), [](const ItemPlace& i) {
       return i.leading != LayoutClass::Neutral && (i.leading == LayoutClass::Inline || i.trailing == LayoutClass::Inline);
     });
-    const std::size_t n = items.size();
+    const std::size_t n = places.size();
     // For gap k: the trailing class of the nearest content item before it,
     // and the leading class of the nearest one after it.
     std::vector<std::optional<LayoutClass>> before(n + 1), after(n + 1);
     for (std::size_t k = 1; k <= n; ++k) {
-      const PendingItem& i = items[k - 1];
+      const ItemPlace& i = places[k - 1];
       before[k] = i.leading != LayoutClass::Neutral && i.trailing != LayoutClass::Neutral ? std::optional(i.trailing)
                                                                                           : before[k - 1];
     }
     for (std::size_t k = n; k-- > 0;)
-      after[k] = items[k].leading != LayoutClass::Neutral ? std::optional(items[k].leading) : after[k + 1];
+      after[k] = places[k].leading != LayoutClass::Neutral ? std::optional(places[k].leading) : after[k + 1];
 
-    BodyProjection out;
     out.gaps.reserve(n + 1);
     for (std::size_t k = 0; k <= n; ++k) {
-      const std::uint64_t start = k == 0 ? body_start : items[k - 1].end;
-      const std::uint64_t end = k == n ? body_end : items[k].start;
+      const std::uint64_t start = k == 0 ? body_start : places[k - 1].end;
+      const std::uint64_t end = k == n ? body_end : places[k].start;
       if (!is_char_span(source_, start, end))
         return ProjectionError::invalid_span("body gap", start, end, source_.size());
       const std::string_view gap = source_.substr(start, end - start);
@@ -210,54 +211,83 @@ class BodyProjector {
       else
         out.gaps.push_back(GapProjection::exact(std::string(gap)));
     }
-    out.items.reserve(n);
-    for (PendingItem& i : items) out.items.push_back(std::move(i.item));
     return out;
   }
 
  private:
-  // The item of one element; none for a text of white space only.
-  ProjectionResult<std::optional<ItemProjection>> element_item(const TemplateElement& element) {
-    using Out = std::optional<ItemProjection>;
+  // Items and places in order of (start, end), equal ones as they came: in
+  // a body without template comments they already are.
+  static void sort_items(std::vector<ItemProjection>& items, std::vector<ItemPlace>& places) {
+    const auto less = [](const ItemPlace& a, const ItemPlace& b) {
+      return a.start != b.start ? a.start < b.start : a.end < b.end;
+    };
+    if (std::is_sorted(places.begin(), places.end(), less)) return;
+    std::vector<std::size_t> order(places.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return less(places[a], places[b]); });
+    std::vector<ItemProjection> sorted_items;
+    sorted_items.reserve(items.size());
+    std::vector<ItemPlace> sorted_places;
+    sorted_places.reserve(places.size());
+    for (std::size_t i : order) {
+      sorted_items.push_back(std::move(items[i]));
+      sorted_places.push_back(places[i]);
+    }
+    items = std::move(sorted_items);
+    places = std::move(sorted_places);
+  }
+
+  // Appends the item of one element to `items`; nothing for a text of white
+  // space only.
+  std::optional<ProjectionError> element_item(const TemplateElement& element, std::vector<ItemProjection>& items) {
     switch (element.kind()) {
       case TemplateElement::Kind::Text: {
         const auto& token = element.as_text().token;
-        if (auto e = check_token(source_, "text", token)) return std::move(*e);
-        if (is_ascii_blank(token.content)) return Out{};
-        return Out{ItemProjection{TextItem{token.content}}};
+        if (auto e = check_token(source_, "text", token)) return e;
+        if (is_ascii_blank(token.content)) return std::nullopt;
+        items.push_back(ItemProjection{TextItem{token.content}});
+        return std::nullopt;
       }
       case TemplateElement::Kind::Expr: {
         const auto& expr = element.as_expr();
-        if (auto e = check_token(source_, "expression", expr.token)) return std::move(*e);
-        if (auto e = check_token(source_, "expression value", expr.value)) return std::move(*e);
-        auto python = project_python_expression(expr.value.content, "template expression", memo_);
-        if (!python.ok()) return std::move(python.error());
-        const ValueProjection value{std::move(python.value())};
-        return Out{ItemProjection{ExprItem{render_projection(value, RenderStyle::OneLine)}}};
+        if (auto e = check_token(source_, "expression", expr.token)) return e;
+        if (auto e = check_token(source_, "expression value", expr.value)) return e;
+        auto text = project_expression_item_text(expr.value.content, memo_);
+        if (!text.ok()) return std::move(text.error());
+        items.push_back(ItemProjection{ExprItem{std::move(text.value())}});
+        return std::nullopt;
       }
       case TemplateElement::Kind::Node: break;
     }
     const auto& node = element.as_node();
-    NodeProjection out;
     auto start = project_start_tag(source_, node.start_tag(), memo_);
     if (!start.ok()) return std::move(start.error());
-    out.start_tag = std::move(start.value());
-    if (const auto* b = std::get_if<NodeWithBody>(&node.v)) {
+    const auto* b = std::get_if<NodeWithBody>(&node.v);
+    std::optional<EndTagProjection> end_tag;
+    if (b) {
       auto end = project_end_tag(source_, b->end_tag);
       if (!end.ok()) return std::move(end.error());
-      out.end_tag = std::move(end.value());
+      end_tag = std::move(end.value());
+    }
+    // The node goes in before its body is projected, into a list of its own.
+    auto& out = std::get<NodeProjection>(items.emplace_back(ItemProjection{NodeProjection{}}).v);
+    out.start_tag = std::move(start.value());
+    out.end_tag = std::move(end_tag);
+    if (b) {
       const template_parser::TokenText& name = b->start_tag.name.content;
       auto inner = body(b->body.elements, b->start_tag.token.end_index, b->end_tag.token.start_index,
                         container_class(name), std::string_view(name));
       if (!inner.ok()) return std::move(inner.error());
       out.body = std::move(inner.value());
     }
-    return Out{ItemProjection{std::move(out)}};
+    return std::nullopt;
   }
 
   // The template comments that lie in this body and in none of its elements.
   std::optional<ProjectionError> add_comment_items(const std::vector<Span>& spans, std::uint64_t body_start,
-                                                   std::uint64_t body_end, std::vector<PendingItem>& items) {
+                                                   std::uint64_t body_end, std::vector<ItemProjection>& items,
+                                                   std::vector<ItemPlace>& places) {
     found_.clear();
     bool ordered = true;
     for (std::size_t i = 0; i < spans.size() && ordered; ++i)
@@ -290,8 +320,8 @@ class BodyProjector {
       const Comment& c = comments_.at(i);
       if (c.token.start_index < body_start || c.token.end_index > body_end) continue;
       if (auto e = check_token(source_, "template comment", c.token)) return e;
-      items.push_back({c.token.start_index, c.token.end_index, LayoutClass::Neutral, LayoutClass::Neutral,
-                       ItemProjection{TemplateCommentItem{c.token.content}}});
+      items.push_back(ItemProjection{TemplateCommentItem{c.token.content}});
+      places.push_back({c.token.start_index, c.token.end_index, LayoutClass::Neutral, LayoutClass::Neutral});
     }
     return std::nullopt;
   }

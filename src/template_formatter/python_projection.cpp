@@ -47,12 +47,25 @@ const PythonValue* PythonProjectionMemo::find(std::string_view fragment) const {
   return found == kept_.end() ? nullptr : &found->second;
 }
 
+bool PythonProjectionMemo::make_room(std::size_t bytes) {
+  if (held_ + bytes > kMemoryBudget) return false;
+  held_ += bytes;
+  return true;
+}
+
 void PythonProjectionMemo::keep(std::string_view fragment, const PythonValue& value) {
   std::size_t bytes = 2 * fragment.size() + value.syntax.size() + 128;
   for (const auto& c : value.comments) bytes += c.size() + sizeof c;
-  if (held_ + bytes > kMemoryBudget) return;
-  held_ += bytes;
-  kept_.emplace(std::string(fragment), value);
+  if (make_room(bytes)) kept_.emplace(std::string(fragment), value);
+}
+
+const std::string* PythonProjectionMemo::find_item_text(std::string_view fragment) const {
+  auto found = item_texts_.find(fragment);
+  return found == item_texts_.end() ? nullptr : &found->second;
+}
+
+void PythonProjectionMemo::keep_item_text(std::string_view fragment, const std::string& text) {
+  if (make_room(2 * fragment.size() + text.size() + 96)) item_texts_.emplace(std::string(fragment), text);
 }
 
 ProjectionResult<PythonValue> project_python_expression(std::string_view fragment, std::string_view label,
@@ -62,6 +75,16 @@ ProjectionResult<PythonValue> project_python_expression(std::string_view fragmen
   auto value = project_fresh(fragment, label);
   if (memo && value.ok()) memo->keep(fragment, value.value());
   return value;
+}
+
+ProjectionResult<std::string> project_expression_item_text(std::string_view fragment, PythonProjectionMemo* memo) {
+  if (memo)
+    if (const std::string* kept = memo->find_item_text(fragment)) return *kept;
+  auto python = project_python_expression(fragment, "template expression", memo);
+  if (!python.ok()) return std::move(python.error());
+  std::string text = render_projection(ValueProjection{std::move(python.value())}, RenderStyle::OneLine);
+  if (memo) memo->keep_item_text(fragment, text);
+  return text;
 }
 
 }  // namespace velto::template_formatter

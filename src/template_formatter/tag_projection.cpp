@@ -90,13 +90,14 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
   out.key = attr.key.content;
   out.kind = attr.kind;
   out.quote_char = attr.quote_char;
-  const std::string key = ascii::to_lower(attr.key.content);
-  const std::string tag = ascii::to_lower(tag_name);
   if (!attr.inner_value) return out;  // value None
   const template_parser::TokenText& inner = attr.inner_value->content;
+  const std::string_view key = attr.key.content;
+  const auto tag_is = [&](std::string_view name) { return ascii::iequals(tag_name, name); };
+  const auto key_is = [&](std::string_view name) { return ascii::iequals(key, name); };
 
-  const bool fill_data = tag == "c-fill" && key == "data" && attr.fill_data_pattern.has_value();
-  if (key == "c-for" || (!fill_data && tag == "c-for" && key == "each")) {
+  const bool fill_data = tag_is("c-fill") && key_is("data") && attr.fill_data_pattern.has_value();
+  if (key_is("c-for") || (!fill_data && tag_is("c-for") && key_is("each"))) {
     auto v = c_for_clause(inner, memo);
     if (!v.ok()) return std::move(v.error());
     out.value = std::move(v.value());
@@ -107,7 +108,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     for (const auto& field : p.fields) f.fields.emplace_back(field.source.content, field.target.content);
     f.rest = token_text(p.rest);
     out.value.v = std::move(f);
-  } else if (attr.kind == HtmlAttrKind::Expression || key == "#c-key") {
+  } else if (attr.kind == HtmlAttrKind::Expression || key_is("#c-key")) {
     auto v = python_value(inner, "attribute expression", memo);
     if (!v.ok()) return std::move(v.error());
     out.value = std::move(v.value());

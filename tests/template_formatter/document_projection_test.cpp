@@ -104,6 +104,14 @@ TEST(PythonProjection, MemoAnswersAsAFreshProjection) {
     ASSERT_TRUE(fresh.ok() && kept.ok()) << fragment;
     EXPECT_EQ(kept.value(), fresh.value()) << fragment;
     ASSERT_NE(memo.find(fragment), nullptr) << fragment;
+    // An expression item's text, fresh and kept, renders that projection.
+    const std::string rendered = render_projection(ValueProjection{fresh.value()}, RenderStyle::OneLine);
+    for (PythonProjectionMemo* m : {static_cast<PythonProjectionMemo*>(nullptr), &memo, &memo}) {
+      auto item_text = project_expression_item_text(fragment, m);
+      ASSERT_TRUE(item_text.ok()) << fragment;
+      EXPECT_EQ(item_text.value(), rendered) << fragment;
+    }
+    ASSERT_NE(memo.find_item_text(fragment), nullptr) << fragment;
   }
   for (const char* label : {"template expression", "c-for clause"}) {
     auto failed = project_python_expression("a +", label, &memo);
@@ -111,6 +119,10 @@ TEST(PythonProjection, MemoAnswersAsAFreshProjection) {
     EXPECT_NE(failed.error().display().find(label), std::string::npos) << label;
   }
   EXPECT_EQ(memo.find("a +"), nullptr);
+  auto failed_item = project_expression_item_text("a +", &memo);
+  ASSERT_FALSE(failed_item.ok());
+  EXPECT_NE(failed_item.error().display().find("template expression"), std::string::npos);
+  EXPECT_EQ(memo.find_item_text("a +"), nullptr);
   const std::string text = "<p c-if=\"a  and b\" c-for=\"x in  rows\">{{ f( x ) }}</p>"
                            "<c-card c-header=\"<> <b c-if='y  or z'>{{ g(y) }}</b> </>\"></c-card>";
   auto tree = template_parser::parse_template(text);
