@@ -65,12 +65,15 @@ namespace {
 
 // The parses of the texts the first run and the reproduction reach: each
 // text the first run parses is kept until the next, so the reproduction,
-// one step behind, takes it instead of parsing the same text again.
+// one step behind, takes it instead of parsing the same text again. All
+// share one expression provider with the source's parse.
 class LastParse {
  public:
+  explicit LastParse(template_parser::lang::ProviderHandle provider) : provider_(std::move(provider)) {}
+
   FormatResult<SharedTemplate> operator()(const std::string& text) {
     if (tree_ && text == text_) return tree_;
-    auto parsed = parse_pass_text(text);
+    auto parsed = parse_pass_text(text, provider_);
     if (parsed.ok()) {
       text_ = text;
       tree_ = parsed.value();
@@ -79,6 +82,7 @@ class LastParse {
   }
 
  private:
+  template_parser::lang::ProviderHandle provider_;
   std::string text_;
   SharedTemplate tree_;
 };
@@ -93,7 +97,8 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // the Python formatter for the second pass; the reproduction plans and asks
   // the Python formatter afresh. A failure of the first run comes before any
   // of the reproduction.
-  auto source_tree = template_parser::parse_template(source);
+  const auto provider = pass_text_provider();
+  auto source_tree = template_parser::parse_template_with(source, provider);
   if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
   const MemoizedPythonBridge memo(python);
   std::optional<FormatRun> first;
@@ -107,7 +112,7 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
     again_failed = again->begin(source, source_tree.value());
   };
   {
-    LastParse parse;
+    LastParse parse(provider);
     const PassParser parser = std::ref(parse);
     if (in_turn) begin_again();
     while (!first->done()) {

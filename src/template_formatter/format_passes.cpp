@@ -11,6 +11,7 @@
 #include "template_formatter/source_edits.h"
 #include "template_formatter/source_text.h"
 #include "template_parser/compiler/large_stack.h"
+#include "template_parser/lang/remembering_provider.h"
 #include "template_parser/parser/build_template.h"
 
 namespace velto::template_formatter {
@@ -100,8 +101,13 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   return plan;
 }
 
-FormatResult<SharedTemplate> parse_pass_text(const std::string& text) {
-  auto parsed = template_parser::parse_template(text);
+template_parser::lang::ProviderHandle pass_text_provider() {
+  return template_parser::lang::remembering_python_provider();
+}
+
+FormatResult<SharedTemplate> parse_pass_text(const std::string& text,
+                                             const template_parser::lang::ProviderHandle& provider) {
+  auto parsed = template_parser::parse_template_with(text, provider);
   if (!parsed.ok())
     return invariant_error("an intermediate formatter pass did not reparse: " + parse_error_display(parsed.error()));
   return std::make_shared<const template_parser::Template>(std::move(parsed.value()));
@@ -167,20 +173,24 @@ FormatStatus FormatRun::finish() {
 }
 
 FormatResult<FormatPassResult> run_format_passes(std::string_view source, const PythonBridge& python) {
-  auto parsed = template_parser::parse_template(source);
+  const auto provider = pass_text_provider();
+  auto parsed = template_parser::parse_template_with(source, provider);
   if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
   FormatRun run(python);
   if (auto st = run.begin(source, parsed.value())) return std::move(*st);
+  const PassParser parse = [&](const std::string& text) { return parse_pass_text(text, provider); };
   while (!run.done())
-    if (auto st = run.step(parse_pass_text)) return std::move(*st);
+    if (auto st = run.step(parse)) return std::move(*st);
   return std::move(run.result());
 }
 
 FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
   FormatRun run(python);
   run.begin_planned(std::move(text), std::move(plan));
+  const auto provider = pass_text_provider();
+  const PassParser parse = [&](const std::string& text) { return parse_pass_text(text, provider); };
   while (!run.done())
-    if (auto st = run.step(parse_pass_text)) return std::move(*st);
+    if (auto st = run.step(parse)) return std::move(*st);
   return std::move(run.result().text);
 }
 

@@ -18,6 +18,7 @@
 #include "template_formatter/plan_memo.h"
 #include "template_formatter/python_bridge.h"
 #include "template_parser/ast.h"
+#include "template_parser/lang/lang.h"
 
 namespace velto::template_formatter {
 
@@ -62,8 +63,12 @@ struct FormatPassResult {
 // Parses the text a pass produced; fails with the message of a pass whose
 // text did not reparse.
 using PassParser = std::function<FormatResult<SharedTemplate>(const std::string& text)>;
-// The parser of a lone run: parse_template, afresh each time.
-FormatResult<SharedTemplate> parse_pass_text(const std::string& text);
+// Parses a pass's text with `provider`, which the parses of one run share:
+// a remembering one answers the expressions the texts have in common once.
+FormatResult<SharedTemplate> parse_pass_text(const std::string& text,
+                                             const template_parser::lang::ProviderHandle& provider);
+// The expression provider of the parses of one run.
+template_parser::lang::ProviderHandle pass_text_provider();
 
 // One formatting run, a pass at a time, so that two runs over one text can
 // share the parse of each text they both reach (a parse depends on nothing

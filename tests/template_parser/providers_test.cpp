@@ -10,6 +10,7 @@
 #include "safe_eval/safe_eval.h"
 #include "template_parser/lang/host_value.h"
 #include "template_parser/lang/lang.h"
+#include "template_parser/lang/remembering_provider.h"
 
 namespace velto::template_parser::lang {
 namespace {
@@ -172,6 +173,59 @@ TEST(PythonExpressions, AgreeWithTheSandbox) {
     }
     EXPECT_EQ(parsed.assigned_variables.size(), sandbox.output.assigned_variables.size());
     EXPECT_EQ(parsed.comments.size(), sandbox.output.comments.size());
+  }
+}
+
+bool shares_storage(const Token& t, const TokenText& text) {
+  return t.content.empty() || (t.content.data() >= text.data() && t.content.data() < text.data() + text.size());
+}
+
+// Asked again, in a new text with the same bytes, the remembering provider
+// answers as the Python provider does, refusals included, and its tokens
+// read the new text.
+TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
+  const ProviderHandle python = language_provider_for(Lang::Python);
+  const ProviderHandle remembering = remembering_python_provider();
+  const char* const expressions[] = {
+      "x",       "item.title",         "[x.title for x in rows if x]", "(page.label or 0) - 0xE0",
+      "a # c",   "a\n+ b  # two\n",  "(y := f(z))",                  "caf\xC3\xA9 + \xC3\xA9",
+      "a +",     "import os",          "",                             "user.get('name', '\xE2\x80\x94')",
+  };
+  for (const char* text : expressions) {
+    SCOPED_TRACE(text);
+    for (int round = 0; round < 2; ++round) {
+      const TokenText asked(std::string("  ") + text);  // a new block every round
+      const TokenText part = asked.sub(2);
+      auto want = python->parse_expression_in(part);
+      auto got = remembering->parse_expression_in(part);
+      ASSERT_EQ(want.index(), got.index());
+      if (auto* refusal = std::get_if<ProviderMessage>(&want)) {
+        EXPECT_EQ(std::get<ProviderMessage>(got).text, refusal->text);
+        continue;
+      }
+      const auto& w = std::get<ParsedExpression>(want);
+      const auto& g = std::get<ParsedExpression>(got);
+      EXPECT_EQ(g.used_variables, w.used_variables);
+      EXPECT_EQ(g.assigned_variables, w.assigned_variables);
+      EXPECT_EQ(g.comments, w.comments);
+      for (const Token& t : g.used_variables) EXPECT_TRUE(shares_storage(t, asked)) << t.content;
+    }
+  }
+  const char* const loops[] = {"x in xs", "(a, *b) in pairs if a", "k, v in d.items() for w in v", "x in", "[a] in b"};
+  for (const char* each : loops) {
+    SCOPED_TRACE(each);
+    for (int round = 0; round < 2; ++round) {
+      const TokenText asked(each);
+      auto want = python->extract_loop_variables_in(asked);
+      auto got = remembering->extract_loop_variables_in(asked);
+      ASSERT_EQ(want.index(), got.index());
+      if (auto* refusal = std::get_if<ProviderMessage>(&want)) {
+        EXPECT_EQ(std::get<ProviderMessage>(got).text, refusal->text);
+        continue;
+      }
+      EXPECT_EQ(std::get<LoopVariables>(got).variables, std::get<LoopVariables>(want).variables);
+      EXPECT_EQ(std::get<LoopVariables>(got).used_variables, std::get<LoopVariables>(want).used_variables);
+    }
   }
 }
 

@@ -72,6 +72,10 @@ ProviderResult<LoopVariables> python_extract_loop_variables(std::string_view eac
 // As above; the tokens of the common forms share `text`'s storage.
 ProviderResult<ParsedExpression> python_parse_expression_in(const TokenText& text);
 ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& each);
+// The answers of the two above for the common forms, read without the
+// sandbox parser; nullopt for any other form.
+std::optional<ParsedExpression> python_simple_expression_in(const TokenText& text);
+std::optional<LoopVariables> python_simple_loop_clause_in(const TokenText& each);
 
 // (line, column) of `offset` in `text`: lines at "\n" only, columns in
 // characters; 1 when the offset or its line start is not a character boundary.

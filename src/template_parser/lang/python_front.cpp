@@ -393,4 +393,14 @@ ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& 
   return extract_loop_variables_over(each.view(), &each);
 }
 
+std::optional<ParsedExpression> python_simple_expression_in(const TokenText& text) {
+  ParsedExpression out;
+  if (SimpleExpression(text.view(), &text, out.used_variables).read()) return out;
+  return std::nullopt;
+}
+
+std::optional<LoopVariables> python_simple_loop_clause_in(const TokenText& each) {
+  return simple_loop_clause(each.view(), &each);
+}
+
 }  // namespace velto::template_parser::lang
