@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
+#include <stdexcept>
 
 #include "fluent/inline_values.h"
 #include "text/ascii.h"
@@ -404,8 +406,7 @@ FluentBundle& FluentBundle::operator=(FluentBundle&&) noexcept = default;
 FluentBundle::~FluentBundle() = default;
 
 const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const {
-  const auto it = entries_.find(id);
-  return it == entries_.end() ? nullptr : &it->second;
+  return entries_.find(id);
 }
 
 // A bundle has a few functions: comparing their names beats hashing the id.
@@ -424,10 +425,11 @@ const FluentFunction* FluentBundle::find_function(std::string_view name) const {
 bool FluentBundle::add_function(std::string name, FluentFunction fn) {
   if (entries_.contains(std::string_view(name))) return false;
   IdEntry entry{IdEntry::Kind::function};
-  entry.function = functions_.size();
+  if (functions_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many functions");
+  entry.function = static_cast<std::uint32_t>(functions_.size());
   functions_.push_back(std::move(fn));
   function_names_.push_back(std::move(name));
-  entries_.emplace(std::string_view(function_names_.back()), entry);
+  entries_.insert(function_names_.back(), entry);
   return true;
 }
 
@@ -450,7 +452,7 @@ std::vector<std::string> FluentBundle::add_resource(std::shared_ptr<const Resour
     } else {
       continue;
     }
-    if (!entries_.emplace(id, entry).second) {
+    if (!entries_.insert(id, entry)) {
       std::string message = "Attempt to override an existing ";
       message += kind;
       message += ": \"";

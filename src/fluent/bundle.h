@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fluent/ast.h"
+#include "fluent/id_table.h"
 #include "fluent/runtime_value.h"
 
 namespace velto::fluent {
@@ -74,14 +76,10 @@ class FluentBundle {
   friend class Resolver;
 
   struct IdEntry {
-    enum class Kind : unsigned char { function, message, term } kind;
-    std::size_t function = 0;
+    enum class Kind : unsigned char { function, message, term } kind = Kind::function;
+    std::uint32_t function = 0;
     const Message* message = nullptr;
     const Term* term = nullptr;
-  };
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   const IdEntry* find(std::string_view id) const;
   // The function of that name; null when the id is not a function.
@@ -95,7 +93,7 @@ class FluentBundle {
   std::vector<std::shared_ptr<const Resource>> resources_;
   // Keyed by views of function_names_ and of the resources' own texts,
   // which live as long as the bundle: no copy of every id.
-  std::unordered_map<std::string_view, IdEntry, Hash> entries_;
+  IdTable<IdEntry> entries_;
 };
 
 // "N error(s): first; second; …" showing the first 10 messages, then

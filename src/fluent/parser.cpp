@@ -14,7 +14,18 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ident_char(char c) { return is_alpha(c) || is_digit(c) || c == '_' || c == '-'; }
+// Identifier bytes by table: ids of mixed letters and digits (hashed ids,
+// say) would mispredict a chain of range tests at almost every byte.
+struct IdentTable {
+  bool table[256];
+  constexpr IdentTable() : table{} {
+    for (int c = 0; c < 256; ++c) {
+      table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    }
+  }
+};
+constexpr IdentTable kIdent;
+bool is_ident_char(char c) { return kIdent.table[static_cast<unsigned char>(c)]; }
 bool is_callee_char(char c) { return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-'; }
 
 std::size_t utf8_length(unsigned char lead) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "crypto/sha256.h"
+#include "crypto/sha256_background.h"
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/artifact/manifest_json.h"
 #include "i18n/registry/registry_json.h"
@@ -17,6 +18,9 @@ struct Span {
   std::size_t begin = 0;
   std::size_t end = 0;
 };
+
+// Below this a thread costs more than hashing alongside saves.
+constexpr std::size_t kThreadedHashBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -33,15 +37,19 @@ std::string write_revised_compile_result(CompileResult& result) {
   document.reserve(estimate);
   // The revision input is the compact array of seven member values; the
   // four large ones come first in it and in the document, so they are
-  // hashed as the writer hands their pieces over, while they are still in
-  // the cache, and only the small tail is read back from the text.
-  crypto::Sha256Stream hash;
+  // hashed from the document's own pieces as the writer hands them over,
+  // and only the small tail is read back from the text. A large document
+  // is hashed on a second thread while the next pieces are written.
+  crypto::Sha256Background hash(estimate >= kThreadedHashBytes);
   bool hashing = false;
   constexpr std::size_t kPiece = 1 << 16;
   json::Writer w(
       [&](std::string_view piece) {
+        // Growing moves the text, pieces the hasher has yet to read included.
+        if (document.capacity() - document.size() < piece.size()) hash.wait();
+        const std::size_t at = document.size();
         document += piece;
-        if (hashing) hash.update(piece);
+        if (hashing) hash.update(std::string_view(document).substr(at, piece.size()));
       },
       kPiece);
   // Marks the value the callable writes.
@@ -54,10 +62,11 @@ std::string write_revised_compile_result(CompileResult& result) {
     return span;
   };
   // A member whose value is hashed as it is written, after `separator`.
-  const auto hashed_member = [&](std::string_view name, char separator, auto&& write_value) {
+  // `separator` is a literal: the hasher may read it after this returns.
+  const auto hashed_member = [&](std::string_view name, std::string_view separator, auto&& write_value) {
     w.plain_key(name);
     w.flush();
-    hash.update(std::string_view(&separator, 1));
+    hash.update(separator);
     hashing = true;
     write_value();
     w.flush();
@@ -68,11 +77,11 @@ std::string write_revised_compile_result(CompileResult& result) {
 
   w.begin_object();
   member("schema_version", [&] { w.u64(result.schema_version); });
-  hashed_member("compiler_version", '[', [&] { w.string(result.compiler_version); });
+  hashed_member("compiler_version", "[", [&] { w.string(result.compiler_version); });
   const Span revision = member("revision", [&] { w.plain_string(placeholder); });
-  hashed_member("artifacts", ',', [&] { write_artifacts(w, result.artifacts); });
-  hashed_member("manifest", ',', [&] { write_manifest(w, result.manifest); });
-  hashed_member("source_maps", ',', [&] { write_source_maps(w, result.source_maps); });
+  hashed_member("artifacts", ",", [&] { write_artifacts(w, result.artifacts); });
+  hashed_member("manifest", ",", [&] { write_manifest(w, result.manifest); });
+  hashed_member("source_maps", ",", [&] { write_source_maps(w, result.source_maps); });
   member("stats", [&] { write_compile_stats(w, result.stats); });
   const Span formats = member("formats", [&] { write_format_registry(w, result.formats); });
   const Span formats_revision = member("formats_revision", [&] { w.string(result.formats_revision); });

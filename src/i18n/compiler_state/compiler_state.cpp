@@ -1,6 +1,8 @@
 #include "i18n/compiler_state/compiler_state.h"
 
 #include <exception>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "i18n/artifact/artifact_json.h"
@@ -8,6 +10,7 @@
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/request/compile_request.h"
+#include "i18n/runtime/artifact_loader.h"
 #include "json/error.h"
 
 namespace velto::i18n {
@@ -78,6 +81,29 @@ I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std:
   CompiledDocument document{std::move(result.value()), {}};
   document.text = write_revised_compile_result(document.result);
   return document;
+}
+
+I18nResult<LoadedDocument> compile_catalog_loaded(CompilerState& state, std::string_view request_json,
+                                                  const MutexWaiter& wait) {
+  I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait);
+  if (!compiled) return std::move(compiled.error());
+  CompileResult& result = compiled.value();
+  // The preparation reads the result while the writing reads it too and
+  // sets only its revision, which the preparation never reads. Declared
+  // after the result, the future is dropped first: a writing that throws
+  // still waits for the preparation before the result goes.
+  const auto prepare = [&result] { return runtime::prepare_compile_result_load(result); };
+  std::future<I18nResult<runtime::LoadPreparation>> preparing;
+  try {
+    preparing = std::async(std::launch::async, prepare);
+  } catch (const std::system_error&) {
+    // No thread to be had: prepared after the writing instead.
+  }
+  std::string text = write_revised_compile_result(result);
+  I18nResult<runtime::LoadPreparation> prepared = preparing.valid() ? preparing.get() : prepare();
+  if (!prepared) return std::move(prepared.error());
+  return LoadedDocument{std::move(text),
+                        runtime::finish_compile_result_load(std::move(prepared.value()), std::move(result))};
 }
 
 I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "i18n/compiler/graph_model.h"
 #include "i18n/error/i18n_error.h"
+#include "i18n/runtime/catalog_state.h"
 
 namespace velto::i18n {
 
@@ -84,6 +86,16 @@ struct CompiledDocument {
 };
 I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std::string_view request_json,
                                                       const MutexWaiter& wait);
+
+// The same compile with its document and the loaded catalog: the load's
+// first half runs on a thread of its own while the document is written
+// (both only read the result), then takes the result over.
+struct LoadedDocument {
+  std::string text;
+  std::shared_ptr<const runtime::CompiledCatalogState> state;
+};
+I18nResult<LoadedDocument> compile_catalog_loaded(CompilerState& state, std::string_view request_json,
+                                                  const MutexWaiter& wait);
 
 // compile_link_unit: the request read (I18N_REQUEST_JSON), no nested link
 // units (I18N_LINK_UNIT_NESTED), both before the lock, then the link unit

@@ -94,9 +94,51 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   return bundle;
 }
 
+// Everything of a load that only reads the document: the manifest checks,
+// the bundles and each entry's message.
+I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedRegistry formats) {
+  if (auto error = check_manifest(doc)) return std::move(*error);
+
+  LoadPreparation prepared;
+  prepared.state = std::make_shared<CompiledCatalogState>();
+  CompiledCatalogState& state = *prepared.state;
+  bool first = true;
+  for (const auto& [locale, artifact_text] : doc.artifacts) {
+    if (!first) state.joined_artifact_text += '\n';
+    first = false;
+    state.joined_artifact_text += artifact_text;
+  }
+  for (const auto& [locale, artifact_text] : doc.artifacts) {
+    auto bundle = build_bundle(locale, artifact_text, formats);
+    if (!bundle) return std::move(bundle.error());
+    state.bundles.emplace(locale, std::move(bundle.value()));
+  }
+  std::size_t output_count = 0;
+  for (const auto& [locale, outputs] : doc.manifest) output_count += outputs.size();
+  prepared.messages.reserve(output_count);
+  for (const auto& [locale, outputs] : doc.manifest) {
+    for (const auto& [output, entry] : outputs) {
+      const fluent::FluentBundle& bundle = state.bundles.find(entry.bundle_locale)->second;
+      const fluent::Message* message = bundle.get_message(entry.internal_id);
+      if (!message || !message->value) {
+        return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
+      }
+      prepared.messages.push_back(message);
+    }
+  }
+  add_marker_windows(state.joined_artifact_text, state.marker_windows);
+  state.formats_revision = std::move(formats.revision);
+  state.formats = std::move(formats.registry);
+  return prepared;
+}
+
 // The manifest checks and the state of a document whose versions, format
 // registry and revision are known to hold.
-I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats);
+I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats) {
+  auto prepared = prepare_state(doc, std::move(formats));
+  if (!prepared) return std::move(prepared.error());
+  return finish_compile_result_load(std::move(prepared.value()), std::move(doc));
+}
 
 }  // namespace
 
@@ -132,50 +174,34 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
 }
 
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result) {
+  auto prepared = prepare_compile_result_load(result);
+  if (!prepared) return std::move(prepared.error());
+  return finish_compile_result_load(std::move(prepared.value()), std::move(result));
+}
+
+I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result) {
   auto validated = validate_format_registry(result.formats.clone());
   if (!validated) return std::move(validated.error());
-  return build_state(std::move(result), std::move(validated.value()));
+  return prepare_state(result, std::move(validated.value()));
 }
 
-namespace {
-
-I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats) {
-  if (auto error = check_manifest(doc)) return std::move(*error);
-
-  auto state = std::make_shared<CompiledCatalogState>();
-  bool first = true;
-  for (const auto& [locale, artifact_text] : doc.artifacts) {
-    if (!first) state->joined_artifact_text += '\n';
-    first = false;
-    state->joined_artifact_text += artifact_text;
-  }
-  for (const auto& [locale, artifact_text] : doc.artifacts) {
-    auto bundle = build_bundle(locale, artifact_text, formats);
-    if (!bundle) return std::move(bundle.error());
-    state->bundles.emplace(locale, std::move(bundle.value()));
-  }
-  state->manifest = std::move(doc.manifest);
-  std::size_t output_count = 0;
-  for (const auto& [locale, outputs] : state->manifest) output_count += outputs.size();
-  state->outputs.reserve(output_count);
-  for (const auto& [locale, outputs] : state->manifest) {
+std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
+                                                                       CompileResult result) {
+  CompiledCatalogState& state = *prepared.state;
+  state.manifest = std::move(result.manifest);
+  state.outputs.reserve(prepared.messages.size());
+  // The entries come in the order the preparation found their messages.
+  std::size_t next = 0;
+  for (const auto& [locale, outputs] : state.manifest) {
     for (const auto& [output, entry] : outputs) {
-      const fluent::FluentBundle& bundle = state->bundles.find(entry.bundle_locale)->second;
-      const fluent::Message* message = bundle.get_message(entry.internal_id);
-      if (!message || !message->value) {
-        return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
-      }
-      state->outputs.insert(locale, output, ResolvedOutput{&entry, &bundle, message});
+      const fluent::FluentBundle& bundle = state.bundles.find(entry.bundle_locale)->second;
+      state.outputs.insert(locale, output, ResolvedOutput{&entry, &bundle, prepared.messages[next++]});
     }
   }
-  add_marker_windows(state->joined_artifact_text, state->marker_windows);
-  state->revision = std::move(doc.revision);
-  state->formats_revision = std::move(formats.revision);
-  state->formats = std::move(formats.registry);
-  state->artifacts = std::move(doc.artifacts);
-  return std::shared_ptr<const CompiledCatalogState>(std::move(state));
+  state.revision = std::move(result.revision);
+  state.artifacts = std::move(result.artifacts);
+  return std::shared_ptr<const CompiledCatalogState>(std::move(prepared.state));
 }
 
-}  // namespace
 
 }  // namespace velto::i18n::runtime

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/error/i18n_error.h"
@@ -26,5 +27,17 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
 // read back from its text nor hashed again: its format registry is
 // validated and its manifest checked as above, the revision taken as it is.
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result);
+
+// load_compile_result in two halves, so that the first, which only reads
+// the result, may run on another thread while the caller still reads the
+// same result (writes its document, say). The second takes over the result
+// the first was given, its revision set by then.
+struct LoadPreparation {
+  std::shared_ptr<CompiledCatalogState> state;  // all but the manifest, index, artifacts and revision
+  std::vector<const fluent::Message*> messages;  // each manifest entry's, in manifest order
+};
+I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result);
+std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
+                                                                       CompileResult result);
 
 }  // namespace velto::i18n::runtime

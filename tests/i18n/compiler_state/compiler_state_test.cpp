@@ -36,17 +36,7 @@ constexpr std::string_view kSmallProject = R"({"schema_version":1,"active_locale
    "source":"items = { $count ->\n    [one] Ein Artikel\n   *[other] { NUMBER($count, profile: \"n\") } Artikel\n}\n    .title = Korb\n"}],
  "formats":{"number":{"n":{}}}})";
 
-TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
-  CompilerState state;
-  auto result = compile_catalog_result(state, kSmallProject, wait_in_place);
-  ASSERT_TRUE(result) << result.error().message;
-  const std::string text = write_compile_result(result.value());
-  auto from_text = runtime::load_compiled_artifact(text);
-  ASSERT_TRUE(from_text) << from_text.error().message;
-  auto from_result = runtime::load_compile_result(std::move(result.value()));
-  ASSERT_TRUE(from_result) << from_result.error().message;
-  const runtime::CompiledCatalogState& a = *from_text.value();
-  const runtime::CompiledCatalogState& b = *from_result.value();
+void expect_same_state(const runtime::CompiledCatalogState& a, const runtime::CompiledCatalogState& b) {
   EXPECT_EQ(a.revision, b.revision);
   EXPECT_EQ(a.joined_artifact_text, b.joined_artifact_text);
   EXPECT_EQ(a.formats_revision, b.formats_revision);
@@ -60,10 +50,32 @@ TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
       const runtime::ResolvedOutput* found = b.outputs.find(locale, output);
       ASSERT_NE(found, nullptr) << locale << " " << output;
       EXPECT_EQ(found->entry, &entry);
+      EXPECT_EQ(found->bundle, &b.bundles.find(entry.bundle_locale.view())->second);
       EXPECT_EQ(found->message, found->bundle->get_message(entry.internal_id));
     }
   }
-  EXPECT_EQ(a.manifest.at("fr").at("items.title").bundle_locale, "en");
+}
+
+// The state loaded from the result in memory, in one piece or with its
+// first half on another thread while the document is written, is the one
+// its text loads to; the document written alongside is that text.
+TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
+  CompilerState state;
+  auto result = compile_catalog_result(state, kSmallProject, wait_in_place);
+  ASSERT_TRUE(result) << result.error().message;
+  const std::string text = write_compile_result(result.value());
+  auto from_text = runtime::load_compiled_artifact(text);
+  ASSERT_TRUE(from_text) << from_text.error().message;
+  auto from_result = runtime::load_compile_result(std::move(result.value()));
+  ASSERT_TRUE(from_result) << from_result.error().message;
+  expect_same_state(*from_text.value(), *from_result.value());
+  EXPECT_EQ(from_text.value()->manifest.at("fr").at("items.title").bundle_locale, "en");
+
+  CompilerState fresh;  // the same cache statistics as the first compile
+  auto loaded = compile_catalog_loaded(fresh, kSmallProject, wait_in_place);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  EXPECT_EQ(loaded.value().text, text);
+  expect_same_state(*from_text.value(), *loaded.value().state);
 }
 
 TEST(CompilerState, FreshStateCompilesAndClears) {

@@ -72,13 +72,11 @@ PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssi
         std::string_view request_json;
         CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
         if (!compiler) return nullptr;
-        auto document = i18n::compile_catalog_document(**compiler, request_json, python_waiter());
-        if (!document) return raise_i18n_compile_error(std::move(document.error()));
         // The catalog keeps the document's text, and its state comes from
         // the result itself: reading the text back would only give it again.
-        auto state = i18n::runtime::load_compile_result(std::move(document.value().result));
-        if (!state) return raise_i18n_compile_error(std::move(state.error()));
-        return new_compiled_catalog({std::move(document.value().text), std::move(state.value())}).release();
+        auto loaded = i18n::compile_catalog_loaded(**compiler, request_json, python_waiter());
+        if (!loaded) return raise_i18n_compile_error(std::move(loaded.error()));
+        return new_compiled_catalog({std::move(loaded.value().text), std::move(loaded.value().state)}).release();
       },
       static_cast<PyObject*>(nullptr));
 }

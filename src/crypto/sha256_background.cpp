@@ -1,0 +1,83 @@
+#include "crypto/sha256_background.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace velto::crypto {
+
+struct Sha256Background::Worker {
+  std::mutex mutex;
+  std::condition_variable work;  // pieces queued or stop asked
+  std::condition_variable idle;  // queue empty and nothing in hand
+  std::vector<std::string_view> queue;
+  bool busy = false;
+  bool stop = false;
+  std::thread thread;
+
+  void run(Sha256Stream& stream) {
+    std::vector<std::string_view> taken;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      work.wait(lock, [&] { return stop || !queue.empty(); });
+      if (stop) return;
+      taken.swap(queue);
+      busy = true;
+      lock.unlock();
+      for (std::string_view piece : taken) stream.update(piece);
+      taken.clear();
+      lock.lock();
+      busy = false;
+      if (queue.empty()) idle.notify_all();
+    }
+  }
+};
+
+Sha256Background::Sha256Background(bool threaded) {
+  if (!threaded) return;
+  auto worker = std::make_unique<Worker>();
+  try {
+    worker->thread = std::thread([w = worker.get(), s = &stream_] { w->run(*s); });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: hash in the caller's thread
+  }
+  worker_ = std::move(worker);
+}
+
+Sha256Background::~Sha256Background() {
+  if (!worker_) return;
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stop = true;
+  }
+  worker_->work.notify_one();
+  worker_->thread.join();
+}
+
+void Sha256Background::update(std::string_view bytes) {
+  if (!worker_) {
+    stream_.update(bytes);
+    return;
+  }
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->queue.push_back(bytes);
+  }
+  worker_->work.notify_one();
+}
+
+void Sha256Background::wait() {
+  if (!worker_) return;
+  std::unique_lock lock(worker_->mutex);
+  worker_->idle.wait(lock, [&] { return worker_->queue.empty() && !worker_->busy; });
+}
+
+Sha256Digest Sha256Background::finish() {
+  // Once idle, the stream is only the caller's: the lock hands it over.
+  wait();
+  return stream_.finish();
+}
+
+}  // namespace velto::crypto

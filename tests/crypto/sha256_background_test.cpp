@@ -1,0 +1,51 @@
+#include "crypto/sha256_background.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velto::crypto {
+namespace {
+
+// Pieces of one text, threaded or not, give the one-shot digest; the text
+// keeps growing in place (no move) while earlier pieces are being hashed.
+TEST(Sha256Background, PiecesGiveTheOneShotDigest) {
+  std::string whole;
+  for (int i = 0; i < 20000; ++i) {
+    whole += "piece " + std::to_string(i);
+    whole += i % 7 ? std::string_view(" \n") : std::string_view("\0x", 2);
+  }
+  for (bool threaded : {false, true}) {
+    for (std::size_t piece : {7u, 64u, 4096u, 1u << 16}) {
+      std::string text;
+      text.reserve(whole.size());
+      Sha256Background hash(threaded);
+      for (std::size_t at = 0; at < whole.size(); at += piece) {
+        const std::size_t begin = text.size();
+        text.append(whole, at, piece);
+        hash.update(std::string_view(text).substr(begin));
+        if (at % (piece * 97) == 0) hash.wait();
+      }
+      EXPECT_EQ(hex_lower(hash.finish()), sha256_hex(whole)) << threaded << " " << piece;
+    }
+  }
+}
+
+TEST(Sha256Background, EmptyAndUnfinishedStreams) {
+  for (bool threaded : {false, true}) {
+    Sha256Background empty(threaded);
+    EXPECT_EQ(hex_lower(empty.finish()), sha256_hex("")) << threaded;
+    // Dropped with pieces still queued: the thread stops, nothing is read late.
+    auto text = std::make_unique<std::string>(1 << 20, 'a');
+    {
+      Sha256Background dropped(threaded);
+      for (int i = 0; i < 64; ++i) dropped.update(*text);
+    }
+    text.reset();
+  }
+}
+
+}  // namespace
+}  // namespace velto::crypto
