@@ -2,6 +2,7 @@
 // of host values into Python source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
@@ -180,21 +181,27 @@ bool shares_storage(const Token& t, const TokenText& text) {
   return t.content.empty() || (t.content.data() >= text.data() && t.content.data() < text.data() + text.size());
 }
 
-// Asked again, in a new text with the same bytes, the remembering provider
-// answers as the Python provider does, refusals included, and its tokens
-// read the new text.
+// Asked again, in a new text with the same bytes, in the same order or
+// another, the remembering provider answers as the Python provider does,
+// refusals included, and its tokens read the new text.
 TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
   const ProviderHandle python = language_provider_for(Lang::Python);
   const ProviderHandle remembering = remembering_python_provider();
-  const char* const expressions[] = {
-      "x",       "item.title",         "[x.title for x in rows if x]", "(page.label or 0) - 0xE0",
-      "a # c",   "a\n+ b  # two\n",  "(y := f(z))",                  "caf\xC3\xA9 + \xC3\xA9",
-      "a +",     "import os",          "",                             "user.get('name', '\xE2\x80\x94')",
+  std::vector<std::string> expressions = {
+      "x",       "item.title",       "[x.title for x in rows if x]", "(page.label or 0) - 0xE0",
+      "a # c",   "a\n+ b  # two\n", "(y := f(z))",                  "caf\xC3\xA9 + \xC3\xA9",
+      "a +",     "import os",        "",                             "user.get('name', '\xE2\x80\x94')",
   };
-  for (const char* text : expressions) {
-    SCOPED_TRACE(text);
-    for (int round = 0; round < 2; ++round) {
-      const TokenText asked(std::string("  ") + text);  // a new block every round
+  std::vector<std::string> loops = {"x in xs", "(a, *b) in pairs if a", "k, v in d.items() for w in v", "x in",
+                                    "[a] in b"};
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      std::reverse(expressions.begin(), expressions.end());
+      std::reverse(loops.begin(), loops.end());
+    }
+    for (const std::string& text : expressions) {
+      SCOPED_TRACE(text);
+      const TokenText asked("  " + text);  // a new block every time
       const TokenText part = asked.sub(2);
       auto want = python->parse_expression_in(part);
       auto got = remembering->parse_expression_in(part);
@@ -210,11 +217,8 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       EXPECT_EQ(g.comments, w.comments);
       for (const Token& t : g.used_variables) EXPECT_TRUE(shares_storage(t, asked)) << t.content;
     }
-  }
-  const char* const loops[] = {"x in xs", "(a, *b) in pairs if a", "k, v in d.items() for w in v", "x in", "[a] in b"};
-  for (const char* each : loops) {
-    SCOPED_TRACE(each);
-    for (int round = 0; round < 2; ++round) {
+    for (const std::string& each : loops) {
+      SCOPED_TRACE(each);
       const TokenText asked(each);
       auto want = python->extract_loop_variables_in(asked);
       auto got = remembering->extract_loop_variables_in(asked);
@@ -225,6 +229,24 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       }
       EXPECT_EQ(std::get<LoopVariables>(got).variables, std::get<LoopVariables>(want).variables);
       EXPECT_EQ(std::get<LoopVariables>(got).used_variables, std::get<LoopVariables>(want).used_variables);
+    }
+  }
+}
+
+// Many texts, so that the table grows, asked in one order and then in another.
+TEST(RememberingProvider, FindsEveryTextItRemembers) {
+  const ProviderHandle python = language_provider_for(Lang::Python);
+  const ProviderHandle remembering = remembering_python_provider();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back("f(v" + std::to_string(i) + ") # " + std::to_string(i % 7));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::string& text = texts[round == 0 ? k : (k * 7) % texts.size()];
+      const TokenText asked(text);
+      auto want = std::get<ParsedExpression>(python->parse_expression_in(asked));
+      auto got = std::get<ParsedExpression>(remembering->parse_expression_in(asked));
+      ASSERT_EQ(got.used_variables, want.used_variables) << text;
+      ASSERT_EQ(got.comments, want.comments) << text;
     }
   }
 }

@@ -1,10 +1,11 @@
 #include "template_parser/lang/remembering_provider.h"
 
-#include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
-
-#include "template_parser/checks/variable_scopes.h"
+#include <vector>
 
 namespace velto::template_parser::lang {
 
@@ -37,19 +38,72 @@ void place_answer(LoopVariables& answer, const TokenText& text) {
   place_all(answer.used_variables, text);
 }
 
+// The answers given, in the order they were first asked. A parse asks in
+// document order, and the next parse of a slightly changed text asks mostly
+// the same in the same order: the entry after the last one found is tried
+// before the table.
 template <class T>
-using Answers = std::unordered_map<std::string, ProviderResult<T>, validation::NameHash, std::equal_to<>>;
+class Answers {
+ public:
+  // A copy of the remembered answer to `text`, or `ask()`'s, remembered.
+  template <class Ask>
+  ProviderResult<T> recall(const TokenText& text, Ask ask) {
+    const std::string_view key = text.view();
+    std::size_t at = next_ < entries_.size() && entries_[next_].key.view() == key ? next_ : find(key);
+    if (at == kNone) at = add(text, ask());
+    next_ = at + 1;
+    ProviderResult<T> out = entries_[at].answer;
+    if (auto* answer = std::get_if<T>(&out)) place_answer(*answer, text);
+    return out;
+  }
 
-// A copy of the remembered answer to `text`, or the inner provider's,
-// remembered.
-template <class T, class Ask>
-ProviderResult<T> recall(Answers<T>& answers, const TokenText& text, Ask ask) {
-  auto it = answers.find(text.view());
-  if (it == answers.end()) it = answers.emplace(std::string(text.view()), ask()).first;
-  ProviderResult<T> out = it->second;
-  if (auto* answer = std::get_if<T>(&out)) place_answer(*answer, text);
-  return out;
-}
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Entry {
+    TokenText key;
+    std::size_t hash;
+    ProviderResult<T> answer;
+  };
+
+  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+  std::size_t find(std::string_view key) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t hash = hash_of(key);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return kNone;
+      const Entry& e = entries_[slot - 1];
+      if (e.hash == hash && e.key.view() == key) return slot - 1;
+    }
+  }
+
+  // The key and the answer's tokens are kept in storage of their own, so
+  // that no parse's source outlives its parse here.
+  std::size_t add(const TokenText& text, ProviderResult<T> answer) {
+    const std::size_t at = entries_.size();
+    TokenText key(text.view());
+    if (auto* a = std::get_if<T>(&answer)) place_answer(*a, key);
+    entries_.push_back(Entry{std::move(key), hash_of(text.view()), std::move(answer)});
+    if (entries_.size() * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+      for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
+    } else {
+      place(at);
+    }
+    return at;
+  }
+
+  void place(std::size_t entry) {
+    std::size_t i = entries_[entry].hash & (slots_.size() - 1);
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = static_cast<std::uint32_t>(entry + 1);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // entry + 1; 0 is free
+  std::size_t next_ = 0;
+};
 
 class RememberingProvider final : public LanguageProvider {
  public:
@@ -63,11 +117,11 @@ class RememberingProvider final : public LanguageProvider {
   }
   ProviderResult<ParsedExpression> parse_expression_in(const TokenText& text) const override {
     if (auto simple = python_simple_expression_in(text)) return std::move(*simple);
-    return recall(expressions_, text, [&] { return inner_->parse_expression_in(text); });
+    return expressions_.recall(text, [&] { return inner_->parse_expression_in(text); });
   }
   ProviderResult<LoopVariables> extract_loop_variables_in(const TokenText& each) const override {
     if (auto simple = python_simple_loop_clause_in(each)) return std::move(*simple);
-    return recall(loops_, each, [&] { return inner_->extract_loop_variables_in(each); });
+    return loops_.recall(each, [&] { return inner_->extract_loop_variables_in(each); });
   }
   ProviderResult<std::string> generate_code(std::vector<HostValue> values) const override {
     return inner_->generate_code(std::move(values));
