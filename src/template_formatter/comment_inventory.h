@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "template_formatter/formatter_error.h"
@@ -51,6 +52,14 @@ struct InventoryEntry {
 };
 
 using CommentInventory = std::map<InventoryKey, InventoryEntry>;
+
+// The entries whose comment starts inside `element`, as an iterator pair.
+template <class Inventory>
+auto comments_in(Inventory& inventory, Span element) {
+  auto first = inventory.lower_bound(InventoryKey{element.start, 0, CommentKind::TemplateComment});
+  auto last = inventory.lower_bound(InventoryKey{element.end, 0, CommentKind::TemplateComment});
+  return std::pair{first, last};
+}
 
 // One entry per comment span of `comments` (the first of a span wins).
 // Fails with "comment span does not match its source content".

@@ -8,6 +8,7 @@
 #include "template_formatter/layout_engine.h"
 #include "template_formatter/memoized_python_bridge.h"
 #include "template_formatter/protected_ranges.h"
+#include "template_formatter/replay_self_check.h"
 #include "template_formatter/source_edits.h"
 #include "template_formatter/source_text.h"
 #include "template_parser/compiler/large_stack.h"
@@ -83,6 +84,8 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   auto inventory = build_comment_inventory(parsed.comments, document);
   if (!inventory.ok()) return std::move(inventory.error());
   plan.comment_inventory = std::move(inventory.value());
+  if (memo) memo->trail().begin_plan(text);
+  [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;
   if (template_parser::body_depth(parsed) < compiler::kLargeStackDepth) {
@@ -93,11 +96,16 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   }
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
+  if (memo) memo->trail().end_plan(plan);
   stable_sort_unless_sorted(plan.tag_layouts,
                             [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
   sort_by_start(plan.line_breaks);
   sort_by_start(plan.expression_rewrites);
   plan.protected_ranges = sort_and_merge(std::move(plan.protected_ranges));
+#ifdef VELTO_CHECK_REPLAY
+  if (memo && (memo->replays() > replays_before || memo->trail().replays() > 0))
+    abort_unless_walked_alike(plan, text, parsed, python);
+#endif
   return plan;
 }
 
@@ -113,7 +121,9 @@ FormatResult<SharedTemplate> parse_pass_text(const std::string& text,
   return std::make_shared<const template_parser::Template>(std::move(parsed.value()));
 }
 
-FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {}
+FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {
+  memo_.set_keeping_elements(false);
+}
 
 FormatStatus FormatRun::begin(std::string_view source, const template_parser::Template& parsed) {
   memo_.set_replaying(false);
@@ -147,6 +157,7 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   auto reparsed = parse(next);
   if (!reparsed.ok()) return std::move(reparsed.error());
   memo_.reset_replays();
+  memo_.trail().follow(end_.final_plan, edits.value());
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
   if (!end_.final_tree) end_.first_plan = std::move(end_.final_plan);

@@ -44,6 +44,9 @@ bool is_blank_text(const TemplateElement& element) {
 
 bool is_block(LayoutClass c) { return c == LayoutClass::Block; }
 
+// WalkInputs::flags.
+constexpr std::uint8_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8;
+
 // A body item for layout: an element that shows something, or a gap comment.
 struct LayoutItem {
   Span span;
@@ -91,6 +94,9 @@ class BodyWalk {
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
   FormatStatus walk_expression(const Expr& expr);
   FormatStatus walk_node(const Node& node, std::size_t index);
+  FormatStatus walk_node_remembered(const Node& node, std::size_t index);
+  std::optional<WalkInputs> trail_inputs(Span span, std::size_t index) const;
+  bool in_document_tree() const;
   FormatStatus walk_node_fresh(const Node& node, std::size_t index);
   std::optional<std::string> element_memo_key(Span span, std::size_t index) const;
   FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
@@ -281,22 +287,34 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   if (auto st = check(expr.value, "expression value")) return st;
   if (!ctx_.expressions_enabled) return std::nullopt;
   const Span span = doc(expr.token);
-  if (run_.cover.overlaps(span.start, span.end) ||
-      run_.python.expression_has_suppression_comment(expr.value.content))
-    return std::nullopt;
+  if (run_.cover.overlaps(span.start, span.end)) return std::nullopt;
   auto column = source_column(*ctx_.document, span.start);
   if (!column.ok()) return std::move(column.error());
   auto suffix = expression_suffix_width(*ctx_.document, span.end);
   if (!suffix.ok()) return std::move(suffix.error());
   const std::size_t used = expr.token.start_index == lo_ && parent_ ? parent_->indent : column.value();
+  // Its rewrite depends on its bytes, where its tag goes and the width left.
+  WalkTrail* trail = in_document_tree() ? &run_.memo->trail() : nullptr;
+  const WalkInputs inputs{used, suffix.value(), 0, kExpressionWalk};
+  if (trail && run_.memo->replaying())
+    if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) {
+      const std::size_t slot = trail->open(span, inputs, run_.plan, run_.planned_bytes);
+      if (auto st = run_.charge(entry->charged)) return st;
+      trail->replay(*entry, span, run_.plan);
+      trail->close(slot, run_.plan, run_.planned_bytes);
+      return std::nullopt;
+    }
+  if (run_.python.expression_has_suppression_comment(expr.value.content)) return std::nullopt;
   const std::size_t taken = used + suffix.value();
   const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
   auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
   if (!formatted.ok()) return std::move(formatted.error());
   std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
                                                       contains_line_break(expr.token.content));
+  const std::size_t slot = trail ? trail->open(span, inputs, run_.plan, run_.planned_bytes) : 0;
   if (auto st = run_.charge(text.size())) return st;
   run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
+  if (trail) trail->close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
 }
 
@@ -313,7 +331,8 @@ constexpr std::size_t kDeepestRememberedElement = 16;
 // inside, no protected range at or beside it, and formatting enabled for it.
 // The places of its comments go with it.
 std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t index) const {
-  if (!run_.memo || !run_.python.answers_are_pure() || !enabled_[index] || run_.depth >= kDeepestRememberedElement)
+  if (!run_.memo || !run_.memo->keeping_elements() || !run_.python.answers_are_pure() || !enabled_[index] ||
+      run_.depth >= kDeepestRememberedElement)
     return std::nullopt;
   const std::string_view document = ctx_.document->text();
   if (ctx_.base != 0 || ctx_.source.data() != document.data() || ctx_.source.size() != document.size())
@@ -339,7 +358,62 @@ std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t ind
   return key;
 }
 
+// The walks a plan takes from the last plan of its run are those of the
+// document's own tree, with a Python formatter whose answers depend on
+// nothing but the question.
+bool BodyWalk::in_document_tree() const {
+  if (!run_.memo || !run_.python.answers_are_pure() || ctx_.base != 0) return false;
+  const std::string_view document = ctx_.document->text();
+  return ctx_.source.data() == document.data() && ctx_.source.size() == document.size();
+}
+
+// What an element's walk reads besides its bytes, when that is all it
+// reads: formatting enabled for it, no suppression directive inside, no
+// protected range at or beside it.
+std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) const {
+  if (!enabled_[index] || !in_document_tree() || run_.memo->trail().has_directive(span.start, span.end))
+    return std::nullopt;
+  if (run_.cover.overlaps(span.start == 0 ? 0 : span.start - 1, span.end + 1)) return std::nullopt;
+  auto column = source_column(*ctx_.document, span.start);
+  auto tail = expression_suffix_width(*ctx_.document, span.end);
+  if (!column.ok() || !tail.ok()) return std::nullopt;
+  std::uint8_t flags = 0;
+  if (ctx_.layout_enabled) flags |= kLayoutEnabled;
+  if (ctx_.expressions_enabled) flags |= kExpressionsEnabled;
+  if (placement_[index].layout_inside) flags |= kLayoutInside;
+  return WalkInputs{column.value(), tail.value(), placement_[index].indent, flags};
+}
+
+// An element the last pass left as it was, in the same surroundings, takes
+// the records of its last walk; any other is walked, and its walk is kept
+// for the next plan unless it added a protected range.
 FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
+  const Span span = spans_[index];
+  const std::optional<WalkInputs> inputs = trail_inputs(span, index);
+  if (!inputs) return walk_node_remembered(node, index);
+  WalkTrail& trail = run_.memo->trail();
+  if (run_.memo->replaying())
+    if (const WalkTrail::Entry* entry = trail.taken(span, *inputs);
+        entry && trail.place_comments(*entry, span, run_.plan.comment_inventory)) {
+      const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
+      if (auto st = run_.charge(entry->charged)) return st;
+      trail.replay(*entry, span, run_.plan);
+      trail.close(slot, run_.plan, run_.planned_bytes);
+      run_.memo->note_replay(node);
+      return std::nullopt;
+    }
+  const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
+  const std::size_t ranges = run_.plan.protected_ranges.size();
+  // Following a pass, what the trail misses has changed: no key to build.
+  if (auto st = trail.following() ? walk_node_fresh(node, index) : walk_node_remembered(node, index)) return st;
+  if (run_.plan.protected_ranges.size() == ranges)
+    trail.close(slot, run_.plan, run_.planned_bytes);
+  else
+    trail.drop(slot);
+  return std::nullopt;
+}
+
+FormatStatus BodyWalk::walk_node_remembered(const Node& node, std::size_t index) {
   const Span span = spans_[index];
   const std::optional<std::string> key = element_memo_key(span, index);
   if (!key) return walk_node_fresh(node, index);

@@ -1,43 +1,11 @@
 #include "template_formatter/plan_memo.h"
 
+#include "template_formatter/plan_shift.h"
 #include "template_parser/parser/build_template.h"
 
 namespace velto::template_formatter {
 
 namespace {
-
-// Moves every document offset of a record by `by` (modulo 2^64, so that
-// subtracting a start and adding another is exact).
-void shift(Span& s, std::uint64_t by) {
-  s.start += by;
-  s.end += by;
-}
-void shift(StartTagLayout& t, std::uint64_t by) {
-  if (t.empty_body_end_tag) shift(*t.empty_body_end_tag, by);
-  for (StartTagItem& item : t.items) {
-    shift(item.attribute, by);
-    if (item.has_value) shift(item.value, by);
-    if (!item.is_comment) shift(item.key, by);
-  }
-  t.tag_start += by;
-  t.tag_end += by;
-  t.name_start += by;
-  t.name_end += by;
-  t.delimiter_start += by;
-}
-void shift(LineBreak& b, std::uint64_t by) {
-  b.start += by;
-  b.end += by;
-}
-void shift(ExpressionRewrite& r, std::uint64_t by) {
-  r.start += by;
-  r.end += by;
-}
-void shift(EmbeddedRegion& r, std::uint64_t by) {
-  r.body_start += by;
-  r.body_end += by;
-}
-void shift(std::string&, std::uint64_t) {}
 
 // The records a list gained since `from`, moved by `by`.
 template <class T>
@@ -45,31 +13,6 @@ std::vector<T> gained(const std::vector<T>& list, std::size_t from, std::uint64_
   std::vector<T> out(list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
   for (T& record : out) shift(record, by);
   return out;
-}
-
-template <class T>
-void append_shifted(std::vector<T>& list, const std::vector<T>& records, std::uint64_t by) {
-  for (const T& record : records) {
-    list.push_back(record);
-    shift(list.back(), by);
-  }
-}
-
-// The inventory entries whose comment starts in `element`.
-template <class Inventory>
-auto entries_in(Inventory& inventory, Span element) {
-  auto first = inventory.lower_bound(InventoryKey{element.start, 0, CommentKind::TemplateComment});
-  auto last = inventory.lower_bound(InventoryKey{element.end, 0, CommentKind::TemplateComment});
-  return std::pair{first, last};
-}
-
-bool within(std::optional<Span> s, Span element) {
-  return !s || (element.start <= s->start && s->start <= s->end && s->end <= element.end);
-}
-
-std::optional<Span> moved(std::optional<Span> s, std::uint64_t by) {
-  if (s) shift(*s, by);
-  return s;
 }
 
 }  // namespace
@@ -146,7 +89,7 @@ PlanMemo::WalkedElement PlanMemo::gained_since(const StructuralPlan& plan, const
 
 bool PlanMemo::take_comments(const CommentInventory& inventory, Span element, WalkedElement& walked) {
   const std::uint64_t back = std::uint64_t{0} - element.start;
-  auto [it, last] = entries_in(inventory, element);
+  auto [it, last] = comments_in(inventory, element);
   for (; it != last; ++it) {
     const auto& [key, entry] = *it;
     if (key.end > element.end || !within(entry.container, element) || !within(entry.owner, element)) return false;
@@ -157,7 +100,7 @@ bool PlanMemo::take_comments(const CommentInventory& inventory, Span element, Wa
 }
 
 bool PlanMemo::comments_fit(const CommentInventory& inventory, const WalkedElement& walked, Span element) {
-  auto [it, last] = entries_in(inventory, element);
+  auto [it, last] = comments_in(inventory, element);
   for (const PlacedComment& c : walked.comments) {
     if (it == last) return false;
     const auto& [key, entry] = *it;
@@ -170,7 +113,7 @@ bool PlanMemo::comments_fit(const CommentInventory& inventory, const WalkedEleme
 }
 
 void PlanMemo::place_comments(CommentInventory& inventory, const WalkedElement& walked, Span element) {
-  auto it = entries_in(inventory, element).first;
+  auto it = comments_in(inventory, element).first;
   for (const PlacedComment& c : walked.comments) {
     InventoryEntry& entry = (it++)->second;
     entry.association = c.association;
@@ -180,11 +123,12 @@ void PlanMemo::place_comments(CommentInventory& inventory, const WalkedElement& 
 }
 
 void PlanMemo::replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan) {
-  append_shifted(plan.tag_layouts, walked.tag_layouts, origin);
-  append_shifted(plan.line_breaks, walked.line_breaks, origin);
-  append_shifted(plan.expression_rewrites, walked.expression_rewrites, origin);
-  append_shifted(plan.embedded_regions, walked.embedded_regions, origin);
-  append_shifted(plan.verbatim_bodies, walked.verbatim_bodies, origin);
+  const auto all = [&](auto& list, const auto& records) { append_shifted(list, records, 0, records.size(), origin); };
+  all(plan.tag_layouts, walked.tag_layouts);
+  all(plan.line_breaks, walked.line_breaks);
+  all(plan.expression_rewrites, walked.expression_rewrites);
+  all(plan.embedded_regions, walked.embedded_regions);
+  all(plan.verbatim_bodies, walked.verbatim_bodies);
 }
 
 }  // namespace velto::template_formatter

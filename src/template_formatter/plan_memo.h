@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "template_formatter/plan.h"
+#include "template_formatter/walk_trail.h"
 #include "template_parser/ast.h"
 
 namespace velto::template_formatter {
@@ -67,11 +68,18 @@ class PlanMemo {
   // was last reset: a replayed element skips the checks of its spans
   // against the text.
   void set_replaying(bool on) { replaying_ = on; }
+  // Whether walks of elements are kept by content at all: a run's passes
+  // take them from the last plan instead (see WalkTrail).
+  void set_keeping_elements(bool on) { keeping_elements_ = on; }
+  bool keeping_elements() const { return keeping_elements_; }
   bool replaying() const { return replaying_; }
   void note_replay(const template_parser::Node& node) { replayed_.push_back(&node); }
   std::size_t replays() const { return replayed_.size(); }
   const std::vector<const template_parser::Node*>& replayed() const { return replayed_; }
   void reset_replays() { replayed_.clear(); }
+
+  // Where the last plan of the run walked what (see WalkTrail).
+  WalkTrail& trail() { return trail_; }
 
   // Where the lists of a plan end, to take what a walk appends after.
   struct PlanMark {
@@ -108,7 +116,9 @@ class PlanMemo {
   const std::size_t budget_;
   std::size_t held_ = 0;
   bool replaying_ = true;
+  bool keeping_elements_ = true;
   std::vector<const template_parser::Node*> replayed_;
+  WalkTrail trail_;
   Map<template_parser::Template> nested_;
   Map<std::optional<std::string>> values_;
   Map<WalkedElement> elements_;

@@ -1,0 +1,81 @@
+#include "template_formatter/replay_self_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+
+#include "template_formatter/format_passes.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+auto fields(const Span& s) { return std::tuple(s.start, s.end); }
+auto fields(const std::optional<Span>& s) { return std::tuple(s.has_value(), s ? s->start : 0, s ? s->end : 0); }
+auto fields(const StartTagItem& i) {
+  return std::tuple(i.is_comment, i.has_value, i.unquoted_value, fields(i.value), fields(i.attribute), fields(i.key));
+}
+auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent); }
+auto fields(const ExpressionRewrite& r) { return std::tuple(r.start, r.end, std::string_view(r.text)); }
+auto fields(const EmbeddedRegion& r) {
+  return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child);
+}
+auto fields(const std::string& s) { return std::string_view(s); }
+auto fields(const ProtectedRange& r) { return std::tuple(r.start, r.end, r.from_skip); }
+
+bool same(const StartTagLayout& a, const StartTagLayout& b) {
+  if (std::tuple(fields(a.empty_body_end_tag), a.tag_start, a.tag_end, a.name_start, a.name_end, a.delimiter_start,
+                 a.indent, a.items.size()) != std::tuple(fields(b.empty_body_end_tag), b.tag_start, b.tag_end,
+                                                         b.name_start, b.name_end, b.delimiter_start, b.indent,
+                                                         b.items.size()))
+    return false;
+  for (std::size_t i = 0; i < a.items.size(); ++i)
+    if (fields(a.items[i]) != fields(b.items[i])) return false;
+  return true;
+}
+template <class T>
+bool same(const T& a, const T& b) {
+  return fields(a) == fields(b);
+}
+
+template <class T>
+std::string list_difference(const char* name, const std::vector<T>& a, const std::vector<T>& b) {
+  if (a.size() != b.size())
+    return std::string(name) + ": " + std::to_string(a.size()) + " records against " + std::to_string(b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i], b[i])) return std::string(name) + ": record " + std::to_string(i) + " differs";
+  return "";
+}
+
+}  // namespace
+
+std::string plan_difference(const StructuralPlan& a, const StructuralPlan& b) {
+  for (std::string d : {list_difference("tag layouts", a.tag_layouts, b.tag_layouts),
+                        list_difference("line breaks", a.line_breaks, b.line_breaks),
+                        list_difference("expression rewrites", a.expression_rewrites, b.expression_rewrites),
+                        list_difference("protected ranges", a.protected_ranges, b.protected_ranges),
+                        list_difference("embedded regions", a.embedded_regions, b.embedded_regions),
+                        list_difference("verbatim bodies", a.verbatim_bodies, b.verbatim_bodies)})
+    if (!d.empty()) return d;
+  if (a.comment_inventory.size() != b.comment_inventory.size()) return "comment inventory: sizes differ";
+  for (auto x = a.comment_inventory.begin(), y = b.comment_inventory.begin(); x != a.comment_inventory.end(); ++x, ++y)
+    if (x->first != y->first || x->second.content != y->second.content || x->second.kind != y->second.kind ||
+        x->second.association != y->second.association ||
+        fields(x->second.container) != fields(y->second.container) ||
+        fields(x->second.owner) != fields(y->second.owner))
+      return "comment inventory: the comment at " + std::to_string(x->first.start) + " differs";
+  return "";
+}
+
+void abort_unless_walked_alike(const StructuralPlan& plan, std::string_view text,
+                               const template_parser::Template& parsed, const PythonBridge& python) {
+  auto walked = plan_structural_edits(text, parsed, python, nullptr);
+  const std::string difference =
+      walked.ok() ? plan_difference(plan, walked.value()) : "the walk failed: " + walked.error().message;
+  if (difference.empty()) return;
+  std::fprintf(stderr, "replayed plan differs from a walked one: %s\n--- text ---\n%.*s\n--- end ---\n",
+               difference.c_str(), static_cast<int>(text.size()), text.data());
+  std::abort();
+}
+
+}  // namespace velto::template_formatter

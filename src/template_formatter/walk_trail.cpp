@@ -1,0 +1,158 @@
+#include "template_formatter/walk_trail.h"
+
+#include <algorithm>
+
+#include "template_formatter/plan_shift.h"
+
+namespace velto::template_formatter {
+
+namespace {
+
+constexpr std::string_view kDirective = "fmt:";
+
+std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+}  // namespace
+
+EditShift::EditShift(const std::vector<SourceEdit>& edits) {
+  written_.reserve(edits.size());
+  std::uint64_t back = 0;  // before minus after, modulo 2^64
+  for (const SourceEdit& e : edits) {
+    const std::uint64_t start = e.start - back;
+    back += (e.end - e.start) - e.replacement.size();
+    written_.push_back(Written{start, start + e.replacement.size(), back});
+  }
+}
+
+std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_t end) const {
+  // The first edit that does not end at or before `start`.
+  auto it = std::partition_point(written_.begin(), written_.end(),
+                                 [&](const Written& w) { return w.end <= start; });
+  if (it != written_.end() && it->start < end) return std::nullopt;
+  const std::uint64_t back = it == written_.begin() ? 0 : std::prev(it)->back;
+  return start + back;
+}
+
+void WalkTrail::begin_plan(std::string_view text) {
+  if (armed_) {
+    last_ = std::move(current_);
+    last_order_ = std::move(current_order_);
+  } else {
+    last_.clear();
+    last_order_ = {};
+    last_plan_ = nullptr;
+  }
+  armed_ = kept_ = false;
+  replays_ = 0;
+  current_.clear();
+  current_order_ = {};
+  directives_.clear();
+  for (auto at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at + 1))
+    directives_.push_back(at);
+}
+
+void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits) {
+  if (!kept_) return;
+  armed_ = true;
+  last_plan_ = &last;
+  shift_ = EditShift(edits);
+}
+
+void WalkTrail::end_plan(const StructuralPlan& plan) {
+  kept_ = true;
+  last_.clear();
+  last_order_ = {};
+  last_plan_ = nullptr;
+  const auto keep = [](auto& copy, const auto& list, auto start) {
+    if (!std::is_sorted(list.begin(), list.end(), [&](const auto& a, const auto& b) { return start(a) < start(b); }))
+      copy = list;
+  };
+  keep(current_order_.tag_layouts, plan.tag_layouts, [](const StartTagLayout& t) { return t.tag_start; });
+  keep(current_order_.line_breaks, plan.line_breaks, [](const LineBreak& b) { return b.start; });
+  keep(current_order_.expression_rewrites, plan.expression_rewrites,
+       [](const ExpressionRewrite& r) { return r.start; });
+}
+
+bool WalkTrail::has_directive(std::uint64_t start, std::uint64_t end) const {
+  auto it = std::lower_bound(directives_.begin(), directives_.end(), start);
+  return it != directives_.end() && *it + kDirective.size() <= end;
+}
+
+std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged) {
+  Entry e;
+  e.span = span;
+  e.inputs = inputs;
+  e.slice.tag_layouts[0] = index(plan.tag_layouts.size());
+  e.slice.line_breaks[0] = index(plan.line_breaks.size());
+  e.slice.expression_rewrites[0] = index(plan.expression_rewrites.size());
+  e.slice.embedded_regions[0] = index(plan.embedded_regions.size());
+  e.slice.verbatim_bodies[0] = index(plan.verbatim_bodies.size());
+  e.charged = charged;
+  current_.push_back(e);
+  return current_.size() - 1;
+}
+
+void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {
+  Entry& e = current_[entry];
+  e.slice.tag_layouts[1] = index(plan.tag_layouts.size());
+  e.slice.line_breaks[1] = index(plan.line_breaks.size());
+  e.slice.expression_rewrites[1] = index(plan.expression_rewrites.size());
+  e.slice.embedded_regions[1] = index(plan.embedded_regions.size());
+  e.slice.verbatim_bodies[1] = index(plan.verbatim_bodies.size());
+  e.charged = charged - e.charged;
+}
+
+const WalkTrail::Entry* WalkTrail::taken(Span span, const WalkInputs& inputs) const {
+  if (!last_plan_ || span.start >= span.end) return nullptr;
+  const auto from = shift_.origin(span.start, span.end);
+  if (!from) return nullptr;
+  auto it = std::partition_point(last_.begin(), last_.end(), [&](const Entry& e) { return e.span.start < *from; });
+  if (it == last_.end() || it->span.start != *from || !it->alive) return nullptr;
+  if (it->span.end - it->span.start != span.end - span.start || !(it->inputs == inputs)) return nullptr;
+  return &*it;
+}
+
+bool WalkTrail::place_comments(const Entry& entry, Span span, CommentInventory& inventory) const {
+  const std::uint64_t by = span.start - entry.span.start;
+  auto [was, was_end] = comments_in(last_plan_->comment_inventory, entry.span);
+  auto [now, now_end] = comments_in(inventory, span);
+  auto n = now;
+  for (auto w = was;; ++w, ++n) {
+    if (w == was_end || n == now_end) {
+      if (w != was_end || n != now_end) return false;
+      break;
+    }
+    const auto& [wk, we] = *w;
+    const auto& [nk, ne] = *n;
+    if (wk.end > entry.span.end || !within(we.container, entry.span) || !within(we.owner, entry.span)) return false;
+    if (nk.start != wk.start + by || nk.end != wk.end + by || nk.kind != wk.kind || ne.association || ne.container ||
+        ne.owner)
+      return false;
+  }
+  for (; was != was_end; ++was, ++now) {
+    now->second.association = was->second.association;
+    now->second.container = moved(was->second.container, by);
+    now->second.owner = moved(was->second.owner, by);
+  }
+  return true;
+}
+
+void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan) {
+  ++replays_;
+  const std::uint64_t by = span.start - entry.span.start;
+  const StructuralPlan& last = *last_plan_;
+  const auto take = [&](auto& list, const auto& records, const std::uint32_t(&range)[2]) {
+    append_shifted(list, records, range[0], range[1], by);
+  };
+  take(plan.tag_layouts, last_order_.tag_layouts ? *last_order_.tag_layouts : last.tag_layouts,
+       entry.slice.tag_layouts);
+  take(plan.line_breaks, last_order_.line_breaks ? *last_order_.line_breaks : last.line_breaks,
+       entry.slice.line_breaks);
+  take(plan.expression_rewrites,
+       last_order_.expression_rewrites ? *last_order_.expression_rewrites : last.expression_rewrites,
+       entry.slice.expression_rewrites);
+  take(plan.embedded_regions, last.embedded_regions, entry.slice.embedded_regions);
+  take(plan.verbatim_bodies, last.verbatim_bodies, entry.slice.verbatim_bodies);
+}
+
+}  // namespace velto::template_formatter

@@ -1,0 +1,116 @@
+// Where each element and expression of the document's own tree went in the
+// last plan of a run: its span, what its walk read from around it, and the
+// records it added, as index ranges into that plan's lists. The next plan
+// of the run maps an item back through the pass's edits: one the pass left
+// untouched, met in the same surroundings, takes its records from the last
+// plan, moved by how far the edits before it moved it, instead of being
+// walked again. Keeping a trail costs one small record per item and no copy
+// of text or records, so every item can be taken, whatever its size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "template_formatter/plan.h"
+#include "template_formatter/source_edits.h"
+
+namespace velto::template_formatter {
+
+// Where the bytes of the text after a pass's edits were in the text before.
+class EditShift {
+ public:
+  EditShift() = default;
+  // `edits`: sorted and valid, against the text before.
+  explicit EditShift(const std::vector<SourceEdit>& edits);
+  // The start, in the text before, of the bytes [start, end) of the text
+  // after (start < end), when no edit wrote into them.
+  std::optional<std::uint64_t> origin(std::uint64_t start, std::uint64_t end) const;
+
+ private:
+  struct Written {
+    std::uint64_t start = 0, end = 0;  // what the edit wrote, in the text after
+    std::uint64_t back = 0;            // before minus after for offsets past it (modulo 2^64)
+  };
+  std::vector<Written> written_;
+};
+
+// What a walk of an item read besides its own bytes. Equal inputs and equal
+// bytes give an equal walk.
+struct WalkInputs {
+  std::size_t column = 0;  // of the first byte (for an expression: the column its tag is placed at)
+  std::size_t tail = 0;    // width left on the last line after it
+  std::size_t indent = 0;  // the element's placement
+  std::uint8_t flags = 0;  // layout and expressions enabled, layout inside, ...
+  friend bool operator==(const WalkInputs&, const WalkInputs&) = default;
+};
+
+// Index ranges into the lists of a plan.
+struct PlanSlice {
+  std::uint32_t tag_layouts[2] = {0, 0}, line_breaks[2] = {0, 0}, expression_rewrites[2] = {0, 0},
+                embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0};
+};
+
+class WalkTrail {
+ public:
+  // Starts the trail of a new plan of `text`. Unless `follow` armed it, the
+  // plan takes nothing from the last one.
+  void begin_plan(std::string_view text);
+  // Called before planning the text a pass made: the last plan (whose trail
+  // was just kept) and the edits that pass applied to its text.
+  void follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits);
+  // The walk of the plan is done, its lists not yet sorted: the trail is
+  // kept for the next plan, with a copy of each list the sort will reorder.
+  void end_plan(const StructuralPlan& plan);
+
+  // Whether this plan takes from the last one.
+  bool following() const { return last_plan_ != nullptr; }
+
+  // Whether bytes [start, end) of the text hold a formatter directive.
+  bool has_directive(std::uint64_t start, std::uint64_t end) const;
+
+  // Opens the entry of an item about to be walked, with the plan's list
+  // sizes; `close` it with the sizes after its walk, or `drop` it.
+  std::size_t open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged);
+  void close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged);
+  void drop(std::size_t entry) { current_[entry].alive = false; }
+
+  // A walk of the last plan of the item now at `span`, with those inputs,
+  // that the pass left untouched; null when there is none.
+  struct Entry {
+    Span span;
+    WalkInputs inputs;
+    PlanSlice slice;
+    std::uint64_t charged = 0;  // bytes the walk charged (while open: the run's count before it)
+    bool alive = true;
+  };
+  const Entry* taken(Span span, const WalkInputs& inputs) const;
+  // The last plan's comments inside the taken walk, placed the same way in
+  // `inventory`; false (and nothing placed) unless the comments there are
+  // those, moved, and still without a place.
+  bool place_comments(const Entry& entry, Span span, CommentInventory& inventory) const;
+  // Appends the taken walk's records to `plan`, moved to `span`.
+  void replay(const Entry& entry, Span span, StructuralPlan& plan);
+  // Walks taken since the plan began.
+  std::size_t replays() const { return replays_; }
+
+ private:
+  // The lists of a plan in the order its walk appended them, where that is
+  // not the order of the plan.
+  struct WalkOrder {
+    std::optional<std::vector<StartTagLayout>> tag_layouts;
+    std::optional<std::vector<LineBreak>> line_breaks;
+    std::optional<std::vector<ExpressionRewrite>> expression_rewrites;
+  };
+  std::vector<Entry> current_, last_;
+  WalkOrder current_order_, last_order_;
+  std::vector<std::uint64_t> directives_;  // offsets of "fmt:" in the text
+  const StructuralPlan* last_plan_ = nullptr;
+  EditShift shift_;
+  std::size_t replays_ = 0;
+  bool kept_ = false, armed_ = false;
+};
+
+}  // namespace velto::template_formatter

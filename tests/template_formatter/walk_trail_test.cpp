@@ -1,0 +1,131 @@
+// A plan that follows the last plan of its run through the edits between
+// them takes the walks of whatever those edits left alone; whatever the
+// edits were, it is the plan a fresh walk of the new text makes.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "template_formatter/format_passes.h"
+#include "template_formatter/plan_memo.h"
+#include "template_formatter/replay_self_check.h"
+#include "template_formatter/source_edits.h"
+#include "template_formatter/walk_trail.h"
+#include "template_parser/parser/build_template.h"
+
+namespace velto::template_formatter {
+namespace {
+
+TEST(EditShift, MapsUntouchedBytesBackAndRefusesWrittenOnes) {
+  // "abcdefghij": "cd" becomes "XYZ", "g" goes, "!" is inserted before "j".
+  const std::vector<SourceEdit> edits = {{"XYZ", 2, 4}, {"", 6, 7}, {"!", 9, 9}};
+  ASSERT_EQ(apply_source_edits("abcdefghij", edits), "abXYZefhi!j");
+  const EditShift shift(edits);
+  struct Case {
+    std::uint64_t start, end;
+    std::optional<std::uint64_t> origin;
+  } cases[] = {
+      {0, 2, 0},             // "ab", before every edit
+      {0, 3, std::nullopt},  // reaches into "XYZ"
+      {4, 5, std::nullopt},  // inside "XYZ"
+      {5, 7, 4},             // "ef", right after the replacement
+      {5, 8, std::nullopt},  // "efh": the deleted "g" was between
+      {7, 9, 7},             // "hi", right after the deletion
+      {9, 10, std::nullopt},  // the inserted "!"
+      {10, 11, 9},           // "j", after the insertion
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shift.origin(c.start, c.end), c.origin) << c.start << ".." << c.end;
+  EXPECT_EQ(EditShift().origin(3, 5), 3u);
+}
+
+struct Followed {
+  std::string difference;
+  std::size_t replays = 0;
+};
+
+// Plans `before`, applies `edits`, plans the result following the first
+// plan, and compares with a plan made from scratch.
+Followed follow_edits(const std::string& before, const std::vector<SourceEdit>& edits) {
+  PlanMemo memo;
+  auto first_tree = template_parser::parse_template(before);
+  if (!first_tree.ok()) return {"the text before does not parse"};
+  auto first = plan_structural_edits(before, first_tree.value(), builtin_python_bridge(), &memo);
+  if (!first.ok()) return {"the text before does not plan: " + first.error().message};
+  const std::string after = apply_source_edits(before, edits);
+  auto tree = template_parser::parse_template(after);
+  if (!tree.ok()) return {};  // nothing to plan
+  memo.reset_replays();
+  memo.trail().follow(first.value(), edits);
+  auto followed = plan_structural_edits(after, tree.value(), builtin_python_bridge(), &memo);
+  auto fresh = plan_structural_edits(after, tree.value(), builtin_python_bridge(), nullptr);
+  if (followed.ok() != fresh.ok()) return {"one plan failed, the other did not"};
+  if (!fresh.ok()) {
+    if (followed.error().message != fresh.error().message) return {"the plans failed differently"};
+    return {};
+  }
+  return {plan_difference(followed.value(), fresh.value()), memo.replays()};
+}
+
+const std::string kPage =
+    "<div class=\"page\">\n"
+    "<section {# tag note #} id=\"a\"><h2>{{ title }}</h2>{# about the list #}\n"
+    "<ul><li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li></ul></section>\n"
+    "<section><p>Some text with {{ price*quantity }} in it</p><br><p>{{ f(a,b) }}</p></section>\n"
+    "<c-card c-header=\"<> <b>{{ a+b }}</b> {# nested #} </>\"><c-fill name=\"x\">{{ y }}</c-fill></c-card>\n"
+    "{# fmt: off #}<pre>  kept   as is  </pre><p   class='z'>{{ q+1 }}</p>{# fmt: on #}\n"
+    "{# fmt: skip #}\n<p   a='1'>{{ skipped+1 }}</p>\n"
+    "<script>var a = 1;</script><style>p { color: red }</style>\n"
+    "<section><c-if cond=\"a\"><p>{{ a }}</p></c-if><c-else><p>{{ b }}</p></c-else></section>\n"
+    "</div>\n";
+
+// Edits of every kind at chosen places: inside an element, beside it
+// (moving its column or the width after it), adding a comment or a
+// directive, changing the newline.
+TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhateverTheEdits) {
+  const auto at = [](const std::string& needle, std::uint64_t extra = 0) {
+    const auto found = kPage.find(needle);
+    EXPECT_NE(found, std::string::npos) << needle;
+    return found + extra;
+  };
+  struct Case {
+    const char* what;
+    std::vector<SourceEdit> edits;
+  } cases[] = {
+      {"text inside the first section", {{"more ", at("{{ title"), at("{{ title")}}},
+      {"an indent before the second section", {{"  ", at("<section><p>"), at("<section><p>")}}},
+      {"a long tail after a paragraph", {{std::string(90, 't'), at("<br>"), at("<br>")}}},
+      {"a comment inside a list", {{"{# new #}", at("</ul>"), at("</ul>")}}},
+      {"a skip directive before a section", {{"{# fmt: skip #}\n", at("<section><c-if"), at("<section><c-if")}}},
+      {"the first newline as CRLF", {{"\r\n", at("\n"), at("\n", 1)}}},
+      {"a deleted break between sections", {{"", at("</section>\n", 10), at("</section>\n", 11)}}},
+      {"two edits far apart", {{" ", at("<h2>"), at("<h2>")}, {"\n", at("<script>"), at("<script>")}}},
+      {"the end of a disabled region moved", {{"", at("{# fmt: on #}"), at("{# fmt: on #}", 13)}}},
+  };
+  for (const Case& c : cases) {
+    const Followed f = follow_edits(kPage, c.edits);
+    EXPECT_EQ(f.difference, "") << c.what;
+  }
+  // With no edit at all, every walk is taken: no element is walked again.
+  const Followed same = follow_edits(kPage, {});
+  EXPECT_EQ(same.difference, "");
+  EXPECT_GE(same.replays, 1u);
+}
+
+// One inserted string at every byte of a page: the followed plan is the
+// walked plan each time.
+TEST(WalkTrail, FollowedPlanIsTheWalkedPlanForAnEditAnywhere) {
+  std::size_t compared = 0;
+  for (const char* inserted : {" ", "\n", "x", "{# c #}"}) {
+    for (std::uint64_t i = 0; i <= kPage.size(); ++i) {
+      const Followed f = follow_edits(kPage, {{inserted, i, i}});
+      ASSERT_EQ(f.difference, "") << "inserting " << inserted << " at " << i;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+
+}  // namespace
+}  // namespace velto::template_formatter
