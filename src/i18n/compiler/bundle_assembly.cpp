@@ -26,15 +26,14 @@ LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) 
 
 const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, const std::string& id,
                                                             std::string text) {
-  if (const auto found = bundle.find(id); found != bundle.end()) {
-    return found->second.text == text ? &*found : nullptr;
-  }
+  // Ids rarely repeat (lowered_ catches the same definition met again), so
+  // the share is made first and the map is searched once.
   SharedString shared(id);
-  const std::string_view key = shared.view();  // the share's text stays put
-  BundleLineMap::value_type& added = *bundle.try_emplace(key).first;
-  added.second.text = std::move(text);
-  added.second.id = std::move(shared);
-  return &added;
+  const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
+  if (!added) return at->second.text == text ? &*at : nullptr;
+  at->second.text = std::move(text);
+  at->second.id = std::move(shared);
+  return &*at;
 }
 
 const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t index) {
@@ -67,6 +66,21 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   return facts;
 }
 
+I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
+    BundleLines::value_type& lines, const OutputKey& key, std::size_t index, const fluent::Pattern& pattern,
+    const CandidateSelection& selection, const ParameterContract& contract) {
+  const CheckedCatalog& catalog = graph_.catalogs[index];
+  I18nResult<LoweredPattern> lowered = lower_pattern(pattern, LoweringContext{key, index, selection, graph_, contract});
+  if (!lowered) return std::move(lowered.error());
+  const std::string id = output_internal_id(lines.first, key, catalog);
+  const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
+  if (line == nullptr) {
+    return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
+  }
+  if (!lowered.value().operations.empty()) pending_.collect(lowered.value(), output_name(key), lines, *line, catalog);
+  return line;
+}
+
 I18nResult<ManifestEntry> BundleAssembly::add_output(const OutputKey& output, const CandidateSelection& selection,
                                                      SharedMap<ParameterInterface> interface,
                                                      SharedMap<ParameterContract> contract,
@@ -93,7 +107,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   const auto [bundle_lines, new_bundle] = lines_.try_emplace(bundle);
   BundleLines::value_type& lines = *bundle_lines;
   // About one line per public output: sized once instead of rehashed as it grows.
-  if (new_bundle) lines.second.reserve(graph_.output_sources.size());
+  if (new_bundle) {
+    lines.second.reserve(graph_.output_sources.size());
+    lowered_.reserve(lowered_.size() + graph_.output_sources.size());
+  }
   // The output's own definition is among the selected ones: its line's id
   // is the manifest entry's.
   const BundleLine* output_line = nullptr;
@@ -105,26 +122,29 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     // output that reaches the key.
     const fluent::Pattern* pattern = find_output_pattern(graph_, index, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
-    const LoweredKey lowered_key(&lines.first, index, pattern);
-    if (const auto done = lowered_.find(lowered_key); done != lowered_.end()) {
+    const auto [done, fresh] = lowered_.try_emplace(LoweredKey(&lines.first, index, pattern), nullptr);
+    if (!fresh) {
       if (key == output) output_line = &done->second->second;
       continue;
     }
-    I18nResult<ParameterContract> key_contract = contract_of(key);
-    if (!key_contract) return std::move(key_contract.error());
-    I18nResult<LoweredPattern> lowered =
-        lower_pattern(*pattern, LoweringContext{key, index, selection, graph_, key_contract.value()});
-    if (!lowered) return std::move(lowered.error());
-    const std::string id = output_internal_id(bundle, key, *catalog);
-    const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
-    if (line == nullptr) {
-      return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
+    const BundleLineMap::value_type*& slot = done->second;  // a node, which stays put
+    // The output's own contract is at hand; a referenced key's is inferred.
+    std::optional<I18nResult<ParameterContract>> key_contract;
+    if (!(key == output)) {
+      key_contract.emplace(contract_of(key));
+      if (!*key_contract) {
+        lowered_.erase(LoweredKey(&lines.first, index, pattern));
+        return std::move(key_contract->error());
+      }
     }
-    if (!lowered.value().operations.empty()) {
-      pending_.collect(lowered.value(), output_name(key), lines, *line, *catalog);
+    I18nResult<const BundleLineMap::value_type*> line =
+        lower_definition(lines, key, index, *pattern, selection, key_contract ? key_contract->value() : contract.get());
+    if (!line) {
+      lowered_.erase(LoweredKey(&lines.first, index, pattern));
+      return std::move(line.error());
     }
-    lowered_.emplace(lowered_key, line);
-    if (key == output) output_line = &line->second;
+    slot = line.value();
+    if (key == output) output_line = &slot->second;
   }
 
   const ParameterContract no_contract;

@@ -34,7 +34,9 @@ class BundleAssembly {
   // Lowers the definitions of `selection` (ascending key) and then its
   // private terms into the selection's bundle locale, and returns the
   // manifest entry of `output`. A definition or term already lowered into
-  // that locale from the same catalog is not lowered again.
+  // that locale from the same catalog is not lowered again. `contract` is
+  // the output's own (what `contract_of` gives for it): its definition is
+  // lowered against it, the other keys against `contract_of`.
   I18nResult<ManifestEntry> add_output(const OutputKey& output, const CandidateSelection& selection,
                                        SharedMap<ParameterInterface> interface, SharedMap<ParameterContract> contract,
                                        const ContractOf& contract_of);
@@ -54,6 +56,13 @@ class BundleAssembly {
   // Stores the pattern `text` under `id` in `bundle`; nullptr when another
   // text is there.
   const BundleLineMap::value_type* store_line(BundleLineMap& bundle, const std::string& id, std::string text);
+
+  // Lowers the selected definition `key` of catalog `index` into `lines`
+  // against its contract, and stores its line and pending source maps.
+  I18nResult<const BundleLineMap::value_type*> lower_definition(BundleLines::value_type& lines, const OutputKey& key,
+                                                                std::size_t index, const fluent::Pattern& pattern,
+                                                                const CandidateSelection& selection,
+                                                                const ParameterContract& contract);
 
   // Line and column in catalog `index`, from an index built once per catalog.
   LineColumn line_column(std::size_t index, std::uint64_t offset);
