@@ -36,6 +36,13 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
   return &*at;
 }
 
+const SharedString& BundleAssembly::bundle_share(const std::string& bundle) {
+  for (const auto& [text, share] : bundle_shares_) {
+    if (text == &bundle) return share;
+  }
+  return bundle_shares_.emplace_back(&bundle, texts_.share(bundle)).second;
+}
+
 const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t index) {
   if (catalog_texts_.size() < graph_.catalogs.size()) catalog_texts_.resize(graph_.catalogs.size());
   CatalogTexts& texts = catalog_texts_[index];
@@ -94,8 +101,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(std::size_t number, const O
                                                      SharedMap<ParameterContract> contract,
                                                      const ContractOf& contract_of) {
   if (number >= owner_facts_.size()) owner_facts_.resize(number + 1);
-  return add_output(&owner_facts_[number], output, selection, std::move(interface), std::move(contract),
-                    contract_of);
+  OwnerFacts& facts = owner_facts_[number];
+  if (facts.definitions == nullptr) facts.definitions = graph_.definitions_of(output.message_id);
+  return add_output(&facts, output, selection, std::move(interface), std::move(contract), contract_of);
 }
 
 I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const OutputKey& output,
@@ -120,7 +128,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     // The line depends only on these three: the contract is the key's own
     // and the selection's choices in one locale are the same for every
     // output that reaches the key.
-    const fluent::Pattern* pattern = find_output_pattern(graph_, index, key);
+    const fluent::Pattern* pattern = facts != nullptr && facts->definitions != nullptr && key == output
+                                         ? find_output_pattern(*facts->definitions, index, key)
+                                         : find_output_pattern(graph_, index, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
     const auto [done, fresh] = lowered_.try_emplace(LoweredKey(&lines.first, index, pattern), nullptr);
     if (!fresh) {
@@ -177,7 +187,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     I18nResult<OwnerFacts> fresh = find_owner_facts(output);
     if (!fresh) return std::move(fresh.error());
     fresh_facts = std::move(fresh.value());
-    if (facts != nullptr) *facts = fresh_facts;
+    if (facts != nullptr) {
+      fresh_facts.definitions = facts->definitions;
+      *facts = fresh_facts;
+    }
   }
   const OwnerFacts& found = facts != nullptr ? *facts : fresh_facts;
   const CatalogTexts& chosen = catalog_texts(selected->second);
@@ -190,7 +203,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   entry.definition_end = found.span.end;
   entry.definition_line = found.at.line;
   entry.definition_column = found.at.column;
-  entry.bundle_locale = texts_.share(bundle);
+  entry.bundle_locale = bundle_share(lines.first);
   entry.internal_id = output_line->id;
   entry.contract = std::move(contract);
   entry.interface = std::move(interface);

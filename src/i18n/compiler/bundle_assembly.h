@@ -76,6 +76,8 @@ class BundleAssembly {
     SharedString definition_path;
     ByteRange span;
     LineColumn at;
+    // The output's message id in the graph's index, looked up once.
+    const CatalogGraph::Definitions* definitions = nullptr;
   };
   I18nResult<OwnerFacts> find_owner_facts(const OutputKey& output);
   I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output,
@@ -88,6 +90,10 @@ class BundleAssembly {
     SharedString path;
   };
   const CatalogTexts& catalog_texts(std::size_t index);
+
+  // The share of a bundle locale (a key of lines_), from the few made.
+  const SharedString& bundle_share(const std::string& bundle);
+  std::vector<std::pair<const std::string*, SharedString>> bundle_shares_;
 
   const CatalogGraph& graph_;
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;

@@ -68,7 +68,7 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   const CatalogGraph& graph = state.graph();
   std::optional<std::size_t> chosen;
   const fluent::Pattern* pattern = nullptr;
-  const CatalogGraph::Definitions* defined = graph.definitions_of(output.message_id);
+  const CatalogGraph::Definitions* defined = state.definitions_of(output);
   const std::size_t defining = defined == nullptr ? 0 : std::min(defined->catalogs.size(), defined->messages.size());
   for (std::size_t at = 0; at < defining; ++at) {
     const std::size_t i = defined->catalogs[at];

@@ -60,12 +60,26 @@ const std::string*& GraphCheckState::owner_source_locale(const OutputKey& output
 }
 
 std::int32_t GraphCheckState::locale_number(std::string_view locale) {
-  const auto found = locale_numbers_.find(locale);
-  if (found != locale_numbers_.end()) return found->second;
-  const auto number = static_cast<std::int32_t>(locale_texts_.size());
-  locale_texts_.emplace_back(locale);
-  locale_numbers_.emplace(std::string(locale), number);
-  return number;
+  if (last_locale_number_ >= 0 && locale == last_locale_) return last_locale_number_;
+  auto found = locale_numbers_.find(locale);
+  if (found == locale_numbers_.end()) {
+    const auto number = static_cast<std::int32_t>(locale_texts_.size());
+    locale_texts_.emplace_back(locale);
+    found = locale_numbers_.emplace(std::string(locale), number).first;
+  }
+  last_locale_ = found->first;  // a node's key, which stays put
+  last_locale_number_ = found->second;
+  return found->second;
+}
+
+const CatalogGraph::Definitions* GraphCheckState::definitions_of(const OutputKey& output) {
+  if (last_output_ == nullptr || !(last_output_->first == output)) return graph_.definitions_of(output.message_id);
+  OutputFacts& facts = last_output_->second;
+  if (!facts.definitions_known) {
+    facts.definitions = graph_.definitions_of(output.message_id);
+    facts.definitions_known = true;
+  }
+  return facts.definitions;
 }
 
 LineColumn GraphCheckState::line_column(std::size_t index, std::uint64_t offset) {

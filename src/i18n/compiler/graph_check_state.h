@@ -44,6 +44,10 @@ class GraphCheckState {
   // Interfaces of private terms inferred successfully, by (catalog, term).
   std::map<std::pair<std::size_t, std::string>, ParameterInterface, std::less<>> term_interfaces;
 
+  // The definitions of `output`'s message id (graph().definitions_of),
+  // kept with the focused output's facts.
+  const CatalogGraph::Definitions* definitions_of(const OutputKey& output);
+
   // A small number for each locale text met, and back.
   std::int32_t locale_number(std::string_view locale);
   const std::string& locale_text(std::int32_t number) const { return locale_texts_[static_cast<std::size_t>(number)]; }
@@ -73,6 +77,8 @@ class GraphCheckState {
     std::optional<SharedMap<ParameterContract>> contract;
     std::vector<std::int32_t> first_complete;
     const std::string* owner_source_locale = nullptr;
+    const CatalogGraph::Definitions* definitions = nullptr;
+    bool definitions_known = false;
   };
   using OutputNode = std::pair<const OutputKey, OutputFacts>;
 
@@ -88,6 +94,10 @@ class GraphCheckState {
   std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;
   std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> locale_numbers_;
   std::vector<std::string> locale_texts_;
+  // The locale asked for last (a key of locale_numbers_) and its number:
+  // the output loop asks for one locale many times in a row.
+  std::string_view last_locale_;
+  std::int32_t last_locale_number_ = -1;
 };
 
 }  // namespace velto::i18n

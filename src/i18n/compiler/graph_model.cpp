@@ -71,11 +71,7 @@ const fluent::Message* CatalogGraph::find_message(std::size_t index, std::string
   }
   const auto found = definitions.find(message_id);
   if (found == definitions.end()) return nullptr;
-  const Definitions& defined = found->second;
-  for (std::size_t at = 0; at < defined.catalogs.size() && at < defined.messages.size(); ++at) {
-    if (defined.catalogs[at] == index) return defined.messages[at];
-  }
-  return nullptr;
+  return found->second.message_in(index);
 }
 
 I18nError internal_graph_error(std::string message) {

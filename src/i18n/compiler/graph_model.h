@@ -100,6 +100,14 @@ struct CatalogGraph {
     // public as the index was built: the lookups of every output and
     // locale then skip the ordered map.
     const std::string* owner = nullptr;
+
+    // The message in catalog `index`, or nullptr.
+    const fluent::Message* message_in(std::size_t index) const {
+      for (std::size_t at = 0; at < catalogs.size() && at < messages.size(); ++at) {
+        if (catalogs[at] == index) return messages[at];
+      }
+      return nullptr;
+    }
   };
   std::unordered_map<std::string, Definitions, TextHash, std::equal_to<>> definitions;
   // Public output -> its owner-source catalog (index_output_sources), for

@@ -14,6 +14,12 @@ const fluent::Pattern* find_output_pattern(const CatalogGraph& graph, std::size_
   return message == nullptr ? nullptr : find_output_pattern(*message, key);
 }
 
+const fluent::Pattern* find_output_pattern(const CatalogGraph::Definitions& defined, std::size_t index,
+                                           const OutputKey& key) {
+  const fluent::Message* message = defined.message_in(index);
+  return message == nullptr ? nullptr : find_output_pattern(*message, key);
+}
+
 const fluent::Pattern* find_output_pattern(const fluent::Message& message, const OutputKey& key) {
   if (!key.attribute) return message.value ? &*message.value : nullptr;
   for (const fluent::Attribute& attribute : message.attributes) {

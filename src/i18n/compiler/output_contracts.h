@@ -20,6 +20,9 @@ const fluent::Pattern* find_output_pattern(const ParsedCatalog& parsed, const Ou
 const fluent::Pattern* find_output_pattern(const CatalogGraph& graph, std::size_t index, const OutputKey& key);
 // The same in one message (whose id is the key's).
 const fluent::Pattern* find_output_pattern(const fluent::Message& message, const OutputKey& key);
+// The same in catalog `index` among the definitions of the key's id.
+const fluent::Pattern* find_output_pattern(const CatalogGraph::Definitions& defined, std::size_t index,
+                                           const OutputKey& key);
 
 // A term's value (id without "-"), or null.
 const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term);

@@ -54,7 +54,10 @@ struct OwnInterface {
   if (!declarations) return fail(std::move(declarations.error()));
   std::map<std::string, std::string> declared_types;
   for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
-  if (auto error = check_unused_params(message, declared_types, catalog)) return fail(std::move(*error));
+  // Nothing declared, nothing unused: most messages declare nothing.
+  if (!declared_types.empty()) {
+    if (auto error = check_unused_params(message, declared_types, catalog)) return fail(std::move(*error));
+  }
 
   for (const std::string& name : pattern_variables(*pattern)) {
     ParameterMetadata metadata;

@@ -72,8 +72,8 @@ std::size_t node_hash(const ReferenceNode& node) {
 
 bool ReferenceStack::contains(const ReferenceNode& node) const {
   const std::size_t hash = node_hash(node);
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    if (hashes_[i] == hash && nodes_[i] == node) return true;
+  for (const auto& [known_hash, known] : nodes_) {
+    if (known_hash == hash && known == node) return true;
   }
   return false;
 }
@@ -84,8 +84,8 @@ std::optional<I18nError> ReferenceStack::push(ReferenceNode node) {
                            "reference chain is deeper than " + std::to_string(kMaxDepth) + " definitions at " +
                                reference_name(node));
   }
-  hashes_.push_back(node_hash(node));
-  nodes_.push_back(std::move(node));
+  const std::size_t hash = node_hash(node);
+  nodes_.emplace_back(hash, std::move(node));
   return std::nullopt;
 }
 

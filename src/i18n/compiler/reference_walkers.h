@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,17 +62,14 @@ class ReferenceStack {
   // I18N_REFERENCE_DEPTH "reference chain is deeper than 100 definitions
   // at {}" (the node) when kMaxDepth nodes are on the stack already.
   std::optional<I18nError> push(ReferenceNode node);
-  void pop() {
-    nodes_.pop_back();
-    hashes_.pop_back();
-  }
+  void pop() { nodes_.pop_back(); }
   std::size_t size() const { return nodes_.size(); }
 
  private:
   // Beside each node its hash: a dense graph tests the stack at every
-  // edge, and most tests then compare numbers only.
-  std::vector<ReferenceNode> nodes_;
-  std::vector<std::size_t> hashes_;
+  // edge, and most tests then compare numbers only. One vector, so a new
+  // stack allocates once.
+  std::vector<std::pair<std::size_t, ReferenceNode>> nodes_;
 };
 
 }  // namespace velto::i18n
