@@ -18,13 +18,7 @@ std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) co
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-LineColumn BundleAssembly::line_column(std::size_t index, std::uint64_t offset) {
-  std::unique_ptr<LineIndex>& slot = line_indexes_[index];
-  if (!slot) slot = std::make_unique<LineIndex>(graph_.catalogs[index].source);
-  return slot->at(offset);
-}
-
-const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, const std::string& id,
+const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, std::string_view id,
                                                             std::string text) {
   // Ids rarely repeat (lowered_ catches the same definition met again), so
   // the share is made first and the map is searched once.
@@ -69,7 +63,7 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   facts.definition_path = catalog_texts(source.value()).path;
   const fluent::Message* message = graph_.find_message(source.value(), output.message_id);
   facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
-  facts.at = line_column(source.value(), facts.span.start);
+  facts.at = line_indexes_->at(source.value(), facts.span.start);
   return facts;
 }
 
@@ -79,10 +73,12 @@ I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
   const CheckedCatalog& catalog = graph_.catalogs[index];
   I18nResult<LoweredPattern> lowered = lower_pattern(pattern, LoweringContext{key, index, selection, graph_, contract});
   if (!lowered) return std::move(lowered.error());
-  const std::string id = output_internal_id(lines.first, key, catalog);
+  InternalIdBuffer buffer;
+  const std::string_view id = output_internal_id(lines.first, key, catalog, buffer);
   const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
   if (line == nullptr) {
-    return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal ID " + id + " identifies different messages");
+    return I18nError::make("I18N_INTERNAL_ID_COLLISION",
+                           "internal ID " + std::string(id) + " identifies different messages");
   }
   if (!lowered.value().operations.empty()) pending_.collect(lowered.value(), output_name(key), lines, *line, catalog);
   return line;
@@ -167,10 +163,12 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     I18nResult<LoweredPattern> lowered =
         lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
     if (!lowered) return std::move(lowered.error());
-    const std::string id = private_term_id(bundle, term, *catalog);
+    InternalIdBuffer buffer;
+    const std::string_view id = private_term_id(bundle, term, *catalog, buffer);
     const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
     if (line == nullptr) {
-      return I18nError::make("I18N_INTERNAL_ID_COLLISION", "internal term ID " + id + " identifies different terms");
+      return I18nError::make("I18N_INTERNAL_ID_COLLISION",
+                             "internal term ID " + std::string(id) + " identifies different terms");
     }
     if (!lowered.value().operations.empty()) {
       pending_.collect(lowered.value(), output_name(output), lines, *line, *catalog);
@@ -217,11 +215,10 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   // maps resolved, where a compile needs the most memory.
   decltype(lowered_)().swap(lowered_);
   std::vector<OwnerFacts>().swap(owner_facts_);
-  line_indexes_.clear();
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
   }
-  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry);
+  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry, line_indexes_);
   if (!maps) return std::move(maps.error());
   result.source_maps = std::move(maps.value());
   return std::nullopt;

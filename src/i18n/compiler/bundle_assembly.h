@@ -17,7 +17,7 @@
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/graph_model.h"
-#include "i18n/compiler/line_index.h"
+#include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/source_maps.h"
 #include "i18n/error/i18n_error.h"
 
@@ -29,7 +29,12 @@ class BundleAssembly {
   using ContractOf = std::function<I18nResult<ParameterContract>(const OutputKey&)>;
 
   // `graph` must outlive the assembly: pending records refer to its sources.
-  explicit BundleAssembly(const CatalogGraph& graph) : graph_(graph) {}
+  // So must `lines`, the compile's line indexes, when given (else the
+  // assembly keeps its own).
+  explicit BundleAssembly(const CatalogGraph& graph, CatalogLineIndexes* lines = nullptr)
+      : graph_(graph),
+        own_line_indexes_(lines == nullptr ? std::make_unique<CatalogLineIndexes>(graph) : nullptr),
+        line_indexes_(lines == nullptr ? own_line_indexes_.get() : lines) {}
 
   // Lowers the definitions of `selection` (ascending key) and then its
   // private terms into the selection's bundle locale, and returns the
@@ -55,7 +60,7 @@ class BundleAssembly {
  private:
   // Stores the pattern `text` under `id` in `bundle`; nullptr when another
   // text is there.
-  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, const std::string& id, std::string text);
+  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, std::string_view id, std::string text);
 
   // Lowers the selected definition `key` of catalog `index` into `lines`
   // against its contract, and stores its line and pending source maps.
@@ -64,8 +69,6 @@ class BundleAssembly {
                                                                 const CandidateSelection& selection,
                                                                 const ParameterContract& contract);
 
-  // Line and column in catalog `index`, from an index built once per catalog.
-  LineColumn line_column(std::size_t index, std::uint64_t offset);
 
   // Where an output is defined: the same for every locale. The texts are
   // shares of the assembly's copies, which every entry naming them holds.
@@ -96,7 +99,8 @@ class BundleAssembly {
   std::vector<std::pair<const std::string*, SharedString>> bundle_shares_;
 
   const CatalogGraph& graph_;
-  std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> line_indexes_;
+  std::unique_ptr<CatalogLineIndexes> own_line_indexes_;  // when none are given
+  CatalogLineIndexes* line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
   std::vector<OwnerFacts> owner_facts_;  // by output number

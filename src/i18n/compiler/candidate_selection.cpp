@@ -88,8 +88,8 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   if (auto error = stack.push(output)) return error;
 
   // The contract comes from the owner's source, with a stack of its own.
-  ReferenceStack inference_stack;
-  I18nResult<const ParameterInterface*> contract = infer_message_params(state, output, inference_stack);
+  ReusedStack inference_stack(state);
+  I18nResult<const ParameterInterface*> contract = infer_message_params(state, output, inference_stack.get());
   if (!contract) return std::move(contract.error());
   const CheckedCatalog& catalog = graph.catalogs[*chosen];
   if (const std::optional<std::string_view> added = first_variable_outside(*pattern, *contract.value())) {
@@ -120,8 +120,8 @@ I18nResult<CandidateSelection> search_locale(GraphCheckState& state, const std::
                                              const OutputKey& output) {
   CandidateSelection selection;
   selection.locale = locale;
-  ReferenceStack stack;
-  if (auto error = select_locale_candidates(state, locale, output, selection, stack)) return std::move(*error);
+  ReusedStack stack(state);
+  if (auto error = select_locale_candidates(state, locale, output, selection, stack.get())) return std::move(*error);
   return selection;
 }
 
@@ -129,9 +129,11 @@ bool incomplete(const I18nResult<CandidateSelection>& result) {
   return !result.ok() && result.error().code == "I18N_CANDIDATE_INCOMPLETE";
 }
 
-std::int32_t& memo_slot(std::vector<std::int32_t>& memo, std::int32_t locale) {
+// Sized for every locale known so far at once: an output's memo then
+// grows once, not once per locale.
+std::int32_t& memo_slot(const GraphCheckState& state, std::vector<std::int32_t>& memo, std::int32_t locale) {
   const auto at = static_cast<std::size_t>(locale);
-  if (at >= memo.size()) memo.resize(at + 1, GraphCheckState::kUnknown);
+  if (at >= memo.size()) memo.resize(std::max(at + 1, state.locale_count()), GraphCheckState::kUnknown);
   return memo[at];
 }
 
@@ -161,7 +163,7 @@ I18nResult<CandidateSelection> select_output_candidate(GraphCheckState& state, s
   std::int32_t found = GraphCheckState::kNoLocale;
   std::optional<I18nResult<CandidateSelection>> found_result;  // when searched in this call
   const auto enter = [&](std::int32_t locale) {
-    const std::int32_t known = memo_slot(memo, locale);
+    const std::int32_t known = memo_slot(state, memo, locale);
     if (known == GraphCheckState::kNoLocale) return;
     if (known >= 0) {
       found = known;
@@ -181,15 +183,15 @@ I18nResult<CandidateSelection> select_output_candidate(GraphCheckState& state, s
   while (found < 0 && !path.empty()) {
     Frame& top = path.back();
     if (top.fallbacks == nullptr || top.next >= top.fallbacks->size()) {
-      memo_slot(memo, top.locale) = GraphCheckState::kNoLocale;
+      memo_slot(state, memo, top.locale) = GraphCheckState::kNoLocale;
       path.pop_back();
       continue;
     }
     enter(state.locale_number((*top.fallbacks)[top.next++]));
   }
   if (found >= 0) {
-    for (const Frame& frame : path) memo_slot(memo, frame.locale) = found;
-    memo_slot(memo, found) = found;
+    for (const Frame& frame : path) memo_slot(state, memo, frame.locale) = found;
+    memo_slot(state, memo, found) = found;
     if (found_result) return std::move(*found_result);
     return search_locale(state, state.locale_text(found), output);
   }
@@ -199,10 +201,10 @@ I18nResult<CandidateSelection> select_output_candidate(GraphCheckState& state, s
   // of the last locale of the chain, which is built only now.
   const std::int32_t source = state.locale_number(source_locale);
   std::optional<I18nResult<CandidateSelection>> source_result;
-  if (memo_slot(memo, source) == GraphCheckState::kUnknown || memo_slot(memo, source) == source) {
+  if (memo_slot(state, memo, source) == GraphCheckState::kUnknown || memo_slot(state, memo, source) == source) {
     source_result = search_locale(state, source_locale, output);
     if (!incomplete(*source_result)) {
-      memo_slot(memo, source) = source;
+      memo_slot(state, memo, source) = source;
       return std::move(*source_result);
     }
   }

@@ -4,7 +4,10 @@
 
 namespace velto::i18n {
 
-GraphCheckState::GraphCheckState(const CatalogGraph& graph) : graph_(graph) {
+GraphCheckState::GraphCheckState(const CatalogGraph& graph, CatalogLineIndexes* lines)
+    : graph_(graph),
+      own_lines_(lines == nullptr ? std::make_unique<CatalogLineIndexes>(graph) : nullptr),
+      lines_(lines == nullptr ? own_lines_.get() : lines) {
   // Every public output is met, and a few of the keys they reference.
   outputs_.reserve(graph.output_sources.size());
 }
@@ -83,9 +86,20 @@ const CatalogGraph::Definitions* GraphCheckState::definitions_of(const OutputKey
 }
 
 LineColumn GraphCheckState::line_column(std::size_t index, std::uint64_t offset) {
-  std::unique_ptr<LineIndex>& lines = lines_[index];
-  if (!lines) lines = std::make_unique<LineIndex>(graph_.catalogs.at(index).source);
-  return lines->at(offset);
+  return lines_->at(index, offset);
+}
+
+ReferenceStack GraphCheckState::reuse_stack() {
+  if (spare_stacks_.empty()) return ReferenceStack();
+  ReferenceStack stack = std::move(spare_stacks_.back());
+  spare_stacks_.pop_back();
+  stack.clear();
+  return stack;
+}
+
+void GraphCheckState::recycle_stack(ReferenceStack stack) {
+  // Walks nest only a few deep: a few spares are all that is ever reused.
+  if (spare_stacks_.size() < 8) spare_stacks_.push_back(std::move(stack));
 }
 
 }  // namespace velto::i18n

@@ -18,14 +18,16 @@
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/graph_model.h"
-#include "i18n/compiler/line_index.h"
+#include "i18n/compiler/catalog_line_indexes.h"
+#include "i18n/compiler/reference_walkers.h"
 
 namespace velto::i18n {
 
 class GraphCheckState {
  public:
-  // `graph` must outlive the state and stay unchanged.
-  explicit GraphCheckState(const CatalogGraph& graph);
+  // `graph` must outlive the state and stay unchanged; so must `lines`,
+  // the compile's line indexes, when given (else the state keeps its own).
+  explicit GraphCheckState(const CatalogGraph& graph, CatalogLineIndexes* lines = nullptr);
 
   const CatalogGraph& graph() const { return graph_; }
 
@@ -51,6 +53,13 @@ class GraphCheckState {
   // A small number for each locale text met, and back.
   std::int32_t locale_number(std::string_view locale);
   const std::string& locale_text(std::int32_t number) const { return locale_texts_[static_cast<std::size_t>(number)]; }
+  std::size_t locale_count() const { return locale_texts_.size(); }
+
+  // An empty reference stack, with the room an earlier walk left in it;
+  // give it back with recycle_stack once the walk is done. Walks nest, so
+  // each takes its own.
+  ReferenceStack reuse_stack();
+  void recycle_stack(ReferenceStack stack);
 
   // Per output, by locale number: the first locale of the fallback walk
   // from that locale whose candidate search does not end incomplete
@@ -91,13 +100,29 @@ class GraphCheckState {
   OutputNode* last_output_ = nullptr;  // a node of outputs_, which stay put
   std::vector<OutputNode*> numbered_;  // by output number, once focused
   const CatalogGraph& graph_;
-  std::unordered_map<std::size_t, std::unique_ptr<LineIndex>> lines_;
+  std::unique_ptr<CatalogLineIndexes> own_lines_;  // when none are given
+  CatalogLineIndexes* lines_;
   std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> locale_numbers_;
   std::vector<std::string> locale_texts_;
   // The locale asked for last (a key of locale_numbers_) and its number:
   // the output loop asks for one locale many times in a row.
   std::string_view last_locale_;
   std::int32_t last_locale_number_ = -1;
+  std::vector<ReferenceStack> spare_stacks_;
+};
+
+// A stack of the state's for the scope of one walk.
+class ReusedStack {
+ public:
+  explicit ReusedStack(GraphCheckState& state) : state_(state), stack_(state.reuse_stack()) {}
+  ReusedStack(const ReusedStack&) = delete;
+  ReusedStack& operator=(const ReusedStack&) = delete;
+  ~ReusedStack() { state_.recycle_stack(std::move(stack_)); }
+  ReferenceStack& get() { return stack_; }
+
+ private:
+  GraphCheckState& state_;
+  ReferenceStack stack_;
 };
 
 }  // namespace velto::i18n

@@ -1,5 +1,8 @@
 #include "i18n/compiler/internal_ids.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "crypto/sha256.h"
 
 namespace velto::i18n {
@@ -17,21 +20,21 @@ std::string& id_input() {
   return input;
 }
 
-std::string derived_id(std::string_view prefix, const std::string& input) {
+std::string_view derived_id(std::string_view prefix, const std::string& input, InternalIdBuffer& out) {
   static constexpr char kHex[] = "0123456789abcdef";
+  static_assert(sizeof("velto-term-") - 1 + kIdDigits <= std::tuple_size_v<InternalIdBuffer>);
   const crypto::Sha256Digest digest = crypto::sha256(input);
-  std::string id;
-  id.reserve(prefix.size() + kIdDigits);
-  id += prefix;
+  char* at = std::copy(prefix.begin(), prefix.end(), out.begin());
   for (std::size_t i = 0; i < kIdDigits / 2; ++i) {
-    id += kHex[digest[i] >> 4];
-    id += kHex[digest[i] & 0xF];
+    *at++ = kHex[digest[i] >> 4];
+    *at++ = kHex[digest[i] & 0xF];
   }
-  return id;
+  return std::string_view(out.data(), static_cast<std::size_t>(at - out.data()));
 }
 
-std::string derived_id(std::string_view prefix, std::string_view version, std::string_view bundle_locale,
-                       std::string_view name, const std::string* attribute, const CheckedCatalog& catalog) {
+std::string_view derived_id(std::string_view prefix, std::string_view version, std::string_view bundle_locale,
+                            std::string_view name, const std::string* attribute, const CheckedCatalog& catalog,
+                            InternalIdBuffer& out) {
   std::string& input = id_input();
   for (std::string_view part : {version, bundle_locale}) {
     input += part;
@@ -48,19 +51,31 @@ std::string derived_id(std::string_view prefix, std::string_view version, std::s
     input += '\0';
   }
   input += catalog.path;
-  return derived_id(prefix, input);
+  return derived_id(prefix, input, out);
 }
 
 }  // namespace
 
-std::string output_internal_id(std::string_view bundle_locale, const OutputKey& output, const CheckedCatalog& catalog) {
+std::string_view output_internal_id(std::string_view bundle_locale, const OutputKey& output,
+                                    const CheckedCatalog& catalog, InternalIdBuffer& out) {
   // The output's name ("id" or "id.attribute") is written in place.
-  return derived_id("velto-", "v1", bundle_locale, output.message_id,
-                    output.attribute ? &*output.attribute : nullptr, catalog);
+  return derived_id("velto-", "v1", bundle_locale, output.message_id, output.attribute ? &*output.attribute : nullptr,
+                    catalog, out);
+}
+
+std::string_view private_term_id(std::string_view bundle_locale, std::string_view term_id,
+                                 const CheckedCatalog& catalog, InternalIdBuffer& out) {
+  return derived_id("velto-term-", "v1-term", bundle_locale, term_id, nullptr, catalog, out);
+}
+
+std::string output_internal_id(std::string_view bundle_locale, const OutputKey& output, const CheckedCatalog& catalog) {
+  InternalIdBuffer out;
+  return std::string(output_internal_id(bundle_locale, output, catalog, out));
 }
 
 std::string private_term_id(std::string_view bundle_locale, std::string_view term_id, const CheckedCatalog& catalog) {
-  return derived_id("velto-term-", "v1-term", bundle_locale, term_id, nullptr, catalog);
+  InternalIdBuffer out;
+  return std::string(private_term_id(bundle_locale, term_id, catalog, out));
 }
 
 std::string exact_variant_key(std::string_view canonical_value) {

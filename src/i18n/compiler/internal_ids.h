@@ -3,6 +3,7 @@
 // editing a message keeps its id; both forms are Fluent identifiers.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ std::string output_internal_id(std::string_view bundle_locale, const OutputKey& 
 // "velto-term-" and 20 hex digits, the same digest with "v1-term" and the
 // term id (without its hyphen) in place of "v1" and the output name.
 std::string private_term_id(std::string_view bundle_locale, std::string_view term_id, const CheckedCatalog& catalog);
+
+// Room for either id: the compiler makes one per compiled entry, and
+// writing it here spares a string of its own.
+using InternalIdBuffer = std::array<char, 32>;
+// The same ids written into `out`, viewed there.
+std::string_view output_internal_id(std::string_view bundle_locale, const OutputKey& output,
+                                    const CheckedCatalog& catalog, InternalIdBuffer& out);
+std::string_view private_term_id(std::string_view bundle_locale, std::string_view term_id,
+                                 const CheckedCatalog& catalog, InternalIdBuffer& out);
 
 // "exact-" and the 64 hex digits of the SHA-256 of a canonical decimal: the
 // variant key that stands for an exact numeric key in a plural select.

@@ -30,10 +30,15 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
                                           const FormatRegistrySpec& registry, CompileResult& result) {
   std::sort(active_locales.begin(), active_locales.end());
   active_locales.erase(std::unique(active_locales.begin(), active_locales.end()), active_locales.end());
-  BundleAssembly assembly(graph);
+  // Each source is indexed for lines once, for the checks, the entries and
+  // the source maps alike.
+  CatalogLineIndexes lines(graph);
+  BundleAssembly assembly(graph, &lines);
   {
-    // The inferred interfaces and indexes go before the texts are joined.
-    GraphCheckState state(graph);
+    // The inferred interfaces go before the texts are joined.
+    GraphCheckState state(graph, &lines);
+    // Numbered up front, so that each output's fallback memo is sized once.
+    for (const std::string& locale : active_locales) state.locale_number(locale);
     const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
       return infer_output_contract(state, key);
     };

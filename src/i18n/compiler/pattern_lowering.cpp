@@ -195,7 +195,8 @@ std::optional<I18nError> lower_inline_into(LoweredPattern& out, const fluent::In
           if (catalog == nullptr) {
             return internal_graph_error("linked graph omitted public reference " + json::quoted_form(name));
           }
-          push_operation(out, output_internal_id(context.selection.locale, key, *catalog), "public-reference",
+          InternalIdBuffer id;
+          push_operation(out, output_internal_id(context.selection.locale, key, *catalog, id), "public-reference",
                          std::move(name), span);
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, fluent::TermReference>) {
@@ -204,7 +205,8 @@ std::optional<I18nError> lower_inline_into(LoweredPattern& out, const fluent::In
                            "term attributes and term arguments are outside this compiler slice", span.start, span.end);
           }
           const std::string_view term = node.id.name.text();
-          push_operation(out, private_term_id(context.selection.locale, term, lowered_catalog(context)),
+          InternalIdBuffer id;
+          push_operation(out, private_term_id(context.selection.locale, term, lowered_catalog(context), id),
                          "private-term", "-" + std::string(term), span);
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, fluent::VariableReference>) {

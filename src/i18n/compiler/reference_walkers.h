@@ -63,6 +63,7 @@ class ReferenceStack {
   // at {}" (the node) when kMaxDepth nodes are on the stack already.
   std::optional<I18nError> push(ReferenceNode node);
   void pop() { nodes_.pop_back(); }
+  void clear() { nodes_.clear(); }
   std::size_t size() const { return nodes_.size(); }
 
  private:

@@ -180,7 +180,8 @@ void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view 
 
 I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
-                                                            const FormatRegistrySpec& registry) {
+                                                            const FormatRegistrySpec& registry,
+                                                            CatalogLineIndexes* authored_lines) {
   const auto text_of = [&](const PendingSourceMapEntry& record) -> const std::string* {
     const auto found = artifacts.find(*record.generated_locale);
     return found == artifacts.end() ? nullptr : &found->second;
@@ -259,7 +260,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const PendingSourceMapEntry& record = pending[i];
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
-    const LineColumn authored = index_of(record.authored->source).at(record.authored_start);
+    const LineIndex* known = authored_lines == nullptr ? nullptr : authored_lines->find(*record.authored);
+    const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
     const LineColumn generated = index_of(*text_of(record)).at(start);
     std::optional<SharedString> detail;
     if (record.detail != nullptr) detail = share(record.detail, *record.detail);

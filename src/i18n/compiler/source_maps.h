@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
+#include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/pattern_lowering.h"
 #include "i18n/error/i18n_error.h"
@@ -114,9 +115,11 @@ class PendingSourceMaps {
 // Format checks in record order, then the generated ranges and the lines
 // and columns of both sides, sorted.
 // `artifacts` holds the joined text of every bundle locale the records
-// name, whose lines carry their offsets.
+// name, whose lines carry their offsets. `authored`, when given, indexes
+// the sources of the graph the records point into.
 I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
-                                                            const FormatRegistrySpec& registry);
+                                                            const FormatRegistrySpec& registry,
+                                                            CatalogLineIndexes* authored = nullptr);
 
 }  // namespace velto::i18n

@@ -9,8 +9,8 @@ std::optional<I18nError> check_translation_references(GraphCheckState& state, co
                                                       const CandidateSelection& selection,
                                                       const ParameterContract& contract) {
   for (const auto& [reference, index] : selection.definitions) {
-    ReferenceStack stack;
-    I18nResult<const ParameterInterface*> interface = infer_message_params(state, reference, stack);
+    ReusedStack stack(state);
+    I18nResult<const ParameterInterface*> interface = infer_message_params(state, reference, stack.get());
     if (!interface) return std::move(interface.error());
     for (const auto& [name, metadata] : *interface.value()) {
       const auto declared = contract.find(name);
