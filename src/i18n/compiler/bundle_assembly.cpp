@@ -48,8 +48,18 @@ const BundleAssembly::CatalogTexts& BundleAssembly::catalog_texts(std::size_t in
   return texts;
 }
 
-I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const OutputKey& output) {
-  const std::string* owner = graph_.owner_of(output.message_id);
+const BundleAssembly::PackageTexts& BundleAssembly::package_texts(const PackageSpec& package, std::string_view name) {
+  for (const auto& [known, texts] : package_texts_) {
+    if (known == &package) return texts;
+  }
+  return package_texts_.emplace_back(&package, PackageTexts{texts_.share(name), texts_.share(package.source_locale)})
+      .second;
+}
+
+I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const OutputKey& output,
+                                                                        const CatalogGraph::Definitions* defined) {
+  const std::string* owner =
+      defined != nullptr && defined->owner != nullptr ? defined->owner : graph_.owner_of(output.message_id);
   const auto package = owner == nullptr ? graph_.packages.end() : graph_.packages.find(*owner);
   if (package == graph_.packages.end()) {
     return internal_graph_error("output " + output_name(output) + " has no selected definition or owner");
@@ -58,10 +68,12 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   if (!source) return std::move(source.error());
   OwnerFacts facts;
   facts.found = true;
-  facts.owner = texts_.share(*owner);
-  facts.owner_source_locale = texts_.share(package->second.source_locale);
+  const PackageTexts& texts = package_texts(package->second, package->first);
+  facts.owner = texts.name;
+  facts.owner_source_locale = texts.source_locale;
   facts.definition_path = catalog_texts(source.value()).path;
-  const fluent::Message* message = graph_.find_message(source.value(), output.message_id);
+  const fluent::Message* message = defined != nullptr ? defined->message_in(source.value())
+                                                      : graph_.find_message(source.value(), output.message_id);
   facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
   facts.at = line_indexes_->at(source.value(), facts.span.start);
   return facts;
@@ -182,7 +194,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   }
   OwnerFacts fresh_facts;
   if (facts == nullptr || !facts->found) {
-    I18nResult<OwnerFacts> fresh = find_owner_facts(output);
+    I18nResult<OwnerFacts> fresh = find_owner_facts(output, facts != nullptr ? facts->definitions : nullptr);
     if (!fresh) return std::move(fresh.error());
     fresh_facts = std::move(fresh.value());
     if (facts != nullptr) {

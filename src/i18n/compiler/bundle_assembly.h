@@ -82,7 +82,15 @@ class BundleAssembly {
     // The output's message id in the graph's index, looked up once.
     const CatalogGraph::Definitions* definitions = nullptr;
   };
-  I18nResult<OwnerFacts> find_owner_facts(const OutputKey& output);
+  // `defined`: the definitions of the output's id when known.
+  I18nResult<OwnerFacts> find_owner_facts(const OutputKey& output, const CatalogGraph::Definitions* defined);
+  // A package's name and source locale, shared by the entries it owns.
+  struct PackageTexts {
+    SharedString name;
+    SharedString source_locale;
+  };
+  const PackageTexts& package_texts(const PackageSpec& package, std::string_view name);
+  std::vector<std::pair<const PackageSpec*, PackageTexts>> package_texts_;  // the few packages met
   I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output,
                                        const CandidateSelection& selection, SharedMap<ParameterInterface> interface,
                                        SharedMap<ParameterContract> contract, const ContractOf& contract_of);

@@ -54,12 +54,18 @@ struct OwnInterface {
   if (!declarations) return fail(std::move(declarations.error()));
   std::map<std::string, std::string> declared_types;
   for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
-  // Nothing declared, nothing unused: most messages declare nothing.
-  if (!declared_types.empty()) {
+  // A declaration is used when the output's own pattern uses it: only a
+  // message declaring a name its output does not use (most declare none)
+  // needs its other patterns walked to find whether it is unused.
+  const std::vector<std::string> variables = pattern_variables(*pattern);
+  const bool all_own = std::all_of(declared_types.begin(), declared_types.end(), [&](const auto& declared) {
+    return std::binary_search(variables.begin(), variables.end(), declared.first);
+  });
+  if (!all_own) {
     if (auto error = check_unused_params(message, declared_types, catalog)) return fail(std::move(*error));
   }
 
-  for (const std::string& name : pattern_variables(*pattern)) {
+  for (const std::string& name : variables) {
     ParameterMetadata metadata;
     metadata.direct = true;
     ParameterDeclarationMetadata site;
