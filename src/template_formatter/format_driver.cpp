@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
@@ -15,6 +17,10 @@
 namespace velto::template_formatter {
 
 namespace {
+
+// From this size a thread costs far less than the projection it takes off
+// the runs' way.
+constexpr std::size_t kConcurrentProjectionSize = std::size_t{32} << 10;
 
 FormatterError contract_error(const ProjectionError& error) {
   return invariant_error("formatted template changed the structural layout contract: " + error.display());
@@ -100,6 +106,20 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   const auto provider = pass_text_provider();
   auto source_tree = template_parser::parse_template_with(source, provider);
   if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
+  // The source's contract projection, for the third stage: on a large
+  // template it is built on a thread of its own while the runs go on, and
+  // read only after them, so no failure changes place. It reads the source
+  // and its tree and copies nothing out of the tree that shares storage.
+  PythonProjectionMemo python_projections;
+  const auto project_source = [&] { return project_document(source, source_tree.value(), &python_projections); };
+  std::future<ProjectionResult<DocumentProjection>> source_projection;  // joined before the tree goes
+  if (source.size() >= kConcurrentProjectionSize) {
+    try {
+      source_projection = std::async(std::launch::async, project_source);
+    } catch (const std::system_error&) {
+      // No thread to be had: built in turn below.
+    }
+  }
   const MemoizedPythonBridge memo(python);
   std::optional<FormatRun> first;
   first.emplace(memo);
@@ -144,8 +164,7 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // so only building it can fail.
   {
     const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
-    PythonProjectionMemo python_projections;
-    auto before = project_document(source, source_tree.value(), &python_projections);
+    auto before = source_projection.valid() ? source_projection.get() : project_source();
     if (!before.ok()) return contract_error(before.error());
     if (formatted != source) {
       auto after = project_document(formatted, output_tree, &python_projections);

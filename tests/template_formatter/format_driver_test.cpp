@@ -155,5 +155,40 @@ TEST(FormatDriver, ReproductionRunsAfterTheFirstRunAndComparesItsText) {
   }
 }
 
+// Pure, but it changes what an expression says: `a` comes back as `b`.
+class RenamingBridge : public testing::PrintingBridge {
+ public:
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    if (white_space::trim(text) == "a") return std::string("b");
+    return PrintingBridge::format_python_expression(text, width, newline);
+  }
+  bool answers_are_pure() const override { return true; }
+};
+
+// A large source is projected while the runs go on: the stages still fail
+// in their order, whatever the size.
+TEST(FormatDriver, StagesFailInOrderAtAnySize) {
+  const RenamingBridge renaming;
+  std::string large;
+  while (large.size() < (std::size_t{64} << 10)) large += "<p>x</p>\n";
+  for (const std::string& pad : {std::string(), large}) {
+    SCOPED_TRACE(pad.size());
+    EXPECT_EQ(verified(pad), pad);
+    auto contract = format_and_verify(pad + "<div>{{a}}</div>\n", renaming);
+    ASSERT_FALSE(contract.ok());
+    EXPECT_TRUE(contract.error().message.starts_with(
+        "formatted template changed the structural layout contract: formatter contract projection changed\n"))
+        << contract.error().message.substr(0, 200);
+    auto suppression = format_and_verify(pad + "{# fmt: on #}<div>{{a}}</div>", renaming);
+    ASSERT_FALSE(suppression.ok());
+    EXPECT_EQ(suppression.error().kind, FormatterErrorKind::Suppression);
+    const AskCountingBridge reproduction("a", 3, "");
+    auto again = format_and_verify(pad + "{{a}}", reproduction);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().message, "formatter could not reproduce its edit plan during verification: boom");
+  }
+}
+
 }  // namespace
 }  // namespace velto::template_formatter
