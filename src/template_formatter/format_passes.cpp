@@ -84,7 +84,7 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   auto inventory = build_comment_inventory(parsed.comments, document);
   if (!inventory.ok()) return std::move(inventory.error());
   plan.comment_inventory = std::move(inventory.value());
-  if (memo) memo->trail().begin_plan(text);
+  if (memo) memo->trail().begin_plan();
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;

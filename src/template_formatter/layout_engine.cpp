@@ -300,7 +300,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
     if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) {
       const std::size_t slot = trail->open(span, inputs, run_.plan, run_.planned_bytes);
       if (auto st = run_.charge(entry->charged)) return st;
-      trail->replay(*entry, span, run_.plan);
+      trail->replay(*entry, span, run_.plan, run_.protector);
       trail->close(slot, run_.plan, run_.planned_bytes);
       return std::nullopt;
     }
@@ -368,11 +368,10 @@ bool BodyWalk::in_document_tree() const {
 }
 
 // What an element's walk reads besides its bytes, when that is all it
-// reads: formatting enabled for it, no suppression directive inside, no
-// protected range at or beside it.
+// reads: formatting enabled for it and no protected range at or beside it
+// (the ranges its own directives protect are part of its walk).
 std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) const {
-  if (!enabled_[index] || !in_document_tree() || run_.memo->trail().has_directive(span.start, span.end))
-    return std::nullopt;
+  if (!enabled_[index] || !in_document_tree()) return std::nullopt;
   if (run_.cover.overlaps(span.start == 0 ? 0 : span.start - 1, span.end + 1)) return std::nullopt;
   auto column = source_column(*ctx_.document, span.start);
   auto tail = expression_suffix_width(*ctx_.document, span.end);
@@ -386,7 +385,7 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
 
 // An element the last pass left as it was, in the same surroundings, takes
 // the records of its last walk; any other is walked, and its walk is kept
-// for the next plan unless it added a protected range.
+// for the next plan.
 FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   const Span span = spans_[index];
   const std::optional<WalkInputs> inputs = trail_inputs(span, index);
@@ -397,19 +396,14 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
         entry && trail.place_comments(*entry, span, run_.plan.comment_inventory)) {
       const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
       if (auto st = run_.charge(entry->charged)) return st;
-      trail.replay(*entry, span, run_.plan);
+      trail.replay(*entry, span, run_.plan, run_.protector);
       trail.close(slot, run_.plan, run_.planned_bytes);
       run_.memo->note_replay(node);
       return std::nullopt;
     }
   const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
-  const std::size_t ranges = run_.plan.protected_ranges.size();
-  // Following a pass, what the trail misses has changed: no key to build.
-  if (auto st = trail.following() ? walk_node_fresh(node, index) : walk_node_remembered(node, index)) return st;
-  if (run_.plan.protected_ranges.size() == ranges)
-    trail.close(slot, run_.plan, run_.planned_bytes);
-  else
-    trail.drop(slot);
+  if (auto st = walk_node_remembered(node, index)) return st;
+  trail.close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
 }
 

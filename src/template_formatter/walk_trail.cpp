@@ -8,8 +8,6 @@ namespace velto::template_formatter {
 
 namespace {
 
-constexpr std::string_view kDirective = "fmt:";
-
 std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
 }  // namespace
@@ -33,7 +31,7 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
   return start + back;
 }
 
-void WalkTrail::begin_plan(std::string_view text) {
+void WalkTrail::begin_plan() {
   if (armed_) {
     last_ = std::move(current_);
     last_order_ = std::move(current_order_);
@@ -46,9 +44,6 @@ void WalkTrail::begin_plan(std::string_view text) {
   replays_ = 0;
   current_.clear();
   current_order_ = {};
-  directives_.clear();
-  for (auto at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at + 1))
-    directives_.push_back(at);
 }
 
 void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits) {
@@ -71,11 +66,7 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
   keep(current_order_.line_breaks, plan.line_breaks, [](const LineBreak& b) { return b.start; });
   keep(current_order_.expression_rewrites, plan.expression_rewrites,
        [](const ExpressionRewrite& r) { return r.start; });
-}
-
-bool WalkTrail::has_directive(std::uint64_t start, std::uint64_t end) const {
-  auto it = std::lower_bound(directives_.begin(), directives_.end(), start);
-  return it != directives_.end() && *it + kDirective.size() <= end;
+  current_order_.protected_ranges = plan.protected_ranges;
 }
 
 std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged) {
@@ -87,6 +78,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const Structura
   e.slice.expression_rewrites[0] = index(plan.expression_rewrites.size());
   e.slice.embedded_regions[0] = index(plan.embedded_regions.size());
   e.slice.verbatim_bodies[0] = index(plan.verbatim_bodies.size());
+  e.slice.protected_ranges[0] = index(plan.protected_ranges.size());
   e.charged = charged;
   current_.push_back(e);
   return current_.size() - 1;
@@ -99,7 +91,10 @@ void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64
   e.slice.expression_rewrites[1] = index(plan.expression_rewrites.size());
   e.slice.embedded_regions[1] = index(plan.embedded_regions.size());
   e.slice.verbatim_bodies[1] = index(plan.verbatim_bodies.size());
+  e.slice.protected_ranges[1] = index(plan.protected_ranges.size());
   e.charged = charged - e.charged;
+  for (std::size_t i = e.slice.protected_ranges[0]; i < e.slice.protected_ranges[1]; ++i)
+    if (plan.protected_ranges[i].start < e.span.start || plan.protected_ranges[i].end > e.span.end) e.alive = false;
 }
 
 const WalkTrail::Entry* WalkTrail::taken(Span span, const WalkInputs& inputs) const {
@@ -137,7 +132,7 @@ bool WalkTrail::place_comments(const Entry& entry, Span span, CommentInventory& 
   return true;
 }
 
-void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan) {
+void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan, Protector& protector) {
   ++replays_;
   const std::uint64_t by = span.start - entry.span.start;
   const StructuralPlan& last = *last_plan_;
@@ -153,6 +148,10 @@ void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan) {
        entry.slice.expression_rewrites);
   take(plan.embedded_regions, last.embedded_regions, entry.slice.embedded_regions);
   take(plan.verbatim_bodies, last.verbatim_bodies, entry.slice.verbatim_bodies);
+  for (std::uint32_t i = entry.slice.protected_ranges[0]; i < entry.slice.protected_ranges[1]; ++i) {
+    const ProtectedRange& r = last_order_.protected_ranges[i];
+    protector.protect(r.start + by, r.end + by, r.from_skip);
+  }
 }
 
 }  // namespace velto::template_formatter

@@ -16,6 +16,7 @@
 
 #include "template_formatter/plan.h"
 #include "template_formatter/source_edits.h"
+#include "template_formatter/suppression.h"
 
 namespace velto::template_formatter {
 
@@ -50,14 +51,14 @@ struct WalkInputs {
 // Index ranges into the lists of a plan.
 struct PlanSlice {
   std::uint32_t tag_layouts[2] = {0, 0}, line_breaks[2] = {0, 0}, expression_rewrites[2] = {0, 0},
-                embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0};
+                embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0}, protected_ranges[2] = {0, 0};
 };
 
 class WalkTrail {
  public:
-  // Starts the trail of a new plan of `text`. Unless `follow` armed it, the
-  // plan takes nothing from the last one.
-  void begin_plan(std::string_view text);
+  // Starts the trail of a new plan. Unless `follow` armed it, the plan
+  // takes nothing from the last one.
+  void begin_plan();
   // Called before planning the text a pass made: the last plan (whose trail
   // was just kept) and the edits that pass applied to its text.
   void follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits);
@@ -65,17 +66,11 @@ class WalkTrail {
   // kept for the next plan, with a copy of each list the sort will reorder.
   void end_plan(const StructuralPlan& plan);
 
-  // Whether this plan takes from the last one.
-  bool following() const { return last_plan_ != nullptr; }
-
-  // Whether bytes [start, end) of the text hold a formatter directive.
-  bool has_directive(std::uint64_t start, std::uint64_t end) const;
-
   // Opens the entry of an item about to be walked, with the plan's list
-  // sizes; `close` it with the sizes after its walk, or `drop` it.
+  // sizes; `close` it with the sizes after its walk. An entry whose walk
+  // protected a range reaching outside the item is not taken.
   std::size_t open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged);
   void close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged);
-  void drop(std::size_t entry) { current_[entry].alive = false; }
 
   // A walk of the last plan of the item now at `span`, with those inputs,
   // that the pass left untouched; null when there is none.
@@ -91,8 +86,9 @@ class WalkTrail {
   // `inventory`; false (and nothing placed) unless the comments there are
   // those, moved, and still without a place.
   bool place_comments(const Entry& entry, Span span, CommentInventory& inventory) const;
-  // Appends the taken walk's records to `plan`, moved to `span`.
-  void replay(const Entry& entry, Span span, StructuralPlan& plan);
+  // Appends the taken walk's records to `plan`, moved to `span`; its
+  // protected ranges go through `protector`.
+  void replay(const Entry& entry, Span span, StructuralPlan& plan, Protector& protector);
   // Walks taken since the plan began.
   std::size_t replays() const { return replays_; }
 
@@ -103,10 +99,10 @@ class WalkTrail {
     std::optional<std::vector<StartTagLayout>> tag_layouts;
     std::optional<std::vector<LineBreak>> line_breaks;
     std::optional<std::vector<ExpressionRewrite>> expression_rewrites;
+    std::vector<ProtectedRange> protected_ranges;  // always re-sorted and merged
   };
   std::vector<Entry> current_, last_;
   WalkOrder current_order_, last_order_;
-  std::vector<std::uint64_t> directives_;  // offsets of "fmt:" in the text
   const StructuralPlan* last_plan_ = nullptr;
   EditShift shift_;
   std::size_t replays_ = 0;

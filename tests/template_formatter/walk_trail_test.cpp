@@ -76,6 +76,8 @@ const std::string kPage =
     "<c-card c-header=\"<> <b>{{ a+b }}</b> {# nested #} </>\"><c-fill name=\"x\">{{ y }}</c-fill></c-card>\n"
     "{# fmt: off #}<pre>  kept   as is  </pre><p   class='z'>{{ q+1 }}</p>{# fmt: on #}\n"
     "{# fmt: skip #}\n<p   a='1'>{{ skipped+1 }}</p>\n"
+    "<section><p>{{ a+b }}</p>{# fmt: skip #}\n<p   a='1'>{{ skipped+1 }}</p>\n"
+    "{# fmt: off #}<p   b='2'>{{ off+1 }}</p></section>\n"
     "<script>var a = 1;</script><style>p { color: red }</style>\n"
     "<section><c-if cond=\"a\"><p>{{ a }}</p></c-if><c-else><p>{{ b }}</p></c-else></section>\n"
     "</div>\n";
