@@ -161,8 +161,13 @@ std::size_t body_depth(const Node& n) {
   return 0;
 }
 
-// Iterative: callers use it to bound recursion, so it must not recurse itself.
 std::size_t body_depth(const Template& t) {
+  if (t.counted_depth != 0) return t.counted_depth - 1;
+  return walk_body_depth(t);
+}
+
+// Iterative: callers use it to bound recursion, so it must not recurse itself.
+std::size_t walk_body_depth(const Template& t) {
   struct Frame {
     const Template* tmpl;
     std::size_t next;

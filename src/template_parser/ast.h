@@ -600,6 +600,10 @@ struct Template {
   CommentList comments;
   TokenList used_variables;
   SlotList slots;
+  // body_depth + 1 when the parser that made the tree counted it, so that
+  // readers asking again need not walk the tree; 0 when not counted. Nothing
+  // changes a tree after its parse (a copy keeps the count, being the same).
+  std::uint32_t counted_depth = 0;
 };
 
 struct NodeWithBody {
@@ -679,9 +683,12 @@ bool operator==(const NodeSelfClosing& a, const NodeSelfClosing& b);
 bool operator==(const Node& a, const Node& b);
 bool operator==(const TemplateElement& a, const TemplateElement& b);
 
-// Levels of node bodies below `t` (0 for a template without bodies).
+// Levels of node bodies below `t` (0 for a template without bodies): the
+// parser's count when it has one, else a walk.
 std::size_t body_depth(const Template& t);
 std::size_t body_depth(const Node& n);
+// The walk itself, whatever the count says.
+std::size_t walk_body_depth(const Template& t);
 
 // Per-caller validation rules of one tag.
 struct TagRules {

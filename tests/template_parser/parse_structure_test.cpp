@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "template_parser/parser/element_builders.h"
 #include "test_support.h"
@@ -234,6 +235,63 @@ TEST(ParseStructure, NestingDeeperThanTheTreeLimitIsRefused) {
   auto container = parse_template(script);
   ASSERT_FALSE(container.ok());
   EXPECT_EQ(test_support::short_message(container.error()), "Elements are nested too deeply: more than 1000 levels");
+}
+
+// The parser counts the depth of the tree it makes; the count is what a
+// walk of the tree finds, for every kind of node with a body.
+TEST(ParseStructure, CountedDepthIsTheWalkedDepth) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", 0},
+      {"text {{ x }} {# c #}", 0},
+      {"<br><img src=x><c-icon />", 0},
+      {"<p></p>", 1},
+      {"<script>a < b</script>", 1},
+      {"<div><textarea>{{ x }}</textarea></div>", 2},
+      {"<c-raw><div><div></div></div></c-raw>", 1},
+      {"<ul><li><c-raw>x</c-raw></li></ul><p></p>", 3},
+      {"<c-card><c-if cond=\"a\"><c-fill name=\"b\"><i>x</i></c-fill></c-if></c-card>", 4},
+      {"<c-for each=\"x in xs\"><p>{{ x }}</p></c-for><c-empty>none</c-empty><b><br></b>", 2},
+      {"<c-list c-header=\"<> <b><i>deep</i></b> </>\"></c-list>", 1},
+      {"<div><title>t</title><style>a{}</style></div><div><div><div></div></div></div>", 3},
+  };
+  for (const auto& [text, depth] : cases) {
+    SCOPED_TRACE(text);
+    Template t = parse_ok(text);
+    EXPECT_EQ(walk_body_depth(t), depth);
+    EXPECT_EQ(body_depth(t), depth);
+    EXPECT_EQ(body_depth(Template(t)), depth);
+  }
+  // Nesting of every shape a small generator makes, up to the tree's limit.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* const leaves[] = {"<br>", "x", "{{ y }}", "<script>s</script>", "<c-raw>r</c-raw>", "<c-x />"};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    std::vector<int> open;
+    const std::size_t steps = 1 + next(round < 190 ? 60 : 3000);
+    for (std::size_t i = 0; i < steps; ++i) {
+      const std::uint32_t pick = next(10);
+      if (pick < 4 && open.size() < kMaxNodeDepth - 1) {
+        open.push_back(static_cast<int>(next(2)));
+        text += open.back() ? "<div>" : "<p>";
+      } else if (pick < 7 && !open.empty()) {
+        text += open.back() ? "</div>" : "</p>";
+        open.pop_back();
+      } else {
+        text += leaves[next(6)];
+      }
+    }
+    while (!open.empty()) {
+      text += open.back() ? "</div>" : "</p>";
+      open.pop_back();
+    }
+    SCOPED_TRACE(text.substr(0, 200));
+    Template t = parse_ok(text);
+    EXPECT_EQ(body_depth(t), walk_body_depth(t));
+  }
 }
 
 }  // namespace

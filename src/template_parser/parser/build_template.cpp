@@ -1,5 +1,6 @@
 #include "template_parser/parser/build_template.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -80,6 +81,8 @@ class Walk {
   const std::vector<Comment>& comment_log() const { return *log_; }
   // Every slot, in the order of the template's list.
   SlotList slots() const { return SlotList::slice(slot_array_, 0, slot_log_->size()); }
+  // The deepest level of node bodies the walk opened: body_depth of the tree.
+  std::size_t deepest_body() const { return deepest_body_; }
 
   Status finish() {
     if (stack_.empty()) return std::nullopt;
@@ -91,6 +94,9 @@ class Walk {
 
  private:
   Template& body() { return stack_.empty() ? tmpl_ : stack_.back().body(); }
+
+  // A node's body opens at `level` (1 for a top-level node's).
+  void note_body_level(std::size_t level) { deepest_body_ = std::max(deepest_body_, level); }
 
   // The comments of every body go into one log in the order the nested
   // lists take them, so that each body's and node's list is a slice of it:
@@ -182,6 +188,7 @@ class Walk {
     if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
     uses_.whole(node);
     body().elements.push_back(TemplateElement{OutOfLine<Node>::in(arena_, std::move(node))});
+    note_body_level(stack_.size() + 1);
     return std::nullopt;
   }
 
@@ -225,6 +232,7 @@ class Walk {
                                      std::move(container_body), std::move(start_tag.value().introduced),
                                      std::move(comments));
     note_slots(node.start_tag(), std::move(start_tag.value().slots));
+    note_body_level(stack_.size() + 1);
     return validation::validate_element_tree(OutOfLine<Node>::in(arena_, std::move(node)), stack_, tmpl_, ctx_,
                                              &uses_);
   }
@@ -270,6 +278,7 @@ class Walk {
     }
     element.comments_begin = log_->size();
     element.slots_begin = slot_log_->size();
+    note_body_level(stack_.size());
     return std::nullopt;
   }
 
@@ -333,6 +342,7 @@ class Walk {
   UseLog& uses_;
   BoxArena& arena_;
   std::vector<OpenElement> stack_;
+  std::size_t deepest_body_ = 0;
   std::vector<std::vector<TemplateElement>> spare_lists_;  // emptied body lists, kept for their room
   SharedArray<Comment> log_array_ = SharedArray<Comment>::make();
   SharedArray<StaticNamedSlot> slot_array_ = SharedArray<StaticNamedSlot>::make();
@@ -382,6 +392,7 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   tmpl.comments = CommentList(std::move(top_comments));
   tmpl.slots = walk.slots();
   if (Status st = uses.finish(tmpl)) return std::move(*st);
+  tmpl.counted_depth = static_cast<std::uint32_t>(walk.deepest_body() + 1);  // below kMaxNodeDepth
   return tmpl;
 }
 
