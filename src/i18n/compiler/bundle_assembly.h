@@ -119,10 +119,34 @@ class BundleAssembly {
   // whose key is the entry's internal id: the parse's nodes stand for the
   // output key or term id, and the id is hashed once per entry.
   using LoweredKey = std::tuple<const std::string*, std::size_t, const void*>;
-  struct LoweredKeyHash {
-    std::size_t operator()(const LoweredKey& key) const;
+  // In one open-addressed array of a power-of-two size: it is asked once
+  // per selected definition, where a node map would divide for a bucket
+  // and allocate a node each time.
+  class LoweredIndex {
+   public:
+    // Room for `count` keys in all without growing.
+    void reserve(std::size_t count);
+    std::size_t size() const { return size_; }
+    // The key's line, added as nullptr (not lowered) when missing. Valid
+    // until the next call.
+    const BundleLineMap::value_type*& slot(const LoweredKey& key);
+    void release() {
+      std::vector<Slot>().swap(slots_);
+      size_ = 0;
+    }
+
+   private:
+    struct Slot {
+      LoweredKey key{};
+      const BundleLineMap::value_type* line = nullptr;
+      bool used = false;
+    };
+    static std::size_t hash(const LoweredKey& key);
+    void rehash(std::size_t capacity);
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
   };
-  std::unordered_map<LoweredKey, const BundleLineMap::value_type*, LoweredKeyHash> lowered_;
+  LoweredIndex lowered_;
 };
 
 }  // namespace velto::i18n
