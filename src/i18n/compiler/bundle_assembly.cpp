@@ -51,13 +51,13 @@ const BundleLineMap::value_type*& BundleAssembly::LoweredIndex::slot(const Lower
 }
 
 const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, std::string_view id,
-                                                            std::string text) {
+                                                            std::string_view text) {
   // Ids rarely repeat (lowered_ catches the same definition met again), so
   // the share is made first and the map is searched once.
   SharedString shared(id);
   const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
   if (!added) return at->second.text == text ? &*at : nullptr;
-  at->second.text = std::move(text);
+  at->second.text = text;  // a copy of its own size: the lowering's buffer is reused
   at->second.id = std::move(shared);
   return &*at;
 }
@@ -115,16 +115,17 @@ I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
     BundleLines::value_type& lines, const OutputKey& key, std::size_t index, const fluent::Pattern& pattern,
     const CandidateSelection& selection, const ParameterContract& contract) {
   const CheckedCatalog& catalog = graph_.catalogs[index];
-  I18nResult<LoweredPattern> lowered = lower_pattern(pattern, LoweringContext{key, index, selection, graph_, contract});
-  if (!lowered) return std::move(lowered.error());
+  if (auto error = lower_pattern_reusing(scratch_, pattern, LoweringContext{key, index, selection, graph_, contract})) {
+    return std::move(*error);
+  }
   InternalIdBuffer buffer;
   const std::string_view id = output_internal_id(lines.first, key, catalog, buffer);
-  const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
+  const auto* line = store_line(lines.second, id, scratch_.text);
   if (line == nullptr) {
     return I18nError::make("I18N_INTERNAL_ID_COLLISION",
                            "internal ID " + std::string(id) + " identifies different messages");
   }
-  if (!lowered.value().operations.empty()) pending_.collect(lowered.value(), output_name(key), lines, *line, catalog);
+  if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(key), lines, *line, catalog);
   return line;
 }
 
@@ -198,19 +199,18 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
     const LoweredKey lowered_key(&lines.first, index, &found->second);
     if (lowered_.slot(lowered_key) != nullptr) continue;
-    I18nResult<LoweredPattern> lowered =
-        lower_pattern(found->second.value, LoweringContext{output, index, selection, graph_, no_contract});
-    if (!lowered) return std::move(lowered.error());
+    if (auto error = lower_pattern_reusing(scratch_, found->second.value,
+                                           LoweringContext{output, index, selection, graph_, no_contract})) {
+      return std::move(*error);
+    }
     InternalIdBuffer buffer;
     const std::string_view id = private_term_id(bundle, term, *catalog, buffer);
-    const auto* line = store_line(lines.second, id, std::move(lowered.value().text));
+    const auto* line = store_line(lines.second, id, scratch_.text);
     if (line == nullptr) {
       return I18nError::make("I18N_INTERNAL_ID_COLLISION",
                              "internal term ID " + std::string(id) + " identifies different terms");
     }
-    if (!lowered.value().operations.empty()) {
-      pending_.collect(lowered.value(), output_name(output), lines, *line, *catalog);
-    }
+    if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(output), lines, *line, *catalog);
     lowered_.slot(lowered_key) = line;
   }
 
@@ -252,6 +252,7 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   // What only the loop needed goes before the texts are joined and the
   // maps resolved, where a compile needs the most memory.
   lowered_.release();
+  scratch_ = LoweredPattern();
   std::vector<OwnerFacts>().swap(owner_facts_);
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));

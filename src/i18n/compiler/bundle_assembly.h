@@ -60,7 +60,7 @@ class BundleAssembly {
  private:
   // Stores the pattern `text` under `id` in `bundle`; nullptr when another
   // text is there.
-  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, std::string_view id, std::string text);
+  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, std::string_view id, std::string_view text);
 
   // Lowers the selected definition `key` of catalog `index` into `lines`
   // against its contract, and stores its line and pending source maps.
@@ -111,6 +111,7 @@ class BundleAssembly {
   CatalogLineIndexes* line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
+  LoweredPattern scratch_;  // each lowering's text and operations, room kept
   std::vector<OwnerFacts> owner_facts_;  // by output number
   std::vector<CatalogTexts> catalog_texts_;  // by catalog index, once made
   // One copy of each owner, locale and path text that entries name.

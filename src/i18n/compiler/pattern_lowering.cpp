@@ -247,6 +247,13 @@ I18nResult<LoweredPattern> lower_pattern(const fluent::Pattern& pattern, const L
   return out;
 }
 
+std::optional<I18nError> lower_pattern_reusing(LoweredPattern& out, const fluent::Pattern& pattern,
+                                               const LoweringContext& context) {
+  out.text.clear();
+  out.operations.clear();
+  return lowering_detail::lower_pattern_into(out, pattern, context);
+}
+
 I18nResult<LoweredPattern> lower_inline_expression(const fluent::InlineExpression& expression,
                                                    const LoweringContext& context) {
   LoweredPattern out;

@@ -50,6 +50,10 @@ struct LoweringContext {
 // placeable, so every entry stays on one artifact line (select variants
 // aside) and parses back to exactly the authored text.
 I18nResult<LoweredPattern> lower_pattern(const fluent::Pattern& pattern, const LoweringContext& context);
+// The same into `out`, emptied first but keeping its room: a caller
+// lowering many patterns one after another reuses one buffer.
+std::optional<I18nError> lower_pattern_reusing(LoweredPattern& out, const fluent::Pattern& pattern,
+                                               const LoweringContext& context);
 
 // One inline expression, without the surrounding "{ " and " }".
 I18nResult<LoweredPattern> lower_inline_expression(const fluent::InlineExpression& expression,
