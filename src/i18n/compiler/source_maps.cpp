@@ -249,11 +249,20 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   // The records point at interned texts, lines and catalogs: one shared
   // copy of each for all the maps that name it.
   std::unordered_map<const void*, SharedString> shared;
-  const auto share = [&shared](const void* key, std::string_view text) -> const SharedString& {
+  // Sorted records mostly repeat the locale, path, kind and output of the
+  // one before: the key met last is tried before the map.
+  struct Last {
+    const void* key = nullptr;
+    const SharedString* share = nullptr;
+  };
+  const auto share = [&shared](const void* key, std::string_view text, Last& last) -> const SharedString& {
+    if (last.key == key) return *last.share;
     auto [at, inserted] = shared.try_emplace(key);
     if (inserted) at->second = SharedString(text);
+    last = Last{key, &at->second};  // a node, which stays put
     return at->second;
   };
+  Last last_output, last_id, last_path, last_locale, last_kind, last_detail;
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
   for (const std::size_t i : order) {
@@ -264,15 +273,15 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
     const LineColumn generated = index_of(*text_of(record)).at(start);
     std::optional<SharedString> detail;
-    if (record.detail != nullptr) detail = share(record.detail, *record.detail);
+    if (record.detail != nullptr) detail = share(record.detail, *record.detail, last_detail);
     // The line's own share of its id, which the manifest entries hold too.
     const SharedString& id =
-        record.line->second.id.empty() ? share(record.line, record.line->first) : record.line->second.id;
-    maps.push_back(SourceMapEntry{share(record.output, *record.output), id,
-                                  share(record.authored, record.authored->path), record.authored_start,
+        record.line->second.id.empty() ? share(record.line, record.line->first, last_id) : record.line->second.id;
+    maps.push_back(SourceMapEntry{share(record.output, *record.output, last_output), id,
+                                  share(record.authored, record.authored->path, last_path), record.authored_start,
                                   record.authored_end, authored.line, authored.column,
-                                  share(record.generated_locale, *record.generated_locale), start, end,
-                                  generated.line, generated.column, share(record.kind, *record.kind),
+                                  share(record.generated_locale, *record.generated_locale, last_locale), start, end,
+                                  generated.line, generated.column, share(record.kind, *record.kind, last_kind),
                                   std::move(detail)});
   }
   return maps;
