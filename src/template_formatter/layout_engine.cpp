@@ -121,7 +121,17 @@ class BodyWalk {
   std::vector<bool> enabled_;
   std::vector<LayoutItem> items_;
   std::vector<Placement> placement_;
+  // The breaks of this body's gaps, written into the plan as the walk passes
+  // them, so that the plan's breaks come in document order.
+  std::vector<LineBreak> pending_breaks_;
+  std::size_t next_break_ = 0;
+  void write_breaks_before(std::uint64_t position);
 };
+
+void BodyWalk::write_breaks_before(std::uint64_t position) {
+  for (; next_break_ < pending_breaks_.size() && pending_breaks_[next_break_].start <= position; ++next_break_)
+    run_.plan.line_breaks.push_back(pending_breaks_[next_break_]);
+}
 
 FormatResult<bool> BodyWalk::run(bool inherited) {
   if (auto st = check_body_span(view_, lo_, hi_)) return std::move(*st);
@@ -188,6 +198,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   if (auto st = plan_gaps(layouts)) return std::move(*st);
 
   for (std::size_t i = 0; i < body_.size(); ++i) {
+    write_breaks_before(spans_[i].start);
     if (const auto* expr = body_[i].expr()) {
       if (auto st = walk_expression(*expr)) return std::move(*st);
     } else if (const auto* node = body_[i].node()) {
@@ -196,6 +207,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
       return std::move(*st);
     }
   }
+  write_breaks_before(hi_ + ctx_.base);
   return final_state.value();
 }
 
@@ -261,7 +273,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
     const std::size_t indent = k == n ? closing_indent : child_indent;
     if (auto st = run_.charge(run_.newline.size() + indent)) return st;
-    run_.plan.line_breaks.push_back(LineBreak{gap.start, gap.end, indent});
+    pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
     gaps[k].broke = true;
   }
 

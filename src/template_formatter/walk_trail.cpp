@@ -33,7 +33,8 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
 
 void WalkTrail::begin_plan() {
   if (armed_) {
-    last_ = std::move(current_);
+    // Swapped, not moved: the next trail reuses the memory of the one before.
+    last_.swap(current_);
     last_order_ = std::move(current_order_);
   } else {
     last_.clear();
