@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velto::fluent {
 
 namespace {
@@ -34,6 +38,29 @@ std::size_t utf8_length(unsigned char lead) {
   if ((lead & 0xF0) == 0xE0) return 3;
   if ((lead & 0xF8) == 0xF0) return 4;
   return 1;
+}
+
+// Skips the bytes of [p, p + 16) before the first that ends or breaks a
+// text piece (line feed, carriage return, brace), adding them to `pos` and
+// noting in `non_blank` whether one of them is not a space. True when all
+// 16 were skipped. Without SSE2 it skips nothing and the byte loop reads on.
+inline bool skip_plain_text_16(const char* p, std::size_t& pos, bool& non_blank) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))));
+  const unsigned stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+  const unsigned text_mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+  const unsigned count = stop_mask != 0 ? static_cast<unsigned>(__builtin_ctz(stop_mask)) : 16u;
+  if ((text_mask & ((1u << count) - 1u)) != 0) non_blank = true;
+  pos += count;
+  return count == 16;
+#else
+  (void)p;
+  (void)pos;
+  (void)non_blank;
+  return false;
+#endif
 }
 
 // Where a text piece of a pattern was read.
@@ -404,6 +431,7 @@ bool Parser::parse_pattern(std::optional<Pattern>& out) {
     bool non_blank = false;
     PieceEnd how = PieceEnd::eof;
     for (;;) {
+      if (n_ - pos_ >= 16 && skip_plain_text_16(s_ + pos_, pos_, non_blank)) continue;
       if (pos_ >= n_) {
         end = pos_;
         how = PieceEnd::eof;

@@ -27,27 +27,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
-// Copies n bytes; sizes up to 32, the names and enumeration texts written
-// most, take a few fixed-size moves instead of a call into the C library.
-inline void copy_bytes(char* dst, const char* src, std::size_t n) {
-  if (n > 32) {
-    std::memcpy(dst, src, n);
-  } else if (n >= 16) {
-    std::memcpy(dst, src, 16);
-    std::memcpy(dst + n - 16, src + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
-}
-
 // Writes the escaped bytes of `text` (no quotes) at `dst`, which has room
 // for 6 * size bytes; returns the end.
 char* write_escaped(char* dst, std::string_view text) {
@@ -166,7 +145,7 @@ void Writer::append(std::string_view bytes) {
   len_ += bytes.size();
 }
 
-void Writer::put_string(std::string_view text) {
+void Writer::put_string_escaped(std::string_view text) {
   if (text.size() <= kPiece) {
     char* const start = room(2 + 6 * text.size());
     len_ += static_cast<std::size_t>(write_json_string(start, text) - start);
@@ -188,17 +167,6 @@ void Writer::key(std::string_view name) {
   comma_ = false;
 }
 
-void Writer::plain_key(std::string_view name) {
-  separate();
-  char* dst = room(name.size() + 3);
-  *dst++ = '"';
-  copy_bytes(dst, name.data(), name.size());
-  dst[name.size()] = '"';
-  dst[name.size() + 1] = ':';
-  len_ += name.size() + 3;
-  comma_ = false;
-}
-
 void Writer::plain_string(std::string_view text) {
   separate();
   char* dst = room(text.size() + 2);
@@ -208,31 +176,10 @@ void Writer::plain_string(std::string_view text) {
   len_ += text.size() + 2;
 }
 
-void Writer::string(std::string_view text) {
-  separate();
-  put_string(text);
-}
-
-void Writer::u64(std::uint64_t value) {
-  separate();
-  char* const start = room(20);
-  len_ += static_cast<std::size_t>(std::to_chars(start, start + 20, value).ptr - start);
-}
-
 void Writer::i64(std::int64_t value) {
   separate();
   char* const start = room(20);
   len_ += static_cast<std::size_t>(std::to_chars(start, start + 20, value).ptr - start);
-}
-
-void Writer::boolean(bool value) {
-  separate();
-  append(value ? std::string_view("true") : std::string_view("false"));
-}
-
-void Writer::null() {
-  separate();
-  append("null");
 }
 
 void Writer::raw(std::string_view json) {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "json/string_scan.h"
 
 namespace velto::json {
 
@@ -36,14 +40,45 @@ class Writer {
   void key(std::string_view name);
   // For fixed names that need no escape (field names, enumeration names):
   // copied between quotes without the escape scan.
-  void plain_key(std::string_view name);
+  void plain_key(std::string_view name) {
+    separate();
+    char* dst = room(name.size() + 3);
+    *dst++ = '"';
+    copy_bytes(dst, name.data(), name.size());
+    dst[name.size()] = '"';
+    dst[name.size() + 1] = ':';
+    len_ += name.size() + 3;
+    comma_ = false;
+  }
   void plain_string(std::string_view text);
 
-  void string(std::string_view text);
-  void u64(std::uint64_t value);
+  // The writes of every record field are inline: a compile result writes
+  // millions of short members, and a call each cost more than the bytes.
+  void string(std::string_view text) {
+    separate();
+    put_string(text);
+  }
+  void u64(std::uint64_t value) {
+    separate();
+    char* const start = room(20);
+    len_ += static_cast<std::size_t>(std::to_chars(start, start + 20, value).ptr - start);
+  }
   void i64(std::int64_t value);
-  void boolean(bool value);
-  void null();
+  void boolean(bool value) {
+    separate();
+    if (value) {
+      std::memcpy(room(4), "true", 4);
+      len_ += 4;
+    } else {
+      std::memcpy(room(5), "false", 5);
+      len_ += 5;
+    }
+  }
+  void null() {
+    separate();
+    std::memcpy(room(4), "null", 4);
+    len_ += 4;
+  }
   // A value that is already compact JSON text.
   void raw(std::string_view json);
 
@@ -67,7 +102,25 @@ class Writer {
     ++len_;
   }
   void append(std::string_view bytes);
-  void put_string(std::string_view text);
+  // Short strings with nothing to escape, the most written, take one
+  // 16-byte block and no loop; the rest go the long way.
+  void put_string(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n >= 1 && n < 16) {
+      char block[16] = {};
+      copy_bytes(block, text.data(), n);
+      if (first_special_of_16<false>(block) >= n) {
+        char* dst = room(18);
+        *dst = '"';
+        std::memcpy(dst + 1, block, 16);
+        dst[n + 1] = '"';
+        len_ += n + 2;
+        return;
+      }
+    }
+    put_string_escaped(text);
+  }
+  void put_string_escaped(std::string_view text);
   void separate() {
     if (comma_) put(',');
     comma_ = true;

@@ -285,6 +285,37 @@ TEST(ParseFtlSource, EveryLeafIsItsOwnSourceBytes) {
   EXPECT_EQ(dump(message.attributes.at(0).value), R"(["multi"@92-97 "\n"@98-99 "  line"@105-111])");
 }
 
+// Text runs of every length, so that each stop (brace, line end) and each
+// run of spaces falls at every place of a block of bytes read at once: a
+// blank line must stay blank (it sets no common indentation) and a run
+// must end exactly at its stop.
+TEST(ParseFtlSource, TextRunsEndAtTheirStopsAtAnyLength) {
+  const std::string filler = "bc d  ef   g      h i jk l  mn o p    qrs t";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string run = "a" + filler.substr(0, n);
+    const std::string blank(n, ' ');
+    const std::string text = "k = " + run + "{$x}" + run + "\n" + blank + "\n  " + run + "\n";
+    const ParseResult result = parse(text);
+    ASSERT_TRUE(result.errors.empty()) << n;
+    const Pattern& value = *std::get<Message>(result.resource.body.at(0)).value;
+    std::string trimmed = run;
+    while (trimmed.back() == ' ') trimmed.pop_back();
+    const std::string expected[] = {run, "", run + "\n", std::string(n < 2 ? 0 : n - 2, ' ') + "\n", trimmed};
+    ASSERT_EQ(value.elements.size(), std::size(expected)) << n;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+      if (i == 1) {
+        EXPECT_TRUE(std::holds_alternative<Placeable>(value.elements[i])) << n;
+        continue;
+      }
+      EXPECT_EQ(std::get<TextElement>(value.elements[i]).value.text(), expected[i]) << n << " " << i;
+    }
+    // A closing brace inside a long run is found where it stands.
+    const ParseResult unbalanced = parse("k = " + run + "}" + run);
+    ASSERT_EQ(unbalanced.errors.size(), 1u) << n;
+    EXPECT_EQ(unbalanced.errors[0].range.start, 4 + run.size()) << n;
+  }
+}
+
 TEST(ParseFtlSource, CopiedNodesOutliveTheParseWhileTheirArenaIsKept) {
   // A copy shares the lists and boxes of the arena (placeables, term call
   // arguments) and the leaves keep the source alive: holding the arena is
