@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
@@ -18,9 +19,9 @@ namespace velto::template_formatter {
 
 namespace {
 
-// From this size a thread costs far less than the projection it takes off
-// the runs' way.
-constexpr std::size_t kConcurrentProjectionSize = std::size_t{32} << 10;
+// From this size a thread costs far less than the work it takes off the
+// calling one.
+constexpr std::size_t kConcurrentSize = std::size_t{32} << 10;
 
 FormatterError contract_error(const ProjectionError& error) {
   return invariant_error("formatted template changed the structural layout contract: " + error.display());
@@ -34,8 +35,8 @@ FormatStatus compare_contracts(const DocumentProjection& before, const DocumentP
 
 }  // namespace
 
-std::vector<std::pair<CommentKind, std::string>> canonical_comment_inventory(const CommentInventory& inventory) {
-  std::vector<std::pair<CommentKind, std::string>> out;
+std::vector<std::pair<CommentKind, std::string_view>> canonical_comment_inventory(const CommentInventory& inventory) {
+  std::vector<std::pair<CommentKind, std::string_view>> out;
   for (const auto& [key, entry] : inventory)
     if (entry.kind == CommentKind::TemplateComment || entry.kind == CommentKind::MarkupComment)
       out.emplace_back(entry.kind, entry.content);
@@ -43,9 +44,9 @@ std::vector<std::pair<CommentKind, std::string>> canonical_comment_inventory(con
   return out;
 }
 
-FormatResult<std::vector<std::string>> collect_protected_bytes(const std::vector<ProtectedRange>& ranges,
-                                                               std::string_view text) {
-  std::vector<std::string> out;
+FormatResult<std::vector<std::string_view>> collect_protected_bytes(const std::vector<ProtectedRange>& ranges,
+                                                                    std::string_view text) {
+  std::vector<std::string_view> out;
   out.reserve(ranges.size());
   for (const ProtectedRange& r : ranges) {
     if (!is_char_span(text, r.start, r.end))
@@ -93,6 +94,17 @@ class LastParse {
   SharedTemplate tree_;
 };
 
+// Frees what it is given on a thread of its own (here, when no thread is to
+// be had); the future waits for it.
+template <class... T>
+std::future<void> free_beside(T&&... owned) {
+  try {
+    return std::async(std::launch::async, [](std::decay_t<T>...) {}, std::forward<T>(owned)...);
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python) {
@@ -113,7 +125,7 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   PythonProjectionMemo python_projections;
   const auto project_source = [&] { return project_document(source, source_tree.value(), &python_projections); };
   std::future<ProjectionResult<DocumentProjection>> source_projection;  // joined before the tree goes
-  if (source.size() >= kConcurrentProjectionSize) {
+  if (source.size() >= kConcurrentSize) {
     try {
       source_projection = std::async(std::launch::async, project_source);
     } catch (const std::system_error&) {
@@ -162,15 +174,21 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // on nothing but the text and its parse, and a parse on nothing but its
   // text: a formatted text equal to the source has the source's projection,
   // so only building it can fail.
+  std::future<void> freeing;
   {
     const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
     auto before = source_projection.valid() ? source_projection.get() : project_source();
     if (!before.ok()) return contract_error(before.error());
+    std::optional<ProjectionResult<DocumentProjection>> after;
     if (formatted != source) {
-      auto after = project_document(formatted, output_tree, &python_projections);
-      if (!after.ok()) return contract_error(after.error());
-      if (auto st = compare_contracts(before.value(), after.value())) return std::move(*st);
+      after.emplace(project_document(formatted, output_tree, &python_projections));
+      if (!after->ok()) return contract_error(after->error());
+      if (auto st = compare_contracts(before.value(), after->value())) return std::move(*st);
     }
+    // Projections hold strings only, nothing of the trees: a large
+    // template's are freed beside the checks that follow.
+    if (source.size() >= kConcurrentSize)
+      freeing = free_beside(std::move(before), std::move(after), std::move(python_projections));
   }
   // The syntax trees are done with; the plans stay.
   run.final_tree.reset();

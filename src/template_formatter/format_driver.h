@@ -23,13 +23,14 @@ FormatResult<std::string> format_and_verify(std::string_view source,
                                             const PythonBridge& python = builtin_python_bridge());
 
 // The template and markup comments of an inventory as (kind, whole source
-// text), sorted by kind then text bytes: a multiset.
-std::vector<std::pair<CommentKind, std::string>> canonical_comment_inventory(const CommentInventory& inventory);
+// text), sorted by kind then text bytes: a multiset. The texts are views of
+// the inventory's.
+std::vector<std::pair<CommentKind, std::string_view>> canonical_comment_inventory(const CommentInventory& inventory);
 
-// The text under each range, in range order; a range off the text's
-// character boundaries fails with SourceInvariant.
-FormatResult<std::vector<std::string>> collect_protected_bytes(const std::vector<ProtectedRange>& ranges,
-                                                               std::string_view text);
+// The text under each range (a view of `text`), in range order; a range off
+// the text's character boundaries fails with SourceInvariant.
+FormatResult<std::vector<std::string_view>> collect_protected_bytes(const std::vector<ProtectedRange>& ranges,
+                                                                    std::string_view text);
 
 // The contract stage: the projections of `source` and `formatted` must be
 // equal. A mismatch shows both, each capped.

@@ -75,16 +75,16 @@ TEST(FormatDriver, CanonicalCommentInventoryIsASortedMultiset) {
   inventory[{40, 45, CommentKind::OtherComment}] = {"# x", CommentKind::OtherComment, {}, {}, {}};
   auto list = canonical_comment_inventory(inventory);
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[0], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#a#}"}));
-  EXPECT_EQ(list[1], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#a#}"}));
-  EXPECT_EQ(list[2], (std::pair<CommentKind, std::string>{CommentKind::TemplateComment, "{#b#}"}));
+  EXPECT_EQ(list[0], (std::pair<CommentKind, std::string_view>{CommentKind::TemplateComment, "{#a#}"}));
+  EXPECT_EQ(list[1], (std::pair<CommentKind, std::string_view>{CommentKind::TemplateComment, "{#a#}"}));
+  EXPECT_EQ(list[2], (std::pair<CommentKind, std::string_view>{CommentKind::TemplateComment, "{#b#}"}));
   EXPECT_EQ(list[3].first, CommentKind::MarkupComment);
 }
 
 TEST(FormatDriver, ProtectedBytesOnCharacterBoundariesOnly) {
   auto ok = collect_protected_bytes({{0, 2, false}, {2, 5, true}}, "ab\xc3\xa9xy");
   ASSERT_TRUE(ok.ok());
-  EXPECT_EQ(ok.value(), (std::vector<std::string>{"ab", "\xc3\xa9x"}));
+  EXPECT_EQ(ok.value(), (std::vector<std::string_view>{"ab", "\xc3\xa9x"}));
   for (ProtectedRange bad : {ProtectedRange{3, 4, false}, ProtectedRange{4, 2, false}, ProtectedRange{0, 9, false}}) {
     auto r = collect_protected_bytes({bad}, "ab\xc3\xa9xy");
     ASSERT_FALSE(r.ok());
