@@ -92,7 +92,11 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   I18nResult<const ParameterInterface*> contract = infer_message_params(state, output, inference_stack.get());
   if (!contract) return std::move(contract.error());
   const CheckedCatalog& catalog = graph.catalogs[*chosen];
-  if (const std::optional<std::string_view> added = first_variable_outside(*pattern, *contract.value())) {
+  // The owner's source pattern has every variable in its interface: only
+  // a translation's pattern is walked for one outside it.
+  const bool source_pattern = state.is_interface_source(output, *chosen);
+  if (const std::optional<std::string_view> added =
+          source_pattern ? std::nullopt : first_variable_outside(*pattern, *contract.value())) {
     const std::string name(*added);
     const ByteRange at = find_variable_use(*pattern, name).value_or(definition_span(*catalog.parsed, output));
     return I18nError::make("I18N_TRANSLATION_VARIABLE_ADDED",

@@ -27,10 +27,17 @@ const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& o
   return interface ? &interface->get() : nullptr;
 }
 
-const ParameterInterface* GraphCheckState::remember_interface(const OutputKey& output, ParameterInterface interface) {
-  std::optional<SharedMap<ParameterInterface>>& kept = output_facts(output).second.interface;
-  kept = SharedMap<ParameterInterface>(std::move(interface));
-  return &kept->get();
+const ParameterInterface* GraphCheckState::remember_interface(const OutputKey& output, ParameterInterface interface,
+                                                              std::optional<std::size_t> source) {
+  OutputFacts& facts = output_facts(output).second;
+  facts.interface = SharedMap<ParameterInterface>(std::move(interface));
+  facts.interface_source = source;
+  return &facts.interface->get();
+}
+
+bool GraphCheckState::is_interface_source(const OutputKey& output, std::size_t index) const {
+  if (last_output_ == nullptr || !(last_output_->first == output)) return false;
+  return last_output_->second.interface_source == index;
 }
 
 const SharedMap<ParameterInterface>* GraphCheckState::shared_interface(const OutputKey& output) {

@@ -37,7 +37,13 @@ class GraphCheckState {
   // The interface of `output` once inferred successfully, else nullptr;
   // and the interface to keep for it.
   const ParameterInterface* inferred_interface(const OutputKey& output);
-  const ParameterInterface* remember_interface(const OutputKey& output, ParameterInterface interface);
+  // `source` is the catalog of the owner-source pattern it was inferred
+  // from: every variable of that pattern is in the interface.
+  const ParameterInterface* remember_interface(const OutputKey& output, ParameterInterface interface,
+                                               std::optional<std::size_t> source = std::nullopt);
+  // Whether catalog `index` holds the pattern the output's interface was
+  // inferred from; false when that is not known at once.
+  bool is_interface_source(const OutputKey& output, std::size_t index) const;
   // The same interface as a share, and its contract made once per output:
   // every locale's manifest entry of the output holds these.
   const SharedMap<ParameterInterface>* shared_interface(const OutputKey& output);
@@ -88,6 +94,7 @@ class GraphCheckState {
     const std::string* owner_source_locale = nullptr;
     const CatalogGraph::Definitions* definitions = nullptr;
     bool definitions_known = false;
+    std::optional<std::size_t> interface_source;  // see remember_interface
   };
   using OutputNode = std::pair<const OutputKey, OutputFacts>;
 

@@ -174,7 +174,7 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
     if (auto error = merge_inherited(interface, *sub.value(), catalog, output.message_id)) return std::move(*error);
   }
   sort_declarations(interface);
-  return state.remember_interface(output, std::move(interface));
+  return state.remember_interface(output, std::move(interface), source_index);
 }
 
 I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, std::size_t catalog_index,
