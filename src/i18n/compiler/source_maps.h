@@ -20,6 +20,7 @@
 #include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/pattern_lowering.h"
+#include "i18n/compiler/stable_node_map.h"
 #include "i18n/error/i18n_error.h"
 
 namespace velto::i18n {
@@ -43,7 +44,7 @@ struct BundleLine {
 // so order would cost a comparison of their long common prefix at every
 // level), sorted once when joined. A key views text that outlives the map:
 // the line's own `id`, or a caller's.
-using BundleLineMap = std::unordered_map<std::string_view, BundleLine, TextHash, std::equal_to<>>;
+using BundleLineMap = StableNodeMap<std::string_view, BundleLine, TextHash>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
 // The lines ("id = text\n") in ascending internal id, nothing between;
