@@ -20,6 +20,7 @@
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/reference_walkers.h"
+#include "i18n/compiler/stable_node_map.h"
 
 namespace velto::i18n {
 
@@ -103,7 +104,7 @@ class GraphCheckState {
   // the node found last is kept at hand.
   OutputNode& output_facts(const OutputKey& output);
 
-  std::unordered_map<OutputKey, OutputFacts, OutputKeyHash> outputs_;
+  StableNodeMap<OutputKey, OutputFacts, OutputKeyHash> outputs_;
   OutputNode* last_output_ = nullptr;  // a node of outputs_, which stay put
   std::vector<OutputNode*> numbered_;  // by output number, once focused
   const CatalogGraph& graph_;
