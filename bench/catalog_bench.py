@@ -6,6 +6,9 @@ warm (the compiler's cache reuses unchanged catalogs), side by side with
 fluent.runtime parsing the same two sources into `FluentResource`s and
 adding them to one `FluentBundle` each.
 
+The output check line gives the revision and the SHA-256 of the artifact
+JSON, for changes that must keep the output byte for byte.
+
 Per call: `CompiledCatalog.format` of a message with one variable, of one
 in the style of compiled output (three variables and a term) and of a plural
 select, side by side with `FluentBundle.format_pattern`; each the best of a
@@ -13,6 +16,7 @@ few runs. fluent.runtime is a benchmark-only dependency; without it only our
 numbers are printed.
 """
 
+import hashlib
 import json
 import os
 import sys
@@ -110,7 +114,12 @@ def main():
     side_by_side("compile + load (cold cache)", t_cold, t_fluent, "ms", 1e3)
     side_by_side("compile + load (warm cache)", t_warm, t_fluent, "ms", 1e3)
 
-    lowered = any(json.loads(compiled.artifact_json())["manifest"].values())
+    # A change meant to keep the output is checked against the line printed before it.
+    artifact = compiled.artifact_json()
+    print(f"output check: revision {compiled.revision}, artifact SHA-256 "
+          f"{hashlib.sha256(artifact.encode()).hexdigest()}")
+
+    lowered = any(json.loads(artifact)["manifest"].values())
     if not lowered:
         print("format: the compiler does not lower messages yet (so the compile above skips that step);"
               " nothing to call")

@@ -1,5 +1,9 @@
 #include "i18n/runtime/artifact_loader.h"
 
+#include <functional>
+#include <future>
+#include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "fluent/parser.h"
@@ -38,11 +42,15 @@ bool ownership_complete(const ManifestEntry& e) {
 }
 
 std::optional<I18nError> check_manifest(const CompileResult& doc) {
+  const char* present_locale = nullptr;  // the text of the last bundle locale found
   for (const auto& [locale, outputs] : doc.manifest) {
     if (auto error = locale::check_canonical_locale(locale, "artifact manifest locale")) return error;
     for (const auto& [output, entry] : outputs) {
-      if (!doc.artifacts.contains(entry.bundle_locale)) {
-        return manifest_error(output, " selects missing bundle " + entry.bundle_locale);
+      if (entry.bundle_locale.data() != present_locale) {
+        if (!doc.artifacts.contains(entry.bundle_locale)) {
+          return manifest_error(output, " selects missing bundle " + entry.bundle_locale);
+        }
+        present_locale = entry.bundle_locale.data();
       }
       if (!contract_matches_interface(entry)) {
         return I18nError::make("I18N_ARTIFACT_INTERFACE",
@@ -108,18 +116,45 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
     first = false;
     state.joined_artifact_text += artifact_text;
   }
+  // The bundles share nothing: each is built on a thread of its own, the
+  // last on this one, and the first failure in locale order is the one
+  // reported.
+  std::vector<std::future<I18nResult<fluent::FluentBundle>>> building;
+  std::vector<I18nResult<fluent::FluentBundle>> built;
+  const auto build = [&formats](const std::string& locale, const std::string& text) {
+    return build_bundle(locale, text, formats);
+  };
+  for (auto it = doc.artifacts.begin(); it != doc.artifacts.end(); ++it) {
+    if (std::next(it) != doc.artifacts.end() && built.empty()) {
+      try {
+        building.push_back(std::async(std::launch::async, build, std::cref(it->first), std::cref(it->second)));
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to be had: this one and the rest are built here.
+      }
+    }
+    built.push_back(build(it->first, it->second));
+  }
+  auto next_built = built.begin();
   for (const auto& [locale, artifact_text] : doc.artifacts) {
-    auto bundle = build_bundle(locale, artifact_text, formats);
+    I18nResult<fluent::FluentBundle> bundle =
+        state.bundles.size() < building.size() ? building[state.bundles.size()].get() : std::move(*next_built++);
     if (!bundle) return std::move(bundle.error());
     state.bundles.emplace(locale, std::move(bundle.value()));
   }
   std::size_t output_count = 0;
   for (const auto& [locale, outputs] : doc.manifest) output_count += outputs.size();
   prepared.messages.reserve(output_count);
+  // Entries of one bundle locale come in runs and share its text.
+  const char* last_locale = nullptr;
+  const fluent::FluentBundle* bundle = nullptr;
   for (const auto& [locale, outputs] : doc.manifest) {
     for (const auto& [output, entry] : outputs) {
-      const fluent::FluentBundle& bundle = state.bundles.find(entry.bundle_locale)->second;
-      const fluent::Message* message = bundle.get_message(entry.internal_id);
+      if (entry.bundle_locale.data() != last_locale) {
+        bundle = &state.bundles.find(entry.bundle_locale)->second;
+        last_locale = entry.bundle_locale.data();
+      }
+      const fluent::Message* message = bundle->get_message(entry.internal_id);
       if (!message || !message->value) {
         return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
       }

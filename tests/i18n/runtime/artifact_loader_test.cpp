@@ -153,6 +153,15 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
          b.artifact("DE", "NUMBER = 1");
        },
        none, "I18N_ARTIFACT_CONFLICT", ""},
+      // Bundles are built side by side; the failure reported is still the
+      // first in locale order, wherever it was built.
+      {"middle locale of three",
+       [](ArtifactBuilder& b) {
+         b.artifact("de", "m = a");
+         b.artifact("en", "m = {");
+         b.artifact("fr", "NUMBER = 1");
+       },
+       none, "I18N_ARTIFACT_SOURCE", "invalid linked artifact: 1 error: "},
   };
   for (const FailureCase& c : cases) {
     ArtifactBuilder b;
