@@ -1,6 +1,7 @@
 #include "template_formatter/layout_engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 #include <string>
@@ -530,19 +531,28 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     layout.indent = indent;
     run_.plan.tag_layouts.push_back(std::move(layout));
   }
+  // The new values go into the plan around the walks of templates nested in
+  // other attributes, so that the plan's rewrites come in document order.
+  std::vector<ExpressionRewrite> values;
   if (ctx_.expressions_enabled) {
-    AttributeValueContext values{indent, run_.newline, ctx_.base, &run_.cover, &run_.python, run_.memo};
-    const std::size_t before = run_.plan.expression_rewrites.size();
-    if (auto st = format_attribute_values(tag, values, run_.plan.expression_rewrites)) return st;
-    for (std::size_t r = before; r < run_.plan.expression_rewrites.size(); ++r)
-      if (auto st = run_.charge(run_.plan.expression_rewrites[r].text.size())) return st;
+    AttributeValueContext context{indent, run_.newline, ctx_.base, &run_.cover, &run_.python, run_.memo};
+    if (auto st = format_attribute_values(tag, context, values)) return st;
+    for (const ExpressionRewrite& r : values)
+      if (auto st = run_.charge(r.text.size())) return st;
   }
+  std::size_t next_value = 0;
+  const auto write_values_before = [&](std::uint64_t position) {
+    for (; next_value < values.size() && values[next_value].start < position; ++next_value)
+      run_.plan.expression_rewrites.push_back(std::move(values[next_value]));
+  };
   for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
     const HtmlAttr& attr = tag.attrs[a];
     if (attr.kind != HtmlAttrKind::Template || !attr.inner_value) continue;
+    write_values_before(ctx_.base + attr.token.start_index);
     auto nested = walk_nested(attr, indent, attribute_enabled[a]);
     if (!nested.ok()) return std::move(nested.error());
   }
+  write_values_before(std::numeric_limits<std::uint64_t>::max());
   if (!with_body) return std::nullopt;
 
   const auto& end_tag = with_body->end_tag;
