@@ -11,33 +11,6 @@ namespace velto::template_parser::lang {
 
 namespace {
 
-// The token's text taken from `text` when its bytes are there.
-void place_in_text(Token& token, const TokenText& text) {
-  const std::size_t size = token.content.size();
-  if (token.start_index > text.size() || size > text.size() - token.start_index) return;
-  const auto start = static_cast<std::size_t>(token.start_index);
-  if (text.view().substr(start, size) != token.content.view()) return;
-  token.content = text.sub(start, size);
-}
-
-void place_all(std::vector<Token>& tokens, const TokenText& text) {
-  for (Token& t : tokens) place_in_text(t, text);
-}
-
-void place_answer(ParsedExpression& answer, const TokenText& text) {
-  place_all(answer.used_variables, text);
-  place_all(answer.assigned_variables, text);
-  for (Comment& c : answer.comments) {
-    place_in_text(c.token, text);
-    place_in_text(c.value, text);
-  }
-}
-
-void place_answer(LoopVariables& answer, const TokenText& text) {
-  place_all(answer.variables, text);
-  place_all(answer.used_variables, text);
-}
-
 // The answers given, in the order they were first asked. A parse asks in
 // document order, and the next parse of a slightly changed text asks mostly
 // the same in the same order: the entry after the last one found is tried
@@ -52,9 +25,7 @@ class Answers {
     std::size_t at = next_ < entries_.size() && entries_[next_].key.view() == key ? next_ : find(key);
     if (at == kNone) at = add(text, ask());
     next_ = at + 1;
-    ProviderResult<T> out = entries_[at].answer;
-    if (auto* answer = std::get_if<T>(&out)) place_answer(*answer, text);
-    return out;
+    return entries_[at].answer;
   }
 
  private:
@@ -78,13 +49,11 @@ class Answers {
     }
   }
 
-  // The key and the answer's tokens are kept in storage of their own, so
-  // that no parse's source outlives its parse here.
+  // The key is a copy, so that no parse's source outlives its parse here
+  // (the answers of the sandbox parser hold copies of their texts).
   std::size_t add(const TokenText& text, ProviderResult<T> answer) {
     const std::size_t at = entries_.size();
-    TokenText key(text.view());
-    if (auto* a = std::get_if<T>(&answer)) place_answer(*a, key);
-    entries_.push_back(Entry{std::move(key), hash_of(text.view()), std::move(answer)});
+    entries_.push_back(Entry{TokenText(text.view()), hash_of(text.view()), std::move(answer)});
     if (entries_.size() * 2 > slots_.size()) {
       slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
       for (std::size_t i = 0; i < entries_.size(); ++i) place(i);

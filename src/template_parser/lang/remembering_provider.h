@@ -10,9 +10,8 @@ namespace velto::template_parser::lang {
 
 // Answers as the Python provider does. The common forms, read without the
 // sandbox parser, are cheaper to read again than to look up; the others are
-// remembered. The tokens of a remembered answer are placed in the text asked
-// about (sharing its storage) wherever their bytes are there, as a fresh
-// answer's would be. Not for two threads at once.
+// remembered, and a remembered answer's tokens share their storage with
+// every copy of it. Not for two threads at once.
 ProviderHandle remembering_python_provider();
 
 }  // namespace velto::template_parser::lang
