@@ -144,7 +144,7 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
   }
   std::size_t output_count = 0;
   for (const auto& [locale, outputs] : doc.manifest) output_count += outputs.size();
-  prepared.messages.reserve(output_count);
+  state.outputs.reserve(output_count);
   // Entries of one bundle locale come in runs and share its text.
   const char* last_locale = nullptr;
   const fluent::FluentBundle* bundle = nullptr;
@@ -158,7 +158,9 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
       if (!message || !message->value) {
         return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
       }
-      prepared.messages.push_back(message);
+      // Over the document's own entries and keys: they stay where they are
+      // when the document's manifest becomes the state's.
+      state.outputs.insert(locale, output, ResolvedOutput{&entry, bundle, message});
     }
   }
   add_marker_windows(state.joined_artifact_text, state.marker_windows);
@@ -223,20 +225,12 @@ I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& res
 std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
                                                                        CompileResult result) {
   CompiledCatalogState& state = *prepared.state;
-  state.manifest = std::move(result.manifest);
-  state.outputs.reserve(prepared.messages.size());
-  // The entries come in the order the preparation found their messages.
-  std::size_t next = 0;
-  for (const auto& [locale, outputs] : state.manifest) {
-    for (const auto& [output, entry] : outputs) {
-      const fluent::FluentBundle& bundle = state.bundles.find(entry.bundle_locale)->second;
-      state.outputs.insert(locale, output, ResolvedOutput{&entry, &bundle, prepared.messages[next++]});
-    }
-  }
+  // A swap moves no entry (nor a key), so the index built over the result's
+  // manifest now points into the state's.
+  state.manifest.swap(result.manifest);
   state.revision = std::move(result.revision);
   state.artifacts = std::move(result.artifacts);
   return std::shared_ptr<const CompiledCatalogState>(std::move(prepared.state));
 }
-
 
 }  // namespace velto::i18n::runtime

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "i18n/artifact/compile_result.h"
 #include "i18n/error/i18n_error.h"
@@ -31,10 +30,11 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(Comp
 // load_compile_result in two halves, so that the first, which only reads
 // the result, may run on another thread while the caller still reads the
 // same result (writes its document, say). The second takes over the result
-// the first was given, its revision set by then.
+// the first was given (moved, never copied), its revision set by then.
 struct LoadPreparation {
-  std::shared_ptr<CompiledCatalogState> state;  // all but the manifest, index, artifacts and revision
-  std::vector<const fluent::Message*> messages;  // each manifest entry's, in manifest order
+  // All but the manifest, artifacts and revision; the index already points
+  // at the result's manifest entries.
+  std::shared_ptr<CompiledCatalogState> state;
 };
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result);
 std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
