@@ -52,7 +52,7 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
   for (const auto& r : plan.expression_rewrites)
     if (auto st = push_source_edit(text, cover, edits, r.start, r.end, r.text)) return std::move(*st);
   for (const auto& layout : plan.tag_layouts)
-    if (auto st = layout_start_tag(text, cover, newline, layout, edits)) return std::move(*st);
+    if (auto st = layout_start_tag(text, cover, newline, layout, plan.items_of(layout), edits)) return std::move(*st);
   std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });

@@ -521,8 +521,9 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     StartTagLayout layout;
     if (with_body && tag.token.end_index == with_body->end_tag.token.start_index)
       layout.empty_body_end_tag = doc(with_body->end_tag.token);
-    layout.items.reserve(entries.size());
-    for (auto& e : entries) layout.items.push_back(e.item);
+    layout.first_item = run_.plan.tag_items.size();
+    layout.item_count = entries.size();
+    for (auto& e : entries) run_.plan.tag_items.push_back(e.item);
     layout.tag_start = tag_span.start;
     layout.tag_end = tag_span.end;
     layout.name_start = name_span.start;

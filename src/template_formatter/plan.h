@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ struct StartTagItem {
 
 struct StartTagLayout {
   std::optional<Span> empty_body_end_tag;  // the end tag right after the start tag
-  std::vector<StartTagItem> items;
+  std::size_t first_item = 0;              // its items: StructuralPlan::tag_items from here on
+  std::size_t item_count = 0;
   std::uint64_t tag_start = 0;
   std::uint64_t tag_end = 0;
   std::uint64_t name_start = 0;
@@ -72,12 +74,19 @@ struct StartTagLayout {
 
 struct StructuralPlan {
   std::vector<StartTagLayout> tag_layouts;
+  // The items of every tag layout, each layout's together and in order: one
+  // list for the plan instead of one per tag.
+  std::vector<StartTagItem> tag_items;
   std::vector<LineBreak> line_breaks;
   std::vector<ExpressionRewrite> expression_rewrites;
   std::vector<ProtectedRange> protected_ranges;
   std::vector<EmbeddedRegion> embedded_regions;
   std::vector<std::string> verbatim_bodies;
   CommentInventory comment_inventory;
+
+  std::span<const StartTagItem> items_of(const StartTagLayout& layout) const {
+    return {tag_items.data() + layout.first_item, layout.item_count};
+  }
 };
 
 }  // namespace velto::template_formatter

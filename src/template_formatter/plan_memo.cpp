@@ -61,7 +61,7 @@ const PlanMemo::WalkedElement* PlanMemo::walked_element(std::string_view key) co
 
 void PlanMemo::keep_walked_element(std::string_view key, WalkedElement walked) {
   std::size_t bytes = key.size() + 256;
-  for (const auto& t : walked.tag_layouts) bytes += sizeof t + t.items.size() * sizeof(StartTagItem);
+  bytes += walked.tag_layouts.size() * sizeof(StartTagLayout) + walked.tag_items.size() * sizeof(StartTagItem);
   bytes += walked.line_breaks.size() * sizeof(LineBreak) + walked.embedded_regions.size() * sizeof(EmbeddedRegion);
   for (const auto& r : walked.expression_rewrites) bytes += sizeof r + r.text.size();
   for (const auto& v : walked.verbatim_bodies) bytes += sizeof v + v.size();
@@ -71,7 +71,7 @@ void PlanMemo::keep_walked_element(std::string_view key, WalkedElement walked) {
 }
 
 PlanMemo::PlanMark PlanMemo::mark(const StructuralPlan& plan) {
-  return {plan.tag_layouts.size(), plan.line_breaks.size(), plan.expression_rewrites.size(),
+  return {plan.tag_layouts.size(), plan.tag_items.size(), plan.line_breaks.size(), plan.expression_rewrites.size(),
           plan.embedded_regions.size(), plan.verbatim_bodies.size()};
 }
 
@@ -80,6 +80,8 @@ PlanMemo::WalkedElement PlanMemo::gained_since(const StructuralPlan& plan, const
   const std::uint64_t back = std::uint64_t{0} - origin;
   WalkedElement walked;
   walked.tag_layouts = gained(plan.tag_layouts, mark.tag_layouts, back);
+  walked.tag_items = gained(plan.tag_items, mark.tag_items, back);
+  for (StartTagLayout& t : walked.tag_layouts) t.first_item -= mark.tag_items;
   walked.line_breaks = gained(plan.line_breaks, mark.line_breaks, back);
   walked.expression_rewrites = gained(plan.expression_rewrites, mark.expression_rewrites, back);
   walked.embedded_regions = gained(plan.embedded_regions, mark.embedded_regions, back);
@@ -124,7 +126,10 @@ void PlanMemo::place_comments(CommentInventory& inventory, const WalkedElement& 
 
 void PlanMemo::replay(const WalkedElement& walked, std::uint64_t origin, StructuralPlan& plan) {
   const auto all = [&](auto& list, const auto& records) { append_shifted(list, records, 0, records.size(), origin); };
+  const std::size_t first_layout = plan.tag_layouts.size(), item_base = plan.tag_items.size();
+  all(plan.tag_items, walked.tag_items);
   all(plan.tag_layouts, walked.tag_layouts);
+  for (std::size_t i = first_layout; i < plan.tag_layouts.size(); ++i) plan.tag_layouts[i].first_item += item_base;
   all(plan.line_breaks, walked.line_breaks);
   all(plan.expression_rewrites, walked.expression_rewrites);
   all(plan.embedded_regions, walked.embedded_regions);

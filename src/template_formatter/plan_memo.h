@@ -52,7 +52,8 @@ class PlanMemo {
   // What the walk of one element added to the plan, in offsets from the
   // element's start, and the bytes it charged.
   struct WalkedElement {
-    std::vector<StartTagLayout> tag_layouts;
+    std::vector<StartTagLayout> tag_layouts;  // their items index `tag_items`
+    std::vector<StartTagItem> tag_items;
     std::vector<LineBreak> line_breaks;
     std::vector<ExpressionRewrite> expression_rewrites;
     std::vector<EmbeddedRegion> embedded_regions;
@@ -83,7 +84,7 @@ class PlanMemo {
 
   // Where the lists of a plan end, to take what a walk appends after.
   struct PlanMark {
-    std::size_t tag_layouts = 0, line_breaks = 0, expression_rewrites = 0, embedded_regions = 0,
+    std::size_t tag_layouts = 0, tag_items = 0, line_breaks = 0, expression_rewrites = 0, embedded_regions = 0,
                 verbatim_bodies = 0;
   };
   static PlanMark mark(const StructuralPlan& plan);

@@ -17,13 +17,14 @@ inline void shift(Span& s, std::uint64_t by) {
   s.start += by;
   s.end += by;
 }
+inline void shift(StartTagItem& item, std::uint64_t by) {
+  shift(item.attribute, by);
+  if (item.has_value) shift(item.value, by);
+  if (!item.is_comment) shift(item.key, by);
+}
+// Its items are moved with the plan's list of them.
 inline void shift(StartTagLayout& t, std::uint64_t by) {
   if (t.empty_body_end_tag) shift(*t.empty_body_end_tag, by);
-  for (StartTagItem& item : t.items) {
-    shift(item.attribute, by);
-    if (item.has_value) shift(item.value, by);
-    if (!item.is_comment) shift(item.key, by);
-  }
   t.tag_start += by;
   t.tag_end += by;
   t.name_start += by;

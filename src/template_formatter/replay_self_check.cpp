@@ -23,16 +23,6 @@ auto fields(const EmbeddedRegion& r) {
 auto fields(const std::string& s) { return std::string_view(s); }
 auto fields(const ProtectedRange& r) { return std::tuple(r.start, r.end, r.from_skip); }
 
-bool same(const StartTagLayout& a, const StartTagLayout& b) {
-  if (std::tuple(fields(a.empty_body_end_tag), a.tag_start, a.tag_end, a.name_start, a.name_end, a.delimiter_start,
-                 a.indent, a.items.size()) != std::tuple(fields(b.empty_body_end_tag), b.tag_start, b.tag_end,
-                                                         b.name_start, b.name_end, b.delimiter_start, b.indent,
-                                                         b.items.size()))
-    return false;
-  for (std::size_t i = 0; i < a.items.size(); ++i)
-    if (fields(a.items[i]) != fields(b.items[i])) return false;
-  return true;
-}
 template <class T>
 bool same(const T& a, const T& b) {
   return fields(a) == fields(b);
@@ -47,10 +37,28 @@ std::string list_difference(const char* name, const std::vector<T>& a, const std
   return "";
 }
 
+std::string layout_difference(const StructuralPlan& a, const StructuralPlan& b) {
+  if (a.tag_layouts.size() != b.tag_layouts.size())
+    return "tag layouts: " + std::to_string(a.tag_layouts.size()) + " records against " +
+           std::to_string(b.tag_layouts.size());
+  for (std::size_t i = 0; i < a.tag_layouts.size(); ++i) {
+    const StartTagLayout& x = a.tag_layouts[i];
+    const StartTagLayout& y = b.tag_layouts[i];
+    const auto xs = a.items_of(x), ys = b.items_of(y);
+    bool alike = std::tuple(fields(x.empty_body_end_tag), x.tag_start, x.tag_end, x.name_start, x.name_end,
+                            x.delimiter_start, x.indent, xs.size()) ==
+                 std::tuple(fields(y.empty_body_end_tag), y.tag_start, y.tag_end, y.name_start, y.name_end,
+                            y.delimiter_start, y.indent, ys.size());
+    for (std::size_t k = 0; alike && k < xs.size(); ++k) alike = fields(xs[k]) == fields(ys[k]);
+    if (!alike) return "tag layouts: record " + std::to_string(i) + " differs";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string plan_difference(const StructuralPlan& a, const StructuralPlan& b) {
-  for (std::string d : {list_difference("tag layouts", a.tag_layouts, b.tag_layouts),
+  for (std::string d : {layout_difference(a, b),
                         list_difference("line breaks", a.line_breaks, b.line_breaks),
                         list_difference("expression rewrites", a.expression_rewrites, b.expression_rewrites),
                         list_difference("protected ranges", a.protected_ranges, b.protected_ranges),

@@ -83,8 +83,8 @@ FormatResult<std::string> render_start_tag_item(std::string_view text, const Pro
 }
 
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
-                              const StartTagLayout& layout, std::vector<SourceEdit>& edits) {
-  const auto& items = layout.items;
+                              const StartTagLayout& layout, std::span<const StartTagItem> items,
+                              std::vector<SourceEdit>& edits) {
   bool one_per_line = false;
   std::size_t items_width = 0;
   for (const auto& item : items) {

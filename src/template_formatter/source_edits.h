@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ FormatResult<std::string> render_start_tag_item(std::string_view text, const Pro
 // Attributes stay on the tag's line, one space apart, or go one per line at
 // the tag's indent + 2 with the delimiter back at the tag's indent.
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
-                              const StartTagLayout& layout, std::vector<SourceEdit>& edits);
+                              const StartTagLayout& layout, std::span<const StartTagItem> items,
+                              std::vector<SourceEdit>& edits);
 
 }  // namespace velto::template_formatter

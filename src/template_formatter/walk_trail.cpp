@@ -75,6 +75,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const Structura
   e.span = span;
   e.inputs = inputs;
   e.slice.tag_layouts[0] = index(plan.tag_layouts.size());
+  e.slice.tag_items[0] = index(plan.tag_items.size());
   e.slice.line_breaks[0] = index(plan.line_breaks.size());
   e.slice.expression_rewrites[0] = index(plan.expression_rewrites.size());
   e.slice.embedded_regions[0] = index(plan.embedded_regions.size());
@@ -88,6 +89,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const Structura
 void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {
   Entry& e = current_[entry];
   e.slice.tag_layouts[1] = index(plan.tag_layouts.size());
+  e.slice.tag_items[1] = index(plan.tag_items.size());
   e.slice.line_breaks[1] = index(plan.line_breaks.size());
   e.slice.expression_rewrites[1] = index(plan.expression_rewrites.size());
   e.slice.embedded_regions[1] = index(plan.embedded_regions.size());
@@ -140,8 +142,14 @@ void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan, Prot
   const auto take = [&](auto& list, const auto& records, const std::uint32_t(&range)[2]) {
     append_shifted(list, records, range[0], range[1], by);
   };
+  // The layouts' items come along, at the end of the plan's list of them.
+  const std::size_t first_layout = plan.tag_layouts.size();
+  const std::size_t item_base = plan.tag_items.size();
+  take(plan.tag_items, last.tag_items, entry.slice.tag_items);
   take(plan.tag_layouts, last_order_.tag_layouts ? *last_order_.tag_layouts : last.tag_layouts,
        entry.slice.tag_layouts);
+  for (std::size_t i = first_layout; i < plan.tag_layouts.size(); ++i)
+    plan.tag_layouts[i].first_item = plan.tag_layouts[i].first_item - entry.slice.tag_items[0] + item_base;
   take(plan.line_breaks, last_order_.line_breaks ? *last_order_.line_breaks : last.line_breaks,
        entry.slice.line_breaks);
   take(plan.expression_rewrites,
