@@ -44,7 +44,9 @@ struct OwnInterface {
   I18nResult<std::size_t> k = owner_source_definition(graph, output);
   if (!k) return fail(std::move(k.error()));
   const CheckedCatalog& catalog = graph.catalogs.at(k.value());
-  const fluent::Message* message_entry = graph.find_message(k.value(), output.message_id);
+  const CatalogGraph::Definitions* defined = state.definitions_of(output);
+  const fluent::Message* message_entry =
+      defined != nullptr ? defined->message_in(k.value()) : graph.find_message(k.value(), output.message_id);
   const fluent::Pattern* pattern = message_entry == nullptr ? nullptr : find_output_pattern(*message_entry, output);
   if (pattern == nullptr) {
     return fail(internal_graph_error("owner source of " + output_name(output) + " does not define it"));

@@ -182,9 +182,15 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
                                                             const ArtifactTexts& artifacts,
                                                             const FormatRegistrySpec& registry,
                                                             CatalogLineIndexes* authored_lines) {
+  // Records come mostly locale by locale: the text found last is tried first.
+  const std::string* text_locale = nullptr;
+  const std::string* last_text = nullptr;
   const auto text_of = [&](const PendingSourceMapEntry& record) -> const std::string* {
+    if (record.generated_locale == text_locale) return last_text;
     const auto found = artifacts.find(*record.generated_locale);
-    return found == artifacts.end() ? nullptr : &found->second;
+    text_locale = record.generated_locale;
+    last_text = found == artifacts.end() ? nullptr : &found->second;
+    return last_text;
   };
   // Where the entry's pattern starts in the joined text.
   const auto pattern_base = [](const PendingSourceMapEntry& record) {
@@ -226,8 +232,15 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   };
   std::vector<SortKey> keys;
   keys.reserve(pending.size());
+  const std::string* ranked_locale = nullptr;
+  std::uint32_t rank = 0;
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    keys.push_back(SortKey{locale_ranks[pending[i].generated_locale], pending[i].line->second.offset, i});
+    const std::string* locale = pending[i].generated_locale;
+    if (locale != ranked_locale) {
+      ranked_locale = locale;
+      rank = locale_ranks[locale];
+    }
+    keys.push_back(SortKey{rank, pending[i].line->second.offset, i});
   }
   std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.locale != b.locale) return a.locale < b.locale;
@@ -265,13 +278,20 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   Last last_output, last_id, last_path, last_locale, last_kind, last_detail;
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
+  const std::string* generated_text = nullptr;
+  const LineIndex* generated_lines = nullptr;
   for (const std::size_t i : order) {
     const PendingSourceMapEntry& record = pending[i];
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
     const LineIndex* known = authored_lines == nullptr ? nullptr : authored_lines->find(*record.authored);
     const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
-    const LineColumn generated = index_of(*text_of(record)).at(start);
+    const std::string* text = text_of(record);
+    if (text != generated_text) {
+      generated_text = text;
+      generated_lines = &index_of(*text);
+    }
+    const LineColumn generated = generated_lines->at(start);
     std::optional<SharedString> detail;
     if (record.detail != nullptr) detail = share(record.detail, *record.detail, last_detail);
     // The line's own share of its id, which the manifest entries hold too.
