@@ -1,6 +1,7 @@
 #include "template_formatter/walk_trail.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "template_formatter/plan_shift.h"
 
@@ -55,7 +56,11 @@ void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>
 }
 
 void WalkTrail::end_plan(const StructuralPlan& plan) {
-  kept_ = true;
+  // The trail counts records in 32 bits: a plan past that keeps none.
+  const std::size_t most = std::max({plan.tag_layouts.size(), plan.tag_items.size(), plan.line_breaks.size(),
+                                     plan.expression_rewrites.size(), plan.embedded_regions.size(),
+                                     plan.verbatim_bodies.size(), plan.protected_ranges.size()});
+  kept_ = most <= std::numeric_limits<std::uint32_t>::max();
   last_.clear();
   last_order_ = {};
   last_plan_ = nullptr;
