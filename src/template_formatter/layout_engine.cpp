@@ -653,6 +653,7 @@ FormatResult<bool> layout_document(const LayoutContext& context, const std::vect
 FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<const Node*>& nodes) {
   const SourceView view{&document, document.text(), 0};
   std::vector<const Node*> pending(nodes.rbegin(), nodes.rend());
+  std::vector<Span> items;
   while (!pending.empty()) {
     const Node& node = *pending.back();
     pending.pop_back();
@@ -671,8 +672,24 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
     }
     for (const auto& c : tag.comments)
       if (auto st = check_span_matches_source(view, c.token, "start tag comment")) return st;
+    // The tag's items in order with only white space between, as the walk checks them.
+    items.clear();
+    for (const HtmlAttr& attr : tag.attrs) items.push_back({attr.token.start_index, attr.token.end_index});
+    for (const auto& c : tag.comments) items.push_back({c.token.start_index, c.token.end_index});
+    std::stable_sort(items.begin(), items.end(), [](Span a, Span b) { return a.start < b.start; });
+    items.erase(std::unique(items.begin(), items.end(),
+                            [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
+                items.end());
+    const Span tag_span{tag.token.start_index, tag.token.end_index};
+    if (auto st = check_start_tag_structure(document, tag_span, {tag.name.start_index, tag.name.end_index},
+                                            tag_span.end - (tag.is_self_closing ? 2 : 1), items))
+      return st;
     const auto* with_body = std::get_if<NodeWithBody>(&node.v);
     if (!with_body) continue;
+    if (container_class(tag.name.content) == ContainerClass::Raw &&
+        !is_valid_slice(document, tag_span.end, with_body->end_tag.token.start_index))
+      return source_invariant_error(tag_span.end, with_body->end_tag.token.start_index,
+                                    "verbatim body is not valid UTF-8 source");
     if (auto st = check_span_matches_source(view, with_body->end_tag.token, "end tag")) return st;
     if (auto st = check_span_matches_source(view, with_body->end_tag.name, "end tag name")) return st;
     const auto& body = with_body->body.elements;
