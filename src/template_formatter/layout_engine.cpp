@@ -46,7 +46,17 @@ bool is_blank_text(const TemplateElement& element) {
 bool is_block(LayoutClass c) { return c == LayoutClass::Block; }
 
 // WalkInputs::flags.
-constexpr std::uint8_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8;
+constexpr std::uint8_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8,
+                       kNewlineCr = 16, kNewlineLf = 32;
+
+// Rewrites bake the document's newline into their text, and a pass can
+// change which newline comes first.
+std::uint8_t newline_flags(std::string_view newline) {
+  std::uint8_t flags = 0;
+  if (newline.find('\r') != std::string_view::npos) flags |= kNewlineCr;
+  if (newline.find('\n') != std::string_view::npos) flags |= kNewlineLf;
+  return flags;
+}
 
 // A body item for layout: an element that shows something, or a gap comment.
 struct LayoutItem {
@@ -308,7 +318,8 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   const std::size_t used = expr.token.start_index == lo_ && parent_ ? parent_->indent : column.value();
   // Its rewrite depends on its bytes, where its tag goes and the width left.
   WalkTrail* trail = in_document_tree() ? &run_.memo->trail() : nullptr;
-  const WalkInputs inputs{used, suffix.value(), 0, kExpressionWalk};
+  const WalkInputs inputs{used, suffix.value(), 0,
+                          static_cast<std::uint8_t>(kExpressionWalk | newline_flags(run_.newline))};
   if (trail && run_.memo->replaying())
     if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) {
       const std::size_t slot = trail->open(span, inputs, run_.plan, run_.planned_bytes);
@@ -389,7 +400,7 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
   auto column = source_column(*ctx_.document, span.start);
   auto tail = expression_suffix_width(*ctx_.document, span.end);
   if (!column.ok() || !tail.ok()) return std::nullopt;
-  std::uint8_t flags = 0;
+  std::uint8_t flags = newline_flags(run_.newline);
   if (ctx_.layout_enabled) flags |= kLayoutEnabled;
   if (ctx_.expressions_enabled) flags |= kExpressionsEnabled;
   if (placement_[index].layout_inside) flags |= kLayoutInside;

@@ -44,7 +44,7 @@ struct WalkInputs {
   std::size_t column = 0;  // of the first byte (for an expression: the column its tag is placed at)
   std::size_t tail = 0;    // width left on the last line after it
   std::size_t indent = 0;  // the element's placement
-  std::uint8_t flags = 0;  // layout and expressions enabled, layout inside, ...
+  std::uint8_t flags = 0;  // layout and expressions enabled, layout inside, newline style, ...
   friend bool operator==(const WalkInputs&, const WalkInputs&) = default;
 };
 

@@ -43,6 +43,25 @@ def test_each_pass_reads_columns_in_the_text_it_was_given():
     assert '\n                <p>Total {{ format_price(item, currency="EUR") }}</p>\n' in broken_first
 
 
+# Formatted already, each breaks over lines in the document's newline.
+BROKEN_OVER_LINES = [
+    "<p>{{ " + " + ".join(f"term_{i:02}" for i in range(12)) + " }}</p>",
+    '<c-x><c-fill name="x" data="{ ' + "a" * 40 + ", " + "b" * 40 + ' as c, **rest }">z</c-fill></c-x>',
+]
+
+
+@pytest.mark.parametrize("block", BROKEN_OVER_LINES)
+@pytest.mark.parametrize("first,then", [("\r\n", "\n"), ("\r\n", "\r"), ("\n", "\r\n"), ("\r", "\n"), ("\n", "\r")])
+def test_lines_break_in_the_newline_that_comes_first_after_each_pass(block, first, then):
+    """The first pass joins the attribute's lines, so the document's first
+    newline is another one in the next pass: a block the first pass left
+    as it was must then break in that one too."""
+    own = format_template(block + first)
+    assert first in own[: -len(first)]
+    out = format_template(f'<p c-if="a{first}and b">y</p>{then}' + own)
+    assert out == f'<p c-if="a and b">y</p>{then}' + format_template(block + then)[: -len(then)] + first
+
+
 @pytest.mark.parametrize("bad", [b"<div></div>", None, 3, ["<p>"]])
 def test_non_str_source_is_a_type_error(bad):
     with pytest.raises(TypeError, match="argument 'source'"):
