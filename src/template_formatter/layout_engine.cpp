@@ -107,6 +107,7 @@ class BodyWalk {
   FormatStatus walk_node(const Node& node, std::size_t index);
   FormatStatus walk_node_remembered(const Node& node, std::size_t index);
   std::optional<WalkInputs> trail_inputs(Span span, std::size_t index) const;
+  FormatStatus replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span, const WalkInputs& inputs);
   bool in_document_tree() const;
   FormatStatus walk_node_fresh(const Node& node, std::size_t index);
   std::optional<std::string> element_memo_key(Span span, std::size_t index) const;
@@ -321,13 +322,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   const WalkInputs inputs{used, suffix.value(), 0,
                           static_cast<std::uint8_t>(kExpressionWalk | newline_flags(run_.newline))};
   if (trail && run_.memo->replaying())
-    if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) {
-      const std::size_t slot = trail->open(span, inputs, run_.plan, run_.planned_bytes);
-      if (auto st = run_.charge(entry->charged)) return st;
-      trail->replay(*entry, span, run_.plan, run_.protector);
-      trail->close(slot, run_.plan, run_.planned_bytes);
-      return std::nullopt;
-    }
+    if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) return replay_walk(*trail, *entry, span, inputs);
   if (run_.python.expression_has_suppression_comment(expr.value.content)) return std::nullopt;
   const std::size_t taken = used + suffix.value();
   const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
@@ -407,6 +402,17 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
   return WalkInputs{column.value(), tail.value(), placement_[index].indent, flags};
 }
 
+// Appends the records of a walk taken from the last plan, charged as that
+// walk was, and keeps them for the next plan as a walk of this one.
+FormatStatus BodyWalk::replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span,
+                                   const WalkInputs& inputs) {
+  const std::size_t slot = trail.open(span, inputs, run_.plan, run_.planned_bytes);
+  if (auto st = run_.charge(entry.charged)) return st;
+  trail.replay(entry, span, run_.plan, run_.protector);
+  trail.close(slot, run_.plan, run_.planned_bytes);
+  return std::nullopt;
+}
+
 // An element the last pass left as it was, in the same surroundings, takes
 // the records of its last walk; any other is walked, and its walk is kept
 // for the next plan.
@@ -418,10 +424,7 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   if (run_.memo->replaying())
     if (const WalkTrail::Entry* entry = trail.taken(span, *inputs);
         entry && trail.place_comments(*entry, span, run_.plan.comment_inventory)) {
-      const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
-      if (auto st = run_.charge(entry->charged)) return st;
-      trail.replay(*entry, span, run_.plan, run_.protector);
-      trail.close(slot, run_.plan, run_.planned_bytes);
+      if (auto st = replay_walk(trail, *entry, span, *inputs)) return st;
       run_.memo->note_replay(node);
       return std::nullopt;
     }
