@@ -121,6 +121,10 @@ FormatResult<SharedTemplate> parse_pass_text(const std::string& text,
   return std::make_shared<const template_parser::Template>(std::move(parsed.value()));
 }
 
+PassParser pass_text_parser(template_parser::lang::ProviderHandle provider) {
+  return [provider = std::move(provider)](const std::string& text) { return parse_pass_text(text, provider); };
+}
+
 FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {
   memo_.set_keeping_elements(false);
 }
@@ -189,7 +193,7 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
   if (!parsed.ok()) return reparse_failure_to_format_error(parsed.error());
   FormatRun run(python);
   if (auto st = run.begin(source, parsed.value())) return std::move(*st);
-  const PassParser parse = [&](const std::string& text) { return parse_pass_text(text, provider); };
+  const PassParser parse = pass_text_parser(provider);
   while (!run.done())
     if (auto st = run.step(parse)) return std::move(*st);
   return std::move(run.result());
@@ -199,7 +203,7 @@ FormatResult<std::string> continue_format_passes(std::string text, StructuralPla
   FormatRun run(python);
   run.begin_planned(std::move(text), std::move(plan));
   const auto provider = pass_text_provider();
-  const PassParser parse = [&](const std::string& text) { return parse_pass_text(text, provider); };
+  const PassParser parse = pass_text_parser(provider);
   while (!run.done())
     if (auto st = run.step(parse)) return std::move(*st);
   return std::move(run.result().text);

@@ -67,6 +67,8 @@ using PassParser = std::function<FormatResult<SharedTemplate>(const std::string&
 // a remembering one answers the expressions the texts have in common once.
 FormatResult<SharedTemplate> parse_pass_text(const std::string& text,
                                              const template_parser::lang::ProviderHandle& provider);
+// `parse_pass_text` with that provider.
+PassParser pass_text_parser(template_parser::lang::ProviderHandle provider);
 // The expression provider of the parses of one run.
 template_parser::lang::ProviderHandle pass_text_provider();
 
