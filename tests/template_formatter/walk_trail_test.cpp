@@ -118,15 +118,12 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhateverTheEdits) {
 // One inserted string at every byte of a page: the followed plan is the
 // walked plan each time.
 TEST(WalkTrail, FollowedPlanIsTheWalkedPlanForAnEditAnywhere) {
-  std::size_t compared = 0;
   for (const char* inserted : {" ", "\n", "x", "{# c #}"}) {
     for (std::uint64_t i = 0; i <= kPage.size(); ++i) {
       const Followed f = follow_edits(kPage, {{inserted, i, i}});
       ASSERT_EQ(f.difference, "") << "inserting " << inserted << " at " << i;
-      ++compared;
     }
   }
-  EXPECT_GT(compared, 0u);
 }
 
 }  // namespace
