@@ -116,16 +116,17 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
     first = false;
     state.joined_artifact_text += artifact_text;
   }
-  // The bundles share nothing: each is built on a thread of its own, the
-  // last on this one, and the first failure in locale order is the one
-  // reported.
+  // The bundles share nothing: the first few are built on threads of their
+  // own, the rest on this one in turn (a request may name any number of
+  // locales), and the first failure in locale order is the one reported.
+  constexpr std::size_t kMaxBundleThreads = 7;
   std::vector<std::future<I18nResult<fluent::FluentBundle>>> building;
   std::vector<I18nResult<fluent::FluentBundle>> built;
   const auto build = [&formats](const std::string& locale, const std::string& text) {
     return build_bundle(locale, text, formats);
   };
   for (auto it = doc.artifacts.begin(); it != doc.artifacts.end(); ++it) {
-    if (std::next(it) != doc.artifacts.end() && built.empty()) {
+    if (std::next(it) != doc.artifacts.end() && built.empty() && building.size() < kMaxBundleThreads) {
       try {
         building.push_back(std::async(std::launch::async, build, std::cref(it->first), std::cref(it->second)));
         continue;

@@ -162,6 +162,17 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
          b.artifact("fr", "NUMBER = 1");
        },
        none, "I18N_ARTIFACT_SOURCE", "invalid linked artifact: 1 error: "},
+      // More locales than threads: those past the threads are built in turn.
+      {"late locale of twenty",
+       [](ArtifactBuilder& b) {
+         for (const char* locale : {"af", "am", "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es", "et",
+                                    "fa", "fi", "fr", "he"})
+           b.artifact(locale, "m = a");
+         b.artifact("hi", "m = {");
+         b.artifact("hr", "m = a");
+         b.artifact("hu", "NUMBER = 1");
+       },
+       none, "I18N_ARTIFACT_SOURCE", "invalid linked artifact: 1 error: "},
   };
   for (const FailureCase& c : cases) {
     ArtifactBuilder b;
