@@ -10,6 +10,8 @@ GraphCheckState::GraphCheckState(const CatalogGraph& graph, CatalogLineIndexes* 
       lines_(lines == nullptr ? own_lines_.get() : lines) {
   // Every public output is met, and a few of the keys they reference.
   outputs_.reserve(graph.output_sources.size());
+  // recycle_stack runs in destructors: its push must never allocate.
+  spare_stacks_.reserve(kSpareStacks);
 }
 
 GraphCheckState::OutputNode& GraphCheckState::output_facts(const OutputKey& output) {
@@ -104,9 +106,9 @@ ReferenceStack GraphCheckState::reuse_stack() {
   return stack;
 }
 
-void GraphCheckState::recycle_stack(ReferenceStack stack) {
-  // Walks nest only a few deep: a few spares are all that is ever reused.
-  if (spare_stacks_.size() < 8) spare_stacks_.push_back(std::move(stack));
+void GraphCheckState::recycle_stack(ReferenceStack stack) noexcept {
+  // Within the room reserved up front, so the push cannot allocate.
+  if (spare_stacks_.size() < kSpareStacks) spare_stacks_.push_back(std::move(stack));
 }
 
 }  // namespace velto::i18n

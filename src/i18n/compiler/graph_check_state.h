@@ -66,7 +66,7 @@ class GraphCheckState {
   // give it back with recycle_stack once the walk is done. Walks nest, so
   // each takes its own.
   ReferenceStack reuse_stack();
-  void recycle_stack(ReferenceStack stack);
+  void recycle_stack(ReferenceStack stack) noexcept;
 
   // Per output, by locale number: the first locale of the fallback walk
   // from that locale whose candidate search does not end incomplete
@@ -116,7 +116,9 @@ class GraphCheckState {
   // the output loop asks for one locale many times in a row.
   std::string_view last_locale_;
   std::int32_t last_locale_number_ = -1;
-  std::vector<ReferenceStack> spare_stacks_;
+  // Walks nest only a few deep: a few spares are all that is ever reused.
+  static constexpr std::size_t kSpareStacks = 8;
+  std::vector<ReferenceStack> spare_stacks_;  // capacity kSpareStacks
 };
 
 // A stack of the state's for the scope of one walk.
