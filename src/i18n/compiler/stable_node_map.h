@@ -85,7 +85,7 @@ class StableNodeMap {
   template <class Key>
   std::pair<iterator, bool> try_emplace(Key&& key) {
     const std::size_t hash = Hash{}(key);
-    if (Slot* found = find_slot(key, hash)) return {iterator(this, found->index), false};
+    if (const Slot* found = find_slot(key, hash)) return {iterator(this, found->index), false};
     if (size_ + 1 > slots_.size() / 4 * 3) reserve(size_ + 1);
     const std::size_t index = size_;
     if (index % kChunk == 0) chunks_.push_back(std::make_unique<Chunk>());
@@ -137,11 +137,11 @@ class StableNodeMap {
   }
 
   template <class Key>
-  Slot* find_slot(const Key& key, std::size_t hash) const {
+  const Slot* find_slot(const Key& key, std::size_t hash) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = const_cast<Slot&>(slots_[i]);
+      const Slot& slot = slots_[i];
       if (!slot.used) return nullptr;
       if (slot.hash == hash && Equal{}(entry(slot.index).first, key)) return &slot;
     }
