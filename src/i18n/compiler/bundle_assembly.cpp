@@ -257,7 +257,7 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
   }
-  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry, line_indexes_);
+  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);
   if (!maps) return std::move(maps.error());
   result.source_maps = std::move(maps.value());
   return std::nullopt;

@@ -181,7 +181,7 @@ void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view 
 I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
                                                             const FormatRegistrySpec& registry,
-                                                            CatalogLineIndexes* authored_lines) {
+                                                            CatalogLineIndexes& authored_lines) {
   // Records come mostly locale by locale: the text found last is tried first.
   const std::string* text_locale = nullptr;
   const std::string* last_text = nullptr;
@@ -284,7 +284,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const PendingSourceMapEntry& record = pending[i];
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
-    const LineIndex* known = authored_lines == nullptr ? nullptr : authored_lines->find(*record.authored);
+    const LineIndex* known = authored_lines.find(*record.authored);
     const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
     const std::string* text = text_of(record);
     if (text != generated_text) {

@@ -116,11 +116,12 @@ class PendingSourceMaps {
 // Format checks in record order, then the generated ranges and the lines
 // and columns of both sides, sorted.
 // `artifacts` holds the joined text of every bundle locale the records
-// name, whose lines carry their offsets. `authored`, when given, indexes
-// the sources of the graph the records point into.
+// name, whose lines carry their offsets. `authored` indexes the sources
+// of the graph the records point into; a catalog outside it is indexed
+// here.
 I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<PendingSourceMapEntry>& pending,
                                                             const ArtifactTexts& artifacts,
                                                             const FormatRegistrySpec& registry,
-                                                            CatalogLineIndexes* authored = nullptr);
+                                                            CatalogLineIndexes& authored);
 
 }  // namespace velto::i18n
