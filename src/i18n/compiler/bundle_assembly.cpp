@@ -119,13 +119,22 @@ I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
     return std::move(*error);
   }
   InternalIdBuffer buffer;
-  const std::string_view id = output_internal_id(lines.first, key, catalog, buffer);
+  return store_lowered(lines, output_internal_id(lines.first, key, catalog, buffer), "internal ID", "messages", key,
+                       catalog);
+}
+
+I18nResult<const BundleLineMap::value_type*> BundleAssembly::store_lowered(BundleLines::value_type& lines,
+                                                                           std::string_view id,
+                                                                           std::string_view id_kind,
+                                                                           std::string_view what,
+                                                                           const OutputKey& output,
+                                                                           const CheckedCatalog& catalog) {
   const auto* line = store_line(lines.second, id, scratch_.text);
   if (line == nullptr) {
-    return I18nError::make("I18N_INTERNAL_ID_COLLISION",
-                           "internal ID " + std::string(id) + " identifies different messages");
+    return I18nError::make("I18N_INTERNAL_ID_COLLISION", std::string(id_kind) + " " + std::string(id) +
+                                                             " identifies different " + std::string(what));
   }
-  if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(key), lines, *line, catalog);
+  if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(output), lines, *line, catalog);
   return line;
 }
 
@@ -204,14 +213,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
       return std::move(*error);
     }
     InternalIdBuffer buffer;
-    const std::string_view id = private_term_id(bundle, term, *catalog, buffer);
-    const auto* line = store_line(lines.second, id, scratch_.text);
-    if (line == nullptr) {
-      return I18nError::make("I18N_INTERNAL_ID_COLLISION",
-                             "internal term ID " + std::string(id) + " identifies different terms");
-    }
-    if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(output), lines, *line, *catalog);
-    lowered_.slot(lowered_key) = line;
+    I18nResult<const BundleLineMap::value_type*> line = store_lowered(
+        lines, private_term_id(bundle, term, *catalog, buffer), "internal term ID", "terms", output, *catalog);
+    if (!line) return std::move(line.error());
+    lowered_.slot(lowered_key) = line.value();
   }
 
   const auto selected = selection.definitions.find(output);

@@ -68,7 +68,13 @@ class BundleAssembly {
                                                                 std::size_t index, const fluent::Pattern& pattern,
                                                                 const CandidateSelection& selection,
                                                                 const ParameterContract& contract);
-
+  // Stores scratch_'s text under `id` (of the given kind: "internal ID",
+  // "internal term ID") in `lines` and collects its pending source maps
+  // for `output`; an I18N_INTERNAL_ID_COLLISION when `id` already holds
+  // another text of `what` ("messages", "terms").
+  I18nResult<const BundleLineMap::value_type*> store_lowered(BundleLines::value_type& lines, std::string_view id,
+                                                             std::string_view id_kind, std::string_view what,
+                                                             const OutputKey& output, const CheckedCatalog& catalog);
 
   // Where an output is defined: the same for every locale. The texts are
   // shares of the assembly's copies, which every entry naming them holds.
