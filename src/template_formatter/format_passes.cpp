@@ -125,9 +125,7 @@ PassParser pass_text_parser(template_parser::lang::ProviderHandle provider) {
   return [provider = std::move(provider)](const std::string& text) { return parse_pass_text(text, provider); };
 }
 
-FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {
-  memo_.set_keeping_elements(false);
-}
+FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {}
 
 FormatStatus FormatRun::begin(std::string_view source, const template_parser::Template& parsed) {
   memo_.set_replaying(false);
@@ -171,8 +169,8 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   return std::nullopt;
 }
 
-// The run ends on its current text. A plan that replayed remembered elements
-// did not check their spans against this text: those checks run now. Should
+// The run ends on its current text. A plan that took elements from the last
+// plan did not check their spans against this text: those checks run now. Should
 // one fail, the text is planned once more in full, which fails where the
 // walk would have. (A first plan never replays.)
 FormatStatus FormatRun::finish() {

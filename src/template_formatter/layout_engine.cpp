@@ -105,12 +105,10 @@ class BodyWalk {
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
   FormatStatus walk_expression(const Expr& expr);
   FormatStatus walk_node(const Node& node, std::size_t index);
-  FormatStatus walk_node_remembered(const Node& node, std::size_t index);
   std::optional<WalkInputs> trail_inputs(Span span, std::size_t index) const;
   FormatStatus replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span, const WalkInputs& inputs);
   bool in_document_tree() const;
   FormatStatus walk_node_fresh(const Node& node, std::size_t index);
-  std::optional<std::string> element_memo_key(Span span, std::size_t index) const;
   FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
   FormatResult<bool> descend(const LayoutContext& child, const std::vector<TemplateElement>& body, std::uint64_t lo,
                              std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited,
@@ -337,46 +335,6 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   return std::nullopt;
 }
 
-// Elements smaller than this are walked afresh: their key costs about as
-// much as their walk.
-constexpr std::size_t kSmallestRememberedElement = 256;
-// Every level of elements copies its text into keys once: past this depth
-// the walk goes on afresh, so that deep input costs time linear in its size.
-constexpr std::size_t kDeepestRememberedElement = 16;
-
-// An element's walk is remembered only where it depends on nothing but its
-// own text, its first column, the width left on its last line and its
-// placement: in the document's own tree, with no suppression directive
-// inside, no protected range at or beside it, and formatting enabled for it.
-// The places of its comments go with it.
-std::optional<std::string> BodyWalk::element_memo_key(Span span, std::size_t index) const {
-  if (!run_.memo || !run_.memo->keeping_elements() || !run_.python.answers_are_pure() || !enabled_[index] ||
-      run_.depth >= kDeepestRememberedElement)
-    return std::nullopt;
-  const std::string_view document = ctx_.document->text();
-  if (ctx_.base != 0 || ctx_.source.data() != document.data() || ctx_.source.size() != document.size())
-    return std::nullopt;
-  if (span.end - span.start < kSmallestRememberedElement) return std::nullopt;
-  const std::string_view text = document.substr(span.start, span.end - span.start);
-  if (text.find("fmt:") != std::string_view::npos) return std::nullopt;
-  if (run_.cover.overlaps(span.start == 0 ? 0 : span.start - 1, span.end + 1)) return std::nullopt;
-  auto column = source_column(*ctx_.document, span.start);
-  auto tail = expression_suffix_width(*ctx_.document, span.end);
-  if (!column.ok() || !tail.ok()) return std::nullopt;
-  std::string key;
-  const auto put = [&](std::size_t n) { key.append(reinterpret_cast<const char*>(&n), sizeof n); };
-  put(column.value());
-  put(tail.value());
-  put(placement_[index].indent);
-  key.push_back(static_cast<char>(ctx_.layout_enabled));
-  key.push_back(static_cast<char>(ctx_.expressions_enabled));
-  key.push_back(static_cast<char>(placement_[index].layout_inside));
-  put(run_.newline.size());
-  key.append(run_.newline);
-  key.append(text);
-  return key;
-}
-
 // The walks a plan takes from the last plan of its run are those of the
 // document's own tree, with a Python formatter whose answers depend on
 // nothing but the question.
@@ -419,7 +377,7 @@ FormatStatus BodyWalk::replay_walk(WalkTrail& trail, const WalkTrail::Entry& ent
 FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   const Span span = spans_[index];
   const std::optional<WalkInputs> inputs = trail_inputs(span, index);
-  if (!inputs) return walk_node_remembered(node, index);
+  if (!inputs) return walk_node_fresh(node, index);
   WalkTrail& trail = run_.memo->trail();
   if (run_.memo->replaying())
     if (const WalkTrail::Entry* entry = trail.taken(span, *inputs);
@@ -429,33 +387,8 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
       return std::nullopt;
     }
   const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
-  if (auto st = walk_node_remembered(node, index)) return st;
-  trail.close(slot, run_.plan, run_.planned_bytes);
-  return std::nullopt;
-}
-
-FormatStatus BodyWalk::walk_node_remembered(const Node& node, std::size_t index) {
-  const Span span = spans_[index];
-  const std::optional<std::string> key = element_memo_key(span, index);
-  if (!key) return walk_node_fresh(node, index);
-  if (run_.memo->replaying())
-    if (const PlanMemo::WalkedElement* walked = run_.memo->walked_element(*key);
-        walked && PlanMemo::comments_fit(run_.plan.comment_inventory, *walked, span)) {
-      if (auto st = run_.charge(walked->planned_bytes)) return st;
-      PlanMemo::place_comments(run_.plan.comment_inventory, *walked, span);
-      PlanMemo::replay(*walked, span.start, run_.plan);
-      run_.memo->note_replay(node);
-      return std::nullopt;
-    }
-  const PlanMemo::PlanMark mark = PlanMemo::mark(run_.plan);
-  const std::size_t ranges = run_.plan.protected_ranges.size();
-  const std::uint64_t charged = run_.planned_bytes;
   if (auto st = walk_node_fresh(node, index)) return st;
-  if (run_.plan.protected_ranges.size() != ranges) return std::nullopt;
-  PlanMemo::WalkedElement walked = PlanMemo::gained_since(run_.plan, mark, span.start);
-  if (!PlanMemo::take_comments(run_.plan.comment_inventory, span, walked)) return std::nullopt;
-  walked.planned_bytes = run_.planned_bytes - charged;
-  run_.memo->keep_walked_element(*key, std::move(walked));
+  trail.close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
 }
 

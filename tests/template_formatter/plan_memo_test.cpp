@@ -80,12 +80,11 @@ TEST(PlanMemo, SameValueAtAnotherIndentIsPlannedAgain) {
   EXPECT_NE(values[1].find('\n'), std::string::npos);
 }
 
-void remembered_element_plans_as_its_own_walk(const std::string& e);
+void plans_as_without_the_memo_anywhere(const std::string& e);
 
-// One element, large enough to be remembered, met in many places by runs
-// that share one memo: each plan is the plan made without it, down to where
-// it places the element's comments.
-TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
+// One element met in many places by runs that share one memo: each plan is
+// the plan made without it, down to where it places the element's comments.
+TEST(PlanMemo, SharedMemoPlansAnElementAsWithoutItAnywhere) {
   for (const std::string e : {
            "<section class=\"card\"><h2>{{ title }}</h2><ul><li c-for=\"x  in  items\">{{ x.name.upper( ) }}</li>"
            "</ul><p>Long enough text for the element to be kept, with "
@@ -96,12 +95,11 @@ TEST(PlanMemo, RememberedElementPlansAsItsOwnWalkWouldAnywhere) {
            "<c-card c-header=\"<> <b>{{ a+b }}</b> {# nested #} </>\"></c-card>{# last #}</section {# end #}>",
        }) {
     SCOPED_TRACE(e);
-    remembered_element_plans_as_its_own_walk(e);
+    plans_as_without_the_memo_anywhere(e);
   }
 }
 
-void remembered_element_plans_as_its_own_walk(const std::string& e) {
-  ASSERT_GE(e.size(), 256u);
+void plans_as_without_the_memo_anywhere(const std::string& e) {
   const std::string crlf_e = [&] {
     std::string out = e;
     out.insert(out.find("<ul>"), "\r\n");
@@ -124,14 +122,6 @@ void remembered_element_plans_as_its_own_walk(const std::string& e) {
   PlanMemo memo;
   for (int round = 0; round < 2; ++round)
     for (const std::string& text : documents) EXPECT_EQ(planned(text, &memo), planned(text, nullptr)) << text;
-  // Replays are counted, and none happen while replaying is off.
-  memo.reset_replays();
-  EXPECT_EQ(planned(documents[1], &memo), planned(documents[1], nullptr));
-  EXPECT_GE(memo.replays(), 2u);
-  memo.set_replaying(false);
-  memo.reset_replays();
-  EXPECT_EQ(planned(documents[1], &memo), planned(documents[1], nullptr));
-  EXPECT_EQ(memo.replays(), 0u);
 }
 
 // A run whose later passes replayed elements ends on the plan a fresh
@@ -192,38 +182,6 @@ TEST(PlanMemo, ReplayedNodesHaveTheirSpansChecked) {
     ASSERT_TRUE(error->range.has_value());
     EXPECT_LE(error->range->first, differs) << c.to;
     EXPECT_GT(error->range->second, differs) << c.to;
-  }
-}
-
-// The same element text where only one thing around it differs: the width
-// left after it on its last line, its indent at the same column, the
-// document's newline, whether its own body may be laid out, whether it may
-// be laid out itself, or a comment inside it.
-TEST(PlanMemo, RememberedElementKeysOnWhatItsWalkReads) {
-  const std::string filler = "<p>" + std::string(300, 'f') + "</p>\n";
-  // Last line: an expression that fits only when nothing follows the element.
-  const std::string tailed =
-      "<div>\n" + filler + "<p>{{ compute(first_argument, second_argument, third_arg) }}</p></div>";
-  // First line: an expression laid out over lines when the element starts far right.
-  const std::string exploding = "<div>{{ compute(alpha, beta) }}\n" + filler + "</div>";
-  const std::string far = std::string(110, 'w') + " ";
-  const std::string loop = "<c-for each=\"item in items\">\n" + filler + "<p>{{ item }}</p></c-for>";
-  const std::string empty = "\n<c-empty><p>none</p></c-empty>\n";
-  const std::string block = "<div>\n" + filler + "<p>{{ item }}</p></div>";
-  const std::string in_loop = "<c-for each=\"item in items\">\n  " + block + "\n</c-for>";
-  const std::string commented = "<div>\n" + filler + "{# note #}<p>a</p></div>\n";
-  const std::string cases[][2] = {
-      {tailed + "\n", tailed + " and a tail long enough to leave no room on the line\n"},
-      {"<div>\n  " + tailed + "\n</div>", "<div><div>\n  " + tailed + "\n</div></div>"},
-      {"x\n" + far + exploding, "x\r\n" + far + exploding},
-      {loop + empty, loop + "\n<span>x</span>\n"},
-      {in_loop + empty, in_loop + "\n"},
-      {commented, commented + commented},
-  };
-  for (const auto& [first, second] : cases) {
-    PlanMemo memo;
-    planned(first, &memo);
-    EXPECT_EQ(planned(second, &memo), planned(second, nullptr)) << second;
   }
 }
 
