@@ -1,9 +1,11 @@
 #include "i18n/runtime/artifact_loader.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fluent/parser.h"
@@ -116,17 +118,18 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
     first = false;
     state.joined_artifact_text += artifact_text;
   }
-  // The bundles share nothing: the first few are built on threads of their
-  // own, the rest on this one in turn (a request may name any number of
-  // locales), and the first failure in locale order is the one reported.
-  constexpr std::size_t kMaxBundleThreads = 7;
+  // The bundles share nothing: the first few (no more than the cores to
+  // spare) are built on threads of their own, the rest on this one in turn
+  // (a request may name any number of locales), and the first failure in
+  // locale order is the one reported.
+  const std::size_t max_threads = std::min<std::size_t>(7, std::max(1u, std::thread::hardware_concurrency()) - 1);
   std::vector<std::future<I18nResult<fluent::FluentBundle>>> building;
   std::vector<I18nResult<fluent::FluentBundle>> built;
   const auto build = [&formats](const std::string& locale, const std::string& text) {
     return build_bundle(locale, text, formats);
   };
   for (auto it = doc.artifacts.begin(); it != doc.artifacts.end(); ++it) {
-    if (std::next(it) != doc.artifacts.end() && built.empty() && building.size() < kMaxBundleThreads) {
+    if (std::next(it) != doc.artifacts.end() && built.empty() && building.size() < max_threads) {
       try {
         building.push_back(std::async(std::launch::async, build, std::cref(it->first), std::cref(it->second)));
         continue;
@@ -137,9 +140,11 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
     built.push_back(build(it->first, it->second));
   }
   auto next_built = built.begin();
+  std::size_t index = 0;
   for (const auto& [locale, artifact_text] : doc.artifacts) {
     I18nResult<fluent::FluentBundle> bundle =
-        state.bundles.size() < building.size() ? building[state.bundles.size()].get() : std::move(*next_built++);
+        index < building.size() ? building[index].get() : std::move(*next_built++);
+    ++index;
     if (!bundle) return std::move(bundle.error());
     state.bundles.emplace(locale, std::move(bundle.value()));
   }

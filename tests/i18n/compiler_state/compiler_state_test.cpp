@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/compiler/result_document.h"
 #include "i18n/runtime/artifact_loader.h"
 
 namespace velto::i18n {
@@ -76,6 +77,22 @@ TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(loaded.value().text, text);
   expect_same_state(*from_text.value(), *loaded.value().state);
+}
+
+// A large document is hashed on a second thread while it is written, and
+// its text outgrows the room first reserved for it (escaped line feeds take
+// two bytes): the revision and the text are still what the one-piece
+// writers give.
+TEST(CompilerState, LargeDocumentIsRevisedAsWrittenInOnePiece) {
+  CompilerState state;
+  auto result = compile_catalog_result(state, kSmallProject, wait_in_place);
+  ASSERT_TRUE(result) << result.error().message;
+  CompileResult big = result.value();
+  std::string& text = big.artifacts.begin()->second;
+  for (int i = 0; i < (1 << 19); ++i) text += "# c\n";
+  const std::string written = write_revised_compile_result(big);
+  EXPECT_EQ(big.revision, artifact_revision(big));
+  EXPECT_EQ(written, write_compile_result(big));
 }
 
 TEST(CompilerState, FreshStateCompilesAndClears) {
