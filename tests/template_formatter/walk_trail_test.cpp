@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "template_formatter/format_passes.h"
@@ -113,6 +114,26 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhateverTheEdits) {
   const Followed same = follow_edits(kPage, {});
   EXPECT_EQ(same.difference, "");
   EXPECT_GE(same.replays, 1u);
+}
+
+// Expressions and attribute values broken over lines carry the document's
+// newline: when an edit changes which newline comes first, the walks that
+// baked the old one in are not taken.
+TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhenTheFirstNewlineChanges) {
+  std::string terms = "term_00";
+  for (int i = 1; i < 12; ++i) terms += " + term_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  const std::string binding = "{ " + std::string(40, 'a') + ", " + std::string(40, 'b') + " as c, **rest }";
+  const std::pair<const char*, std::string> newlines[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}};
+  for (const auto& [first_name, first] : newlines)
+    for (const auto& [then_name, then] : newlines) {
+      if (first == then) continue;
+      const std::string page = "<p c-if=\"a" + first + "and b\">y</p>" + then + "<div><p>{{ " + terms + " }}</p>" +
+                               then + "<c-x><c-fill name=\"x\" data=\"" + binding + "\">z</c-fill></c-x></div>" +
+                               then;
+      const std::uint64_t at = page.find(first);
+      const Followed f = follow_edits(page, {{" ", at, at + first.size()}});
+      EXPECT_EQ(f.difference, "") << first_name << " first, then " << then_name;
+    }
 }
 
 // One inserted string at every byte of a page: the followed plan is the
