@@ -401,8 +401,8 @@ class Resolver {
 };
 
 FluentBundle::FluentBundle(std::string language) : language_(std::move(language)) {}
-FluentBundle::FluentBundle(FluentBundle&&) noexcept = default;
-FluentBundle& FluentBundle::operator=(FluentBundle&&) noexcept = default;
+FluentBundle::FluentBundle(FluentBundle&&) = default;
+FluentBundle& FluentBundle::operator=(FluentBundle&&) = default;
 FluentBundle::~FluentBundle() = default;
 
 const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const {

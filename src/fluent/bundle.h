@@ -37,8 +37,10 @@ class FluentBundle {
   explicit FluentBundle(std::string language);
   FluentBundle(const FluentBundle&) = delete;
   FluentBundle& operator=(const FluentBundle&) = delete;
-  FluentBundle(FluentBundle&&) noexcept;
-  FluentBundle& operator=(FluentBundle&&) noexcept;
+  // Not noexcept: moving the deque of function names allocates, and a
+  // bundle is moved between threads whose failures must reach the caller.
+  FluentBundle(FluentBundle&&);
+  FluentBundle& operator=(FluentBundle&&);
   ~FluentBundle();
 
   const std::string& language() const { return language_; }

@@ -57,8 +57,8 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
   SharedString shared(id);
   const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
   if (!added) return at->second.text == text ? &*at : nullptr;
+  at->second.id = std::move(shared);  // first: the key views it even if the copy below throws
   at->second.text = text;  // a copy of its own size: the lowering's buffer is reused
-  at->second.id = std::move(shared);
   return &*at;
 }
 
