@@ -9,45 +9,13 @@
 
 namespace velto::i18n {
 
-std::size_t BundleAssembly::LoweredIndex::hash(const LoweredKey& key) {
+std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) const {
   // Pointers and a small index: multiplied apart, their low bits mixed up.
   const auto bundle = reinterpret_cast<std::uintptr_t>(std::get<0>(key));
   const auto node = reinterpret_cast<std::uintptr_t>(std::get<2>(key));
   const std::uint64_t h = (node * 0x9e3779b97f4a7c15ULL) ^ (bundle * 0xc2b2ae3d27d4eb4fULL) ^
                           (static_cast<std::uint64_t>(std::get<1>(key)) * 0x165667b19e3779f9ULL);
   return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
-void BundleAssembly::LoweredIndex::reserve(std::size_t count) {
-  std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-  while (capacity / 4 * 3 < count) capacity *= 2;  // at most three quarters full
-  if (capacity != slots_.size()) rehash(capacity);
-}
-
-void BundleAssembly::LoweredIndex::rehash(std::size_t capacity) {
-  std::vector<Slot> old(capacity);
-  old.swap(slots_);
-  const std::size_t mask = capacity - 1;
-  for (const Slot& slot : old) {
-    if (!slot.used) continue;
-    std::size_t i = hash(slot.key) & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-}
-
-const BundleLineMap::value_type*& BundleAssembly::LoweredIndex::slot(const LoweredKey& key) {
-  if (slots_.empty() || size_ + 1 > slots_.size() / 4 * 3) reserve(size_ + 1);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash(key) & mask;
-  while (slots_[i].used) {
-    if (slots_[i].key == key) return slots_[i].line;
-    i = (i + 1) & mask;
-  }
-  slots_[i].used = true;
-  slots_[i].key = key;
-  ++size_;
-  return slots_[i].line;
 }
 
 const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, std::string_view id,
@@ -182,9 +150,10 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
                                          ? find_output_pattern(*facts->definitions, index, key)
                                          : find_output_pattern(graph_, index, key);
     if (pattern == nullptr) return internal_graph_error("selected definition " + output_name(key) + " has no pattern");
-    const LoweredKey lowered_key(&lines.first, index, pattern);
-    if (const BundleLineMap::value_type* done = lowered_.slot(lowered_key)) {
-      if (key == output) output_line = &done->second;
+    const BundleLineMap::value_type*& lowered =
+        lowered_.try_emplace(LoweredKey(&lines.first, index, pattern)).first->second;
+    if (lowered != nullptr) {
+      if (key == output) output_line = &lowered->second;
       continue;
     }
     // The output's own contract is at hand; a referenced key's is inferred.
@@ -196,7 +165,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     I18nResult<const BundleLineMap::value_type*> line =
         lower_definition(lines, key, index, *pattern, selection, key_contract ? key_contract->value() : contract.get());
     if (!line) return std::move(line.error());
-    lowered_.slot(lowered_key) = line.value();
+    lowered = line.value();
     if (key == output) output_line = &line.value()->second;
   }
 
@@ -206,8 +175,9 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
     const auto found = catalog->parsed->terms.find(term);
     if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
-    const LoweredKey lowered_key(&lines.first, index, &found->second);
-    if (lowered_.slot(lowered_key) != nullptr) continue;
+    const BundleLineMap::value_type*& lowered =
+        lowered_.try_emplace(LoweredKey(&lines.first, index, &found->second)).first->second;
+    if (lowered != nullptr) continue;
     if (auto error = lower_pattern_reusing(scratch_, found->second.value,
                                            LoweringContext{output, index, selection, graph_, no_contract})) {
       return std::move(*error);
@@ -216,7 +186,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     I18nResult<const BundleLineMap::value_type*> line = store_lowered(
         lines, private_term_id(bundle, term, *catalog, buffer), "internal term ID", "terms", output, *catalog);
     if (!line) return std::move(line.error());
-    lowered_.slot(lowered_key) = line.value();
+    lowered = line.value();
   }
 
   const auto selected = selection.definitions.find(output);
@@ -256,7 +226,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
 std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
   // What only the loop needed goes before the texts are joined and the
   // maps resolved, where a compile needs the most memory.
-  lowered_.release();
+  lowered_.clear();
   scratch_ = LoweredPattern();
   std::vector<OwnerFacts>().swap(owner_facts_);
   for (auto& [locale, lines] : lines_) {

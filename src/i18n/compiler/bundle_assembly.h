@@ -19,6 +19,7 @@
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/source_maps.h"
+#include "i18n/compiler/stable_node_map.h"
 #include "i18n/error/i18n_error.h"
 
 namespace velto::i18n {
@@ -124,36 +125,13 @@ class BundleAssembly {
   SharedStringPool texts_;
   // (bundle, catalog index, pattern or term lowered there) -> its line,
   // whose key is the entry's internal id: the parse's nodes stand for the
-  // output key or term id, and the id is hashed once per entry.
+  // output key or term id, and the id is hashed once per entry. Asked once
+  // per selected definition; an entry stays put while its line is lowered.
   using LoweredKey = std::tuple<const std::string*, std::size_t, const void*>;
-  // In one open-addressed array of a power-of-two size: it is asked once
-  // per selected definition, where a node map would divide for a bucket
-  // and allocate a node each time.
-  class LoweredIndex {
-   public:
-    // Room for `count` keys in all without growing.
-    void reserve(std::size_t count);
-    std::size_t size() const { return size_; }
-    // The key's line, added as nullptr (not lowered) when missing. Valid
-    // until the next call.
-    const BundleLineMap::value_type*& slot(const LoweredKey& key);
-    void release() {
-      std::vector<Slot>().swap(slots_);
-      size_ = 0;
-    }
-
-   private:
-    struct Slot {
-      LoweredKey key{};
-      const BundleLineMap::value_type* line = nullptr;
-      bool used = false;
-    };
-    static std::size_t hash(const LoweredKey& key);
-    void rehash(std::size_t capacity);
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+  struct LoweredKeyHash {
+    std::size_t operator()(const LoweredKey& key) const;
   };
-  LoweredIndex lowered_;
+  StableNodeMap<LoweredKey, const BundleLineMap::value_type*, LoweredKeyHash> lowered_;
 };
 
 }  // namespace velto::i18n

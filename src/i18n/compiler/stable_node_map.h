@@ -116,8 +116,9 @@ class StableNodeMap {
   void clear() {
     for (std::size_t i = 0; i < size_; ++i) entry(i).~value_type();
     size_ = 0;
-    chunks_.clear();
-    slots_.clear();
+    // Frees the entries and the index: a map cleared is often done with.
+    std::vector<std::unique_ptr<Chunk>>().swap(chunks_);
+    std::vector<Slot>().swap(slots_);
   }
 
  private:
