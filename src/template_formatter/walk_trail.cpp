@@ -11,6 +11,18 @@ namespace {
 
 std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
+// Where each of the plan's lists ends now: `end` 0 when a walk opens, 1 when
+// it closes.
+void mark_slice(PlanSlice& slice, int end, const StructuralPlan& plan) {
+  slice.tag_layouts[end] = index(plan.tag_layouts.size());
+  slice.tag_items[end] = index(plan.tag_items.size());
+  slice.line_breaks[end] = index(plan.line_breaks.size());
+  slice.expression_rewrites[end] = index(plan.expression_rewrites.size());
+  slice.embedded_regions[end] = index(plan.embedded_regions.size());
+  slice.verbatim_bodies[end] = index(plan.verbatim_bodies.size());
+  slice.protected_ranges[end] = index(plan.protected_ranges.size());
+}
+
 }  // namespace
 
 EditShift::EditShift(const std::vector<SourceEdit>& edits) {
@@ -79,13 +91,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const Structura
   Entry e;
   e.span = span;
   e.inputs = inputs;
-  e.slice.tag_layouts[0] = index(plan.tag_layouts.size());
-  e.slice.tag_items[0] = index(plan.tag_items.size());
-  e.slice.line_breaks[0] = index(plan.line_breaks.size());
-  e.slice.expression_rewrites[0] = index(plan.expression_rewrites.size());
-  e.slice.embedded_regions[0] = index(plan.embedded_regions.size());
-  e.slice.verbatim_bodies[0] = index(plan.verbatim_bodies.size());
-  e.slice.protected_ranges[0] = index(plan.protected_ranges.size());
+  mark_slice(e.slice, 0, plan);
   e.charged = charged;
   current_.push_back(e);
   return current_.size() - 1;
@@ -93,13 +99,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const Structura
 
 void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {
   Entry& e = current_[entry];
-  e.slice.tag_layouts[1] = index(plan.tag_layouts.size());
-  e.slice.tag_items[1] = index(plan.tag_items.size());
-  e.slice.line_breaks[1] = index(plan.line_breaks.size());
-  e.slice.expression_rewrites[1] = index(plan.expression_rewrites.size());
-  e.slice.embedded_regions[1] = index(plan.embedded_regions.size());
-  e.slice.verbatim_bodies[1] = index(plan.verbatim_bodies.size());
-  e.slice.protected_ranges[1] = index(plan.protected_ranges.size());
+  mark_slice(e.slice, 1, plan);
   e.charged = charged - e.charged;
   for (std::size_t i = e.slice.protected_ranges[0]; i < e.slice.protected_ranges[1]; ++i)
     if (plan.protected_ranges[i].start < e.span.start || plan.protected_ranges[i].end > e.span.end) e.alive = false;
