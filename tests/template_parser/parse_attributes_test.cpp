@@ -108,6 +108,14 @@ TEST(ParseAttributes, RefusalsAndTheirLocations) {
       {"<c-for each=\"x, x in xs\"></c-for>",
        "Cannot define variable 'x' more than once in a '<c-for>' clause. Use a distinct name for each loop target.",
        16, 17},
+      // Many targets: the repeat is found among all of them, at the second one.
+      {"<c-for each=\"a, b, c, d, e, f, g, h, i, j, a in xs\"></c-for>",
+       "Cannot define variable 'a' more than once in a '<c-for>' clause. Use a distinct name for each loop target.",
+       43, 44},
+      {"<c-for each=\"a, b, c, d, e, f, g, h, \uff41 in xs\"></c-for>",
+       "Cannot define variable '\uff41' more than once in a '<c-for>' clause. Use a distinct name for each loop "
+       "target.",
+       37, 40},
       {"<c-if cond=\"x\" c-bind=\"y\"></c-if>",
        "'c-bind' is not supported directly on '<c-if>'. Put the spread on an element or component inside it, or write "
        "control flow on the spread host (for example, '<div c-if=\"...\" c-bind=\"...\">').",

@@ -126,6 +126,8 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
 
 Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view source) {
   const TokenText& n = name.content;
+  // Both faults are a matter of capital letters.
+  if (!has_ascii_upper(n)) return std::nullopt;
   const std::string_view p = is_end_tag ? "/" : "";
   if (n.size() >= 2 && n[0] == 'C' && n[1] == '-')
     return error_at(source, name,

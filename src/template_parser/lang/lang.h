@@ -76,6 +76,10 @@ ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& 
 // sandbox parser; nullopt for any other form.
 std::optional<ParsedExpression> python_simple_expression_in(const TokenText& text);
 std::optional<LoopVariables> python_simple_loop_clause_in(const TokenText& each);
+// The answers of the sandbox parser alone: the same as the `_in` reads above
+// for any text the two simple reads refuse.
+ProviderResult<ParsedExpression> python_sandbox_expression_in(const TokenText& text);
+ProviderResult<LoopVariables> python_sandbox_loop_clause_in(const TokenText& each);
 
 // (line, column) of `offset` in `text`: lines at "\n" only, columns in
 // characters; 1 when the offset or its line start is not a character boundary.

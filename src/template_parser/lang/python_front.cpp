@@ -319,9 +319,8 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each, const Tok
   return out;
 }
 
-ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, const TokenText* base) {
+ProviderResult<ParsedExpression> sandbox_parse_expression(std::string_view text) {
   ParsedExpression out;
-  if (SimpleExpression(text, base, out.used_variables).read()) return out;
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
   if (!result.ok) return ProviderMessage{std::move(result.error)};
   LineIndex lines(text);
@@ -332,8 +331,13 @@ ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, co
   return out;
 }
 
-ProviderResult<LoopVariables> extract_loop_variables_over(std::string_view each, const TokenText* base) {
-  if (auto simple = simple_loop_clause(each, base)) return std::move(*simple);
+ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, const TokenText* base) {
+  ParsedExpression out;
+  if (SimpleExpression(text, base, out.used_variables).read()) return out;
+  return sandbox_parse_expression(text);
+}
+
+ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view each) {
   std::string wrapped = "(None for ";
   wrapped += each;
   wrapped += "\n)";
@@ -375,7 +379,20 @@ ProviderResult<LoopVariables> extract_loop_variables_over(std::string_view each,
   return out;
 }
 
+ProviderResult<LoopVariables> extract_loop_variables_over(std::string_view each, const TokenText* base) {
+  if (auto simple = simple_loop_clause(each, base)) return std::move(*simple);
+  return sandbox_extract_loop_variables(each);
+}
+
 }  // namespace
+
+ProviderResult<ParsedExpression> python_sandbox_expression_in(const TokenText& text) {
+  return sandbox_parse_expression(text.view());
+}
+
+ProviderResult<LoopVariables> python_sandbox_loop_clause_in(const TokenText& each) {
+  return sandbox_extract_loop_variables(each.view());
+}
 
 ProviderResult<ParsedExpression> python_parse_expression(std::string_view text) {
   return parse_expression_over(text, nullptr);

@@ -86,11 +86,11 @@ class RememberingProvider final : public LanguageProvider {
   }
   ProviderResult<ParsedExpression> parse_expression_in(const TokenText& text) const override {
     if (auto simple = python_simple_expression_in(text)) return std::move(*simple);
-    return expressions_.recall(text, [&] { return inner_->parse_expression_in(text); });
+    return expressions_.recall(text, [&] { return python_sandbox_expression_in(text); });
   }
   ProviderResult<LoopVariables> extract_loop_variables_in(const TokenText& each) const override {
     if (auto simple = python_simple_loop_clause_in(each)) return std::move(*simple);
-    return loops_.recall(each, [&] { return inner_->extract_loop_variables_in(each); });
+    return loops_.recall(each, [&] { return python_sandbox_loop_clause_in(each); });
   }
   ProviderResult<std::string> generate_code(std::vector<HostValue> values) const override {
     return inner_->generate_code(std::move(values));

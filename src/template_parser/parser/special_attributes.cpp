@@ -1,5 +1,6 @@
 #include "template_parser/parser/special_attributes.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -212,12 +213,21 @@ Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext
   LoopClause out{std::move(loop.variables), std::move(loop.used_variables)};
   for (auto& t : out.targets) place_in(t, clause);
   for (auto& t : out.reads) place_in(t, clause);
-  std::unordered_set<std::string> names;
-  for (const auto& t : out.targets)
-    if (!names.insert(nfkc(t.content)).second)
+  // A clause binds a name or two: those are compared in place, many through a set.
+  const bool few = out.targets.size() <= 8;
+  std::vector<std::string> names;
+  std::unordered_set<std::string> many;
+  if (few) names.reserve(out.targets.size());
+  for (const auto& t : out.targets) {
+    std::string name = nfkc(t.content);
+    const bool repeated =
+        few ? std::find(names.begin(), names.end(), name) != names.end() : !many.insert(name).second;
+    if (repeated)
       return at_token(ctx.src(), t,
                       "Cannot define variable '" + t.content +
                           "' more than once in a '<c-for>' clause. Use a distinct name for each loop target.");
+    if (few) names.push_back(std::move(name));
+  }
   return out;
 }
 
