@@ -1122,7 +1122,7 @@ FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptio
   po.line_width = options.line_width;
   po.indent_width = options.indent_width;
   po.line_ending = options.line_ending;
-  r.text = print_document(doc, po);
+  r.text = print_document(doc, po, &r.same);
   r.ok = true;
   if (f.oversized()) f = ExprFormatter();
   return r;

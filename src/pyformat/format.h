@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pyast/parser.h"
+#include "pyformat/printer.h"
 
 namespace velto::pyformat {
 
@@ -22,6 +23,9 @@ struct FormatOutcome {
   bool ok = false;
   std::string text;
   std::string error;
+  // The line widths that give this same outcome (a failure comes before
+  // any width is looked at).
+  SameWidths same;
 };
 
 // `parsed` must come from parse_module (statements) over its own source.

@@ -1,5 +1,6 @@
 #include "pyformat/printer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velto::pyformat {
@@ -90,6 +91,8 @@ class Printer {
     return std::move(out_);
   }
 
+  const SameWidths& same() const { return same_; }
+
  private:
   void write_text(std::string_view t, std::uint32_t width) {
     if (pending_indent_) {
@@ -139,15 +142,15 @@ class Printer {
         case Tag::Text:
           if (e.width == kMultilineWidth) return mode == Mode::Break || local_.empty();
           column += e.width;
-          if (column > limit) return false;
+          if (exceeds(column, limit)) return false;
           break;
         case Tag::Space:
-          if (++column > limit) return false;
+          if (exceeds(++column, limit)) return false;
           break;
         case Tag::Line: {
           auto kind = static_cast<LineKind>(e.sub);
           if (mode == Mode::Break || kind >= LineKind::Hard) return true;
-          if (kind == LineKind::SoftOrSpace && ++column > limit) return false;
+          if (kind == LineKind::SoftOrSpace && exceeds(++column, limit)) return false;
           break;
         }
         case Tag::StartGroup:
@@ -182,6 +185,18 @@ class Printer {
     return true;
   }
 
+  // The one comparison with the width; it narrows `same_` to the widths
+  // that decide it alike.
+  bool exceeds(std::uint64_t column, std::uint64_t limit) {
+    if (column > limit) {
+      same_.high = std::min(same_.high, column - 1);
+      return true;
+    }
+    same_.low = std::max(same_.low, column);
+    return false;
+  }
+
+  SameWidths same_;
   const Document& doc_;
   const std::vector<Element>& els_;
   const PrintOptions& opt_;
@@ -198,9 +213,11 @@ class Printer {
 
 }  // namespace
 
-std::string print_document(const Document& doc, const PrintOptions& options) {
+std::string print_document(const Document& doc, const PrintOptions& options, SameWidths* same) {
   thread_local Printer::Buffers buffers;
-  std::string out = Printer(doc, options, buffers).run();
+  Printer printer(doc, options, buffers);
+  std::string out = printer.run();
+  if (same) *same = printer.same();
   if (buffers.frames.capacity() > (1u << 16) || buffers.group_modes.capacity() > (1u << 18)) buffers = Printer::Buffers();
   return out;
 }

@@ -2,27 +2,58 @@
 
 namespace velto::template_formatter {
 
+namespace {
+
+// The memory of each newline sequence the formatter passes; any other
+// newline is passed through unremembered.
+int newline_slot(std::string_view newline) {
+  if (newline == "\n") return 0;
+  if (newline == "\r\n") return 1;
+  if (newline == "\r") return 2;
+  return -1;
+}
+
+}  // namespace
+
 FormatResult<std::string> MemoizedPythonBridge::format_python_expression(std::string_view text, std::size_t width,
                                                                          std::string_view newline) const {
-  if (!memoize_) return inner_.format_python_expression(text, width, newline);
-  // Width and newline first, at fixed sizes, so no two arguments share a key.
-  key_.assign(reinterpret_cast<const char*>(&width), sizeof width);
-  key_.push_back(static_cast<char>(newline.size()));
-  key_.append(newline);
-  key_.append(text);
-  if (auto found = formatted_.find(key_); found != formatted_.end()) return found->second;
-  auto answer = inner_.format_python_expression(text, width, newline);
-  make_room(key_.size() + (answer.ok() ? answer.value().size() : answer.error().message.size()));
-  formatted_.emplace(key_, answer);
+  WidthRange same;
+  return format_python_expression_over_widths(text, width, newline, same);
+}
+
+FormatResult<std::string> MemoizedPythonBridge::format_python_expression_over_widths(std::string_view text,
+                                                                                     std::size_t width,
+                                                                                     std::string_view newline,
+                                                                                     WidthRange& same) const {
+  const int slot = memoize_ ? newline_slot(newline) : -1;
+  if (slot < 0) return inner_.format_python_expression_over_widths(text, width, newline, same);
+  auto& memory = formatted_[slot];
+  auto found = memory.find(text);
+  if (found != memory.end()) {
+    for (const Answer& a : found->second) {
+      if (a.widths.low <= width && width <= a.widths.high) {
+        same = a.widths;
+        return a.result;
+      }
+    }
+  }
+  auto answer = inner_.format_python_expression_over_widths(text, width, newline, same);
+  // A bridge's word on the widths is trusted only where it includes `width`.
+  if (!(same.low <= width && width <= same.high)) same = WidthRange{width, width};
+  std::size_t bytes = (answer.ok() ? answer.value().size() : answer.error().message.size()) + sizeof same;
+  if (found == memory.end()) bytes += text.size();
+  if (make_room(bytes) || found == memory.end()) found = memory.try_emplace(std::string(text)).first;
+  found->second.push_back(Answer{same, answer});
   return answer;
 }
 
-void MemoizedPythonBridge::make_room(std::size_t bytes) const {
+bool MemoizedPythonBridge::make_room(std::size_t bytes) const {
   held_ += bytes;
-  if (held_ <= budget_) return;
-  formatted_.clear();
+  if (held_ <= budget_) return false;
+  for (auto& memory : formatted_) memory.clear();
   suppressed_.clear();
   held_ = bytes;
+  return true;
 }
 
 std::string MemoizedPythonBridge::place_expression_tag(std::string_view formatted, std::size_t column,
@@ -32,11 +63,10 @@ std::string MemoizedPythonBridge::place_expression_tag(std::string_view formatte
 
 bool MemoizedPythonBridge::expression_has_suppression_comment(std::string_view text) const {
   if (!memoize_) return inner_.expression_has_suppression_comment(text);
-  key_.assign(text);
-  if (auto found = suppressed_.find(key_); found != suppressed_.end()) return found->second;
+  if (auto found = suppressed_.find(text); found != suppressed_.end()) return found->second;
   const bool answer = inner_.expression_has_suppression_comment(text);
-  make_room(key_.size());
-  suppressed_.emplace(key_, answer);
+  make_room(text.size());
+  suppressed_.emplace(std::string(text), answer);
   return answer;
 }
 

@@ -1,7 +1,8 @@
 // A bridge that remembers the answers of another within one formatting run.
 // Each pass of a run plans the whole text again, and most expressions come
 // back unchanged at the same width: their formatting is looked up, not
-// redone. Only bridges whose answers are pure are memoized; any other is
+// redone. An answer serves every width its bridge says gives that very
+// answer. Only bridges whose answers are pure are memoized; any other is
 // asked every time. The memory is bounded: past its budget of bytes of keys
 // and answers it starts over.
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "template_formatter/python_bridge.h"
 
@@ -24,6 +26,9 @@ class MemoizedPythonBridge final : public PythonBridge {
 
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
                                                      std::string_view newline) const override;
+  FormatResult<std::string> format_python_expression_over_widths(std::string_view text, std::size_t width,
+                                                                 std::string_view newline,
+                                                                 WidthRange& same) const override;
   std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,
                                    bool tag_spans_lines) const override;
   bool expression_has_suppression_comment(std::string_view text) const override;
@@ -31,14 +36,32 @@ class MemoizedPythonBridge final : public PythonBridge {
   bool answers_are_pure() const override { return memoize_; }
 
  private:
-  void make_room(std::size_t bytes) const;
+  // Keys are looked up by view, without building a string.
+  struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct ViewEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  template <class T>
+  using ViewMap = std::unordered_map<std::string, T, ViewHash, ViewEqual>;
+
+  struct Answer {
+    WidthRange widths;
+    FormatResult<std::string> result;
+  };
+
+  // True when it started over.
+  bool make_room(std::size_t bytes) const;
 
   const PythonBridge& inner_;
   const bool memoize_;
   const std::size_t budget_;
-  mutable std::string key_;
-  mutable std::unordered_map<std::string, FormatResult<std::string>> formatted_;
-  mutable std::unordered_map<std::string, bool> suppressed_;
+  // By newline, then text: the answers with the widths each serves.
+  mutable ViewMap<std::vector<Answer>> formatted_[3];
+  mutable ViewMap<bool> suppressed_;
   mutable std::size_t held_ = 0;  // bytes of keys and answers kept
 };
 

@@ -29,7 +29,24 @@ class BuiltinBridge final : public PythonBridge {
  public:
   FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
                                                      std::string_view newline) const override {
+    WidthRange same;
+    return format_python_expression_over_widths(text, width, newline, same);
+  }
+
+  FormatResult<std::string> format_python_expression_over_widths(std::string_view text, std::size_t width,
+                                                                 std::string_view newline,
+                                                                 WidthRange& same) const override {
+    // Every answer below is decided by the formatting attempts it looks at.
+    // (Past the largest line width, each width stands alone.)
+    const bool alone = width > std::numeric_limits<std::uint32_t>::max() - 2;
+    same = alone ? WidthRange{width, width} : WidthRange{};
+    const auto looked_at = [&same, alone](const PythonFormatResult& r) {
+      if (alone) return;
+      same.low = std::max<std::size_t>(same.low, r.same_low);
+      same.high = std::min<std::size_t>(same.high, r.same_high);
+    };
     PythonFormatResult result = template_formatter::format_python_expression(text, clamp32(width), newline);
+    looked_at(result);
     if (!result.ok && needs_parentheses(text)) {
       // Templates read an expression as if it stood in parentheses (a line
       // may break inside an operation); it is formatted in them, and kept
@@ -40,6 +57,7 @@ class BuiltinBridge final : public PythonBridge {
       wrapped.append("\n)");
       PythonFormatResult in_parentheses =
           template_formatter::format_python_expression(wrapped, clamp32(width), newline);
+      looked_at(in_parentheses);
       if (in_parentheses.ok) {
         if (same_projection(text, in_parentheses.text)) return std::move(in_parentheses.text);
         return std::string(white_space::trim(text));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,26 @@
 
 namespace velto::template_formatter {
 
+// Width budgets, both ends included.
+struct WidthRange {
+  std::size_t low = 0;
+  std::size_t high = SIZE_MAX;
+};
+
 class PythonBridge {
  public:
   virtual ~PythonBridge() = default;
   // The formatted expression (or a refusal of kind Invariant).
   virtual FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
                                                              std::string_view newline) const = 0;
+  // The same answer, and in `same` the widths that give this very answer
+  // (`width` among them). A bridge that cannot tell gives `width` alone.
+  virtual FormatResult<std::string> format_python_expression_over_widths(std::string_view text, std::size_t width,
+                                                                         std::string_view newline,
+                                                                         WidthRange& same) const {
+    same = WidthRange{width, width};
+    return format_python_expression(text, width, newline);
+  }
   // The whole replacement of an expression tag, from `{{` to `}}`.
   virtual std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,
                                            bool tag_spans_lines) const = 0;

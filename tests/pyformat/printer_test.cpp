@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pyformat/document.h"
 
 namespace velto::pyformat {
@@ -58,6 +60,36 @@ TEST(Printer, HardLinesAndMultilineTextExpandTheirGroups) {
   e.text("b");
   e.end_group();
   EXPECT_EQ(print(e, 80), "a  # c\nb");
+}
+
+TEST(Printer, SameWidthsPrintTheSameAndHoldTheAskedWidth) {
+  // Every width of the range reported at a width prints that width's text.
+  const Document docs[] = {call_doc("aaaa", "bbbb"), call_doc("'''x\ny'''", "b"),
+                           call_doc("a", "bbbbbbbbbbbbbbbbbbbb")};
+  for (const Document& d : docs) {
+    for (std::uint32_t width = 0; width <= 40; ++width) {
+      PrintOptions o;
+      o.line_width = width;
+      SameWidths same;
+      const std::string text = print_document(d, o, &same);
+      ASSERT_LE(same.low, width);
+      ASSERT_GE(same.high, width);
+      for (std::uint64_t w = same.low; w <= std::min<std::uint64_t>(same.high, 60); ++w) {
+        EXPECT_EQ(print(d, static_cast<std::uint32_t>(w)), text) << "asked " << width << ", same at " << w;
+      }
+    }
+  }
+  // The ranges end where the layout changes.
+  SameWidths same;
+  PrintOptions o;
+  o.line_width = 20;
+  print_document(docs[0], o, &same);
+  EXPECT_EQ(same.low, 13u);  // "f(aaaa, bbbb)"
+  EXPECT_EQ(same.high, UINT64_MAX);
+  o.line_width = 12;
+  print_document(docs[0], o, &same);
+  EXPECT_EQ(same.low, 12u);  // "  aaaa, bbbb"
+  EXPECT_EQ(same.high, 12u);
 }
 
 TEST(Printer, DeepAndLongDocumentsPrintWithoutRecursion) {

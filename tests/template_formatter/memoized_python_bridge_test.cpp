@@ -2,6 +2,7 @@
 // answers are pure; any other bridge is asked every time.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "printing_bridge.h"
@@ -48,6 +49,64 @@ TEST(MemoizedPythonBridge, AsksAPureBridgeOncePerDistinctQuestion) {
   }
   EXPECT_EQ(inner.calls, 4u);
   EXPECT_EQ(inner.suppression_calls, 2u);
+}
+
+// Answers "wide" from width 10 on and "narrow" below, and says so.
+class SteppedBridge : public CountingBridge {
+ public:
+  SteppedBridge() : CountingBridge(true) {}
+  FormatResult<std::string> format_python_expression_over_widths(std::string_view text, std::size_t width,
+                                                                 std::string_view, WidthRange& same) const override {
+    ++calls;
+    same = width >= 10 ? WidthRange{10, SIZE_MAX} : WidthRange{0, 9};
+    return std::string(text) + (width >= 10 ? " wide" : " narrow");
+  }
+};
+
+TEST(MemoizedPythonBridge, AnAnswerServesTheWidthsItsBridgeNames) {
+  const SteppedBridge inner;
+  const MemoizedPythonBridge memo(inner);
+  for (std::size_t width : std::initializer_list<std::size_t>{12, 40, 10, 3, 9, 0, SIZE_MAX}) {
+    WidthRange same;
+    EXPECT_EQ(memo.format_python_expression_over_widths("a", width, "\n", same).value(),
+              width >= 10 ? "a wide" : "a narrow");
+    EXPECT_LE(same.low, width);
+    EXPECT_GE(same.high, width);
+  }
+  EXPECT_EQ(inner.calls, 2u);
+  EXPECT_EQ(memo.format_python_expression("b", 5, "\r\n").value(), "b narrow");
+  EXPECT_EQ(inner.calls, 3u);
+}
+
+TEST(MemoizedPythonBridge, TheBuiltinBridgeAnswersAsAskedAtEveryWidth) {
+  // Remembered answers shared across widths are the answers each width gets
+  // when asked alone, refusals included.
+  const char* texts[] = {
+      "items",
+      "call(\n  page.id,  # first\n  product,\n)\n",
+      "format_price(user.total.label, currency='EUR') if user.total else fallback(order.total, 0)",
+      "{'a': post.title, 'b': [1, 2, 3,], 'c': [x for x in range(10) if x % 2]}",
+      "a +\n  b",
+      "f'''{x}\n  y''' + g(aaaaaaaaaa, bbbbbbbbbbbb)",
+      "(a # one\n, b)",
+      "a +",
+  };
+  const PythonBridge& builtin = builtin_python_bridge();
+  for (const char* text : texts) {
+    for (const char* newline : {"\n", "\r\n"}) {
+      const MemoizedPythonBridge memo(builtin);
+      for (std::size_t width : {200, 0, 90, 10, 45, 30, 5, 60, 20, 70, 1, 25, 15, 35, 80, 50}) {
+        auto remembered = memo.format_python_expression(text, width, newline);
+        auto asked = builtin.format_python_expression(text, width, newline);
+        ASSERT_EQ(remembered.ok(), asked.ok()) << text << " at " << width;
+        if (asked.ok()) {
+          EXPECT_EQ(remembered.value(), asked.value()) << text << " at " << width;
+        } else {
+          EXPECT_EQ(remembered.error().message, asked.error().message) << text << " at " << width;
+        }
+      }
+    }
+  }
 }
 
 TEST(MemoizedPythonBridge, StartsOverPastItsBudget) {

@@ -1,5 +1,7 @@
 #include "template_formatter/python/python_expression.h"
 
+#include <algorithm>
+
 #include "pyast/compare.h"
 #include "pyast/fragment.h"
 #include "pyast/parser.h"
@@ -420,40 +422,11 @@ bool expression_has_suppression_comment(std::string_view text) {
   return parsed.ok && has_suppression_comment(parsed.parsed.source, parsed.parsed.tokens);
 }
 
-PythonFormatResult format_python_expression(std::string_view text, std::uint32_t width, std::string_view newline) {
-  pyast::ParseOutcome input = pyast::parse_fragment(text);
-  if (!input.ok) {
-    return refuse("Velto accepted a Python expression that the formatter provider rejected: " + input.error.display());
-  }
-  if (has_suppression_comment(input.parsed.source, input.parsed.tokens)) {
-    PythonFormatResult r;
-    r.ok = true;
-    r.text = std::string(text);
-    return r;
-  }
-  std::string wrapper = "x((";
-  wrapper.append(newline);
-  wrapper.append(text);
-  wrapper.append(newline);
-  wrapper.append("))");
-  wrapper.append(newline);
-  // The wrapper's parse, made from the input's: one per thread, reused.
-  thread_local pyast::ParsedSource made;
-  pyast::ParseOutcome parsed;
-  const pyast::ParsedSource* module = &made;
-  if (!wrapper_from_fragment(input.parsed, text, wrapper, newline.size(), made)) {
-    parsed = pyast::parse_module(wrapper);
-    if (!parsed.ok) return refuse("Python expression wrapper failed to parse: " + parsed.error.display());
-    module = &parsed.parsed;
-  }
+namespace {
 
-  pyformat::FormatOptions options;
-  options.line_width = width + 2;
-  options.line_ending = newline == "\r\n" ? "\r\n" : newline == "\r" ? "\r" : "\n";
-  pyformat::FormatOutcome printed = pyformat::format_module(*module, options);
-  if (!printed.ok) return refuse("Python provider failed: " + printed.error);
-
-  std::string_view out = printed.text;
+// Steps after printing: unwrap the printed wrapper and prove the result.
+PythonFormatResult verified_result(std::string_view text, std::string_view newline, std::string_view out,
+                                   const pyast::ParsedSource& input) {
   std::string suffix = ")";
   suffix.append(newline);
   if (out.size() < 2 + suffix.size() || out.substr(0, 2) != "x(" || out.substr(out.size() - suffix.size()) != suffix) {
@@ -486,10 +459,10 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   }
   if (!verified) {
     if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
-    if (!pyast::structurally_equal(input.parsed.body, output.parsed.body)) {
+    if (!pyast::structurally_equal(input.body, output.parsed.body)) {
       return refuse("Python expression provider changed the expression syntax tree");
     }
-    if (!expression_comments_equal(collect_expression_comments(input.parsed.source, input.parsed.tokens),
+    if (!expression_comments_equal(collect_expression_comments(input.source, input.tokens),
                                    collect_expression_comments(output.parsed.source, output.parsed.tokens))) {
       return refuse("Python expression provider changed Python comments");
     }
@@ -497,6 +470,51 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   PythonFormatResult r;
   r.ok = true;
   r.text = std::string(result);
+  return r;
+}
+
+}  // namespace
+
+PythonFormatResult format_python_expression(std::string_view text, std::uint32_t width, std::string_view newline) {
+  pyast::ParseOutcome input = pyast::parse_fragment(text);
+  if (!input.ok) {
+    return refuse("Velto accepted a Python expression that the formatter provider rejected: " + input.error.display());
+  }
+  if (has_suppression_comment(input.parsed.source, input.parsed.tokens)) {
+    PythonFormatResult r;
+    r.ok = true;
+    r.text = std::string(text);
+    return r;
+  }
+  std::string wrapper = "x((";
+  wrapper.append(newline);
+  wrapper.append(text);
+  wrapper.append(newline);
+  wrapper.append("))");
+  wrapper.append(newline);
+  // The wrapper's parse, made from the input's: one per thread, reused.
+  thread_local pyast::ParsedSource made;
+  pyast::ParseOutcome parsed;
+  const pyast::ParsedSource* module = &made;
+  if (!wrapper_from_fragment(input.parsed, text, wrapper, newline.size(), made)) {
+    parsed = pyast::parse_module(wrapper);
+    if (!parsed.ok) return refuse("Python expression wrapper failed to parse: " + parsed.error.display());
+    module = &parsed.parsed;
+  }
+
+  pyformat::FormatOptions options;
+  options.line_width = width + 2;
+  options.line_ending = newline == "\r\n" ? "\r\n" : newline == "\r" ? "\r" : "\n";
+  pyformat::FormatOutcome printed = pyformat::format_module(*module, options);
+  if (!printed.ok) return refuse("Python provider failed: " + printed.error);
+  PythonFormatResult r = verified_result(text, newline, printed.text, input.parsed);
+  if (width > UINT32_MAX - 2) {
+    // The line width wrapped around: this width alone.
+    r.same_low = r.same_high = width;
+  } else {
+    r.same_low = static_cast<std::uint32_t>(std::max<std::uint64_t>(printed.same.low, 2) - 2);
+    r.same_high = static_cast<std::uint32_t>(std::min<std::uint64_t>(printed.same.high, UINT32_MAX) - 2);
+  }
   return r;
 }
 

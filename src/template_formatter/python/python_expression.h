@@ -26,6 +26,10 @@ struct PythonFormatResult {
   bool ok = false;
   std::string text;
   std::string refusal;
+  // The width budgets, both ends included, that give this very result (the
+  // asked width among them): only printing looks at the width.
+  std::uint32_t same_low = 0;
+  std::uint32_t same_high = UINT32_MAX;
 };
 
 // `width`: the column budget (the formatter's line width is width + 2).
