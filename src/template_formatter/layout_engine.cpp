@@ -106,7 +106,19 @@ class BodyWalk {
   FormatStatus walk_expression(const Expr& expr);
   FormatStatus walk_node(const Node& node, std::size_t index);
   std::optional<WalkInputs> trail_inputs(Span span, std::size_t index) const;
-  FormatStatus replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span, const WalkInputs& inputs);
+  WalkTrail::Lines lines_of(Span span) const {
+    return {ctx_.document->line_of(span.start), ctx_.document->line_of(span.end)};
+  }
+  FormatStatus replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span, const WalkInputs& inputs,
+                           bool exact);
+  // The walk uses the column of a document position, or the width left on
+  // its line after it: the items in progress on that line depend on it.
+  void read_column(std::uint64_t position) const {
+    if (run_.memo && run_.memo->trail().walking()) run_.memo->trail().read_column(ctx_.document->line_of(position));
+  }
+  void read_tail(std::uint64_t position) const {
+    if (run_.memo && run_.memo->trail().walking()) run_.memo->trail().read_tail(ctx_.document->line_of(position));
+  }
   bool in_document_tree() const;
   FormatStatus walk_node_fresh(const Node& node, std::size_t index);
   FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
@@ -256,6 +268,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     } else if (!items_.empty()) {
       auto column = source_column(*ctx_.document, items_.front().span.start);
       child_indent = column.ok() ? column.value() : 0;
+      read_column(items_.front().span.start);
     }
     closing_indent = ctx_.closing_indent.value_or(child_indent);
   }
@@ -297,6 +310,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     if (!given && !gaps[k].broke && body_[i].node()) {
       auto column = source_column(*ctx_.document, spans_[i].start);
       if (column.ok()) placement_[i].indent = column.value();
+      read_column(spans_[i].start);
     }
     const ElementLayout& l = layouts[i];
     if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) placement_[i].layout_inside = false;
@@ -314,13 +328,17 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   if (!column.ok()) return std::move(column.error());
   auto suffix = expression_suffix_width(*ctx_.document, span.end);
   if (!suffix.ok()) return std::move(suffix.error());
-  const std::size_t used = expr.token.start_index == lo_ && parent_ ? parent_->indent : column.value();
+  const bool at_parent_indent = expr.token.start_index == lo_ && parent_;
+  const std::size_t used = at_parent_indent ? parent_->indent : column.value();
+  if (!at_parent_indent) read_column(span.start);
+  read_tail(span.end);
   // Its rewrite depends on its bytes, where its tag goes and the width left.
   WalkTrail* trail = in_document_tree() ? &run_.memo->trail() : nullptr;
   const WalkInputs inputs{used, suffix.value(), 0,
                           static_cast<std::uint8_t>(kExpressionWalk | newline_flags(run_.newline))};
   if (trail && run_.memo->replaying())
-    if (const WalkTrail::Entry* entry = trail->taken(span, inputs)) return replay_walk(*trail, *entry, span, inputs);
+    if (const WalkTrail::Entry* entry = trail->taken(span, inputs))
+      return replay_walk(*trail, *entry, span, inputs, true);
   if (run_.python.expression_has_suppression_comment(expr.value.content)) return std::nullopt;
   const std::size_t taken = used + suffix.value();
   const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
@@ -328,7 +346,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   if (!formatted.ok()) return std::move(formatted.error());
   std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
                                                       contains_line_break(expr.token.content));
-  const std::size_t slot = trail ? trail->open(span, inputs, run_.plan, run_.planned_bytes) : 0;
+  const std::size_t slot = trail ? trail->open(span, inputs, lines_of(span), true, run_.plan, run_.planned_bytes) : 0;
   if (auto st = run_.charge(text.size())) return st;
   run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
   if (trail) trail->close(slot, run_.plan, run_.planned_bytes);
@@ -363,10 +381,11 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
 // Appends the records of a walk taken from the last plan, charged as that
 // walk was, and keeps them for the next plan as a walk of this one.
 FormatStatus BodyWalk::replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span,
-                                   const WalkInputs& inputs) {
-  const std::size_t slot = trail.open(span, inputs, run_.plan, run_.planned_bytes);
+                                   const WalkInputs& inputs, bool exact) {
+  const WalkTrail::Lines lines = lines_of(span);
+  const std::size_t slot = trail.open(span, inputs, lines, exact, run_.plan, run_.planned_bytes);
   if (auto st = run_.charge(entry.charged)) return st;
-  trail.replay(entry, span, run_.plan, run_.protector);
+  trail.replay(entry, span, lines, run_.plan, run_.protector);
   trail.close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
 }
@@ -382,11 +401,11 @@ FormatStatus BodyWalk::walk_node(const Node& node, std::size_t index) {
   if (run_.memo->replaying())
     if (const WalkTrail::Entry* entry = trail.taken(span, *inputs);
         entry && trail.place_comments(*entry, span, run_.plan.comment_inventory)) {
-      if (auto st = replay_walk(trail, *entry, span, *inputs)) return st;
+      if (auto st = replay_walk(trail, *entry, span, *inputs, false)) return st;
       run_.memo->note_replay(node);
       return std::nullopt;
     }
-  const std::size_t slot = trail.open(span, *inputs, run_.plan, run_.planned_bytes);
+  const std::size_t slot = trail.open(span, *inputs, lines_of(span), false, run_.plan, run_.planned_bytes);
   if (auto st = walk_node_fresh(node, index)) return st;
   trail.close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;

@@ -36,6 +36,17 @@ std::size_t TextIndex::suffix_width(std::size_t offset) const {
   return lines_.at(end).column - here.column;
 }
 
+std::size_t TextIndex::line_of(std::size_t offset) const {
+  // The number of line starts at or before `offset`, less the first.
+  std::size_t lo = 1, hi = lines_.line_count();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (lines_.line_start(mid) <= offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - 1;
+}
+
 FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset) {
   if (!document.is_boundary(offset))
     return source_invariant_error(offset, offset, "layout position is not valid UTF-8 source");

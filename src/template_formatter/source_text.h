@@ -30,6 +30,9 @@ class TextIndex {
   std::size_t column_of(std::size_t offset) const;
   // Characters from `offset` to the next line break (or the end).
   std::size_t suffix_width(std::size_t offset) const;
+  // The line of `offset`, 0-based (an offset between "\r" and "\n" is on
+  // the line the pair ends).
+  std::size_t line_of(std::size_t offset) const;
 
  private:
   std::string_view text_;

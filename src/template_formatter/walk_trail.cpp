@@ -57,6 +57,7 @@ void WalkTrail::begin_plan() {
   armed_ = kept_ = false;
   replays_ = 0;
   current_.clear();
+  open_.clear();
   current_order_ = {};
 }
 
@@ -87,17 +88,32 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
   current_order_.protected_ranges = plan.protected_ranges;
 }
 
-std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged) {
+std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bool exact, const StructuralPlan& plan,
+                            std::uint64_t charged) {
   Entry e;
   e.span = span;
   e.inputs = inputs;
   mark_slice(e.slice, 0, plan);
   e.charged = charged;
+  e.column_read = e.tail_read = exact;
   current_.push_back(e);
+  open_.push_back(Frame{current_.size() - 1, lines});
   return current_.size() - 1;
 }
 
+// Items nest: an inner item starts on its outer item's first line or later
+// and ends on its last line or earlier, so the entries to mark are the
+// innermost ones, up to the first that does not start (end) on `line`.
+void WalkTrail::read_column(std::size_t line) {
+  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.first == line; ++f) current_[f->entry].column_read = true;
+}
+
+void WalkTrail::read_tail(std::size_t line) {
+  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.last == line; ++f) current_[f->entry].tail_read = true;
+}
+
 void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {
+  if (!open_.empty() && open_.back().entry == entry) open_.pop_back();
   Entry& e = current_[entry];
   mark_slice(e.slice, 1, plan);
   e.charged = charged - e.charged;
@@ -111,7 +127,11 @@ const WalkTrail::Entry* WalkTrail::taken(Span span, const WalkInputs& inputs) co
   if (!from) return nullptr;
   auto it = std::partition_point(last_.begin(), last_.end(), [&](const Entry& e) { return e.span.start < *from; });
   if (it == last_.end() || it->span.start != *from || !it->alive) return nullptr;
-  if (it->span.end - it->span.start != span.end - span.start || !(it->inputs == inputs)) return nullptr;
+  if (it->span.end - it->span.start != span.end - span.start) return nullptr;
+  const WalkInputs& was = it->inputs;
+  if (was.indent != inputs.indent || was.flags != inputs.flags || (it->column_read && was.column != inputs.column) ||
+      (it->tail_read && was.tail != inputs.tail))
+    return nullptr;
   return &*it;
 }
 
@@ -140,8 +160,10 @@ bool WalkTrail::place_comments(const Entry& entry, Span span, CommentInventory& 
   return true;
 }
 
-void WalkTrail::replay(const Entry& entry, Span span, StructuralPlan& plan, Protector& protector) {
+void WalkTrail::replay(const Entry& entry, Span span, Lines lines, StructuralPlan& plan, Protector& protector) {
   ++replays_;
+  if (entry.column_read) read_column(lines.first);
+  if (entry.tail_read) read_tail(lines.last);
   const std::uint64_t by = span.start - entry.span.start;
   const StructuralPlan& last = *last_plan_;
   const auto take = [&](auto& list, const auto& records, const std::uint32_t(&range)[2]) {

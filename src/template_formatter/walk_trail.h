@@ -66,11 +66,27 @@ class WalkTrail {
   // kept for the next plan, with a copy of each list the sort will reorder.
   void end_plan(const StructuralPlan& plan);
 
+  // The lines of an item's first and last bytes.
+  struct Lines {
+    std::size_t first = 0, last = 0;
+  };
   // Opens the entry of an item about to be walked, with the plan's list
-  // sizes; `close` it with the sizes after its walk. An entry whose walk
-  // protected a range reaching outside the item is not taken.
-  std::size_t open(Span span, const WalkInputs& inputs, const StructuralPlan& plan, std::uint64_t charged);
+  // sizes; `close` it with the sizes after its walk (entries close in the
+  // reverse order of opening). An entry whose walk protected a range
+  // reaching outside the item is not taken. An `exact` entry is taken only
+  // with all the same inputs; any other only with the same column and tail
+  // when its walk read them (see `read_column`).
+  std::size_t open(Span span, const WalkInputs& inputs, Lines lines, bool exact, const StructuralPlan& plan,
+                   std::uint64_t charged);
   void close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged);
+  // A walk used the column of a position on `line`, or the width left after
+  // a position on `line`. Only a position on an item's first line has a
+  // column that depends on where the item stands, and only one on its last
+  // line a width that depends on what follows it: the open entries of items
+  // starting (ending) on that line read their column (tail).
+  void read_column(std::size_t line);
+  void read_tail(std::size_t line);
+  bool walking() const { return !open_.empty(); }
 
   // A walk of the last plan of the item now at `span`, with those inputs,
   // that the pass left untouched; null when there is none.
@@ -80,6 +96,7 @@ class WalkTrail {
     PlanSlice slice;
     std::uint64_t charged = 0;  // bytes the walk charged (while open: the run's count before it)
     bool alive = true;
+    bool column_read = true, tail_read = true;  // whether the walk depends on inputs.column, inputs.tail
   };
   const Entry* taken(Span span, const WalkInputs& inputs) const;
   // The last plan's comments inside the taken walk, placed the same way in
@@ -87,8 +104,9 @@ class WalkTrail {
   // those, moved, and still without a place.
   bool place_comments(const Entry& entry, Span span, CommentInventory& inventory) const;
   // Appends the taken walk's records to `plan`, moved to `span`; its
-  // protected ranges go through `protector`.
-  void replay(const Entry& entry, Span span, StructuralPlan& plan, Protector& protector);
+  // protected ranges go through `protector`. Called between the `open` and
+  // `close` of the new entry, which reads what the taken walk read.
+  void replay(const Entry& entry, Span span, Lines lines, StructuralPlan& plan, Protector& protector);
   // Walks taken since the plan began.
   std::size_t replays() const { return replays_; }
 
@@ -101,7 +119,12 @@ class WalkTrail {
     std::optional<std::vector<ExpressionRewrite>> expression_rewrites;
     std::vector<ProtectedRange> protected_ranges;  // always re-sorted and merged
   };
+  struct Frame {
+    std::size_t entry = 0;
+    Lines lines;
+  };
   std::vector<Entry> current_, last_;
+  std::vector<Frame> open_;  // entries of the walks in progress, innermost last
   WalkOrder current_order_, last_order_;
   const StructuralPlan* last_plan_ = nullptr;
   EditShift shift_;

@@ -136,6 +136,40 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhenTheFirstNewlineChanges) {
     }
 }
 
+// A walk depends on where its element stands only through the columns it
+// reads on the element's first line, and on what follows the element only
+// through the widths it reads on its last line: an element moved along its
+// line, or given a new tail, is taken unless its walk read that.
+TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
+  std::string sum = "term_00";
+  for (int i = 1; i < 12; ++i) sum += " + term_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  struct Case {
+    const char* what;
+    std::string page;
+    std::string before;  // the text is inserted before the first of these
+    std::string inserted;
+    bool taken;
+  } cases[] = {
+      {"children on lines of their own, element moved", "<div>\n<section>\ntext\n</section>\n</div>\n",
+       "<section>", "        ", true},
+      {"an expression after text on the first line, element moved",
+       "<div>\n<section>text {{ " + sum + " }}\n</section>\n</div>\n", "<section>", "        ", false},
+      {"an expression on a later line, element moved", "<div>\n<p>\ntext {{ " + sum + " }}</p>\n</div>\n", "<p>",
+       "        ", true},
+      {"an expression ending the last line, tail lengthened",
+       "<div>\n<p>\ntext {{ " + sum + " }}</p> after\n</div>\n", " after", " and more text after that", false},
+      {"no expression on the last line, tail lengthened", "<div>\n<p>\n{{ " + sum + " }}\ntext</p> after\n</div>\n",
+       " after", " and more text after that", true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t at = c.page.find(c.before);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    const Followed f = follow_edits(c.page, {{c.inserted, at, at}});
+    EXPECT_EQ(f.difference, "") << c.what;
+    EXPECT_EQ(f.replays > 0, c.taken) << c.what;
+  }
+}
+
 // One inserted string at every byte of a page: the followed plan is the
 // walked plan each time.
 TEST(WalkTrail, FollowedPlanIsTheWalkedPlanForAnEditAnywhere) {
