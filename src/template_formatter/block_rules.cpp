@@ -193,9 +193,9 @@ ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
     out.leading = LayoutClass::Neutral;
     out.trailing = LayoutClass::Block;
     if (const auto* wb = std::get_if<NodeWithBody>(&node.v)) {
-      const auto& children =
-          kept_.insert_or_assign(&wb->body.elements, classify_body(wb->body.elements, std::string_view(name)))
-              .first->second;
+      std::vector<ElementLayout> kept;
+      classify_body(wb->body.elements, std::string_view(name), kept);
+      const auto& children = kept_.insert_or_assign(&wb->body.elements, std::move(kept)).first->second;
       auto first = std::find_if(children.begin(), children.end(),
                                 [](const ElementLayout& c) { return c.leading != LayoutClass::Neutral; });
       auto last = std::find_if(children.rbegin(), children.rend(), [](const ElementLayout& c) {
@@ -225,20 +225,29 @@ ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
   return out;
 }
 
-std::vector<ElementLayout> LayoutClassifier::classify_body(const std::vector<TemplateElement>& body,
-                                                           std::optional<std::string_view> parent) {
-  std::vector<ElementLayout> layouts;
-  layouts.reserve(body.size());
-  for (const auto& element : body) layouts.push_back(classify_element(element, parent));
-  apply_control_chains(layouts);
-  return layouts;
+void LayoutClassifier::classify_body(const std::vector<TemplateElement>& body, std::optional<std::string_view> parent,
+                                     std::vector<ElementLayout>& out) {
+  out.clear();
+  out.reserve(body.size());
+  for (const auto& element : body) out.push_back(classify_element(element, parent));
+  apply_control_chains(out);
 }
 
 std::vector<ElementLayout> LayoutClassifier::classify(const std::vector<TemplateElement>& body,
                                                       std::optional<std::string_view> parent) {
+  std::vector<ElementLayout> layouts;
+  classify(body, parent, layouts);
+  return layouts;
+}
+
+void LayoutClassifier::classify(const std::vector<TemplateElement>& body, std::optional<std::string_view> parent,
+                                std::vector<ElementLayout>& out) {
   if (!kept_.empty())
-    if (auto node = kept_.extract(&body)) return std::move(node.mapped());
-  return classify_body(body, parent);
+    if (auto node = kept_.extract(&body)) {
+      out = std::move(node.mapped());
+      return;
+    }
+  classify_body(body, parent, out);
 }
 
 }  // namespace velto::template_formatter

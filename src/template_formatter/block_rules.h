@@ -49,10 +49,13 @@ class LayoutClassifier {
   // A kept body is handed out once, to the walk that asks for it.
   std::vector<ElementLayout> classify(const std::vector<template_parser::TemplateElement>& body,
                                       std::optional<std::string_view> parent);
+  // The same into `out`, reusing its memory.
+  void classify(const std::vector<template_parser::TemplateElement>& body, std::optional<std::string_view> parent,
+                std::vector<ElementLayout>& out);
 
  private:
-  std::vector<ElementLayout> classify_body(const std::vector<template_parser::TemplateElement>& body,
-                                           std::optional<std::string_view> parent);
+  void classify_body(const std::vector<template_parser::TemplateElement>& body, std::optional<std::string_view> parent,
+                     std::vector<ElementLayout>& out);
   ElementLayout classify_element(const template_parser::TemplateElement& element,
                                  std::optional<std::string_view> parent);
   // The bodies of control tags, classified and not yet walked.

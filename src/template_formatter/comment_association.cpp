@@ -64,7 +64,15 @@ void TreeComments::collect_starting_in(std::uint64_t from, std::uint64_t to, std
 
 std::vector<const Comment*> TreeComments::gap_comments(const std::vector<Span>& elements, std::uint64_t lo,
                                                        std::uint64_t hi) const {
-  std::vector<const Comment*> found;
+  std::vector<const Comment*> out;
+  gap_comments(elements, lo, hi, out);
+  return out;
+}
+
+void TreeComments::gap_comments(const std::vector<Span>& elements, std::uint64_t lo, std::uint64_t hi,
+                                std::vector<const Comment*>& found) const {
+  found.clear();
+  if (sorted_.empty()) return;
   bool ordered = true;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i].end < elements[i].start || (i > 0 && elements[i].start < elements[i - 1].end)) ordered = false;
@@ -87,14 +95,15 @@ std::vector<const Comment*> TreeComments::gap_comments(const std::vector<Span>& 
     });
   }
   // Each span once, keeping the first; equal spans sit among equal starts.
-  std::vector<const Comment*> out;
-  for (const Comment* c : found) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Comment* c = found[i];
     bool seen = false;
-    for (auto o = out.rbegin(); o != out.rend() && (*o)->token.start_index == c->token.start_index; ++o)
-      seen = seen || (*o)->token.end_index == c->token.end_index;
-    if (!seen) out.push_back(c);
+    for (std::size_t o = kept; o-- > 0 && found[o]->token.start_index == c->token.start_index;)
+      seen = seen || found[o]->token.end_index == c->token.end_index;
+    if (!seen) found[kept++] = c;
   }
-  return out;
+  found.resize(kept);
 }
 
 FormatStatus associate_gap_comments(CommentInventory& inventory, const TextIndex& document,

@@ -24,6 +24,9 @@ class TreeComments {
   // span once, ordered by start, equal starts in the parser's order.
   std::vector<const template_parser::Comment*> gap_comments(const std::vector<Span>& elements, std::uint64_t lo,
                                                             std::uint64_t hi) const;
+  // The same into `out`, reusing its memory.
+  void gap_comments(const std::vector<Span>& elements, std::uint64_t lo, std::uint64_t hi,
+                    std::vector<const template_parser::Comment*>& out) const;
 
  private:
   void collect_starting_in(std::uint64_t from, std::uint64_t to, std::uint64_t hi,

@@ -71,6 +71,67 @@ bool by_position(const T& a, const T& b) {
   return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
 }
 
+// Where an element stands and whether its own body may be laid out.
+struct Placement {
+  std::size_t indent = 0;
+  bool layout_inside = true;
+};
+
+// The nearest non-neutral neighbours of a body gap, and whether it breaks.
+struct Gap {
+  std::optional<LayoutClass> before, after;
+  bool broke = false;
+};
+
+// An attribute or comment of a start tag, in the walk of its tag.
+struct TagEntry {
+  Span span;
+  StartTagItem item;
+  TagSuppressionItem suppression;
+};
+
+}  // namespace
+
+// The working lists of the walks at one depth, kept by the run so that a
+// walk reuses the memory of the walks before it at that depth instead of
+// allocating its own. A walk's lists live until it returns, and the walks
+// it starts are one depth further in.
+struct WalkScratch {
+  // Of a body.
+  std::vector<Span> local, spans, item_spans, neighbours;
+  std::vector<bool> enabled;
+  std::vector<const template_parser::Comment*> gap_comments;
+  std::vector<SuppressionItem> suppression;
+  std::vector<ElementLayout> layouts;
+  std::vector<LayoutItem> items;
+  std::vector<Gap> gaps;
+  std::vector<Placement> placement;
+  std::vector<LineBreak> pending_breaks;
+  // Of the start tag being walked in that body.
+  std::vector<TagEntry> entries;
+  std::vector<Span> tag_item_spans;
+  std::vector<TagSuppressionItem> tag_suppression;
+  std::vector<bool> attribute_enabled;
+  std::vector<ExpressionRewrite> values;
+};
+
+LayoutRun::LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan, PlanMemo* memo)
+    : document(document),
+      newline(detect_newline(document.text())),
+      python(python),
+      plan(plan),
+      memo(memo),
+      protector(plan.protected_ranges, cover) {}
+
+LayoutRun::~LayoutRun() = default;
+
+WalkScratch& LayoutRun::scratch_at(std::size_t depth) {
+  while (scratch_.size() <= depth) scratch_.push_back(std::make_unique<WalkScratch>());
+  return *scratch_[depth];
+}
+
+namespace {
+
 bool gap_breaks(ContainerClass container, std::optional<LayoutClass> before, std::optional<LayoutClass> after,
                 bool gap_empty) {
   switch (container) {
@@ -91,7 +152,25 @@ class BodyWalk {
  public:
   BodyWalk(const LayoutContext& ctx, const std::vector<TemplateElement>& body, std::uint64_t lo, std::uint64_t hi,
            const std::optional<ParentInfo>& parent, LayoutRun& run)
-      : ctx_(ctx), body_(body), lo_(lo), hi_(hi), parent_(parent), run_(run), view_{ctx.document, ctx.source, ctx.base} {}
+      : ctx_(ctx),
+        body_(body),
+        lo_(lo),
+        hi_(hi),
+        parent_(parent),
+        run_(run),
+        view_{ctx.document, ctx.source, ctx.base},
+        scratch_(run.scratch_at(run.depth)),
+        spans_(scratch_.spans),
+        enabled_(scratch_.enabled),
+        items_(scratch_.items),
+        placement_(scratch_.placement),
+        pending_breaks_(scratch_.pending_breaks) {
+    spans_.clear();
+    enabled_.clear();
+    items_.clear();
+    placement_.clear();
+    pending_breaks_.clear();
+  }
 
   FormatResult<bool> run(bool inherited);
 
@@ -132,20 +211,15 @@ class BodyWalk {
   const std::optional<ParentInfo>& parent_;
   LayoutRun& run_;
   const SourceView view_;
+  WalkScratch& scratch_;
 
-  // Where an element stands and whether its own body may be laid out.
-  struct Placement {
-    std::size_t indent = 0;
-    bool layout_inside = true;
-  };
-
-  std::vector<Span> spans_;  // document spans of the elements
-  std::vector<bool> enabled_;
-  std::vector<LayoutItem> items_;
-  std::vector<Placement> placement_;
+  std::vector<Span>& spans_;  // document spans of the elements
+  std::vector<bool>& enabled_;
+  std::vector<LayoutItem>& items_;
+  std::vector<Placement>& placement_;
   // The breaks of this body's gaps, written into the plan as the walk passes
   // them, so that the plan's breaks come in document order.
-  std::vector<LineBreak> pending_breaks_;
+  std::vector<LineBreak>& pending_breaks_;
   std::size_t next_break_ = 0;
   void write_breaks_before(std::uint64_t position);
 };
@@ -157,20 +231,20 @@ void BodyWalk::write_breaks_before(std::uint64_t position) {
 
 FormatResult<bool> BodyWalk::run(bool inherited) {
   if (auto st = check_body_span(view_, lo_, hi_)) return std::move(*st);
-  std::vector<Span> local;
-  local.reserve(body_.size());
-  spans_.reserve(body_.size());
+  std::vector<Span>& local = scratch_.local;
+  local.clear();
   for (const auto& element : body_) {
     local.push_back(local_span(element));
     if (auto st = check_element_span(view_, local.back())) return std::move(*st);
     spans_.push_back(doc(local.back()));
   }
   const Span body_span{ctx_.base + lo_, ctx_.base + hi_};
-  const auto gap_comments = ctx_.comments->gap_comments(local, lo_, hi_);
+  std::vector<const template_parser::Comment*>& gap_comments = scratch_.gap_comments;
+  ctx_.comments->gap_comments(local, lo_, hi_, gap_comments);
 
   // Suppression, over elements and gap comments in position order.
-  std::vector<SuppressionItem> suppression;
-  suppression.reserve(body_.size() + gap_comments.size());
+  std::vector<SuppressionItem>& suppression = scratch_.suppression;
+  suppression.clear();
   for (std::size_t i = 0; i < body_.size(); ++i) {
     const bool is_text = body_[i].text() != nullptr;
     SuppressionItem item;
@@ -191,8 +265,8 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   auto final_state = suppress_body(suppression, body_span, ctx_.base, inherited, enabled_, run_.protector);
   if (!final_state.ok()) return std::move(final_state.error());
 
-  std::vector<Span> neighbours;
-  neighbours.reserve(body_.size());
+  std::vector<Span>& neighbours = scratch_.neighbours;
+  neighbours.clear();
   for (std::size_t i = 0; i < body_.size(); ++i)
     if (!is_blank_text(body_[i])) neighbours.push_back(spans_[i]);
   if (auto st = associate_gap_comments(run_.plan.comment_inventory, *ctx_.document, gap_comments, ctx_.base,
@@ -201,9 +275,9 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
 
   std::optional<std::string_view> parent_name;
   if (parent_) parent_name = parent_->name;
-  const std::vector<ElementLayout>& layouts = ctx_.classifier->classify(body_, parent_name);
+  std::vector<ElementLayout>& layouts = scratch_.layouts;
+  ctx_.classifier->classify(body_, parent_name, layouts);
 
-  items_.reserve(body_.size() + gap_comments.size());
   for (std::size_t i = 0; i < body_.size(); ++i)
     if (!is_blank_text(body_[i]))
       items_.push_back(LayoutItem{spans_[i], static_cast<std::ptrdiff_t>(i), layouts[i].leading, layouts[i].trailing});
@@ -212,8 +286,8 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   // can leave the list out of order.
   stable_sort_unless_sorted(items_, by_position<LayoutItem>);
   {
-    std::vector<Span> item_spans;
-    item_spans.reserve(items_.size());
+    std::vector<Span>& item_spans = scratch_.item_spans;
+    item_spans.clear();
     for (const auto& item : items_) item_spans.push_back(item.span);
     if (auto st = check_layout_items(*ctx_.document, item_spans, body_span.start, body_span.end)) return std::move(*st);
   }
@@ -274,12 +348,9 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   }
 
   // Nearest non-neutral neighbours of every gap, by one sweep each way.
-  struct Gap {
-    std::optional<LayoutClass> before, after;
-    bool broke = false;
-  };
   const std::size_t n = items_.size();
-  std::vector<Gap> gaps(n + 1);
+  std::vector<Gap>& gaps = scratch_.gaps;
+  gaps.assign(n + 1, Gap{});
   for (std::size_t k = 1; k <= n; ++k) {
     const LayoutItem& item = items_[k - 1];
     const bool counts = item.leading != LayoutClass::Neutral && item.trailing != LayoutClass::Neutral;
@@ -421,13 +492,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   const std::uint64_t delimiter_start = tag_span.end - (tag.is_self_closing ? 2 : 1);
   const std::size_t indent = placement_[index].indent;
 
-  struct Entry {
-    Span span;
-    StartTagItem item;
-    TagSuppressionItem suppression;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(tag.attrs.size() + tag.comments.size());
+  std::vector<TagEntry>& entries = scratch_.entries;
+  entries.clear();
   for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
     const HtmlAttr& attr = tag.attrs[a];
     if (auto st = check(attr.token, "attribute")) return st;
@@ -436,7 +502,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
       if (auto st = check(*attr.value, "attribute value")) return st;
     if (attr.inner_value)
       if (auto st = check(*attr.inner_value, "attribute inner value")) return st;
-    Entry e;
+    TagEntry e;
     e.span = doc(attr.token);
     e.item.has_value = attr.value.has_value();
     e.item.unquoted_value = attr.value.has_value() && !attr.quote_char.has_value();
@@ -457,7 +523,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     if (auto st = check(c.token, "start tag comment")) return st;
     const Span span = doc(c.token);
     if (!seen.emplace(span.start, span.end).second) continue;
-    Entry e;
+    TagEntry e;
     e.span = span;
     e.item.is_comment = true;
     e.item.attribute = span;
@@ -466,17 +532,18 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     entries.push_back(std::move(e));
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.span.start < b.span.start; });
-  std::vector<Span> item_spans;
-  std::vector<TagSuppressionItem> suppression;
-  item_spans.reserve(entries.size());
-  suppression.reserve(entries.size());
+                   [](const TagEntry& a, const TagEntry& b) { return a.span.start < b.span.start; });
+  std::vector<Span>& item_spans = scratch_.tag_item_spans;
+  std::vector<TagSuppressionItem>& suppression = scratch_.tag_suppression;
+  item_spans.clear();
+  suppression.clear();
   for (const auto& e : entries) {
     item_spans.push_back(e.span);
     suppression.push_back(e.suppression);
   }
   if (auto st = check_start_tag_structure(*ctx_.document, tag_span, name_span, delimiter_start, item_spans)) return st;
-  std::vector<bool> attribute_enabled(tag.attrs.size(), true);
+  std::vector<bool>& attribute_enabled = scratch_.attribute_enabled;
+  attribute_enabled.assign(tag.attrs.size(), true);
   if (auto st = suppress_start_tag(suppression, name_span.end, delimiter_start, ctx_.base, enabled_[index],
                                    attribute_enabled, run_.protector))
     return st;
@@ -500,7 +567,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   }
   // The new values go into the plan around the walks of templates nested in
   // other attributes, so that the plan's rewrites come in document order.
-  std::vector<ExpressionRewrite> values;
+  std::vector<ExpressionRewrite>& values = scratch_.values;
+  values.clear();
   if (ctx_.expressions_enabled) {
     AttributeValueContext context{indent, run_.newline, ctx_.base, &run_.cover, &run_.python, run_.memo};
     if (auto st = format_attribute_values(tag, context, values)) return st;

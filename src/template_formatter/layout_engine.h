@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -42,16 +43,15 @@ struct ParentInfo {
   std::size_t indent = 0;
 };
 
+struct WalkScratch;
+
 // What one planning run shares across its walks.
 class LayoutRun {
  public:
-  LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan, PlanMemo* memo = nullptr)
-      : document(document),
-        newline(detect_newline(document.text())),
-        python(python),
-        plan(plan),
-        memo(memo),
-        protector(plan.protected_ranges, cover) {}
+  LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan, PlanMemo* memo = nullptr);
+  ~LayoutRun();
+  LayoutRun(const LayoutRun&) = delete;
+  LayoutRun& operator=(const LayoutRun&) = delete;
 
   const TextIndex& document;
   const std::string_view newline;
@@ -69,6 +69,12 @@ class LayoutRun {
   // each re-indented by their column).
   FormatStatus charge(std::uint64_t bytes);
   std::uint64_t planned_bytes = 0;
+
+  // The working lists of the walks `depth` bodies in.
+  WalkScratch& scratch_at(std::size_t depth);
+
+ private:
+  std::vector<std::unique_ptr<WalkScratch>> scratch_;
 };
 
 // Walks one body [lo, hi) (local offsets). Returns the suppression state at
