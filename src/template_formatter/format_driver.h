@@ -6,6 +6,7 @@
 // nothing. The formatter refuses rather than returns what it cannot prove.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,10 @@ namespace velto::template_formatter {
 
 FormatResult<std::string> format_and_verify(std::string_view source,
                                             const PythonBridge& python = builtin_python_bridge());
+// The same, with the source size from which the work is spread over threads
+// given (tests use 0 to take the threaded order on small inputs).
+FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
+                                            std::size_t concurrent_size);
 
 // The template and markup comments of an inventory as (kind, whole source
 // text), sorted by kind then text bytes: a multiset. The texts are views of

@@ -41,7 +41,8 @@ class PythonBridge {
   // The same comments, with the same neighbours, in the same places.
   virtual bool same_expression_comments(const pyast::ParsedSource& a, const pyast::ParsedSource& b) const = 0;
   // True when every answer depends on the arguments alone, so one run may
-  // reuse an answer it has already had (see MemoizedPythonBridge).
+  // reuse an answer it has already had (see MemoizedPythonBridge). A pure
+  // bridge may be asked from two threads at once.
   virtual bool answers_are_pure() const { return false; }
 };
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "printing_bridge.h"
 #include "template_formatter/format_driver.h"
@@ -188,6 +191,75 @@ TEST(FormatDriver, StagesFailInOrderAtAnySize) {
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().message, "formatter could not reproduce its edit plan during verification: boom");
   }
+}
+
+// Pure by its word, but it answers apart on threads other than the one that
+// made it: there an expression `off` is answered with `answer`, or fails
+// when that is empty, or throws std::bad_alloc when that is "throw". On the
+// maker's thread the `nth` question about `main_fails` fails.
+class ThreadBridge : public RenamingBridge {
+ public:
+  ThreadBridge(std::string off, std::string answer, std::string main_fails = "", std::size_t nth = 0)
+      : off_(std::move(off)), answer_(std::move(answer)), main_fails_(std::move(main_fails)), nth_(nth) {}
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t width,
+                                                     std::string_view newline) const override {
+    const std::string key(white_space::trim(text));
+    if (std::this_thread::get_id() == maker_) {
+      if (key == main_fails_ && ++asked_ == nth_) return invariant_error("main boom");
+    } else if (key == off_) {
+      if (answer_ == "throw") throw std::bad_alloc();
+      if (answer_.empty()) return invariant_error("boom");
+      return answer_;
+    }
+    return RenamingBridge::format_python_expression(text, width, newline);
+  }
+
+ private:
+  std::string off_, answer_, main_fails_;
+  std::size_t nth_;
+  std::thread::id maker_ = std::this_thread::get_id();
+  mutable std::size_t asked_ = 0;  // on the maker's thread only
+};
+
+// With every size counted large, the reproduction runs on a thread of its
+// own: its outcome is reported after the first run's and before the
+// contract's, and it parses the texts it does not share with the first run.
+TEST(FormatDriver, ReproductionBesideTheFirstRun) {
+  struct Case {
+    const char* source;
+    ThreadBridge bridge;
+    std::string expected;
+  } cases[] = {
+      {"{{x+y}}", {"", ""}, "{{ x + y }}"},
+      // The reproduction's first text differs from the first run's, its last does not.
+      {"<div>{{x+y}}</div>", {"x+y", "x+ y"}, "<div>{{ x + y }}</div>"},
+      {"{{x+y}}", {"x+y", "z"}, "ERROR formatted template does not match the deterministic structural edit plan"},
+      {"{{x+y}}", {"x+y", ""}, "ERROR formatter could not reproduce its edit plan during verification: boom"},
+      {"{{x+y}}", {"x + y", ""},
+       "ERROR formatter could not reproduce its edit plan during verification: an intermediate formatter pass "
+       "failed source validation: boom"},
+      // `a` renamed to `b` breaks the contract too, which is checked later.
+      {"{{a}}", {"a", ""}, "ERROR formatter could not reproduce its edit plan during verification: boom"},
+      {"{{a}}", {"x", ""},
+       "ERROR formatted template changed the structural layout contract: formatter contract projection changed\n"},
+      // The first run fails, whatever the reproduction does meanwhile.
+      {"{{x+y}}", {"x + y", "", "x + y", 1},
+       "ERROR an intermediate formatter pass failed source validation: main boom"},
+      {"{{x+y}}", {"x+y", "throw", "x + y", 1},
+       "ERROR an intermediate formatter pass failed source validation: main boom"},
+      {"{{x+y}}", {"", "", "x+y", 1}, "ERROR main boom"},
+      {"{# fmt: on #}<div>{{x}}</div>", {"x", "throw"},
+       "ERROR 'fmt: on' has no matching or inherited 'fmt: off' in this formatter scope"},
+  };
+  for (const Case& c : cases) {
+    auto r = format_and_verify(c.source, c.bridge, 0);
+    const std::string got = r.ok() ? r.value() : "ERROR " + r.error().message;
+    // The contract's message goes on with both projections.
+    EXPECT_EQ(c.expected.ends_with('\n') ? got.substr(0, c.expected.size()) : got, c.expected) << c.source;
+  }
+  // A failed allocation on the reproduction's thread reaches the caller.
+  const ThreadBridge throwing("x+y", "throw");
+  EXPECT_THROW(format_and_verify("{{x+y}}", throwing, 0), std::bad_alloc);
 }
 
 }  // namespace

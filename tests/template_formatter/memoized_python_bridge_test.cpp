@@ -2,6 +2,7 @@
 // answers are pure; any other bridge is asked every time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,8 +28,10 @@ class CountingBridge : public testing::PrintingBridge {
     return text == "x  # fmt: skip";
   }
   bool answers_are_pure() const override { return pure_; }
-  mutable std::size_t calls = 0;
-  mutable std::size_t suppression_calls = 0;
+  // A pure bridge may be asked from two threads at once (a large template's
+  // reproduction runs beside its first run).
+  mutable std::atomic<std::size_t> calls = 0;
+  mutable std::atomic<std::size_t> suppression_calls = 0;
 
  private:
   bool pure_;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the formatter and the libraries it needs with ThreadSanitizer in
+# build-tsan/, with every input verified on several threads (the size from
+# which the formatter spreads its work set to 0), then runs the formatter's
+# C++ tests, its pytest suite and a sweep of generated templates against it.
+# Any report fails the run: scripts/tsan.sh [TEMPLATES [SEED]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh >/dev/null
+py=.venv/bin/python
+build=build-tsan
+flags=-fsanitize=thread
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$py" -DVELTO_PYTHON=ON \
+  -DVELTO_TESTS=ON -DVELTO_FORMAT_CONCURRENT_SIZE=0 "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
+  "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags" \
+  -DVELTO_ONLY="template_parser;pyast;safe_eval;js;pyformat;crypto;json;template_formatter;py" >/dev/null
+cmake --build "$build" -j "${JOBS:-2}" --target velto_template_formatter_tests _core velto_dev_package
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+"$build/velto_template_formatter_tests" --gtest_brief=1
+# The interpreter itself is not instrumented: preload the runtime.
+export LD_PRELOAD="$(gcc -print-file-name=libtsan.so)"
+PYTHONPATH="$build/python" "$py" -m pytest -q -p no:cacheprovider tests/template_formatter
+PYTHONPATH= "$py" scripts/format_sweep.py "$build/python" "${1:-300}" "${2:-7}"
