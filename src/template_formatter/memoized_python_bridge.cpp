@@ -28,18 +28,22 @@ FormatResult<std::string> MemoizedPythonBridge::format_python_expression_over_wi
   const int slot = memoize_ ? newline_slot(newline) : -1;
   if (slot < 0) return inner_.format_python_expression_over_widths(text, width, newline, same);
   auto& memory = formatted_[slot];
-  auto found = memory.find(text);
-  if (found != memory.end()) {
-    for (const Answer& a : found->second) {
-      if (a.widths.low <= width && width <= a.widths.high) {
-        same = a.widths;
-        return a.result;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (auto found = memory.find(text); found != memory.end()) {
+      for (const Answer& a : found->second) {
+        if (a.widths.low <= width && width <= a.widths.high) {
+          same = a.widths;
+          return a.result;
+        }
       }
     }
   }
   auto answer = inner_.format_python_expression_over_widths(text, width, newline, same);
   // A bridge's word on the widths is trusted only where it includes `width`.
   if (!(same.low <= width && width <= same.high)) same = WidthRange{width, width};
+  const std::lock_guard<std::mutex> hold(lock_);
+  auto found = memory.find(text);
   std::size_t bytes = (answer.ok() ? answer.value().size() : answer.error().message.size()) + sizeof same;
   if (found == memory.end()) bytes += text.size();
   if (make_room(bytes) || found == memory.end()) found = memory.try_emplace(std::string(text)).first;
@@ -63,8 +67,12 @@ std::string MemoizedPythonBridge::place_expression_tag(std::string_view formatte
 
 bool MemoizedPythonBridge::expression_has_suppression_comment(std::string_view text) const {
   if (!memoize_) return inner_.expression_has_suppression_comment(text);
-  if (auto found = suppressed_.find(text); found != suppressed_.end()) return found->second;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (auto found = suppressed_.find(text); found != suppressed_.end()) return found->second;
+  }
   const bool answer = inner_.expression_has_suppression_comment(text);
+  const std::lock_guard<std::mutex> hold(lock_);
   make_room(text.size());
   suppressed_.emplace(std::string(text), answer);
   return answer;

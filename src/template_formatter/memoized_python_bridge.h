@@ -4,10 +4,12 @@
 // redone. An answer serves every width its bridge says gives that very
 // answer. Only bridges whose answers are pure are memoized; any other is
 // asked every time. The memory is bounded: past its budget of bytes of keys
-// and answers it starts over.
+// and answers it starts over. Two runs on two threads may share one memo: a
+// lock guards the memory (never held while the inner bridge works).
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +61,7 @@ class MemoizedPythonBridge final : public PythonBridge {
   const PythonBridge& inner_;
   const bool memoize_;
   const std::size_t budget_;
+  mutable std::mutex lock_;  // over the memory below
   // By newline, then text: the answers with the widths each serves.
   mutable ViewMap<std::vector<Answer>> formatted_[3];
   mutable ViewMap<bool> suppressed_;

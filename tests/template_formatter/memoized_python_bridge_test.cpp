@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "printing_bridge.h"
 #include "template_formatter/format_driver.h"
@@ -110,6 +113,34 @@ TEST(MemoizedPythonBridge, TheBuiltinBridgeAnswersAsAskedAtEveryWidth) {
       }
     }
   }
+}
+
+TEST(MemoizedPythonBridge, TwoThreadsShareOneMemo) {
+  // A budget small enough that the memory starts over while both ask.
+  const PythonBridge& builtin = builtin_python_bridge();
+  const MemoizedPythonBridge memo(builtin, 2048);
+  std::vector<std::pair<std::string, std::size_t>> questions;
+  for (int i = 0; i < 60; ++i) {
+    questions.emplace_back("call(item_" + std::to_string(i % 20) + ".name,  # first\n  x + " + std::to_string(i) + ")",
+                           static_cast<std::size_t>(i % 7) * 9);
+  }
+  std::vector<std::string> expected;
+  for (const auto& [text, width] : questions) expected.push_back(builtin.format_python_expression(text, width, "\n").value());
+  std::atomic<int> wrong = 0;
+  const auto ask = [&](int from) {
+    for (int round = 0; round < 20; ++round) {
+      for (std::size_t k = 0; k < questions.size(); ++k) {
+        const std::size_t i = (k + static_cast<std::size_t>(from)) % questions.size();
+        auto answer = memo.format_python_expression(questions[i].first, questions[i].second, "\n");
+        if (!answer.ok() || answer.value() != expected[i]) ++wrong;
+        if (memo.expression_has_suppression_comment(questions[i].first)) ++wrong;
+      }
+    }
+  };
+  std::thread other(ask, 30);
+  ask(0);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(MemoizedPythonBridge, StartsOverPastItsBudget) {
