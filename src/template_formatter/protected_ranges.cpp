@@ -9,38 +9,58 @@ ProtectedCover::ProtectedCover(const std::vector<ProtectedRange>& ranges) {
   for (const auto& r : ranges) add(r);
 }
 
-void ProtectedCover::insert(Frontier& f, std::uint64_t start, std::uint64_t end) {
-  auto after = f.upper_bound(start);
-  if (after != f.begin() && std::prev(after)->second >= end) return;  // already held by one range
-  for (auto it = f.lower_bound(start); it != f.end() && it->second <= end;) it = f.erase(it);
-  f[start] = end;
+void ProtectedCover::Frontier::insert(std::uint64_t start, std::uint64_t end) {
+  if (!in_tree_) {
+    if (sorted_.empty() || start >= sorted_.back().first) {
+      if (!sorted_.empty() && sorted_.back().second >= end) return;  // already held by one range
+      // Only the last range can start at or after `start`.
+      if (!sorted_.empty() && sorted_.back().first == start) sorted_.pop_back();
+      sorted_.emplace_back(start, end);
+      return;
+    }
+    tree_.insert(sorted_.begin(), sorted_.end());
+    sorted_ = {};
+    in_tree_ = true;
+  }
+  auto after = tree_.upper_bound(start);
+  if (after != tree_.begin() && std::prev(after)->second >= end) return;  // already held by one range
+  for (auto it = tree_.lower_bound(start); it != tree_.end() && it->second <= end;) it = tree_.erase(it);
+  tree_[start] = end;
 }
 
-std::optional<std::uint64_t> ProtectedCover::reach(const Frontier& f, std::uint64_t p, bool inclusive) {
-  auto it = inclusive ? f.upper_bound(p) : f.lower_bound(p);
-  if (it == f.begin()) return std::nullopt;
+std::optional<std::uint64_t> ProtectedCover::Frontier::reach(std::uint64_t p, bool inclusive) const {
+  if (in_tree_) {
+    auto it = inclusive ? tree_.upper_bound(p) : tree_.lower_bound(p);
+    if (it == tree_.begin()) return std::nullopt;
+    return std::prev(it)->second;
+  }
+  // The first range starting after p (at or after p when not inclusive).
+  auto it = std::partition_point(sorted_.begin(), sorted_.end(), [&](const std::pair<std::uint64_t, std::uint64_t>& r) {
+    return inclusive ? r.first <= p : r.first < p;
+  });
+  if (it == sorted_.begin()) return std::nullopt;
   return std::prev(it)->second;
 }
 
 void ProtectedCover::add(const ProtectedRange& range) {
-  insert(all_, range.start, range.end);
-  if (!range.from_skip) insert(regions_, range.start, range.end);
+  all_.insert(range.start, range.end);
+  if (!range.from_skip) regions_.insert(range.start, range.end);
 }
 
 bool ProtectedCover::overlaps(std::uint64_t start, std::uint64_t end) const {
-  auto r = reach(all_, end, false);
+  auto r = all_.reach(end, false);
   return r && *r > start;
 }
 
 bool ProtectedCover::contains(std::uint64_t start, std::uint64_t end) const {
-  auto r = reach(all_, start, true);
+  auto r = all_.reach(start, true);
   return r && *r >= end;
 }
 
 bool ProtectedCover::holds_position(std::uint64_t p) const {
-  auto r = reach(all_, p, true);
+  auto r = all_.reach(p, true);
   if (r && *r > p) return true;
-  auto region = reach(regions_, p, true);
+  auto region = regions_.reach(p, true);
   return region && *region >= p;
 }
 

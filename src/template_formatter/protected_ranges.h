@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "template_formatter/plan.h"
@@ -33,10 +34,21 @@ class ProtectedCover {
   }
 
  private:
-  using Frontier = std::map<std::uint64_t, std::uint64_t>;
-  static void insert(Frontier& f, std::uint64_t start, std::uint64_t end);
-  // The farthest end among ranges starting at or before (or strictly before) p.
-  static std::optional<std::uint64_t> reach(const Frontier& f, std::uint64_t p, bool inclusive);
+  // Start -> end. Ranges mostly come in order of their starts (the walk
+  // goes through the text in order): those are appended to a sorted list;
+  // from the first that does not, the list moves into a search tree, so
+  // that no order of ranges costs more than logarithmic time each.
+  class Frontier {
+   public:
+    void insert(std::uint64_t start, std::uint64_t end);
+    // The farthest end among ranges starting at or before (or strictly before) p.
+    std::optional<std::uint64_t> reach(std::uint64_t p, bool inclusive) const;
+
+   private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted_;
+    std::map<std::uint64_t, std::uint64_t> tree_;
+    bool in_tree_ = false;
+  };
 
   Frontier all_;
   Frontier regions_;  // only the ranges that are not 'fmt: skip' targets

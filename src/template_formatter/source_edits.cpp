@@ -65,22 +65,31 @@ std::string apply_source_edits(std::string_view text, const std::vector<SourceEd
   return out;
 }
 
-FormatResult<std::string> render_start_tag_item(std::string_view text, const ProtectedCover& protected_ranges,
-                                                const StartTagItem& item) {
+namespace {
+
+// The width of an item's one-line text and whether it holds a line break,
+// read from its pieces in place.
+struct ItemMeasure {
+  std::size_t chars = 0;
+  bool line_break = false;
+};
+
+FormatResult<ItemMeasure> measure_start_tag_item(std::string_view text, const ProtectedCover& protected_ranges,
+                                                 const StartTagItem& item) {
   if (item.is_comment || !item.has_value || protected_ranges.touches(item.key.end, item.value.start)) {
     auto whole = read(text, item.attribute.start, item.attribute.end);
     if (!whole.ok()) return std::move(whole.error());
-    return std::string(whole.value());
+    return ItemMeasure{utf8::count_chars(whole.value()), contains_line_break(whole.value())};
   }
   auto key = read(text, item.key.start, item.key.end);
   if (!key.ok()) return std::move(key.error());
   auto value = read(text, item.value.start, item.value.end);
   if (!value.ok()) return std::move(value.error());
-  std::string out(key.value());
-  out += '=';
-  out += value.value();
-  return out;
+  return ItemMeasure{utf8::count_chars(key.value()) + 1 + utf8::count_chars(value.value()),
+                     contains_line_break(key.value()) || contains_line_break(value.value())};
 }
+
+}  // namespace
 
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
                               const StartTagLayout& layout, std::span<const StartTagItem> items,
@@ -88,11 +97,11 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   bool one_per_line = false;
   std::size_t items_width = 0;
   for (const auto& item : items) {
-    auto rendered = render_start_tag_item(text, protected_ranges, item);
-    if (!rendered.ok()) return std::move(rendered.error());
-    const std::size_t chars = utf8::count_chars(rendered.value());
+    auto measured = measure_start_tag_item(text, protected_ranges, item);
+    if (!measured.ok()) return std::move(measured.error());
+    const std::size_t chars = measured.value().chars;
     items_width += chars;
-    if (contains_line_break(rendered.value()) || (items.size() > 1 && chars > kLongItem)) one_per_line = true;
+    if (measured.value().line_break || (items.size() > 1 && chars > kLongItem)) one_per_line = true;
   }
   // An unquoted value written right before "/>" (or ending in "/" before
   // ">") would take the slash in: one space stays between them.
@@ -122,11 +131,14 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
     if (auto st = push_source_edit(text, protected_ranges, edits, item.key.end, item.value.start, "=")) return st;
   }
   if (items.empty()) return push_source_edit(text, protected_ranges, edits, layout.name_end, layout.delimiter_start, "");
-  std::string separator = " ";
-  std::string closing = keep_space ? " " : "";
+  std::string separator, closing;
   if (one_per_line) {
-    separator = std::string(newline) + std::string(layout.indent + 2, ' ');
-    closing = std::string(newline) + std::string(layout.indent, ' ');
+    separator.reserve(newline.size() + layout.indent + 2);
+    separator.append(newline).append(layout.indent + 2, ' ');
+    closing.assign(separator, 0, newline.size() + layout.indent);
+  } else {
+    separator = " ";
+    if (keep_space) closing = " ";
   }
   std::uint64_t previous_end = layout.name_end;
   for (const auto& item : items) {

@@ -31,13 +31,10 @@ FormatStatus validate_source_edits(const std::vector<SourceEdit>& edits);
 std::uint64_t edited_size(std::string_view text, const std::vector<SourceEdit>& edits);
 std::string apply_source_edits(std::string_view text, const std::vector<SourceEdit>& edits);
 
-// The text an item takes on one line: the attribute's key, "=" and value
-// with the spacing around "=" removed (unless protected), or a comment.
-FormatResult<std::string> render_start_tag_item(std::string_view text, const ProtectedCover& protected_ranges,
-                                                const StartTagItem& item);
-
 // Attributes stay on the tag's line, one space apart, or go one per line at
-// the tag's indent + 2 with the delimiter back at the tag's indent.
+// the tag's indent + 2 with the delimiter back at the tag's indent. An
+// item's text on one line is the attribute's key, "=" and value with the
+// spacing around "=" removed (unless protected), or the comment.
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
                               const StartTagLayout& layout, std::span<const StartTagItem> items,
                               std::vector<SourceEdit>& edits);

@@ -1,6 +1,10 @@
 // Protected ranges and the edits of one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "template_formatter/protected_ranges.h"
 #include "template_formatter/source_edits.h"
 
@@ -34,6 +38,39 @@ TEST(ProtectedRanges, CoverAnswersOverlapContainmentAndPosition) {
   // Ranges added later widen what an earlier one held.
   cover.add({5, 50, false});
   EXPECT_TRUE(cover.contains(19, 45));
+}
+
+// Whatever order the ranges come in (in order of their starts, as the walk
+// mostly adds them, or not), the answers are those of the ranges themselves.
+TEST(ProtectedRanges, CoverAnswersAsItsRangesInAnyOrder) {
+  std::mt19937 random(19);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<ProtectedRange> ranges;
+    for (int i = 0; i < 12; ++i) {
+      const std::uint64_t start = random() % 60, length = random() % 12;
+      ranges.push_back({start, start + length, random() % 2 == 0});
+    }
+    const int order = round % 3;  // by start, shuffled, or by start with the last few shuffled in
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const ProtectedRange& a, const ProtectedRange& b) { return a.start < b.start; });
+    if (order == 1) std::shuffle(ranges.begin(), ranges.end(), random);
+    if (order == 2) std::shuffle(ranges.end() - 3, ranges.end(), random);
+    ProtectedCover cover;
+    for (const ProtectedRange& r : ranges) cover.add(r);
+    const auto any = [&](auto holds) { return std::any_of(ranges.begin(), ranges.end(), holds); };
+    for (std::uint64_t a = 0; a <= 75; ++a) {
+      const bool holds = any([&](const ProtectedRange& r) {
+        return (r.start <= a && a < r.end) || (!r.from_skip && r.start <= a && a <= r.end);
+      });
+      ASSERT_EQ(cover.holds_position(a), holds) << "round " << round << " at " << a;
+      for (std::uint64_t b = a; b <= 75; ++b) {
+        ASSERT_EQ(cover.overlaps(a, b), any([&](const ProtectedRange& r) { return r.start < b && a < r.end; }))
+            << "round " << round << " over " << a << ".." << b;
+        ASSERT_EQ(cover.contains(a, b), any([&](const ProtectedRange& r) { return r.start <= a && b <= r.end; }))
+            << "round " << round << " within " << a << ".." << b;
+      }
+    }
+  }
 }
 
 TEST(SourceEdits, PushDropsNoOpsAndProtectedTouches) {
