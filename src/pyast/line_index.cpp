@@ -1,12 +1,36 @@
 #include "pyast/line_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velto::pyast {
 
 namespace {
 
 bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Character starts in [from, to): all bytes but the continuation bytes
+// (10xxxxxx), counted eight at a time. Each byte of `marks` holds how many
+// of the words so far had a continuation byte in that place (at most 255
+// words are added up between sums).
+std::size_t count_starts(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t continuation = 0;
+  std::size_t k = from;
+  while (k + 8 <= to) {
+    std::uint64_t marks = 0;
+    for (int n = 0; n < 255 && k + 8 <= to; ++n, k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + k, sizeof w);
+      marks += (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    }
+    // The sum of the eight bytes of `marks`, each below 256.
+    marks = (marks & 0x00FF00FF00FF00FFull) + ((marks >> 8) & 0x00FF00FF00FF00FFull);
+    continuation += (marks * 0x0001000100010001ull) >> 48;
+  }
+  std::size_t chars = (k - from) - continuation;
+  for (; k < to; ++k) chars += starts_char(text[k]);
+  return chars;
+}
 
 }  // namespace
 
@@ -15,10 +39,19 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   std::uint32_t chars = 0;
   for (std::size_t i = 0; i < text.size(); i += kBlock) {
     block_chars_.push_back(chars);
-    const std::size_t end = std::min(text.size(), i + kBlock);
-    for (std::size_t k = i; k < end; ++k) chars += starts_char(text[k]);
+    chars += static_cast<std::uint32_t>(count_starts(text, i, std::min(text.size(), i + kBlock)));
   }
   starts_.push_back(0);
+  if (text.empty()) return;
+  const char* data = text.data();
+  if (std::memchr(data, '\r', text.size()) == nullptr) {
+    // Line feeds only: found by memchr.
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', text.size() - (p - data))));) {
+      ++p;
+      starts_.push_back(static_cast<std::uint32_t>(p - data));
+    }
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\n') {
@@ -42,15 +75,8 @@ LineCol LineIndex::at(std::size_t offset) const {
 
 std::size_t LineIndex::chars_before(std::size_t offset) const {
   if (offset == 0) return 0;
-  const std::size_t block = offset / kBlock;
-  if (block >= block_chars_.size()) {  // offset == size, on a block boundary
-    std::size_t chars = block_chars_.empty() ? 0 : block_chars_.back();
-    for (std::size_t k = (block_chars_.size() - 1) * kBlock; k < offset; ++k) chars += starts_char(text_[k]);
-    return chars;
-  }
-  std::size_t chars = block_chars_[block];
-  for (std::size_t k = block * kBlock; k < offset; ++k) chars += starts_char(text_[k]);
-  return chars;
+  const std::size_t block = std::min(offset / kBlock, block_chars_.size() - 1);
+  return block_chars_[block] + count_starts(text_, block * kBlock, offset);
 }
 
 }  // namespace velto::pyast

@@ -31,11 +31,15 @@ FormatResult<std::string> MemoizedPythonBridge::format_python_expression_over_wi
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (auto found = memory.find(text); found != memory.end()) {
-      for (const Answer& a : found->second) {
-        if (a.widths.low <= width && width <= a.widths.high) {
-          same = a.widths;
-          return a.result;
-        }
+      const auto serves = [width](const Answer& a) { return a.widths.low <= width && width <= a.widths.high; };
+      const Answers& answers = found->second;
+      const Answer* a = serves(answers.first) ? &answers.first : nullptr;
+      for (auto it = answers.more.begin(); !a && it != answers.more.end(); ++it) {
+        if (serves(*it)) a = &*it;
+      }
+      if (a) {
+        same = a->widths;
+        return a->result;
       }
     }
   }
@@ -46,8 +50,11 @@ FormatResult<std::string> MemoizedPythonBridge::format_python_expression_over_wi
   auto found = memory.find(text);
   std::size_t bytes = (answer.ok() ? answer.value().size() : answer.error().message.size()) + sizeof same;
   if (found == memory.end()) bytes += text.size();
-  if (make_room(bytes) || found == memory.end()) found = memory.try_emplace(std::string(text)).first;
-  found->second.push_back(Answer{same, answer});
+  if (make_room(bytes) || found == memory.end()) {
+    memory.try_emplace(std::string(text), Answers{Answer{same, answer}, {}});
+  } else {
+    found->second.more.push_back(Answer{same, answer});
+  }
   return answer;
 }
 

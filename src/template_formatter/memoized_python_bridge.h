@@ -54,6 +54,12 @@ class MemoizedPythonBridge final : public PythonBridge {
     WidthRange widths;
     FormatResult<std::string> result;
   };
+  // Most texts are asked at widths that one answer serves: it is kept in
+  // place, any other beside it.
+  struct Answers {
+    Answer first;
+    std::vector<Answer> more;
+  };
 
   // True when it started over.
   bool make_room(std::size_t bytes) const;
@@ -63,7 +69,7 @@ class MemoizedPythonBridge final : public PythonBridge {
   const std::size_t budget_;
   mutable std::mutex lock_;  // over the memory below
   // By newline, then text: the answers with the widths each serves.
-  mutable ViewMap<std::vector<Answer>> formatted_[3];
+  mutable ViewMap<Answers> formatted_[3];
   mutable ViewMap<bool> suppressed_;
   mutable std::size_t held_ = 0;  // bytes of keys and answers kept
 };

@@ -24,6 +24,44 @@ TEST(LineIndex, BreaksAtEveryLineEndAndCountsCharacters) {
 }
 
 }  // namespace
+TEST(LineIndex, AgreesWithAPlainCountOverMixedText) {
+  // Line ends of every kind and characters of every length, at every
+  // alignment against the word-wise counts, and the empty text.
+  const char* pieces[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\n", "\r\n", "\r", " ", "\t"};
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const int length = round * 13;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      std::size_t pick = (seed >> 16) % 9;
+      if (round % 2 == 0 && pick >= 5 && pick <= 6) pick = 4;  // some texts without a carriage return
+      text += pieces[pick];
+    }
+    LineIndex idx(text);
+    std::uint32_t line = 1, column = 1, lines = 1;
+    for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+      const bool starts = offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+      const bool inside_crlf = offset > 0 && text[offset - 1] == '\r' && offset < text.size() && text[offset] == '\n';
+      if (starts && !inside_crlf) {
+        LineCol at = idx.at(offset);
+        ASSERT_EQ(at.line, line) << round << " at " << offset;
+        ASSERT_EQ(at.column, column) << round << " at " << offset;
+      }
+      if (offset == text.size()) break;
+      const char c = text[offset];
+      if (c == '\n' || (c == '\r' && (offset + 1 == text.size() || text[offset + 1] != '\n'))) {
+        ++line;
+        ++lines;
+        column = 1;
+      } else if (c != '\r' && starts) {
+        ++column;
+      }
+    }
+    EXPECT_EQ(idx.line_count(), lines) << round;
+  }
+}
+
 TEST(LineIndex, LongLinesCountCharactersAcrossBlocks) {
   // Mixed one- to four-byte characters on one long line, then a second line:
   // every offset's column equals a plain count from the line start.

@@ -446,24 +446,29 @@ PythonFormatResult verified_result(std::string_view text, std::string_view newli
   std::string second_storage;
   std::string_view result = white_space::trim(dedent_view(inner, first_storage));
   bool verified = false;
-  pyast::ParseOutcome output;
+  bool parsed = false;
+  std::optional<pyast::ParseOutcome> output;  // built only when a parse is needed
+  const auto parse = [&output](std::string_view candidate) {
+    output.emplace(pyast::parse_expression(candidate));
+    return output->ok;
+  };
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
     std::string_view second = white_space::trim(dedent_view(result.substr(1, result.size() - 2), second_storage));
     verified = is_input(second);
-    if (!verified) output = pyast::parse_expression(second);
-    if (verified || output.ok) result = second;
+    if (!verified) parsed = parse(second);
+    if (verified || parsed) result = second;
   }
-  if (!verified && !output.ok) {
+  if (!verified && !parsed) {
     verified = is_input(result);
-    if (!verified) output = pyast::parse_expression(result);
+    if (!verified) parsed = parse(result);
   }
   if (!verified) {
-    if (!output.ok) return refuse("Python expression provider returned invalid syntax: " + output.error.display());
-    if (!pyast::structurally_equal(input.body, output.parsed.body)) {
+    if (!parsed) return refuse("Python expression provider returned invalid syntax: " + output->error.display());
+    if (!pyast::structurally_equal(input.body, output->parsed.body)) {
       return refuse("Python expression provider changed the expression syntax tree");
     }
     if (!expression_comments_equal(collect_expression_comments(input.source, input.tokens),
-                                   collect_expression_comments(output.parsed.source, output.parsed.tokens))) {
+                                   collect_expression_comments(output->parsed.source, output->parsed.tokens))) {
       return refuse("Python expression provider changed Python comments");
     }
   }
@@ -494,12 +499,12 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   wrapper.append(newline);
   // The wrapper's parse, made from the input's: one per thread, reused.
   thread_local pyast::ParsedSource made;
-  pyast::ParseOutcome parsed;
+  std::optional<pyast::ParseOutcome> parsed;
   const pyast::ParsedSource* module = &made;
   if (!wrapper_from_fragment(input.parsed, text, wrapper, newline.size(), made)) {
-    parsed = pyast::parse_module(wrapper);
-    if (!parsed.ok) return refuse("Python expression wrapper failed to parse: " + parsed.error.display());
-    module = &parsed.parsed;
+    parsed.emplace(pyast::parse_module(wrapper));
+    if (!parsed->ok) return refuse("Python expression wrapper failed to parse: " + parsed->error.display());
+    module = &parsed->parsed;
   }
 
   pyformat::FormatOptions options;
