@@ -1,6 +1,7 @@
 #include "template_parser/parser/build_template.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -365,7 +366,7 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
   BoxArenaRef arena;
   Walk walk(ctx, run, tmpl, uses, *arena);
   Status comment_error, walk_error;
-  auto failure = grammar::run_template_grammar(text, run.tree, [&](PairId pair) {
+  const std::function<void(PairId)> each = [&](PairId pair) {
     if (comment_error) return;
     auto taken = take_comment_pair(ctx, run, pair, top_comments);
     if (!taken.ok()) {
@@ -374,7 +375,10 @@ Result<Template> build_template_ast(std::string_view text, const ParserContext& 
     }
     if (taken.value() || walk_error) return;
     walk_error = walk.element(pair);
-  });
+  };
+  const bool beside = ctx.nesting == 0 && text.size() >= ctx.grammar_thread_min_bytes;
+  auto failure = beside ? grammar::run_template_grammar_beside(text, run.tree, each)
+                        : grammar::run_template_grammar(text, run.tree, each);
   if (failure) {
     std::string message = "Failed to parse template: " + grammar::grammar_failure_message(*failure);
     const std::uint64_t at = saturating_add(failure->position, ctx.base_index);

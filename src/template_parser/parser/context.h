@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "template_parser/ast.h"
+#include "template_parser/grammar/grammar_thread.h"
 #include "template_parser/grammar/pairs.h"
 #include "template_parser/grammar/rule.h"
 #include "template_parser/lang/lang.h"
@@ -54,6 +55,9 @@ struct ParserContext {
   std::uint64_t base_column = 0;
   std::uint64_t base_index = 0;
   std::size_t nesting = 0;  // 0 for the complete source
+  // A complete source from this size on is read by the grammar on a thread
+  // of its own while the tree is built.
+  std::size_t grammar_thread_min_bytes = grammar::kGrammarThreadMinBytes;
 
   std::string_view src() const { return oversized.empty() ? source.view() : oversized; }
 
