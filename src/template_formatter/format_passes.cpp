@@ -39,6 +39,14 @@ FormatStatus walk_document(std::string_view text, const template_parser::Templat
   return std::nullopt;
 }
 
+void reserve_like(StructuralPlan& plan, const StructuralPlan& like) {
+  plan.tag_layouts.reserve(like.tag_layouts.size());
+  plan.tag_items.reserve(like.tag_items.size());
+  plan.line_breaks.reserve(like.line_breaks.size());
+  plan.expression_rewrites.reserve(like.expression_rewrites.size());
+  plan.protected_ranges.reserve(like.protected_ranges.size());
+}
+
 // The edits of one pass over `text` by `plan`.
 FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, const StructuralPlan& plan) {
   const std::string_view newline = detect_newline(text);
@@ -84,7 +92,11 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   auto inventory = build_comment_inventory(parsed.comments, document);
   if (!inventory.ok()) return std::move(inventory.error());
   plan.comment_inventory = std::move(inventory.value());
-  if (memo) memo->trail().begin_plan();
+  if (memo) {
+    memo->trail().begin_plan();
+    // A plan that follows the last one is about as large.
+    if (const StructuralPlan* last = memo->trail().followed()) reserve_like(plan, *last);
+  }
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;

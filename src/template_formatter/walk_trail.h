@@ -59,6 +59,8 @@ class WalkTrail {
   // Starts the trail of a new plan. Unless `follow` armed it, the plan
   // takes nothing from the last one.
   void begin_plan();
+  // The last plan, when the plan begun follows it.
+  const StructuralPlan* followed() const { return last_plan_; }
   // Called before planning the text a pass made: the last plan (whose trail
   // was just kept) and the edits that pass applied to its text.
   void follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits);

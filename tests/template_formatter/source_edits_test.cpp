@@ -41,16 +41,19 @@ TEST(ProtectedRanges, CoverAnswersOverlapContainmentAndPosition) {
 }
 
 // Whatever order the ranges come in (in order of their starts, as the walk
-// mostly adds them, or not), the answers are those of the ranges themselves.
+// mostly adds them, or not), and however many, the answers are those of the
+// ranges themselves.
 TEST(ProtectedRanges, CoverAnswersAsItsRangesInAnyOrder) {
   std::mt19937 random(19);
   for (int round = 0; round < 60; ++round) {
+    const bool many = round % 2 == 1;
+    const std::uint64_t span = many ? 2000 : 60;
     std::vector<ProtectedRange> ranges;
-    for (int i = 0; i < 12; ++i) {
-      const std::uint64_t start = random() % 60, length = random() % 12;
+    for (int i = 0; i < (many ? 300 : 12); ++i) {
+      const std::uint64_t start = random() % span, length = random() % (many ? 40 : 12);
       ranges.push_back({start, start + length, random() % 2 == 0});
     }
-    const int order = round % 3;  // by start, shuffled, or by start with the last few shuffled in
+    const int order = round / 2 % 3;  // by start, shuffled, or by start with the last few shuffled in
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const ProtectedRange& a, const ProtectedRange& b) { return a.start < b.start; });
     if (order == 1) std::shuffle(ranges.begin(), ranges.end(), random);
@@ -58,17 +61,21 @@ TEST(ProtectedRanges, CoverAnswersAsItsRangesInAnyOrder) {
     ProtectedCover cover;
     for (const ProtectedRange& r : ranges) cover.add(r);
     const auto any = [&](auto holds) { return std::any_of(ranges.begin(), ranges.end(), holds); };
-    for (std::uint64_t a = 0; a <= 75; ++a) {
+    const std::uint64_t last = span + 50;
+    for (std::uint64_t a = 0; a <= last; ++a) {
       const bool holds = any([&](const ProtectedRange& r) {
         return (r.start <= a && a < r.end) || (!r.from_skip && r.start <= a && a <= r.end);
       });
       ASSERT_EQ(cover.holds_position(a), holds) << "round " << round << " at " << a;
-      for (std::uint64_t b = a; b <= 75; ++b) {
-        ASSERT_EQ(cover.overlaps(a, b), any([&](const ProtectedRange& r) { return r.start < b && a < r.end; }))
-            << "round " << round << " over " << a << ".." << b;
-        ASSERT_EQ(cover.contains(a, b), any([&](const ProtectedRange& r) { return r.start <= a && b <= r.end; }))
-            << "round " << round << " within " << a << ".." << b;
-      }
+    }
+    for (int q = 0; q < 3000; ++q) {
+      std::uint64_t a = random() % (last + 1), b = random() % (last + 1);
+      if (a > b) std::swap(a, b);
+      if (q % 3 == 0) b = std::min(last, a + random() % 4);  // short spans, some empty
+      ASSERT_EQ(cover.overlaps(a, b), any([&](const ProtectedRange& r) { return r.start < b && a < r.end; }))
+          << "round " << round << " over " << a << ".." << b;
+      ASSERT_EQ(cover.contains(a, b), any([&](const ProtectedRange& r) { return r.start <= a && b <= r.end; }))
+          << "round " << round << " within " << a << ".." << b;
     }
   }
 }

@@ -1,6 +1,10 @@
 // Columns, suffix widths, the document newline and fragment unwrapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "template_formatter/source_text.h"
 
 namespace velto::template_formatter {
@@ -21,6 +25,41 @@ TEST(SourceText, ColumnsCountCharactersSinceTheLastLineBreak) {
     SCOPED_TRACE(c.offset);
     EXPECT_EQ(source_column(index, c.offset).value(), c.column);
     EXPECT_EQ(expression_suffix_width(index, c.offset).value(), c.suffix);
+  }
+}
+
+// Random texts of one- to four-byte characters and every kind of line break,
+// with lines short and long and breaks on either side of every word and block
+// edge: each column, suffix width and line is the one counted by hand.
+TEST(SourceText, IndexAnswersAsCountedByHand) {
+  const char* pieces[] = {"a", "b", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n", "\r", "\r\n"};
+  std::mt19937 random(7);
+  const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+  const auto chars = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 400);
+    const unsigned breaks = round % 4 == 0 ? 0 : 1 + round % 5;  // how often a break is drawn
+    for (int i = 0; i < length; ++i) {
+      const unsigned pick = random() % 16;
+      text += pick < breaks ? pieces[6 + random() % 3] : pieces[random() % 6];
+    }
+    const TextIndex index(text);
+    for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+      if (offset < text.size() && (text[offset] & 0xC0) == 0x80) continue;
+      std::size_t line_start = offset, line_end = offset;
+      while (line_start > 0 && !is_break(text[line_start - 1])) --line_start;
+      while (line_end < text.size() && !is_break(text[line_end])) ++line_end;
+      std::size_t line = 0;
+      for (std::size_t i = 0; i < offset; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(offset));
+      ASSERT_EQ(index.column_of(offset), chars(std::string_view(text).substr(line_start, offset - line_start)));
+      ASSERT_EQ(index.suffix_width(offset), chars(std::string_view(text).substr(offset, line_end - offset)));
+      ASSERT_EQ(index.line_of(offset), line);
+    }
   }
 }
 
