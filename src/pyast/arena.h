@@ -1,6 +1,7 @@
 #pragma once
 // Bump allocator for syntax trees: nodes live until the arena dies, so a
 // tree is freed in one go and building it costs no per-node heap call.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,13 @@ class Arena {
     static_assert(std::is_trivially_destructible_v<T>);
     if (n == 0) return nullptr;
     return static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
+  }
+
+  // Sizes the first block for what the arena is expected to hold (clamped
+  // to [256, 4096] bytes): a small parse takes a small block, and a tree
+  // kept for long holds little unused memory. Only before the first block.
+  void expect(std::size_t bytes) {
+    if (!head_) next_size_ = std::min<std::size_t>(std::max<std::size_t>(bytes, 256), 4096);
   }
 
   std::string_view copy(std::string_view s) {

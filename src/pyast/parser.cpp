@@ -1415,6 +1415,8 @@ class Parser {
 
 ParseOutcome run(std::string_view source, bool module) {
   ParseOutcome out;
+  // A tree takes about ten bytes of arena per byte of source, rarely twenty.
+  out.parsed.arena->expect(source.size() * 16 + 128);
   out.parsed.source = out.parsed.arena->copy(source);
   if (source.empty()) out.parsed.source = std::string_view("", 0);
   TokenizeResult tr = tokenize(out.parsed.source);
