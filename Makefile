@@ -31,7 +31,7 @@ asan: setup
 
 bench: build
 	@cmake -S . -B build/bench -G Ninja -DVELTO_PYTHON=OFF -DVELTO_BENCH=ON >/dev/null
-	@cmake --build build/bench -j $(JOBS) --target velto_json_bench velto_fluent_bench velto_runtime_bench velto_compiler_bench velto_parse_bench velto_value_format_bench
+	@cmake --build build/bench -j $(JOBS) --target velto_json_bench velto_fluent_bench velto_runtime_bench velto_compiler_bench velto_parse_bench velto_value_format_bench velto_template_parse_bench
 	@echo "== bench/json"; build/bench/bench/json/velto_json_bench
 	@echo "== bench/fluent"; build/bench/bench/fluent/velto_fluent_bench $(PY)
 	@echo "== bench/runtime"; build/bench/bench/runtime/velto_runtime_bench $(PY)
