@@ -308,6 +308,23 @@ TEST(PythonProvider, ExpressionReadsAreTheSandboxs) {
       "f (x) . y", "(a + b) * c", "((a))", "a < b < c", "a != b == c", "a // b << c >> d & e ^ f", "0 + 10 + 2.5",
       "True or None or False", "'' + \"\"", "len(items) >= 1 or count", "f(not a, (not b))", "a and(b)or c",
       "'x' and y", "match + case + type + _",
+      // Containers, subscripts, keyword arguments, membership, identity,
+      // conditionals and broken lines, as the Python formatter writes them.
+      "a in b", "x3 in pages", "a not in b.c", "a is not None", "a is b is not c", "a in(b)", "not a in b",
+      "a if b else c", "'x' if a.b else 'y'", "a if not b else not c", "a if b else c if d else e",
+      "(a if b else c).d", "f(a if b else c)", "a + b if c else d", "a[0]", "a.b[c]", "cart.body.label[0:3]",
+      "a[:]", "a[::2]", "a[1:2:3]", "a[b, c:d]", "a[b][c](d)[e]", "a[b,]", "f(x=1)", "f(a, key=\"v\")",
+      "f(a = 1, b=c.d)", "f(a, b=1,)", "f(context=1)", "f(a==b)", "()", "(a,)", "(a, b)", "(a, b)[0]", "[]",
+      "[a, b.c]", "[1, 2, 3,]", "{}", "{'a': link.id, 'b': [1, 2, 3]}", "{a: b, c: d,}", "'x'.upper()",
+      "'x'.join(a)", "0xE0", "0X1f", "(\n(\npage.label\nor 0\n)\n- 0xE0\n)\n", "products[\npost.id\n]\n",
+      "{\n'a': page,\n'b': [1, 2, 3],\n}\n", "f(\n  a,\n  b=c,\n)", "a\n.b\n.c", "x\n", "\n\nx",
+      "a if b\nelse c", "(a\nif b\nelse c)",
+      // ... and their near misses.
+      "a is not not b", "a not b", "a in not b", "a is", "not in a", "a if b", "a if b else", "a if b if c else d else e",
+      "f(a=1, b)", "f(a=1, a=2)", "f(if=1)", "f(True=1)", "f((a)=1)", "f(a=)", "f(*a, b=1)", "a[]", "a[1:2:3:4]",
+      "a[b:=c]", "{a}", "{a: b, c}", "{**a}", "[*a]", "[x for x in y]", "(x for x in y)", "(a,,)", "[,]", "{,}",
+      "0x", "0x_1", "0x1_0", "0xE0.real", "0xg", "'a\nb'", "\"a\nb\"", "'a' 'b'", "(a\n", "a\r\nb", "a\tb",
+      "f(a)(b=1)(c, d=2)", "a[b](c=d)", "x if y else lambda: z", "a, b", "{'a': 1}['a']", "[1][0]",
       // Left to the sandbox: accepted there or refused with its message.
       "", " ", "a <> b", "a < not b", "a + not b", "-not a", "a ! = b", "a = b", "a => b", "x := 1", "(y := x)",
       "a if b else c", "a is b", "a not in b", "a[0]", "a.b[c]", "'x'.upper()", "f'{x}'", "b'x'", "'a' 'b'",
@@ -325,12 +342,14 @@ TEST(PythonProvider, GeneratedExpressionReadsAreTheSandboxs) {
       "a", "b.c", "f(", ")", "(", ",", " ", "  ", "+", "-", "*", "**", "/", "//", "%", "|", "&", "^", "~", "<",
       ">", "<=", ">=", "==", "!=", "<<", ">>", "and", "or", "not", "in", "is", "if", "else", "0", "12", "3.5",
       "'s'", "\"t\"", "True", "None", ".", ".d", "[", "]", "=", ":", "x1", "_y", "lambda", "#", "'", "9a",
+      "\n", "{", "}", "0x", "k=", "*", "else",
   };
   // Expressions of the common part, built to be valid, with a fault put in now and then.
   const std::vector<std::string> atoms = {"a", "b.c", "f()", "g(a, 'x')", "h.i(j).k", "0", "7", "2.5", "'s'",
-                                          "\"%d\"", "True", "None", "_z"};
+                                          "\"%d\"", "True", "None", "_z", "a[0]", "b[1:c]", "f(k=a)", "[]",
+                                          "{}", "()", "0xE0", "'x'.y"};
   const std::vector<std::string> ops = {"+", "-", "*", "**", "/", "//", "%", "|", "&", "^", "<", ">", "<=", ">=",
-                                        "==", "!=", "<<", ">>", "and", "or"};
+                                        "==", "!=", "<<", ">>", "and", "or", "in", "not in", "is", "is not"};
   std::function<std::string(int)> build = [&](int depth) -> std::string {
     std::string out;
     const int terms = 1 + static_cast<int>(rng() % 4);
@@ -343,6 +362,12 @@ TEST(PythonProvider, GeneratedExpressionReadsAreTheSandboxs) {
         out += "(" + build(depth + 1) + ")";
       } else if (depth < 3 && pick == 3) {
         out += "f(" + build(depth + 1) + ", " + build(depth + 1) + ")";
+      } else if (depth < 3 && pick == 4) {
+        out += "[" + build(depth + 1) + ",\n" + build(depth + 1) + "][" + build(depth + 1) + ":]";
+      } else if (depth < 3 && pick == 5) {
+        out += "(" + build(depth + 1) + " if " + build(depth + 1) + "\nelse " + build(depth + 1) + ")";
+      } else if (depth < 3 && pick == 6) {
+        out += "{" + build(depth + 1) + ": " + build(depth + 1) + "}.g(x=" + build(depth + 1) + ")";
       } else {
         out += atoms[rng() % atoms.size()];
       }
@@ -375,7 +400,8 @@ TEST(PythonProvider, ReadsOfATokenTextAreTheSameAndShareItsStorage) {
   };
   const Case cases[] = {
       {"item.title", false, true},          {" a.b(c, 'x') > 10 ", false, true},
-      {"a if b else c", false, false},      {"caf\xC3\xA9.x", false, false},
+      {"a if b else c", false, true},       {"caf\xC3\xA9.x", false, false},
+      {"[x.a for x in rows if x]", false, false},
       {"tag in item.tags", true, true},     {"x in xs for y in x if y > limit", true, false},
       {"(a, *b) in pairs", true, false},
   };

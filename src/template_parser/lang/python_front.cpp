@@ -2,6 +2,7 @@
 // assignment-expression targets and comments of one expression, and the
 // targets and reads of a `c-for` clause.
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -120,12 +121,15 @@ Token first_line_token(std::string_view text, std::size_t begin, std::size_t end
   return Token{base ? base->view_of(part) : TokenText(part), begin, end, LineCol{1, begin + 1}};
 }
 
-// Reads of an expression written in a small, common part of Python: names
-// and dotted paths with calls (`a.b(c, 'x')`), numbers, plain string
-// literals, True/False/None, parentheses, unary - + ~ and not, and the
-// binary, comparison and boolean operators, on one line of printable ASCII.
-// Such an expression is valid Python that binds nothing and holds no
-// comment; it reads the first name of each path, in text order, which is
+// Reads of an expression written in a common part of Python: names and
+// dotted paths with calls (`a.b(c, key='x')`) and subscripts (`a[i]`,
+// `a[1:2]`), numbers, plain string literals, True/False/None, parentheses,
+// tuples, lists and dicts of such expressions, unary - + ~ and not, the
+// binary, comparison (in, not in, is, is not among them) and boolean
+// operators and `x if c else y`, in printable ASCII that may break lines
+// (the sandbox reads an expression inside parentheses, where a line break is
+// a space). Such an expression is valid Python that binds nothing and holds
+// no comment; it reads the first name of each path, in text order, which is
 // what the sandbox reports for it. Anything else answers nullopt and goes
 // through the sandbox.
 class SimpleExpression {
@@ -140,8 +144,8 @@ class SimpleExpression {
   bool read() {
     if (t_.size() > kMaxLength) return false;
     for (char c : t_)
-      if (c < ' ' || c > '~' || c == '\\' || c == '#') return false;
-    if (!expression() || (skip(), i_ != t_.size())) {
+      if ((c < ' ' && c != '\n') || c > '~' || c == '\\' || c == '#') return false;
+    if (!full_expression() || (skip(), i_ != t_.size())) {
       out_.clear();
       return false;
     }
@@ -154,15 +158,16 @@ class SimpleExpression {
   static constexpr std::size_t kMaxDepth = 16;
 
   void skip() {
-    while (i_ < t_.size() && t_[i_] == ' ') ++i_;
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n')) ++i_;
+  }
+  bool at(char c) {
+    skip();
+    return i_ < t_.size() && t_[i_] == c;
   }
   bool eat(char c) {
-    skip();
-    if (i_ < t_.size() && t_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
+    if (!at(c)) return false;
+    ++i_;
+    return true;
   }
   // The identifier at the position (after spaces), without moving.
   std::string_view peek_word() {
@@ -171,6 +176,11 @@ class SimpleExpression {
     if (j >= t_.size() || !is_ascii_id_start(t_[j])) return {};
     while (j < t_.size() && is_ascii_id_char(t_[j])) ++j;
     return t_.substr(i_, j - i_);
+  }
+  bool eat_word(std::string_view word) {
+    if (peek_word() != word) return false;
+    i_ += word.size();
+    return true;
   }
   // A binary, comparison or boolean operator; sets `boolean` for and/or.
   bool binary_operator(bool& boolean) {
@@ -182,6 +192,19 @@ class SimpleExpression {
       boolean = true;
       return true;
     }
+    if (word == "in") {
+      i_ += 2;
+      return true;
+    }
+    if (word == "is") {
+      i_ += 2;
+      eat_word("not");
+      return true;
+    }
+    if (word == "not") {
+      i_ += 3;
+      return eat_word("in");
+    }
     if (i_ >= t_.size()) return false;
     static constexpr std::string_view kTwo[] = {"**", "//", "<<", ">>", "<=", ">=", "==", "!="};
     for (std::string_view op : kTwo)
@@ -191,6 +214,18 @@ class SimpleExpression {
       }
     if (std::string_view("+-*/%|&^<>").find(t_[i_]) == std::string_view::npos) return false;
     ++i_;
+    return true;
+  }
+  // chain ["if" chain "else" full_expression]
+  bool full_expression() {
+    if (++depth_ > kMaxDepth || !expression()) return false;
+    const std::size_t before = i_;
+    if (eat_word("if")) {
+      if (!expression() || !eat_word("else") || !full_expression()) return false;
+    } else {
+      i_ = before;
+    }
+    --depth_;
     return true;
   }
   // operand (operator operand)*; `not` may open an operand only at the start
@@ -225,20 +260,48 @@ class SimpleExpression {
       return atom();
     }
   }
+  // full_expression ("," full_expression)* [","] up to `close`, or nothing.
+  bool items(char close) {
+    if (eat(close)) return true;
+    for (;;) {
+      if (!full_expression()) return false;
+      if (eat(close)) return true;
+      if (!eat(',')) return false;
+      if (eat(close)) return true;
+    }
+  }
+  // key ":" value ("," key ":" value)* [","] "}", or "}".
+  bool dict_entries() {
+    if (eat('}')) return true;
+    for (;;) {
+      if (!full_expression() || !eat(':') || !full_expression()) return false;
+      if (eat('}')) return true;
+      if (!eat(',')) return false;
+      if (eat('}')) return true;
+    }
+  }
   bool atom() {
     skip();
     if (i_ >= t_.size()) return false;
     const char c = t_[i_];
     if (c == '(') {
       ++i_;
-      if (!expression()) return false;
-      return eat(')');
+      return items(')') && trailers();
+    }
+    if (c == '[') {
+      ++i_;
+      return items(']') && trailers();
+    }
+    if (c == '{') {
+      ++i_;
+      return dict_entries() && trailers();
     }
     if (c == '\'' || c == '"') {
-      const std::size_t close = t_.find(c, i_ + 1);
-      if (close == std::string_view::npos) return false;
+      // A line break inside a one-line string ends it unclosed.
+      const std::size_t close = t_.find_first_of(c == '\'' ? "'\n" : "\"\n", i_ + 1);
+      if (close == std::string_view::npos || t_[close] != c) return false;
       i_ = close + 1;
-      return true;
+      return trailers();
     }
     if (c >= '0' && c <= '9') return number();
     const std::string_view word = peek_word();
@@ -248,13 +311,20 @@ class SimpleExpression {
       return true;
     }
     if (pyast::is_python_keyword(word)) return false;
-    out_.push_back(first_line_token(t_, i_, i_ + word.size(), base_));
+    out_.push_back(token(i_, i_ + word.size()));
     i_ += word.size();
     return trailers();
   }
-  // 0, 12 or 3.25: no leading zeros, exponents, underscores or suffixes.
+  // 0, 12, 3.25 or 0xE0: no leading zeros, exponents, underscores or suffixes.
   bool number() {
     const std::size_t begin = i_;
+    if (t_[i_] == '0' && i_ + 1 < t_.size() && (t_[i_ + 1] == 'x' || t_[i_ + 1] == 'X')) {
+      i_ += 2;
+      const std::size_t digits = i_;
+      while (i_ < t_.size() && std::isxdigit(static_cast<unsigned char>(t_[i_]))) ++i_;
+      if (i_ == digits) return false;
+      return i_ == t_.size() || (!is_ascii_id_char(t_[i_]) && t_[i_] != '.');
+    }
     while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
     if (t_[begin] == '0' && i_ - begin > 1) return false;
     if (i_ < t_.size() && t_[i_] == '.') {
@@ -264,7 +334,42 @@ class SimpleExpression {
     }
     return i_ == t_.size() || (!is_ascii_id_char(t_[i_]) && t_[i_] != '.');
   }
-  // .name and call trailers of a path.
+  // Call arguments after "(": positional ones, then keyword ones with
+  // names that do not repeat.
+  bool arguments() {
+    if (eat(')')) return true;
+    std::vector<std::string_view> keywords;
+    for (;;) {
+      const std::size_t before = i_;
+      const std::string_view word = peek_word();
+      if (!word.empty()) i_ += word.size();
+      if (!word.empty() && at('=') && t_.substr(i_, 2) != "==") {
+        if (pyast::is_python_keyword(word) || word == "True" || word == "False" || word == "None" ||
+            std::find(keywords.begin(), keywords.end(), word) != keywords.end())
+          return false;
+        keywords.push_back(word);
+        ++i_;
+      } else {
+        i_ = before;
+        if (!keywords.empty()) return false;
+      }
+      if (!full_expression()) return false;
+      if (eat(')')) return true;
+      if (!eat(',')) return false;
+      if (eat(')')) return true;
+    }
+  }
+  // One subscript item: an expression, or a slice [a]:[b][:[c]].
+  bool subscript_item() {
+    if (!at(':') && !full_expression()) return false;
+    if (!eat(':')) return true;
+    for (int part = 0; part < 2; ++part) {
+      if (!at(':') && !at(',') && !at(']') && !full_expression()) return false;
+      if (part == 0 && !eat(':')) return true;
+    }
+    return true;
+  }
+  // .name, call and subscript trailers of a path.
   bool trailers() {
     for (;;) {
       const std::size_t before = i_;
@@ -275,12 +380,15 @@ class SimpleExpression {
         continue;
       }
       if (eat('(')) {
-        if (eat(')')) continue;
+        if (!arguments()) return false;
+        continue;
+      }
+      if (eat('[')) {
         for (;;) {
-          if (!expression()) return false;
-          if (eat(')')) break;
+          if (!subscript_item()) return false;
+          if (eat(']')) break;
           if (!eat(',')) return false;
-          if (eat(')')) break;
+          if (eat(']')) break;
         }
         continue;
       }
@@ -288,12 +396,27 @@ class SimpleExpression {
       return true;
     }
   }
+  // The token of bytes [begin, end), its line and column counted on from the
+  // last token's (reads come in text order).
+  Token token(std::size_t begin, std::size_t end) {
+    for (; counted_ < begin; ++counted_)
+      if (t_[counted_] == '\n') {
+        ++line_;
+        line_start_ = counted_ + 1;
+      }
+    Token out = first_line_token(t_, begin, end, base_);
+    out.line_col = LineCol{line_, begin - line_start_ + 1};
+    return out;
+  }
 
   std::string_view t_;
   const TokenText* base_;
   std::vector<Token>& out_;
   std::size_t i_ = 0;
   std::size_t depth_ = 0;
+  std::size_t counted_ = 0;
+  std::uint64_t line_ = 1;
+  std::size_t line_start_ = 0;
 };
 
 // The most common clause, `name in path` with a dotted path of ASCII
