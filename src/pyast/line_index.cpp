@@ -41,6 +41,7 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
     block_chars_.push_back(chars);
     chars += static_cast<std::uint32_t>(count_starts(text, i, std::min(text.size(), i + kBlock)));
   }
+  block_chars_.push_back(chars);  // after the last block: its count tells it too
   starts_.push_back(0);
   if (text.empty()) return;
   const char* data = text.data();
@@ -75,8 +76,12 @@ LineCol LineIndex::at(std::size_t offset) const {
 
 std::size_t LineIndex::chars_before(std::size_t offset) const {
   if (offset == 0) return 0;
-  const std::size_t block = std::min(offset / kBlock, block_chars_.size() - 1);
-  return block_chars_[block] + count_starts(text_, block * kBlock, offset);
+  const std::size_t block = std::min(offset / kBlock, block_chars_.size() - 2);
+  const std::size_t from = block * kBlock;
+  // A block of one-byte characters only (most are) needs no count.
+  if (block_chars_[block + 1] - block_chars_[block] == std::min(kBlock, text_.size() - from))
+    return block_chars_[block] + (offset - from);
+  return block_chars_[block] + count_starts(text_, from, offset);
 }
 
 }  // namespace velto::pyast

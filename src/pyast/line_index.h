@@ -27,7 +27,8 @@ class LineIndex {
   static constexpr std::size_t kBlock = 64;
   std::string_view text_;
   std::vector<std::uint32_t> starts_;
-  // Characters before each multiple of kBlock: columns on long lines stay cheap.
+  // Characters before each multiple of kBlock, then all of them: columns on
+  // long lines stay cheap.
   std::vector<std::uint32_t> block_chars_;
 };
 

@@ -26,7 +26,9 @@ TEST(LineIndex, BreaksAtEveryLineEndAndCountsCharacters) {
 }  // namespace
 TEST(LineIndex, AgreesWithAPlainCountOverMixedText) {
   // Line ends of every kind and characters of every length, at every
-  // alignment against the word-wise counts, and the empty text.
+  // alignment against the word-wise counts, and the empty text; every
+  // fourth text mostly ASCII, so that whole blocks of it come between the
+  // wider characters.
   const char* pieces[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\n", "\r\n", "\r", " ", "\t"};
   std::uint32_t seed = 7;
   for (int round = 0; round < 40; ++round) {
@@ -36,6 +38,7 @@ TEST(LineIndex, AgreesWithAPlainCountOverMixedText) {
       seed = seed * 1103515245u + 12345u;
       std::size_t pick = (seed >> 16) % 9;
       if (round % 2 == 0 && pick >= 5 && pick <= 6) pick = 4;  // some texts without a carriage return
+      if (round % 4 == 3 && (seed >> 8) % 40 != 0) pick = 0;
       text += pieces[pick];
     }
     LineIndex idx(text);
