@@ -142,7 +142,15 @@ LineCol naive_line_col(std::string_view text, std::size_t offset) {
 }
 
 TEST(LineIndex, AnswersAgreeWithCountingWhateverTheOrderOfQuestions) {
-  const std::string text = "ab\n\ncaf\xC3\xA9 \xE6\x97\xA5\n\n\nx\nlast line \xF0\x9F\x98\x80 end";
+  // Short lines, then long ones where runs of ASCII (whole blocks of it and
+  // parts of blocks) meet characters of every width.
+  std::string text = "ab\n\ncaf\xC3\xA9 \xE6\x97\xA5\n\n\nx\nlast line \xF0\x9F\x98\x80 end\n";
+  const char* const wide[] = {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
+  for (int i = 0; i < 24; ++i) {
+    text += std::string(static_cast<std::size_t>(i * 11 % 150), static_cast<char>('a' + i % 26));
+    text += wide[i % 3];
+    if (i % 8 == 7) text += '\n';
+  }
   std::vector<std::size_t> forward;
   for (std::size_t i = 0; i <= text.size() + 2; ++i)
     if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) forward.push_back(i);

@@ -1,6 +1,7 @@
 #include "template_parser/parser/context.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "template_parser/parser/build_template.h"
@@ -48,6 +49,29 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
   for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
     starts_.push_back(i + 1);
+  constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;
+  wide_before_.reserve(text.size() / kBlock + 2);
+  std::uint32_t wide = 0;
+  for (std::size_t from = 0; from < text.size(); from += kBlock) {
+    wide_before_.push_back(wide);
+    const std::size_t to = std::min(text.size(), from + kBlock);
+    std::uint64_t high = 0;
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      high |= w;
+    }
+    for (; i < to; ++i) high |= static_cast<unsigned char>(text[i]);
+    wide += (high & 0x8080808080808080ull) != 0;
+  }
+  wide_before_.push_back(wide);
+}
+
+std::size_t LineIndex::count(std::size_t from, std::size_t to) const {
+  if (from >= to) return 0;
+  if (wide_before_[((to - 1) >> kBlockShift) + 1] == wide_before_[from >> kBlockShift]) return to - from;
+  return utf8::count_chars(text_.substr(from, to - from));
 }
 
 LineCol LineIndex::at(std::size_t offset) {
@@ -67,9 +91,9 @@ LineCol LineIndex::at(std::size_t offset) {
   }
   // Counting from the last answer keeps long lines linear in both directions.
   if (offset >= memo_offset_)
-    memo_column_ += utf8::count_chars(text_.substr(memo_offset_, offset - memo_offset_));
+    memo_column_ += count(memo_offset_, offset);
   else
-    memo_column_ -= utf8::count_chars(text_.substr(offset, memo_offset_ - offset));
+    memo_column_ -= count(offset, memo_offset_);
   memo_offset_ = offset;
   return LineCol{memo_line_ + 1, memo_column_};
 }

@@ -76,8 +76,15 @@ class LineIndex {
   LineCol at(std::size_t offset);
 
  private:
+  static constexpr std::size_t kBlockShift = 6;  // blocks of 64 bytes
+  // Characters in [from, to).
+  std::size_t count(std::size_t from, std::size_t to) const;
+
   std::string_view text_;
   std::vector<std::size_t> starts_;
+  // Blocks holding a byte above ASCII before each block, then all of them:
+  // a span over ASCII blocks only has as many characters as bytes.
+  std::vector<std::uint32_t> wide_before_;
   std::size_t memo_offset_ = 0;
   std::size_t memo_line_ = 0;  // index into starts_
   std::uint64_t memo_column_ = 1;
