@@ -297,7 +297,17 @@ void expect_sandbox_reads(const std::string& text) {
     EXPECT_EQ(a.line_col, (LineCol{b.line_col.line, b.line_col.column}));
   }
   EXPECT_EQ(parsed->assigned_variables.size(), sandbox.output.assigned_variables.size());
-  EXPECT_EQ(parsed->comments.size(), sandbox.output.comments.size());
+  ASSERT_EQ(parsed->comments.size(), sandbox.output.comments.size());
+  for (std::size_t i = 0; i < parsed->comments.size(); ++i) {
+    const Token* ours_parts[] = {&parsed->comments[i].token, &parsed->comments[i].value};
+    const safe_eval::Token* theirs[] = {&sandbox.output.comments[i].token, &sandbox.output.comments[i].value};
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(ours_parts[k]->content, theirs[k]->content);
+      EXPECT_EQ(ours_parts[k]->start_index, theirs[k]->start_index);
+      EXPECT_EQ(ours_parts[k]->end_index, theirs[k]->end_index);
+      EXPECT_EQ(ours_parts[k]->line_col, (LineCol{theirs[k]->line_col.line, theirs[k]->line_col.column}));
+    }
+  }
 }
 
 TEST(PythonProvider, ExpressionReadsAreTheSandboxs) {
@@ -325,6 +335,11 @@ TEST(PythonProvider, ExpressionReadsAreTheSandboxs) {
       "a[b:=c]", "{a}", "{a: b, c}", "{**a}", "[*a]", "[x for x in y]", "(x for x in y)", "(a,,)", "[,]", "{,}",
       "0x", "0x_1", "0x1_0", "0xE0.real", "0xg", "'a\nb'", "\"a\nb\"", "'a' 'b'", "(a\n", "a\r\nb", "a\tb",
       "f(a)(b=1)(c, d=2)", "a[b](c=d)", "x if y else lambda: z", "a, b", "{'a': 1}['a']", "[1][0]",
+      // Comments, where a space may stand.
+      "user # note\n", "product.price.title # note\n", "a  # c", "a # c  ", "a # c  \n", "(a # one\n+ b) # two",
+      "f(a, # c\nb)", "[a, # c\nb]", "x if y # c\nelse z", "a # c\n# d\n", "a # c\n\n# d", "a #", "a #\n",
+      "'#' + a", "a # 'x", "a # \"x\"", "#", "# only\n", "# c\na", "a # c \\", "a # caf\xC3\xA9", "a # c\r\n",
+      "a # c\tb", "f(x=1 # c\n)", "a[1 # c\n:2]", "{'k': # c\nv}", "a.# c\nb", "a # one # two",
       // Left to the sandbox: accepted there or refused with its message.
       "", " ", "a <> b", "a < not b", "a + not b", "-not a", "a ! = b", "a = b", "a => b", "x := 1", "(y := x)",
       "a if b else c", "a is b", "a not in b", "a[0]", "a.b[c]", "'x'.upper()", "f'{x}'", "b'x'", "'a' 'b'",
@@ -342,7 +357,7 @@ TEST(PythonProvider, GeneratedExpressionReadsAreTheSandboxs) {
       "a", "b.c", "f(", ")", "(", ",", " ", "  ", "+", "-", "*", "**", "/", "//", "%", "|", "&", "^", "~", "<",
       ">", "<=", ">=", "==", "!=", "<<", ">>", "and", "or", "not", "in", "is", "if", "else", "0", "12", "3.5",
       "'s'", "\"t\"", "True", "None", ".", ".d", "[", "]", "=", ":", "x1", "_y", "lambda", "#", "'", "9a",
-      "\n", "{", "}", "0x", "k=", "*", "else",
+      "\n", "{", "}", "0x", "k=", "*", "else", "# c\n", "#",
   };
   // Expressions of the common part, built to be valid, with a fault put in now and then.
   const std::vector<std::string> atoms = {"a", "b.c", "f()", "g(a, 'x')", "h.i(j).k", "0", "7", "2.5", "'s'",

@@ -127,26 +127,27 @@ Token first_line_token(std::string_view text, std::size_t begin, std::size_t end
 // tuples, lists and dicts of such expressions, unary - + ~ and not, the
 // binary, comparison (in, not in, is, is not among them) and boolean
 // operators and `x if c else y`, in printable ASCII that may break lines
-// (the sandbox reads an expression inside parentheses, where a line break is
-// a space). Such an expression is valid Python that binds nothing and holds
-// no comment; it reads the first name of each path, in text order, which is
-// what the sandbox reports for it. Anything else answers nullopt and goes
-// through the sandbox.
+// and hold comments (the sandbox reads an expression inside parentheses,
+// where a line break is a space). Such an expression is valid Python that
+// binds nothing; it reads the first name of each path, in text order, which
+// is what the sandbox reports for it, with its comments. Anything else
+// answers nullopt and goes through the sandbox.
 class SimpleExpression {
  public:
-  // The reads go straight into `out` as tokens of `text` (see
+  // The reads and comments go straight into `out` as tokens of `text` (see
   // first_line_token for `base`).
-  SimpleExpression(std::string_view text, const TokenText* base, std::vector<Token>& out)
+  SimpleExpression(std::string_view text, const TokenText* base, ParsedExpression& out)
       : t_(text), base_(base), out_(out) {}
 
-  // Whether the expression has the simple form; `out` holds its reads if so
-  // and is left empty otherwise.
+  // Whether the expression has the simple form; `out` holds its reads and
+  // comments if so and is left empty otherwise.
   bool read() {
     if (t_.size() > kMaxLength) return false;
     for (char c : t_)
-      if ((c < ' ' && c != '\n') || c > '~' || c == '\\' || c == '#') return false;
+      if ((c < ' ' && c != '\n') || c > '~' || c == '\\') return false;
     if (!full_expression() || (skip(), i_ != t_.size())) {
-      out_.clear();
+      out_.used_variables.clear();
+      out_.comments.clear();
       return false;
     }
     return true;
@@ -157,8 +158,24 @@ class SimpleExpression {
   static constexpr std::size_t kMaxLength = 256;
   static constexpr std::size_t kMaxDepth = 16;
 
+  // Spaces, line breaks and comments; a comment is noted the first time it
+  // is passed (a step back passes it again).
   void skip() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n')) ++i_;
+    while (i_ < t_.size()) {
+      if (t_[i_] == ' ' || t_[i_] == '\n') {
+        ++i_;
+      } else if (t_[i_] == '#') {
+        const std::size_t end = std::min(t_.find('\n', i_), t_.size());
+        if (i_ >= comments_end_) {
+          Comment c{token(i_, end), token(i_ + 1, end)};
+          out_.comments.push_back(std::move(c));
+          comments_end_ = end;
+        }
+        i_ = end;
+      } else {
+        break;
+      }
+    }
   }
   bool at(char c) {
     skip();
@@ -311,7 +328,7 @@ class SimpleExpression {
       return true;
     }
     if (pyast::is_python_keyword(word)) return false;
-    out_.push_back(token(i_, i_ + word.size()));
+    out_.used_variables.push_back(token(i_, i_ + word.size()));
     i_ += word.size();
     return trailers();
   }
@@ -411,7 +428,8 @@ class SimpleExpression {
 
   std::string_view t_;
   const TokenText* base_;
-  std::vector<Token>& out_;
+  ParsedExpression& out_;
+  std::size_t comments_end_ = 0;
   std::size_t i_ = 0;
   std::size_t depth_ = 0;
   std::size_t counted_ = 0;
@@ -456,7 +474,7 @@ ProviderResult<ParsedExpression> sandbox_parse_expression(std::string_view text)
 
 ProviderResult<ParsedExpression> parse_expression_over(std::string_view text, const TokenText* base) {
   ParsedExpression out;
-  if (SimpleExpression(text, base, out.used_variables).read()) return out;
+  if (SimpleExpression(text, base, out).read()) return out;
   return sandbox_parse_expression(text);
 }
 
@@ -535,7 +553,7 @@ ProviderResult<LoopVariables> python_extract_loop_variables_in(const TokenText& 
 
 std::optional<ParsedExpression> python_simple_expression_in(const TokenText& text) {
   ParsedExpression out;
-  if (SimpleExpression(text.view(), &text, out.used_variables).read()) return out;
+  if (SimpleExpression(text.view(), &text, out).read()) return out;
   return std::nullopt;
 }
 
