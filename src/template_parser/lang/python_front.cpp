@@ -203,35 +203,44 @@ class SimpleExpression {
   bool binary_operator(bool& boolean) {
     skip();
     boolean = false;
-    const std::string_view word = peek_word();
-    if (word == "and" || word == "or") {
-      i_ += word.size();
-      boolean = true;
-      return true;
-    }
-    if (word == "in") {
-      i_ += 2;
-      return true;
-    }
-    if (word == "is") {
-      i_ += 2;
-      eat_word("not");
-      return true;
-    }
-    if (word == "not") {
-      i_ += 3;
-      return eat_word("in");
-    }
     if (i_ >= t_.size()) return false;
-    static constexpr std::string_view kTwo[] = {"**", "//", "<<", ">>", "<=", ">=", "==", "!="};
-    for (std::string_view op : kTwo)
-      if (t_.substr(i_, 2) == op) {
+    const char c = t_[i_];
+    if (is_ascii_id_start(c)) {
+      const std::string_view word = peek_word();
+      if (word == "and" || word == "or") {
+        i_ += word.size();
+        boolean = true;
+        return true;
+      }
+      if (word == "in") {
         i_ += 2;
         return true;
       }
-    if (std::string_view("+-*/%|&^<>").find(t_[i_]) == std::string_view::npos) return false;
-    ++i_;
-    return true;
+      if (word == "is") {
+        i_ += 2;
+        eat_word("not");
+        return true;
+      }
+      if (word == "not") {
+        i_ += 3;
+        return eat_word("in");
+      }
+      return false;
+    }
+    // ** // << >> <= >= == != before the one-byte operators.
+    const char d = i_ + 1 < t_.size() ? t_[i_ + 1] : '\0';
+    if ((d == c && (c == '*' || c == '/' || c == '<' || c == '>')) ||
+        (d == '=' && (c == '<' || c == '>' || c == '=' || c == '!'))) {
+      i_ += 2;
+      return true;
+    }
+    switch (c) {
+      case '+': case '-': case '*': case '/': case '%': case '|': case '&': case '^': case '<': case '>':
+        ++i_;
+        return true;
+      default:
+        return false;
+    }
   }
   // chain ["if" chain "else" full_expression]
   bool full_expression() {
@@ -263,12 +272,11 @@ class SimpleExpression {
   }
   bool operand(bool not_allowed) {
     for (;;) {
-      const std::string_view word = peek_word();
-      if (word == "not" && not_allowed) {
+      skip();
+      if (i_ < t_.size() && t_[i_] == 'n' && not_allowed && peek_word() == "not") {
         i_ += 3;
         continue;
       }
-      skip();
       if (i_ < t_.size() && (t_[i_] == '-' || t_[i_] == '+' || t_[i_] == '~')) {
         ++i_;
         not_allowed = false;
@@ -390,17 +398,22 @@ class SimpleExpression {
   bool trailers() {
     for (;;) {
       const std::size_t before = i_;
-      if (eat('.')) {
+      skip();
+      const char c = i_ < t_.size() ? t_[i_] : '\0';
+      if (c == '.') {
+        ++i_;
         const std::string_view word = peek_word();
         if (word.empty() || pyast::is_python_keyword(word)) return false;
         i_ += word.size();
         continue;
       }
-      if (eat('(')) {
+      if (c == '(') {
+        ++i_;
         if (!arguments()) return false;
         continue;
       }
-      if (eat('[')) {
+      if (c == '[') {
+        ++i_;
         for (;;) {
           if (!subscript_item()) return false;
           if (eat(']')) break;
