@@ -1,6 +1,7 @@
 #include "template_formatter/source_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "template_parser/parser/context.h"
 #include "text/utf8.h"
@@ -11,7 +12,11 @@ bool is_ascii_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_space(c); });
 }
 
-bool contains_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// Two scans by memchr beat one that tests each byte against a set.
+bool contains_line_break(std::string_view text) {
+  const auto has = [text](char c) { return std::memchr(text.data(), c, text.size()) != nullptr; };
+  return !text.empty() && (has('\n') || has('\r'));
+}
 
 bool TextIndex::is_boundary(std::uint64_t offset) const {
   return offset <= text_.size() && utf8::is_char_boundary(text_, static_cast<std::size_t>(offset));

@@ -28,6 +28,28 @@ TEST(SourceText, ColumnsCountCharactersSinceTheLastLineBreak) {
   }
 }
 
+TEST(SourceText, LineBreaksAreFoundAnywhere) {
+  using namespace std::string_literals;
+  const struct Case {
+    std::string text;
+    bool has_break;
+  } cases[] = {
+      {"", false},
+      {"plain words", false},
+      {"\n", true},
+      {"\r", true},
+      {"ends with\r\n", true},
+      {"\rstarts", true},
+      {"a NUL\0before\nit"s, true},
+      {std::string(300, 'x') + "\r" + std::string(300, 'y'), true},
+      {std::string(300, 'x') + "\t\f\v", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(contains_line_break(c.text), c.has_break);
+  }
+}
+
 // Random texts of one- to four-byte characters and every kind of line break,
 // with lines short and long and breaks on either side of every word and block
 // edge: each column, suffix width and line is the one counted by hand.
