@@ -12,6 +12,7 @@
 #include "template_formatter/source_checks.h"
 #include "template_parser/compiler/large_stack.h"
 #include "template_parser/parser/build_template.h"
+#include "text/utf8.h"
 
 namespace velto::template_formatter {
 
@@ -82,6 +83,50 @@ struct Gap {
   std::optional<LayoutClass> before, after;
   bool broke = false;
 };
+
+// The characters of [start, end) of `text` and whether a line break is among them.
+struct Measure {
+  std::size_t chars = 0;
+  bool line_break = false;
+  Measure& operator+=(const Measure& m) {
+    chars += m.chars;
+    line_break = line_break || m.line_break;
+    return *this;
+  }
+};
+Measure measure(std::string_view text, std::uint64_t start, std::uint64_t end) {
+  const std::string_view piece = text.substr(start, end - start);
+  return {utf8::count_chars(piece), contains_line_break(piece)};
+}
+
+// An item's measures, its spans checked against `text`. An attribute's key
+// and value are counted once: the whole is they and the pieces around them.
+void measure_item(std::string_view text, StartTagItem& item) {
+  const Span a = item.attribute;
+  if (item.is_comment || !item.has_value) {
+    const Measure whole = measure(text, a.start, a.end);
+    item.chars = whole.chars;
+    item.line_break = whole.line_break;
+    return;
+  }
+  const Span k = item.key, v = item.value;
+  const Measure key = measure(text, k.start, k.end), value = measure(text, v.start, v.end);
+  Measure whole;
+  if (a.start <= k.start && k.end <= v.start && v.end <= a.end) {
+    whole = key;
+    whole += value;
+    whole += measure(text, a.start, k.start);
+    whole += measure(text, k.end, v.start);
+    whole += measure(text, v.end, a.end);
+  } else {
+    whole = measure(text, a.start, a.end);
+  }
+  item.chars = whole.chars;
+  item.line_break = whole.line_break;
+  item.key_chars = key.chars;
+  item.value_chars = value.chars;
+  item.key_or_value_break = key.line_break || value.line_break;
+}
 
 // An attribute or comment of a start tag, in the walk of its tag.
 struct TagEntry {
@@ -556,7 +601,10 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
       layout.empty_body_end_tag = doc(with_body->end_tag.token);
     layout.first_item = run_.plan.tag_items.size();
     layout.item_count = entries.size();
-    for (auto& e : entries) run_.plan.tag_items.push_back(e.item);
+    for (auto& e : entries) {
+      measure_item(ctx_.document->text(), e.item);
+      run_.plan.tag_items.push_back(e.item);
+    }
     layout.tag_start = tag_span.start;
     layout.tag_end = tag_span.end;
     layout.name_start = name_span.start;

@@ -57,6 +57,12 @@ struct StartTagItem {
   Span value;                   // with its quotes, when has_value
   Span attribute;               // the whole attribute, or the comment
   Span key;
+  // Measured by the walk in the text of its plan (a replayed item keeps
+  // them: its bytes are the ones it was measured in): the characters of the
+  // whole item and of its key and value, and whether a line break is among
+  // them.
+  std::size_t chars = 0, key_chars = 0, value_chars = 0;
+  bool line_break = false, key_or_value_break = false;
   Span span() const { return attribute; }
 };
 

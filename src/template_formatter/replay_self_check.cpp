@@ -13,7 +13,8 @@ namespace {
 auto fields(const Span& s) { return std::tuple(s.start, s.end); }
 auto fields(const std::optional<Span>& s) { return std::tuple(s.has_value(), s ? s->start : 0, s ? s->end : 0); }
 auto fields(const StartTagItem& i) {
-  return std::tuple(i.is_comment, i.has_value, i.unquoted_value, fields(i.value), fields(i.attribute), fields(i.key));
+  return std::tuple(i.is_comment, i.has_value, i.unquoted_value, fields(i.value), fields(i.attribute), fields(i.key),
+                    i.chars, i.key_chars, i.value_chars, i.line_break, i.key_or_value_break);
 }
 auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent); }
 auto fields(const ExpressionRewrite& r) { return std::tuple(r.start, r.end, std::string_view(r.text)); }

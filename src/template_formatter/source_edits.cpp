@@ -65,43 +65,19 @@ std::string apply_source_edits(std::string_view text, const std::vector<SourceEd
   return out;
 }
 
-namespace {
-
-// The width of an item's one-line text and whether it holds a line break,
-// read from its pieces in place.
-struct ItemMeasure {
-  std::size_t chars = 0;
-  bool line_break = false;
-};
-
-FormatResult<ItemMeasure> measure_start_tag_item(std::string_view text, const ProtectedCover& protected_ranges,
-                                                 const StartTagItem& item) {
-  if (item.is_comment || !item.has_value || protected_ranges.touches(item.key.end, item.value.start)) {
-    auto whole = read(text, item.attribute.start, item.attribute.end);
-    if (!whole.ok()) return std::move(whole.error());
-    return ItemMeasure{utf8::count_chars(whole.value()), contains_line_break(whole.value())};
-  }
-  auto key = read(text, item.key.start, item.key.end);
-  if (!key.ok()) return std::move(key.error());
-  auto value = read(text, item.value.start, item.value.end);
-  if (!value.ok()) return std::move(value.error());
-  return ItemMeasure{utf8::count_chars(key.value()) + 1 + utf8::count_chars(value.value()),
-                     contains_line_break(key.value()) || contains_line_break(value.value())};
-}
-
-}  // namespace
-
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
                               const StartTagLayout& layout, std::span<const StartTagItem> items,
                               std::vector<SourceEdit>& edits) {
   bool one_per_line = false;
   std::size_t items_width = 0;
   for (const auto& item : items) {
-    auto measured = measure_start_tag_item(text, protected_ranges, item);
-    if (!measured.ok()) return std::move(measured.error());
-    const std::size_t chars = measured.value().chars;
+    // On one line an item is its key, "=" and value, unless the spacing
+    // around "=" is protected: then it is written whole.
+    const bool whole = item.is_comment || !item.has_value || protected_ranges.touches(item.key.end, item.value.start);
+    const std::size_t chars = whole ? item.chars : item.key_chars + 1 + item.value_chars;
     items_width += chars;
-    if (measured.value().line_break || (items.size() > 1 && chars > kLongItem)) one_per_line = true;
+    if ((whole ? item.line_break : item.key_or_value_break) || (items.size() > 1 && chars > kLongItem))
+      one_per_line = true;
   }
   // An unquoted value written right before "/>" (or ending in "/" before
   // ">") would take the slash in: one space stays between them.

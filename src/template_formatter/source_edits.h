@@ -34,7 +34,8 @@ std::string apply_source_edits(std::string_view text, const std::vector<SourceEd
 // Attributes stay on the tag's line, one space apart, or go one per line at
 // the tag's indent + 2 with the delimiter back at the tag's indent. An
 // item's text on one line is the attribute's key, "=" and value with the
-// spacing around "=" removed (unless protected), or the comment.
+// spacing around "=" removed (unless protected), or the comment; its width
+// comes from the measures the walk gave it.
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
                               const StartTagLayout& layout, std::span<const StartTagItem> items,
                               std::vector<SourceEdit>& edits);

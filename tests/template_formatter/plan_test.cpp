@@ -197,6 +197,43 @@ TEST(StructuralPlan, SuppressionProtectsMergedRanges) {
   EXPECT_EQ(skip.protected_ranges[0], (ProtectedRange{20, 28, true}));
 }
 
+// Each item of a start tag carries its width in characters (whole, and its
+// key and value) and whether it spans lines, counted in the document also
+// for tags of nested templates.
+TEST(StructuralPlan, StartTagItemsCarryTheirMeasures) {
+  const struct Case {
+    std::string text;
+    std::string item;  // its text, found in `text` past the first "<"
+    std::size_t chars, key_chars, value_chars;
+    bool line_break, key_or_value_break;
+  } cases[] = {
+      {"<p title=\"caf\xC3\xA9\"></p>", "title=\"caf\xC3\xA9\"", 12, 5, 6, false, false},
+      {"<p x  =  'a'></p>", "x  =  'a'", 9, 1, 3, false, false},
+      {"<p x =\n'a'></p>", "x =\n'a'", 7, 1, 3, true, false},
+      {"<p data-x=\"a\r\nb\"></p>", "data-x=\"a\r\nb\"", 13, 6, 6, true, true},
+      {"<input disabled>", "disabled", 8, 0, 0, false, false},
+      {"<p a=b\xE2\x82\xAC></p>", "a=b\xE2\x82\xAC", 4, 1, 2, false, false},
+      {"<p {# two\nlines #} a='1'></p>", "{# two\nlines #}", 15, 0, 0, true, false},
+      {"<c-card c-header=\"<> <b title='\xC3\xA9\xC3\xA9'>x</b> </>\"></c-card>",
+       "title='\xC3\xA9\xC3\xA9'", 10, 5, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const StructuralPlan plan = plan_of(c.text);
+    const std::uint64_t start = c.text.find(c.item, 1);
+    ASSERT_NE(start, std::string::npos);
+    const StartTagItem* found = nullptr;
+    for (const StartTagItem& item : plan.tag_items)
+      if (item.attribute == Span{start, start + c.item.size()}) found = &item;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->chars, c.chars);
+    EXPECT_EQ(found->line_break, c.line_break);
+    EXPECT_EQ(found->key_chars, c.key_chars);
+    EXPECT_EQ(found->value_chars, c.value_chars);
+    EXPECT_EQ(found->key_or_value_break, c.key_or_value_break);
+  }
+}
+
 TEST(StructuralPlan, NestedTemplateWithUnicodeSpaceAroundItsMarkers) {
   const std::string text = "<c-component is=\"x\" c-body=\"\xC2\xA0<><p>a</p><p>b</p></>\"></c-component>";
   auto plan = plan_of(text);
