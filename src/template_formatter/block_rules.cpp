@@ -49,10 +49,6 @@ bool has_loop_attribute(const std::vector<HtmlAttr>& attrs) {
                      [](const HtmlAttr& a) { return a.key.content == "c-empty" || a.key.content == "c-for"; });
 }
 
-bool all_block(const std::vector<LayoutClass>& values) {
-  return std::all_of(values.begin(), values.end(), [](LayoutClass c) { return c == LayoutClass::Block; });
-}
-
 // If/elif/else and for/empty chains share one class: block only when every
 // member is, and a chain without its else (or empty) never is.
 void apply_control_chains(std::vector<ElementLayout>& layouts) {
@@ -61,48 +57,48 @@ void apply_control_chains(std::vector<ElementLayout>& layouts) {
         return l.control_kind == ControlKind::If || l.control_kind == ControlKind::For;
       }))
     return;
-  std::vector<std::size_t> considered;
-  for (std::size_t i = 0; i < layouts.size(); ++i)
-    if (layouts[i].control_kind != ControlKind::Other || layouts[i].leading != LayoutClass::Neutral)
-      considered.push_back(i);
-  std::size_t k = 0;
-  while (k < considered.size()) {
-    const ControlKind first = layouts[considered[k]].control_kind;
-    std::vector<std::size_t> chain{considered[k]};
+  // A chain is made of the elements considered, one after another: control
+  // tags and whatever shows content; the others between them do not count.
+  const std::size_t n = layouts.size();
+  const auto considered_from = [&](std::size_t i) {
+    while (i < n && layouts[i].control_kind == ControlKind::Other && layouts[i].leading == LayoutClass::Neutral) ++i;
+    return i;
+  };
+  std::size_t k = considered_from(0);
+  while (k < n) {
+    const ControlKind first = layouts[k].control_kind;
+    if (first != ControlKind::If && first != ControlKind::For) {
+      k = considered_from(k + 1);
+      continue;
+    }
+    std::size_t last = k;  // the chain's last member
     bool complete = false;
-    std::size_t next = k + 1;
+    std::size_t next = considered_from(k + 1);
     if (first == ControlKind::If) {
-      for (; next < considered.size(); ++next) {
-        const ControlKind kind = layouts[considered[next]].control_kind;
+      for (; next < n; next = considered_from(next + 1)) {
+        const ControlKind kind = layouts[next].control_kind;
         if (kind != ControlKind::Elif && kind != ControlKind::Else) break;
-        chain.push_back(considered[next]);
+        last = next;
         if (kind == ControlKind::Else) {
           complete = true;
-          ++next;
+          next = considered_from(next + 1);
           break;
         }
       }
-    } else if (first == ControlKind::For) {
-      if (next < considered.size() && layouts[considered[next]].control_kind == ControlKind::Empty) {
-        chain.push_back(considered[next++]);
-        complete = true;
-      }
-    } else {
-      ++k;
-      continue;
+    } else if (next < n && layouts[next].control_kind == ControlKind::Empty) {
+      last = next;
+      next = considered_from(next + 1);
+      complete = true;
     }
-    std::vector<LayoutClass> leading, trailing;
-    for (std::size_t i : chain) {
-      leading.push_back(layouts[i].leading);
-      trailing.push_back(layouts[i].leading == LayoutClass::Neutral ? LayoutClass::Neutral : layouts[i].trailing);
+    bool lead_block = complete, trail_block = complete;
+    for (std::size_t i = k; i <= last; i = considered_from(i + 1)) {
+      const LayoutClass trailing = layouts[i].leading == LayoutClass::Neutral ? LayoutClass::Neutral : layouts[i].trailing;
+      lead_block = lead_block && layouts[i].leading == LayoutClass::Block;
+      trail_block = trail_block && trailing == LayoutClass::Block;
     }
-    if (!complete) {
-      leading.push_back(LayoutClass::Neutral);
-      trailing.push_back(LayoutClass::Neutral);
-    }
-    const LayoutClass lead = all_block(leading) ? LayoutClass::Block : LayoutClass::Inline;
-    const LayoutClass trail = all_block(trailing) ? LayoutClass::Block : LayoutClass::Inline;
-    for (std::size_t i : chain) {
+    const LayoutClass lead = lead_block ? LayoutClass::Block : LayoutClass::Inline;
+    const LayoutClass trail = trail_block ? LayoutClass::Block : LayoutClass::Inline;
+    for (std::size_t i = k; i <= last; i = considered_from(i + 1)) {
       layouts[i].leading = lead;
       layouts[i].trailing = trail;
     }

@@ -576,8 +576,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     e.suppression.comment = &c;
     entries.push_back(std::move(e));
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TagEntry& a, const TagEntry& b) { return a.span.start < b.span.start; });
+  // Attributes come in order: only comments can leave the list out of it.
+  stable_sort_unless_sorted(entries, [](const TagEntry& a, const TagEntry& b) { return a.span.start < b.span.start; });
   std::vector<Span>& item_spans = scratch_.tag_item_spans;
   std::vector<TagSuppressionItem>& suppression = scratch_.tag_suppression;
   item_spans.clear();

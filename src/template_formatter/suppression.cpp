@@ -69,10 +69,10 @@ FormatResult<bool> apply_suppression_directive(const Comment& comment, std::uint
 
 FormatResult<bool> suppress_body(const std::vector<SuppressionItem>& items, Span body, std::uint64_t base,
                                  bool inherited, std::vector<bool>& element_enabled, Protector& protector) {
-  // next_target[i]: the first skip target at index >= i.
-  std::vector<std::size_t> next_target(items.size() + 1, items.size());
-  for (std::size_t i = items.size(); i-- > 0;)
-    next_target[i] = items[i].is_skip_target && !items[i].comment ? i : next_target[i + 1];
+  // The target of a 'fmt: skip' is the first skip target after it that
+  // starts past its start. Items come sorted, so the target of a later
+  // directive is never before that of an earlier one: one cursor serves all.
+  std::size_t target = 0;
   bool enabled = inherited;
   std::uint64_t mark = body.start;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -87,11 +87,13 @@ FormatResult<bool> suppress_body(const std::vector<SuppressionItem>& items, Span
     const Comment& c = *item.comment;
     switch (directive_of(c)) {
       case Directive::Skip: {
-        std::size_t t = next_target[i + 1];
-        while (t < items.size() && items[t].span.start <= item.span.start) t = next_target[t + 1];
-        if (t == items.size())
+        target = std::max(target, i + 1);
+        while (target < items.size() && !(items[target].is_skip_target && !items[target].comment &&
+                                          items[target].span.start > item.span.start))
+          ++target;
+        if (target == items.size())
           return at_comment(c, base, "'fmt: skip' must be followed by a node, expression, or rendered text");
-        protector.protect(items[t].span.start, items[t].span.end, true);
+        protector.protect(items[target].span.start, items[target].span.end, true);
         break;
       }
       default:
@@ -107,9 +109,8 @@ FormatResult<bool> suppress_body(const std::vector<SuppressionItem>& items, Span
 FormatStatus suppress_start_tag(const std::vector<TagSuppressionItem>& items, std::uint64_t name_end,
                                 std::uint64_t delimiter_start, std::uint64_t base, bool enabled,
                                 std::vector<bool>& attribute_enabled, Protector& protector) {
-  // next_attribute[i]: the first attribute at index >= i.
-  std::vector<std::size_t> next_attribute(items.size() + 1, items.size());
-  for (std::size_t i = items.size(); i-- > 0;) next_attribute[i] = items[i].comment ? next_attribute[i + 1] : i;
+  // The attribute after a 'fmt: skip': one cursor, as in a body.
+  std::size_t next = 0;
   std::uint64_t mark = name_end;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TagSuppressionItem& item = items[i];
@@ -131,7 +132,8 @@ FormatStatus suppress_start_tag(const std::vector<TagSuppressionItem>& items, st
     if (!enabled) protector.protect(mark, item.span.start);
     switch (directive_of(c)) {
       case Directive::Skip: {
-        const std::size_t next = next_attribute[i + 1];
+        next = std::max(next, i + 1);
+        while (next < items.size() && items[next].comment) ++next;
         if (next == items.size())
           return at_comment(c, base, "'fmt: skip' inside a start tag must be followed by an attribute");
         protector.protect(items[next].span.start, items[next].span.end, true);

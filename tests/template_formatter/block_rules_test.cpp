@@ -33,6 +33,15 @@ TEST(BlockRules, ElementClasses) {
       {"<c-if cond=\"x\"></c-if><c-else/>", "II II"},
       {"<div c-if=\"x\" c-for=\"y in z\"></div>", "II"},
       {"<p c-if=\"x\"></p> <p c-else></p>", "BB NB BB"},
+      // Chains one after another, blank text between members, a member that
+      // shows nothing at its start.
+      {"<c-if cond=\"x\"><p>a</p></c-if>\n  <c-else><p>b</p></c-else>", "BB NB BB"},
+      {"<c-for each=\"a in b\"><p>a</p></c-for><c-if cond=\"x\"><p>a</p></c-if><c-else><p>b</p></c-else>",
+       "II BB BB"},
+      {"<c-for each=\"a in b\"><p>a</p></c-for><c-empty><p>b</p></c-empty><span></span>", "BB BB II"},
+      {"<p c-if=\"x\" c-for=\"y in z\"></p><p c-else></p>", "II II"},
+      {"<c-if cond=\"x\"><p>a</p></c-if><c-else>b</c-else><c-for each=\"a in b\"><p>a</p></c-for> <c-empty><p>b</p></c-empty>",
+       "II II BB NB BB"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(classes(text), expected) << text;
 }

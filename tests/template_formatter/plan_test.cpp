@@ -234,6 +234,36 @@ TEST(StructuralPlan, StartTagItemsCarryTheirMeasures) {
   }
 }
 
+// A 'fmt: skip' protects the first element (or attribute) after it that
+// shows something, past blank text and other comments; two directives in a
+// row protect the same one.
+TEST(StructuralPlan, SkipDirectivesFindTheirTargets) {
+  const struct Case {
+    std::string text;
+    std::vector<std::string> targets;  // each found once in `text`, in order
+  } cases[] = {
+      {"<div>{# fmt: skip #}<p>a</p> {# fmt: skip #}<p>b</p></div>", {"<p>a</p>", "<p>b</p>"}},
+      {"{# fmt: skip #}{# fmt: skip #}<p>a</p>", {"<p>a</p>"}},
+      {"<div>{# fmt: skip #} {# note #}\n<p>a</p> <i>b</i></div>", {"<p>a</p>"}},
+      {"<p>x</p>{# fmt: skip #} text {# fmt: skip #} {{ y }}", {" text ", "{{ y }}"}},
+      {"<p {# fmt: skip #} a='1' {# fmt: skip #} {# x #} b='2' c='3'></p>", {"a='1'", "b='2'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<ProtectedRange> expected;
+    for (const std::string& t : c.targets) {
+      const std::uint64_t at = c.text.find(t);
+      expected.push_back({at, at + t.size(), true});
+    }
+    EXPECT_EQ(plan_of(c.text).protected_ranges, expected);
+  }
+  for (const char* text : {"<div><p>a</p>{# fmt: skip #}</div>", "<p a='1' {# fmt: skip #}></p>"}) {
+    auto plan = plan_structural_edits(text, parsed(text));
+    ASSERT_FALSE(plan.ok()) << text;
+    EXPECT_NE(plan.error().message.find("'fmt: skip'"), std::string::npos) << plan.error().message;
+  }
+}
+
 TEST(StructuralPlan, NestedTemplateWithUnicodeSpaceAroundItsMarkers) {
   const std::string text = "<c-component is=\"x\" c-body=\"\xC2\xA0<><p>a</p><p>b</p></>\"></c-component>";
   auto plan = plan_of(text);
