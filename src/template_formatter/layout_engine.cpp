@@ -758,7 +758,7 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
     items.clear();
     for (const HtmlAttr& attr : tag.attrs) items.push_back({attr.token.start_index, attr.token.end_index});
     for (const auto& c : tag.comments) items.push_back({c.token.start_index, c.token.end_index});
-    std::stable_sort(items.begin(), items.end(), [](Span a, Span b) { return a.start < b.start; });
+    stable_sort_unless_sorted(items, [](Span a, Span b) { return a.start < b.start; });
     items.erase(std::unique(items.begin(), items.end(),
                             [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
                 items.end());
