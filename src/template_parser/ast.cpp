@@ -31,19 +31,6 @@ void TokenText::free_block(TextBlock* block) noexcept { ::operator delete(block)
 
 TokenText TokenText::sub(size_type pos, size_type n) const { return view_of(substr(std::min(pos, size()), n)); }
 
-TokenText TokenText::view_of(std::string_view part) const {
-  if (part.empty()) return TokenText();
-  const std::string_view whole = view();
-  if (!block_ || part.data() < whole.data() || part.data() + part.size() > whole.data() + whole.size())
-    return TokenText(part);
-  TokenText out;
-  out.block_ = block_;
-  retain();
-  out.offset_ = offset_ + static_cast<std::uint32_t>(part.data() - whole.data());
-  out.size_ = static_cast<std::uint32_t>(part.size());
-  return out;
-}
-
 BoxArena* BoxArena::make() { return new BoxArena(); }
 
 void BoxArena::grow(std::size_t bytes) {

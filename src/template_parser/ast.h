@@ -156,6 +156,20 @@ class TokenText {
   std::uint32_t size_ = 0;
 };
 
+// In the header: every token of a parse is made through it.
+inline TokenText TokenText::view_of(std::string_view part) const {
+  if (part.empty()) return TokenText();
+  const std::string_view whole = view();
+  if (!block_ || part.data() < whole.data() || part.data() + part.size() > whole.data() + whole.size())
+    return TokenText(part);
+  TokenText out;
+  out.block_ = block_;
+  retain();
+  out.offset_ = offset_ + static_cast<std::uint32_t>(part.data() - whole.data());
+  out.size_ = static_cast<std::uint32_t>(part.size());
+  return out;
+}
+
 // Written as its text (test output, logs).
 std::ostream& operator<<(std::ostream& os, const TokenText& text);
 
