@@ -321,12 +321,15 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   // so only building it can fail. While a reproduction runs beside, it is
   // built now and reported after the reproduction's outcome.
   std::future<void> freeing;
+  std::optional<ProjectionResult<DocumentProjection>> source_projected;
   const auto contract = [&]() -> FormatStatus {
-    const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
-    auto before = source_projection.valid() ? source_projection.get() : project_source();
+    auto before = source_projected            ? std::move(*source_projected)
+                  : source_projection.valid() ? source_projection.get()
+                                              : project_source();
     if (!before.ok()) return contract_error(before.error());
     std::optional<ProjectionResult<DocumentProjection>> after;
     if (formatted != source) {
+      const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
       after.emplace(project_document(formatted, output_tree, &python_projections));
       if (!after->ok()) return contract_error(after->error());
       if (auto st = compare_contracts(before.value(), after->value())) return st;
@@ -339,8 +342,23 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
   FormatStatus contract_failed;
   const bool contract_first = beside.valid();
   if (contract_first) {
-    contract_failed = contract();
+    // The output's projection is built on a thread of its own (in turn when
+    // none is to be had) while this one joins the reproduction and frees the
+    // trees that nothing reads any more: the source's, once its projection
+    // is built, and those of the texts before the last. The projection only
+    // reads the last tree, whose storage outlives those frees, and the frees
+    // stay on the thread whose allocator made the trees.
+    source_projected.emplace(source_projection.valid() ? source_projection.get() : project_source());
+    std::future<FormatStatus> output_contract;
+    try {
+      output_contract = std::async(std::launch::async, contract);
+    } catch (const std::system_error&) {
+      contract_failed = contract();
+    }
     again = beside.get();
+    hand_off.drop();
+    if (run.final_tree) source_tree = template_parser::Template{};
+    if (output_contract.valid()) contract_failed = output_contract.get();
   }
   if (again.failed)
     return invariant_error("formatter could not reproduce its edit plan during verification: " +
