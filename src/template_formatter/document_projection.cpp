@@ -64,13 +64,13 @@ class TemplateCommentIndex {
 
   const Comment& at(std::size_t i) const { return *sorted_[i]; }
 
-  // Indices [a, b) of the comments whose start lies in [lo, hi).
-  std::pair<std::size_t, std::size_t> starting_in(std::uint64_t lo, std::uint64_t hi) const {
-    auto first = std::lower_bound(sorted_.begin(), sorted_.end(), lo,
-                                  [](const Comment* c, std::uint64_t v) { return c->token.start_index < v; });
-    auto last = std::lower_bound(first, sorted_.end(), hi,
-                                 [](const Comment* c, std::uint64_t v) { return c->token.start_index < v; });
-    return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
+  // Indices [a, b) of the comments whose start lies in [lo, hi); those
+  // before `from` all start before `lo`. A body asks in order of place,
+  // each time from where the last answer ended, and most of its elements
+  // hold no comment: the search gallops from `from`.
+  std::pair<std::size_t, std::size_t> starting_in(std::uint64_t lo, std::uint64_t hi, std::size_t from = 0) const {
+    const std::size_t a = first_starting_at(lo, from);
+    return {a, first_starting_at(hi, a)};
   }
 
   // Appends the indices in [a, b) whose end is past `limit`, ascending.
@@ -95,6 +95,23 @@ class TemplateCommentIndex {
   }
 
  private:
+  // The first index from `from` on whose comment starts at or after `v`.
+  std::size_t first_starting_at(std::uint64_t v, std::size_t from) const {
+    const std::size_t n = sorted_.size();
+    std::size_t lo = from, hi = from, step = 1;
+    while (hi < n && sorted_[hi]->token.start_index < v) {
+      lo = hi + 1;
+      hi = lo + step;
+      step *= 2;
+    }
+    const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto last = sorted_.begin() + static_cast<std::ptrdiff_t>(std::min(hi, n));
+    return static_cast<std::size_t>(std::lower_bound(first, last, v, [](const Comment* c, std::uint64_t x) {
+                                      return c->token.start_index < x;
+                                    }) -
+                                    sorted_.begin());
+  }
+
   std::vector<const Comment*> sorted_;
   std::vector<std::uint64_t> max_end_;  // end + 1, so that 0 marks an empty leaf
   std::size_t cap_ = 1;
@@ -295,14 +312,16 @@ class BodyProjector {
     const std::uint64_t past_end = body_end == UINT64_MAX ? body_end : body_end + 1;
     if (ordered) {
       std::uint64_t cursor = body_start;
+      std::size_t from = 0;  // the comments before it start before `cursor`
       for (const Span& s : spans) {
-        auto [a, b] = comments_.starting_in(cursor, std::max(cursor, std::min(s.start, past_end)));
+        auto [a, b] = comments_.starting_in(cursor, std::max(cursor, std::min(s.start, past_end)), from);
         for (std::size_t i = a; i < b; ++i) found_.push_back(i);
-        auto [c, d] = comments_.starting_in(std::max(cursor, s.start), std::max(cursor, s.end));
+        auto [c, d] = comments_.starting_in(std::max(cursor, s.start), std::max(cursor, s.end), b);
         comments_.ending_after(c, d, s.end, found_);
         cursor = std::max(cursor, s.end);
+        from = d;
       }
-      auto [a, b] = comments_.starting_in(cursor, std::max(cursor, past_end));
+      auto [a, b] = comments_.starting_in(cursor, std::max(cursor, past_end), from);
       for (std::size_t i = a; i < b; ++i) found_.push_back(i);
     } else {
       // Spans out of order: the overlap test fails this body anyway; test

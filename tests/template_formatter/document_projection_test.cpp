@@ -247,6 +247,59 @@ TEST(DocumentProjection, CommentItemsAndInventory) {
   EXPECT_EQ(n.comments.size(), 1u);
 }
 
+// Items of a body in order: comments and texts as written, nodes by name
+// with their bodies in brackets.
+std::string outline(const BodyProjection& body) {
+  std::string out;
+  for (const ItemProjection& item : body.items) {
+    if (!out.empty()) out += ' ';
+    if (const auto* c = std::get_if<TemplateCommentItem>(&item.v)) {
+      out += c->text;
+    } else if (const auto* t = std::get_if<TextItem>(&item.v)) {
+      out += t->text;
+    } else if (const auto* n = std::get_if<NodeProjection>(&item.v)) {
+      out += n->start_tag.name + "[" + (n->body ? outline(*n->body) : "") + "]";
+    } else {
+      out += "expr";
+    }
+  }
+  return out;
+}
+
+std::string many_paragraphs(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "<p>x</p>";
+  return out;
+}
+
+// The outline of `count` nodes `tag` holding an x each.
+std::string outline_of(int count, char tag) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::string(i ? " " : "") + tag + "[x]";
+  return out;
+}
+
+// Each template comment is an item of the innermost body that holds it,
+// wherever it falls among that body's elements, however many come before.
+TEST(DocumentProjection, TemplateCommentsLandInTheirBody) {
+  const struct {
+    std::string text, outline;
+  } cases[] = {
+      {"{# a #}<p>x</p>{# b #}{# c #}<p>y</p>{# d #}", "{# a #} p[x] {# b #} {# c #} p[y] {# d #}"},
+      {"<div>{# 1 #}<p>{# 2 #}</p>{# 3 #}</div>{# 4 #}<div><div>{# 5 #}</div></div>",
+       "div[{# 1 #} p[{# 2 #}] {# 3 #}] {# 4 #} div[div[{# 5 #}]]"},
+      {"<div>" + many_paragraphs(40) + "{# late #}</div>{# after #}",
+       "div[" + outline_of(40, 'p') + " {# late #}] {# after #}"},
+      {"{# 1 #}{# 2 #}{# 3 #}{# 4 #}{# 5 #}{# 6 #}{# 7 #}" + many_paragraphs(3) + "<b>{# 8 #}</b>",
+       "{# 1 #} {# 2 #} {# 3 #} {# 4 #} {# 5 #} {# 6 #} {# 7 #} " + outline_of(3, 'p') + " b[{# 8 #}]"},
+      {many_paragraphs(17) + "{# m #}" + many_paragraphs(2) + "<i>{# n #}" + many_paragraphs(1) + "</i>{# o #}",
+       outline_of(17, 'p') + " {# m #} " + outline_of(2, 'p') + " i[{# n #} p[x]] {# o #}"},
+      {"<div><p>{# deep #}</p></div>" + many_paragraphs(9) + "{# top #}",
+       "div[p[{# deep #}]] " + outline_of(9, 'p') + " {# top #}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outline(project(c.text).body), c.outline) << c.text;
+}
+
 TEST(DocumentProjection, ErrorsOfTreesThatDoNotMatchTheirText) {
   EXPECT_TRUE(error_of("<div>").starts_with(
       "Velto parse failed while building the formatter contract projection: Parse error: "))
