@@ -42,7 +42,22 @@ void escape_char(std::string& out, char32_t c, char quote) {
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
-  while (i < text.size()) escape_char(out, utf8::decode(text, i), '"');
+  while (i < text.size()) {
+    // Printable ASCII other than the quote and the backslash stands as it is:
+    // a run of it goes in at once.
+    std::size_t plain = i;
+    while (plain < text.size()) {
+      const unsigned char b = static_cast<unsigned char>(text[plain]);
+      if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+    } else {
+      escape_char(out, utf8::decode(text, i), '"');
+    }
+  }
   out += '"';
 }
 

@@ -157,6 +157,25 @@ TEST(ProjectionRendering, TextEscapes) {
   EXPECT_NE(render_projection(a, RenderStyle::OneLine).find("Some('\\\\')"), std::string::npos);
 }
 
+// Escapes at either end of a run of plain text, and between two runs.
+TEST(ProjectionRendering, EscapesAmidPlainText) {
+  const struct {
+    std::string text, rendered;
+  } cases[] = {
+      {"", "\"\""},
+      {" ~", "\" ~\""},
+      {"\"abc", "\"\\\"abc\""},
+      {"abc\\", "\"abc\\\\\""},
+      {"ab\ncd\x1f ef\x7fgh", "\"ab\\ncd\\u{1f} ef\\u{7f}gh\""},
+      {"x\xffy", "\"x\xef\xbf\xbdy\""},
+      {"x\xe2\x82y", "\"x\xef\xbf\xbd\xef\xbf\xbdy\""},
+      {"a\xc3\xa9" "b\xe2\x80\x8b" "c", "\"a\xc3\xa9" "b\\u{200b}c\""},
+      {std::string(300, 'a') + "'" + std::string(300, 'b'),
+       "\"" + std::string(300, 'a') + "'" + std::string(300, 'b') + "\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(render_quoted_text(c.text), c.rendered) << c.text;
+}
+
 TEST(ProjectionRendering, CappedRenderingEndsWithTheMarkerOnACharacterBoundary) {
   DocumentProjection d = chain(50, std::string(1000, 'x'));
   const std::string full = render_projection(d, RenderStyle::MultiLine);
