@@ -33,12 +33,14 @@ FormatStatus check_span_matches_source(const SourceView& view, const template_pa
   const std::uint64_t end = token.end_index;
   const std::string_view document = view.document->text();
   // The source is usually the document's own bytes at `base`: there the
-  // second comparison would read the same bytes again.
+  // second comparison would read the same bytes again, and when the source
+  // is the whole document it would check the very span the first did.
   const bool same_bytes = view.base <= document.size() && view.source.size() <= document.size() - view.base &&
                           view.source.data() == document.data() + view.base;
+  const bool whole = same_bytes && view.base == 0 && view.source.size() == document.size();
   if (holds_at(view.source, start, end, token.content) &&
-      (same_bytes ? is_slice_of(document, view.base + start, view.base + end)
-                  : holds_at(document, view.base + start, view.base + end, token.content)))
+      (whole || (same_bytes ? is_slice_of(document, view.base + start, view.base + end)
+                            : holds_at(document, view.base + start, view.base + end, token.content))))
     return std::nullopt;
   return source_invariant_error(view.base + start, view.base + end,
                                 std::string(label) + " span does not match its source content");
