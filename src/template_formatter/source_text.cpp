@@ -25,28 +25,30 @@ bool TextIndex::is_boundary(std::uint64_t offset) const {
 std::size_t TextIndex::column_of(std::size_t offset) const {
   // The index keeps "\r\n" as one break; an offset between the two starts a line too.
   if (offset > 0 && text_[offset - 1] == '\r') return 0;
-  return lines_.at(offset).column - 1;
+  return lines().at(offset).column - 1;
 }
 
 std::size_t TextIndex::suffix_width(std::size_t offset) const {
   if (offset < text_.size() && (text_[offset] == '\r' || text_[offset] == '\n')) return 0;
-  const pyast::LineCol here = lines_.at(offset);
+  const pyast::LineIndex& index = lines();
+  const pyast::LineCol here = index.at(offset);
   std::size_t end = text_.size();
-  if (here.line < lines_.line_count()) {
+  if (here.line < index.line_count()) {
     // The next line starts right after the break that ends this one.
-    end = lines_.line_start(here.line) - 1;
+    end = index.line_start(here.line) - 1;
     if (end > 0 && text_[end] == '\n' && text_[end - 1] == '\r') --end;
   }
   if (end <= offset) return 0;
-  return lines_.at(end).column - here.column;
+  return index.at(end).column - here.column;
 }
 
 std::size_t TextIndex::line_of(std::size_t offset) const {
   // The number of line starts at or before `offset`, less the first.
-  std::size_t lo = 1, hi = lines_.line_count();
+  const pyast::LineIndex& index = lines();
+  std::size_t lo = 1, hi = index.line_count();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (lines_.line_start(mid) <= offset) lo = mid + 1;
+    if (index.line_start(mid) <= offset) lo = mid + 1;
     else hi = mid;
   }
   return lo - 1;

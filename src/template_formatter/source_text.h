@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "pyast/line_index.h"
@@ -21,7 +22,7 @@ bool contains_line_break(std::string_view text);
 // a binary search and a short count, never a scan back to the line start.
 class TextIndex {
  public:
-  explicit TextIndex(std::string_view text) : text_(text), lines_(text) {}
+  explicit TextIndex(std::string_view text) : text_(text) {}
 
   std::string_view text() const { return text_; }
   std::size_t size() const { return text_.size(); }
@@ -35,8 +36,15 @@ class TextIndex {
   std::size_t line_of(std::size_t offset) const;
 
  private:
+  // Built at the first question about lines or columns: a check of spans
+  // against the text asks none. One index is asked from one thread.
+  const pyast::LineIndex& lines() const {
+    if (!lines_) lines_.emplace(text_);
+    return *lines_;
+  }
+
   std::string_view text_;
-  pyast::LineIndex lines_;
+  mutable std::optional<pyast::LineIndex> lines_;
 };
 
 // The column of a document offset, or "layout position is not valid UTF-8
