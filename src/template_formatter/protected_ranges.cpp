@@ -11,11 +11,24 @@ ProtectedCover::ProtectedCover(const std::vector<ProtectedRange>& ranges) {
 
 void ProtectedCover::Frontier::insert(std::uint64_t start, std::uint64_t end) {
   if (!in_tree_) {
-    if (sorted_.empty() || start >= sorted_.back().first) {
-      if (!sorted_.empty() && sorted_.back().second >= end) return;  // already held by one range
-      // Only the last range can start at or after `start`.
-      if (!sorted_.empty() && sorted_.back().first == start) sorted_.pop_back();
-      sorted_.emplace_back(start, end);
+    using Range = std::pair<std::uint64_t, std::uint64_t>;
+    // The first range starting after `start`; the one before it reaches
+    // farthest of those starting at or before it.
+    auto after = std::partition_point(sorted_.begin(), sorted_.end(), [&](const Range& r) { return r.first <= start; });
+    if (after != sorted_.begin() && std::prev(after)->second >= end) return;  // already held by one range
+    // A range a little out of order goes in its place: only those near the
+    // end of the list move.
+    if (static_cast<std::size_t>(sorted_.end() - after) <= kNearEnd) {
+      // Ends rise with starts: the ranges this one holds follow each other.
+      auto held = std::partition_point(sorted_.begin(), after, [&](const Range& r) { return r.first < start; });
+      auto past = held;
+      while (past != sorted_.end() && past->second <= end) ++past;
+      if (past != held) {
+        *held = Range{start, end};
+        sorted_.erase(held + 1, past);
+      } else {
+        sorted_.insert(held, Range{start, end});
+      }
       return;
     }
     tree_.insert(sorted_.begin(), sorted_.end());

@@ -5,6 +5,7 @@
 // reaches farthest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,9 +36,12 @@ class ProtectedCover {
 
  private:
   // Start -> end. Ranges mostly come in order of their starts (the walk
-  // goes through the text in order): those are appended to a sorted list;
-  // from the first that does not, the list moves into a search tree, so
-  // that no order of ranges costs more than logarithmic time each.
+  // goes through the text in order), or somewhat behind (the ranges inside
+  // the elements of a disabled body come after the body's own): those go
+  // into a sorted list, moving at most kNearEnd of its last ranges, a few
+  // kilobytes, about what a tree insertion costs. From the first that lands
+  // farther back, the list moves into a search tree, so that no order of
+  // ranges costs more than that or logarithmic time each.
   class Frontier {
    public:
     void insert(std::uint64_t start, std::uint64_t end);
@@ -48,6 +52,7 @@ class ProtectedCover {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted_;
     std::map<std::uint64_t, std::uint64_t> tree_;
     bool in_tree_ = false;
+    static constexpr std::size_t kNearEnd = 256;
   };
 
   Frontier all_;

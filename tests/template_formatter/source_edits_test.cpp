@@ -53,11 +53,16 @@ TEST(ProtectedRanges, CoverAnswersAsItsRangesInAnyOrder) {
       const std::uint64_t start = random() % span, length = random() % (many ? 40 : 12);
       ranges.push_back({start, start + length, random() % 2 == 0});
     }
-    const int order = round / 2 % 3;  // by start, shuffled, or by start with the last few shuffled in
+    // By start, shuffled, by start with the last few shuffled in, or by
+    // start with runs of a few reversed all along (each lands a little back).
+    const int order = round / 2 % 4;
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const ProtectedRange& a, const ProtectedRange& b) { return a.start < b.start; });
     if (order == 1) std::shuffle(ranges.begin(), ranges.end(), random);
     if (order == 2) std::shuffle(ranges.end() - 3, ranges.end(), random);
+    if (order == 3)
+      for (std::size_t i = 0; i < ranges.size(); i += 1 + random() % 6)
+        std::reverse(ranges.begin() + i, ranges.begin() + std::min(ranges.size(), i + random() % 6));
     ProtectedCover cover;
     for (const ProtectedRange& r : ranges) cover.add(r);
     const auto any = [&](auto holds) { return std::any_of(ranges.begin(), ranges.end(), holds); };
