@@ -187,6 +187,10 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       "x",       "item.title",       "[x.title for x in rows if x]", "(page.label or 0) - 0xE0",
       "a # c",   "a\n+ b  # two\n", "(y := f(z))",                  "caf\xC3\xA9 + \xC3\xA9",
       "a +",     "import os",        "",                             "user.get('name', '\xE2\x80\x94')",
+      // Long ones, as the Python formatter spreads them over lines.
+      "(\n    (\n        page.label.title\n        or 0\n    )\n    - 0xE0  # note\n)\n",
+      "call(\n    row.count,  # first\n    key=item.value,\n)",
+      "[\n    x.title\n    for x in rows_of_the_page\n    if x.visible\n]  # kept\n",
   };
   std::vector<std::string> loops = {"x in xs", "(a, *b) in pairs if a", "k, v in d.items() for w in v", "x in",
                                     "[a] in b"};
@@ -211,6 +215,10 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       EXPECT_EQ(g.used_variables, w.used_variables);
       EXPECT_EQ(g.assigned_variables, w.assigned_variables);
       EXPECT_EQ(g.comments, w.comments);
+      // What it remembers keeps no asked text alive.
+      if (text.size() >= 48)
+        for (const Token& t : g.used_variables)
+          EXPECT_FALSE(t.content.data() >= asked.data() && t.content.data() < asked.data() + asked.size());
     }
     for (const std::string& each : loops) {
       SCOPED_TRACE(each);

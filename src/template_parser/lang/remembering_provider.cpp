@@ -18,12 +18,18 @@ namespace {
 template <class T>
 class Answers {
  public:
-  // A copy of the remembered answer to `text`, or `ask()`'s, remembered.
+  // A copy of the remembered answer to `text`, or else `ask(key)`'s,
+  // remembered; `key` is the entry's own copy of the text, which the
+  // answer's tokens may share.
   template <class Ask>
   ProviderResult<T> recall(const TokenText& text, Ask ask) {
     const std::string_view key = text.view();
     std::size_t at = next_ < entries_.size() && entries_[next_].key.view() == key ? next_ : find(key);
-    if (at == kNone) at = add(text, ask());
+    if (at == kNone) {
+      TokenText copy(key);
+      ProviderResult<T> answer = ask(copy);
+      at = add(std::move(copy), std::move(answer));
+    }
     next_ = at + 1;
     return entries_[at].answer;
   }
@@ -50,10 +56,11 @@ class Answers {
   }
 
   // The key is a copy, so that no parse's source outlives its parse here
-  // (the answers of the sandbox parser hold copies of their texts).
-  std::size_t add(const TokenText& text, ProviderResult<T> answer) {
+  // (the answers hold copies of their texts, or share the key's).
+  std::size_t add(TokenText key, ProviderResult<T> answer) {
     const std::size_t at = entries_.size();
-    entries_.push_back(Entry{TokenText(text.view()), hash_of(text.view()), std::move(answer)});
+    const std::size_t hash = hash_of(key.view());
+    entries_.push_back(Entry{std::move(key), hash, std::move(answer)});
     if (entries_.size() * 2 > slots_.size()) {
       slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
       for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
@@ -76,6 +83,8 @@ class Answers {
 
 class RememberingProvider final : public LanguageProvider {
  public:
+  static constexpr std::size_t kRememberedSimpleBytes = 48;
+
   RememberingProvider() : inner_(language_provider_for(Lang::Python)) {}
 
   ProviderResult<ParsedExpression> parse_expression(std::string_view text) const override {
@@ -85,12 +94,20 @@ class RememberingProvider final : public LanguageProvider {
     return inner_->extract_loop_variables(each);
   }
   ProviderResult<ParsedExpression> parse_expression_in(const TokenText& text) const override {
-    if (auto simple = python_simple_expression_in(text)) return std::move(*simple);
-    return expressions_.recall(text, [&] { return python_sandbox_expression_in(text); });
+    // A short common form is read again sooner than looked up; a long one
+    // (the Python formatter's output spreads over lines) is remembered too.
+    if (text.size() < kRememberedSimpleBytes) {
+      if (auto simple = python_simple_expression_in(text)) return std::move(*simple);
+    }
+    return expressions_.recall(text, [](const TokenText& key) -> ProviderResult<ParsedExpression> {
+      if (key.size() >= kRememberedSimpleBytes)
+        if (auto simple = python_simple_expression_in(key)) return std::move(*simple);
+      return python_sandbox_expression_in(key);
+    });
   }
   ProviderResult<LoopVariables> extract_loop_variables_in(const TokenText& each) const override {
     if (auto simple = python_simple_loop_clause_in(each)) return std::move(*simple);
-    return loops_.recall(each, [&] { return python_sandbox_loop_clause_in(each); });
+    return loops_.recall(each, [](const TokenText& key) { return python_sandbox_loop_clause_in(key); });
   }
   ProviderResult<std::string> generate_code(std::vector<HostValue> values) const override {
     return inner_->generate_code(std::move(values));
