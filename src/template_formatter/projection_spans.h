@@ -11,16 +11,32 @@
 
 namespace velto::template_formatter {
 
+// Whether `offset` is the end of `source` or the start of a character in it.
+inline bool is_char_boundary(std::string_view source, std::uint64_t offset) {
+  if (offset >= source.size()) return offset == source.size();
+  const unsigned char b = static_cast<unsigned char>(source[offset]);
+  return b < 0x80 || b > 0xBF;
+}
+
+// A valid span: in order, and both ends on character boundaries.
+inline bool is_char_span(std::string_view source, std::uint64_t start, std::uint64_t end) {
+  return start <= end && is_char_boundary(source, start) && is_char_boundary(source, end);
+}
+
+// The error of a span that fails check_span (kept out of line: every token
+// of a projection passes the test, and few spans fail it).
+ProjectionError span_error(std::string_view source, std::string_view label, std::uint64_t start, std::uint64_t end);
+
 // InvalidSpan for a reversed span or one off a character boundary (or past
 // the end); SpanMismatch when its bytes differ from `expected`.
-std::optional<ProjectionError> check_span(std::string_view source, std::string_view label, std::uint64_t start,
-                                          std::uint64_t end, std::string_view expected);
+inline std::optional<ProjectionError> check_span(std::string_view source, std::string_view label,
+                                                 std::uint64_t start, std::uint64_t end, std::string_view expected) {
+  if (is_char_span(source, start, end) && source.substr(start, end - start) == expected) return std::nullopt;
+  return span_error(source, label, start, end);
+}
 inline std::optional<ProjectionError> check_token(std::string_view source, std::string_view label,
                                                   const template_parser::Token& token) {
   return check_span(source, label, token.start_index, token.end_index, token.content);
 }
-
-// A valid span: in order, and both ends on character boundaries.
-bool is_char_span(std::string_view source, std::uint64_t start, std::uint64_t end);
 
 }  // namespace velto::template_formatter
