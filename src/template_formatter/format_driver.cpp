@@ -116,12 +116,16 @@ std::future<void> free_beside(T&&... owned) {
 // thread. Tree counts are not atomic and the first run's parses share
 // storage with each other through its expression provider: the
 // reproduction only reads the trees it is handed (never copies or drops a
-// counted piece of one), and they are all kept here until it is joined.
+// counted piece of one), and each is kept here until the reproduction has
+// let go of it, then freed on the first run's thread.
 class ParseHandOff {
  public:
-  // The first run parsed `text`, its k-th text.
+  // The first run parsed `text`, its k-th text. The parses the
+  // reproduction has moved past go now, outside the lock.
   void publish(const std::string& text, const SharedTemplate& tree) {
+    std::vector<Parse> passed;
     std::lock_guard lock(mutex_);
+    for (; freed_ < released_; ++freed_) passed.push_back(std::move(parses_[freed_]));
     parses_.push_back(Parse{text, tree});
     ready_.notify_one();
   }
@@ -147,6 +151,9 @@ class ParseHandOff {
   // gives its tree when the texts are equal (Parse: parse it yourself).
   Taken take(std::size_t k, const std::string& text, SharedTemplate& tree) {
     std::unique_lock lock(mutex_);
+    // A run holds only the tree of its last text: the ones before it are
+    // no longer read there.
+    if (k > 1) released_ = std::max(released_, k - 1);
     ready_.wait(lock, [&] { return stopped_ || closed_ || parses_.size() > k; });
     if (stopped_) return Taken::Stop;
     if (parses_.size() <= k || parses_[k].text != text) return Taken::Parse;
@@ -168,6 +175,7 @@ class ParseHandOff {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Parse> parses_;
+  std::size_t released_ = 0, freed_ = 0;  // parses [0, released_) are let go
   bool closed_ = false, stopped_ = false;
 };
 
