@@ -64,10 +64,15 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   }
 }
 
-LineCol LineIndex::at(std::size_t offset) const {
+std::size_t LineIndex::line_of(std::size_t offset) const {
   offset = std::min(offset, text_.size());
   auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(offset));
-  std::size_t line = static_cast<std::size_t>(it - starts_.begin());  // 1-based
+  return static_cast<std::size_t>(it - starts_.begin()) - 1;
+}
+
+LineCol LineIndex::at(std::size_t offset) const {
+  offset = std::min(offset, text_.size());
+  const std::size_t line = line_of(offset) + 1;
   std::size_t begin = starts_[line - 1];
   // An offset between "\r" and "\n" belongs to the line the pair ends.
   const std::size_t column = 1 + chars_before(offset) - chars_before(begin);

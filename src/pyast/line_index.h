@@ -17,6 +17,8 @@ class LineIndex {
   explicit LineIndex(std::string_view text);
   // Offsets past the end are clamped to the end.
   LineCol at(std::size_t offset) const;
+  // The zero-based line that holds `offset` (clamped like `at`).
+  std::size_t line_of(std::size_t offset) const;
   std::size_t line_count() const { return starts_.size(); }
   std::size_t line_start(std::size_t line_zero_based) const { return starts_[line_zero_based]; }
 

@@ -62,13 +62,6 @@ void TreeComments::collect_starting_in(std::uint64_t from, std::uint64_t to, std
   }
 }
 
-std::vector<const Comment*> TreeComments::gap_comments(const std::vector<Span>& elements, std::uint64_t lo,
-                                                       std::uint64_t hi) const {
-  std::vector<const Comment*> out;
-  gap_comments(elements, lo, hi, out);
-  return out;
-}
-
 void TreeComments::gap_comments(const std::vector<Span>& elements, std::uint64_t lo, std::uint64_t hi,
                                 std::vector<const Comment*>& found) const {
   found.clear();

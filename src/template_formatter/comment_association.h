@@ -21,10 +21,8 @@ class TreeComments {
 
   // The comments of the body [lo, hi) (local offsets) that lie in no
   // element; `elements` are the local element spans in body order. Each
-  // span once, ordered by start, equal starts in the parser's order.
-  std::vector<const template_parser::Comment*> gap_comments(const std::vector<Span>& elements, std::uint64_t lo,
-                                                            std::uint64_t hi) const;
-  // The same into `out`, reusing its memory.
+  // span once, ordered by start, equal starts in the parser's order; into
+  // `out`, reusing its memory.
   void gap_comments(const std::vector<Span>& elements, std::uint64_t lo, std::uint64_t hi,
                     std::vector<const template_parser::Comment*>& out) const;
 

@@ -42,17 +42,7 @@ std::size_t TextIndex::suffix_width(std::size_t offset) const {
   return index.at(end).column - here.column;
 }
 
-std::size_t TextIndex::line_of(std::size_t offset) const {
-  // The number of line starts at or before `offset`, less the first.
-  const pyast::LineIndex& index = lines();
-  std::size_t lo = 1, hi = index.line_count();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (index.line_start(mid) <= offset) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo - 1;
-}
+std::size_t TextIndex::line_of(std::size_t offset) const { return lines().line_of(offset); }
 
 FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset) {
   if (!document.is_boundary(offset))

@@ -97,7 +97,7 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bo
   e.charged = charged;
   e.column_read = e.tail_read = exact;
   current_.push_back(e);
-  open_.push_back(Frame{current_.size() - 1, lines});
+  open_.push_back(Frame{current_.size() - 1, lines, exact});
   return current_.size() - 1;
 }
 
@@ -105,11 +105,19 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bo
 // and ends on its last line or earlier, so the entries to mark are the
 // innermost ones, up to the first that does not start (end) on `line`.
 void WalkTrail::read_column(std::size_t line) {
-  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.first == line; ++f) current_[f->entry].column_read = true;
+  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.first == line; ++f) {
+    bool& read = current_[f->entry].column_read;
+    if (read && !f->exact) break;  // marked with all it sits in on this line
+    read = true;
+  }
 }
 
 void WalkTrail::read_tail(std::size_t line) {
-  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.last == line; ++f) current_[f->entry].tail_read = true;
+  for (auto f = open_.rbegin(); f != open_.rend() && f->lines.last == line; ++f) {
+    bool& read = current_[f->entry].tail_read;
+    if (read && !f->exact) break;
+    read = true;
+  }
 }
 
 void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {

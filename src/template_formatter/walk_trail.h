@@ -124,6 +124,7 @@ class WalkTrail {
   struct Frame {
     std::size_t entry = 0;
     Lines lines;
+    bool exact = false;
   };
   std::vector<Entry> current_, last_;
   std::vector<Frame> open_;  // entries of the walks in progress, innermost last
