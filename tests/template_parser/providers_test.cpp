@@ -348,7 +348,7 @@ TEST(PythonProvider, ExpressionReadsAreTheSandboxs) {
       "f(a, # c\nb)", "[a, # c\nb]", "x if y # c\nelse z", "a # c\n# d\n", "a # c\n\n# d", "a #", "a #\n",
       "'#' + a", "a # 'x", "a # \"x\"", "#", "# only\n", "# c\na", "a # c \\", "a # caf\xC3\xA9", "a # c\r\n",
       "a # c\tb", "f(x=1 # c\n)", "a[1 # c\n:2]", "{'k': # c\nv}", "a.# c\nb", "a # one # two",
-      // Left to the sandbox: accepted there or refused with its message.
+      // Either path, and what only the sandbox reads: accepted or refused with its message.
       "", " ", "a <> b", "a < not b", "a + not b", "-not a", "a ! = b", "a = b", "a => b", "x := 1", "(y := x)",
       "a if b else c", "a is b", "a not in b", "a[0]", "a.b[c]", "'x'.upper()", "f'{x}'", "b'x'", "'a' 'b'",
       "1and 2", "1.", "1.5.real", "00", "07", "1_000", "0x1f", "1e3", "a..b", "a.not", "a.True", "None(x)",

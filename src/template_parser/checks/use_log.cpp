@@ -50,8 +50,6 @@ void UseLog::check_scopes(const HtmlStartTag& tag, const std::vector<Token>& int
   const VariableSpans* spans = ctx_ ? ctx_->variable_spans.get() : nullptr;
   if (!spans || spans->empty()) return;
   for (const auto& attr : tag.attrs) {
-    // Only a template value holds a nested template.
-    if (attr.kind != HtmlAttrKind::Template) continue;
     const std::vector<Token>* nested = validation::nested_template_names(*spans, attr);
     if (!nested) continue;
     // The ordinary attributes of a loop-scoped node also see its own names.

@@ -68,6 +68,8 @@ bool introduced_by_loop_attribute(const Node& node) {
 std::string introducing_place(std::string_view tag_name) { return "tag '<" + std::string(tag_name) + ">'"; }
 
 const std::vector<Token>* nested_template_names(const VariableSpans& spans, const HtmlAttr& attr) {
+  // Only a template value holds a nested template.
+  if (attr.kind != HtmlAttrKind::Template) return nullptr;
   auto it = spans.find({attr.token.start_index, attr.token.end_index});
   return it == spans.end() ? nullptr : &it->second;
 }

@@ -20,7 +20,8 @@ inline constexpr std::size_t kGrammarThreadMinBytes = 256 * 1024;
 // order, on the calling thread, with `pairs` holding its pairs (and maybe
 // others'); the failure comes back at the end. The grammar runs on a thread
 // of its own, a few batches of elements ahead; when no thread can be had it
-// runs here. `each` may throw: the grammar's thread is stopped first.
+// runs here. `each` may throw: the grammar's thread then hands over nothing
+// more and is joined (its grammar reads on to the end of the text) first.
 std::optional<GrammarError> run_template_grammar_beside(std::string_view text, PairTree& pairs,
                                                         const std::function<void(PairId)>& each);
 
