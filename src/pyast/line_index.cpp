@@ -3,43 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/utf8.h"
+
 namespace velto::pyast {
-
-namespace {
-
-bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// Character starts in [from, to): all bytes but the continuation bytes
-// (10xxxxxx), counted eight at a time. Each byte of `marks` holds how many
-// of the words so far had a continuation byte in that place (at most 255
-// words are added up between sums).
-std::size_t count_starts(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t continuation = 0;
-  std::size_t k = from;
-  while (k + 8 <= to) {
-    std::uint64_t marks = 0;
-    for (int n = 0; n < 255 && k + 8 <= to; ++n, k += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + k, sizeof w);
-      marks += (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
-    }
-    // The sum of the eight bytes of `marks`, each below 256.
-    marks = (marks & 0x00FF00FF00FF00FFull) + ((marks >> 8) & 0x00FF00FF00FF00FFull);
-    continuation += (marks * 0x0001000100010001ull) >> 48;
-  }
-  std::size_t chars = (k - from) - continuation;
-  for (; k < to; ++k) chars += starts_char(text[k]);
-  return chars;
-}
-
-}  // namespace
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   block_chars_.reserve(text.size() / kBlock + 1);
   std::uint32_t chars = 0;
   for (std::size_t i = 0; i < text.size(); i += kBlock) {
     block_chars_.push_back(chars);
-    chars += static_cast<std::uint32_t>(count_starts(text, i, std::min(text.size(), i + kBlock)));
+    chars += static_cast<std::uint32_t>(utf8::count_chars(text.substr(i, kBlock)));
   }
   block_chars_.push_back(chars);  // after the last block: its count tells it too
   starts_.push_back(0);
@@ -86,7 +59,7 @@ std::size_t LineIndex::chars_before(std::size_t offset) const {
   // A block of one-byte characters only (most are) needs no count.
   if (block_chars_[block + 1] - block_chars_[block] == std::min(kBlock, text_.size() - from))
     return block_chars_[block] + (offset - from);
-  return block_chars_[block] + count_starts(text_, from, offset);
+  return block_chars_[block] + utf8::count_chars(text_.substr(from, offset - from));
 }
 
 }  // namespace velto::pyast

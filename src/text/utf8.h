@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -89,10 +91,26 @@ inline void append(std::string& out, char32_t c) {
   }
 }
 
-// Number of characters (code points) in valid UTF-8.
+// Number of characters (code points) in valid UTF-8: all bytes but the
+// continuation bytes (10xxxxxx), counted eight at a time. Each byte of
+// `marks` holds how many of the words so far had a continuation byte in
+// that place (at most 255 words are added up between sums).
 inline std::size_t count_chars(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char b : s) n += (b & 0xC0) != 0x80;
+  std::size_t continuation = 0;
+  std::size_t k = 0;
+  while (k + 8 <= s.size()) {
+    std::uint64_t marks = 0;
+    for (int n = 0; n < 255 && k + 8 <= s.size(); ++n, k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + k, sizeof w);
+      marks += (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    }
+    // The sum of the eight bytes of `marks`, each below 256.
+    marks = (marks & 0x00FF00FF00FF00FFull) + ((marks >> 8) & 0x00FF00FF00FF00FFull);
+    continuation += (marks * 0x0001000100010001ull) >> 48;
+  }
+  std::size_t n = k - continuation;
+  for (; k < s.size(); ++k) n += (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80;
   return n;
 }
 
