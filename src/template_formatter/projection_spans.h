@@ -8,19 +8,15 @@
 
 #include "template_formatter/projection.h"
 #include "template_parser/ast.h"
+#include "text/utf8.h"
 
 namespace velto::template_formatter {
 
-// Whether `offset` is the end of `source` or the start of a character in it.
-inline bool is_char_boundary(std::string_view source, std::uint64_t offset) {
-  if (offset >= source.size()) return offset == source.size();
-  const unsigned char b = static_cast<unsigned char>(source[offset]);
-  return b < 0x80 || b > 0xBF;
-}
-
-// A valid span: in order, and both ends on character boundaries.
+// A valid span: in order, inside `source`, and both ends on character
+// boundaries.
 inline bool is_char_span(std::string_view source, std::uint64_t start, std::uint64_t end) {
-  return start <= end && is_char_boundary(source, start) && is_char_boundary(source, end);
+  return start <= end && end <= source.size() && utf8::is_char_boundary(source, start) &&
+         utf8::is_char_boundary(source, end);
 }
 
 // The error of a span that fails check_span (kept out of line: every token
