@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pyast/debug_dump.h"
+#include "safe_eval/sandbox_names.h"
 
 namespace velto::safe_eval {
 
@@ -50,21 +51,11 @@ void SafeEvalTransformer::unbind(BoundNames& scope, std::span<const std::string_
   }
 }
 
-// The names the generated text calls or passes to every sandbox call. A
-// lambda parameter or comprehension variable of one of these names would
-// take the place of the sandbox's own value inside its scope.
 bool SafeEvalTransformer::refuse_sandbox_name(std::string_view name) {
-  static constexpr std::string_view kSandboxNames[] = {
-      "context", "source", "variable", "call", "attribute", "subscript",
-      "slice", "assign", "format", "template", "interpolation",
-  };
-  for (std::string_view reserved : kSandboxNames) {
-    if (name == reserved) {
-      set_transform_error("SyntaxError: cannot bind sandbox name '" + std::string(name) + "'");
-      return true;
-    }
-  }
-  return false;
+  // The parser has already put identifiers in NFKC form.
+  if (!is_sandbox_name(name)) return false;
+  set_transform_error(sandbox_binding_message(name));
+  return true;
 }
 
 Expr* SafeEvalTransformer::name(std::string_view id, const Expr* origin) {
@@ -273,7 +264,7 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
   Comp* c = as<Comp>(e);
   for (Comprehension* g : c->generators) {
     if (g->is_async) {
-      set_transform_error("Validation Error: Async comprehensions are not allowed for security reasons");
+      set_transform_error(std::string(kAsyncComprehensionRefusal));
       return;
     }
   }

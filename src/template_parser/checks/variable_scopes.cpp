@@ -86,11 +86,13 @@ void ScopeFaults::nested(const Token& name, std::string normalized, bool visible
 }
 
 TemplateParseError ScopeFaults::fault(const Entry& e, std::string_view source) {
+  // A bound name is held in NFKC form; the message shows it as written.
+  const std::string_view written = written_text(source, e.token);
   if (e.kind == Kind::Repeated)
     return error_at(source, e.token,
-                    "Cannot define variable '" + std::string(e.token.content) + "' more than once in " + e.place +
+                    "Cannot define variable '" + std::string(written) + "' more than once in " + e.place +
                         ". Use a distinct name for each binding.");
-  return error_at(source, e.token, taken_message(e.token.content, e.place));
+  return error_at(source, e.token, taken_message(written, e.place));
 }
 
 std::vector<std::string> normalized_names(const std::vector<Token>& names) {

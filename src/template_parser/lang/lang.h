@@ -36,9 +36,17 @@ struct LoopVariables {
   std::vector<Token> used_variables;
 };
 
-// A provider's refusal.
+// A byte range of the text given to the provider, half-open.
+struct TextRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+// A provider's refusal; `at` names the part of the text it is about, when
+// that is narrower than the whole text (a loop target that may not be bound).
 struct ProviderMessage {
   std::string text;
+  std::optional<TextRange> at = std::nullopt;
 };
 
 template <class T>

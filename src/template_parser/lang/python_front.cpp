@@ -8,8 +8,10 @@
 #include <unordered_set>
 
 #include "pyast/ast.h"
+#include "pyast/nfkc.h"
 #include "pyast/tokenizer.h"
 #include "safe_eval/safe_eval.h"
+#include "safe_eval/sandbox_names.h"
 #include "template_parser/lang/lang.h"
 #include "template_parser/parser/context.h"
 
@@ -32,27 +34,33 @@ constexpr std::size_t kPrefixLength = 10;  // "(None for "
 
 std::uint64_t unshift(std::uint32_t offset) { return offset > kPrefixLength ? offset - kPrefixLength : 0; }
 
-// Loop targets of one clause, left to right through tuples and stars.
-bool collect_loop_targets(const pyast::Expr* target, std::string_view each, LineIndex& lines,
-                          std::vector<Token>& out, std::string& message) {
+// Loop targets of one clause, left to right through tuples and stars. A
+// target is reported in the NFKC form Python binds it under (the tree holds
+// it so), at its place in the text; a target the sandbox would refuse to
+// bind is refused here with its message, at the name.
+bool collect_loop_targets(const pyast::Expr* target, LineIndex& lines, std::vector<Token>& out,
+                          ProviderMessage& refusal) {
   while (target->kind == pyast::ExprKind::Starred) target = pyast::as<pyast::Unary>(target)->value;
   if (target->kind == pyast::ExprKind::Name) {
     const auto* name = pyast::as<pyast::Name>(target);
     Token t;
     t.start_index = unshift(name->start);
     t.end_index = unshift(name->end);
-    // The name as written (the tree holds it in NFKC form).
-    t.content = std::string(each.substr(t.start_index, t.end_index - t.start_index));
+    if (safe_eval::is_sandbox_name(name->id)) {
+      refusal = ProviderMessage{safe_eval::sandbox_binding_message(name->id), TextRange{t.start_index, t.end_index}};
+      return false;
+    }
+    t.content = std::string(name->id);
     t.line_col = lines.at(static_cast<std::size_t>(t.start_index));
     out.push_back(std::move(t));
     return true;
   }
   if (target->kind == pyast::ExprKind::Tuple) {
     for (const pyast::Expr* element : pyast::as<pyast::Sequence>(target)->elts)
-      if (!collect_loop_targets(element, each, lines, out, message)) return false;
+      if (!collect_loop_targets(element, lines, out, refusal)) return false;
     return true;
   }
-  message =
+  refusal.text =
       "Invalid expression type in loop variable: expected variable name, tuple, or starred expression, but found: "
       "Discriminant(" + std::to_string(static_cast<unsigned>(target->kind)) + ")";
   return false;
@@ -72,7 +80,8 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
     return false;
   }
   for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
-    if (bound.contains(read.content.view())) continue;
+    // Targets are held in NFKC form; a read may be written otherwise.
+    if (bound.contains(read.content.view()) || bound.contains(pyast::nfkc(read.content.view()))) continue;
     Token t;
     t.content = std::move(read.content);
     t.start_index = read.start_index + node->start - kPrefixLength;
@@ -461,7 +470,9 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each, const Tok
   if (i >= n || !is_ascii_id_start(each[i])) return std::nullopt;
   while (i < n && is_ascii_id_char(each[i])) ++i;
   const std::size_t target_end = i;
-  if (pyast::is_python_keyword(each.substr(target_begin, target_end - target_begin))) return std::nullopt;
+  const std::string_view target = each.substr(target_begin, target_end - target_begin);
+  // A keyword, or a name the sandbox refuses to bind, is the sandbox parse's to answer.
+  if (pyast::is_python_keyword(target) || safe_eval::is_sandbox_name(target)) return std::nullopt;
   while (i < n && each[i] == ' ') ++i;
   if (i == target_end || each.substr(i, 3) != "in ") return std::nullopt;
   i += 2;
@@ -505,13 +516,18 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   const auto* generator = pyast::as<pyast::Comp>(body);
   if (generator->generators.empty())
     return ProviderMessage{"Tag '<c-for>' 'each' attribute must contain at least one 'for ... in ...' clause."};
+  // The clause runs as a comprehension: what the sandbox refuses in one, it
+  // refuses here.
+  for (const pyast::Comprehension* clause : generator->generators)
+    if (clause->is_async) return ProviderMessage{std::string(safe_eval::kAsyncComprehensionRefusal)};
   LoopVariables out;
   LineIndex lines(each);
   std::vector<std::vector<Token>> per_clause;
+  ProviderMessage refusal;
   std::string message;
   for (const pyast::Comprehension* clause : generator->generators) {
     std::vector<Token> targets;
-    if (!collect_loop_targets(clause->target, each, lines, targets, message)) return ProviderMessage{message};
+    if (!collect_loop_targets(clause->target, lines, targets, refusal)) return refusal;
     if (targets.empty())
       return ProviderMessage{
           "Tag '<c-for>' 'each' attribute: each 'for ... in ...' clause must have at least one loop variable."};

@@ -53,15 +53,20 @@ std::vector<Comment> clause_comments(const Token& clause, const ParserContext& c
 
 // A `c-for` value that is no plain expression may still be a loop clause
 // ("x in xs if x.ok"), as `<c-for each>` accepts; the tag's special
-// attributes parse it again for its loop targets.
-bool build_loop_clause_value(const ParserContext& ctx, HtmlAttr& attr) {
+// attributes parse it again for its loop targets. A clause that parses but
+// breaks a sandbox rule answers with the clause's own refusal: the
+// expression's error would only tell how the text fails as an expression.
+std::optional<Status> build_loop_clause_value(const ParserContext& ctx, HtmlAttr& attr) {
   const Token& inner = *attr.inner_value;
-  auto clause = parse_each_attribute(inner, ctx);
-  if (!clause.ok()) return false;
+  auto attempt = try_each_attribute(inner, ctx);
+  if (!attempt.clause.ok()) {
+    if (attempt.refused_by_sandbox) return Status(std::move(attempt.clause.error()));
+    return std::nullopt;
+  }
   attr.kind = HtmlAttrKind::Expression;
-  attr.used_variables = std::move(clause.value().reads);
+  attr.used_variables = std::move(attempt.clause.value().reads);
   attr.comments = clause_comments(inner, ctx);
-  return true;
+  return Status(std::nullopt);
 }
 
 // Values of `c-` attributes: an expression, or a template (fragment or markup).
@@ -72,7 +77,8 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
   if (!fragment && !markup) {
     auto parsed = parse_expression_at(inner, std::nullopt, ctx);
     if (!parsed.ok()) {
-      if (attr.key.content == "c-for" && build_loop_clause_value(ctx, attr)) return std::nullopt;
+      if (attr.key.content == "c-for")
+        if (auto clause = build_loop_clause_value(ctx, attr)) return std::move(*clause);
       return std::move(parsed.error());
     }
     attr.kind = HtmlAttrKind::Expression;

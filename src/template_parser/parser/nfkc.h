@@ -1,10 +1,30 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "pyast/nfkc.h"
+#include "template_parser/ast.h"
 
 namespace velto::template_parser {
 
 // Variable names compare in NFKC form, as Python compares identifiers.
 using pyast::nfkc;
+
+// A name a node binds, as Python binds it: its text in NFKC form, its
+// position that of the name as written.
+inline Token as_bound_name(Token name) {
+  std::string normalized = nfkc(name.content.view());
+  if (normalized != name.content.view()) name.content = TokenText(normalized);
+  return name;
+}
+
+// The text `token` spans in `source` (a name as written), or its content
+// when the span does not lie in `source`.
+inline std::string_view written_text(std::string_view source, const Token& token) {
+  if (token.start_index <= token.end_index && token.end_index <= source.size())
+    return source.substr(token.start_index, token.end_index - token.start_index);
+  return token.content.view();
+}
 
 }  // namespace velto::template_parser

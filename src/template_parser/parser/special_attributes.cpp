@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "safe_eval/sandbox_names.h"
 #include "template_parser/debug_form.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
@@ -67,6 +68,13 @@ Result<std::vector<Token>> build_other_tag(std::string_view tag, std::vector<Htm
   return result;
 }
 
+// A fill binds its names in the body, where expressions run: one of the
+// sandbox's names there would take the sandbox's place.
+Status check_fill_binding_target(const Token& name, std::string_view source) {
+  if (auto refusal = safe_eval::sandbox_binding_refusal(name.content.view())) return at_token(source, name, *refusal);
+  return std::nullopt;
+}
+
 const char* const kInvalidBinding =
     "Invalid <c-fill> data binding. Use a variable name or one-level destructuring such as '{ root_attrs, "
     "table_attrs as inner_table_attrs, **rest }'.";
@@ -112,8 +120,9 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
   if (run.rule(form) == Rule::fill_data_identifier) {
     Token name = placed_pair_token(run, form, value);
     if (Status st = check_fill_data_identifier(name, source)) return std::move(*st);
-    out.pattern.whole = name;
-    out.variables.push_back(std::move(name));
+    if (Status st = check_fill_binding_target(name, source)) return std::move(*st);
+    out.pattern.whole = as_bound_name(name);
+    out.variables.push_back(*out.pattern.whole);
     return out;
   }
   std::vector<PairId> items;
@@ -129,12 +138,13 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
       if (id == grammar::kNoPair) return value_error("fill_data_rest should contain fill_data_identifier");
       Token rest = placed_pair_token(run, id, value);
       if (Status st = check_fill_data_identifier(rest, source)) return std::move(*st);
+      if (Status st = check_fill_binding_target(rest, source)) return std::move(*st);
       if (k + 1 < items.size())
         return at_token(source, rest, "The '**rest' binding must be the last item in a <c-fill> data binding.");
       if (!defined.insert(nfkc(rest.content)).second)
         return at_token(source, rest,
                         "Cannot define variable '" + rest.content + "' more than once in a <c-fill> data binding.");
-      out.pattern.rest = rest;
+      out.pattern.rest = as_bound_name(std::move(rest));
       continue;
     }
     PairId src_id = nth_child_of_rule(run, item, Rule::fill_data_identifier, 0);
@@ -144,6 +154,7 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
     Token target = dst_id == grammar::kNoPair ? source_name : placed_pair_token(run, dst_id, value);
     if (Status st = check_fill_data_identifier(source_name, source)) return std::move(*st);
     if (Status st = check_fill_data_identifier(target, source)) return std::move(*st);
+    if (Status st = check_fill_binding_target(target, source)) return std::move(*st);
     if (!read_fields.insert(std::string(source_name.content)).second)
       return at_token(source, source_name,
                       "Cannot read slot-data field '" + source_name.content +
@@ -151,6 +162,7 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
     if (!defined.insert(nfkc(target.content)).second)
       return at_token(source, target,
                       "Cannot define variable '" + target.content + "' more than once in a <c-fill> data binding.");
+    target = as_bound_name(std::move(target));
     out.variables.push_back(target);
     out.pattern.fields.push_back(FillDataField{std::move(source_name), std::move(target)});
   }
@@ -176,7 +188,8 @@ Result<std::vector<Token>> build_c_fill_tag(std::vector<HtmlAttr>& attrs, const 
       data.reset();
       fallback.reset();
     } else if (key == "fallback" && a.inner_value) {
-      fallback = Entry{i, {*a.inner_value}};
+      if (Status st = check_fill_binding_target(*a.inner_value, ctx.src())) return std::move(*st);
+      fallback = Entry{i, {as_bound_name(*a.inner_value)}};
     }
   }
   std::vector<Token> result;
@@ -206,9 +219,19 @@ Result<std::vector<Token>> build_fill_data_binding(std::string_view tag_name, st
 }
 
 Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext& ctx) {
+  return try_each_attribute(clause, ctx).clause;
+}
+
+LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& ctx) {
   auto extracted = ctx.provider->extract_loop_variables_in(clause.content);
-  if (auto* refusal = std::get_if<lang::ProviderMessage>(&extracted))
-    return at_token(ctx.src(), clause, "Failed to parse 'each' attribute: " + refusal->text);
+  if (auto* refusal = std::get_if<lang::ProviderMessage>(&extracted)) {
+    const bool by_sandbox = safe_eval::is_sandbox_refusal(refusal->text);
+    std::string message = "Failed to parse 'each' attribute: " + refusal->text;
+    if (!refusal->at) return {at_token(ctx.src(), clause, std::move(message)), by_sandbox};
+    return {span_error(ctx.src(), 0, clause.start_index + refusal->at->start, clause.start_index + refusal->at->end,
+                       std::move(message)),
+            by_sandbox};
+  }
   auto& loop = std::get<lang::LoopVariables>(extracted);
   LoopClause out{std::move(loop.variables), std::move(loop.used_variables)};
   for (auto& t : out.targets) place_in(t, clause);
@@ -223,12 +246,12 @@ Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext
     const bool repeated =
         few ? std::find(names.begin(), names.end(), name) != names.end() : !many.insert(name).second;
     if (repeated)
-      return at_token(ctx.src(), t,
-                      "Cannot define variable '" + t.content +
-                          "' more than once in a '<c-for>' clause. Use a distinct name for each loop target.");
+      return {at_token(ctx.src(), t,
+                       "Cannot define variable '" + std::string(written_text(ctx.src(), t)) +
+                           "' more than once in a '<c-for>' clause. Use a distinct name for each loop target.")};
     if (few) names.push_back(std::move(name));
   }
-  return out;
+  return {std::move(out)};
 }
 
 Status check_fill_data_identifier(const Token& name, std::string_view source) {

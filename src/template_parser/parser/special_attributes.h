@@ -21,6 +21,13 @@ struct LoopClause {
   std::vector<Token> reads;
 };
 Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext& ctx);
+// As above; `refused_by_sandbox` tells a clause that is valid Python but
+// breaks a rule of the expression sandbox from one that does not parse.
+struct LoopClauseAttempt {
+  Result<LoopClause> clause;
+  bool refused_by_sandbox = false;
+};
+LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& ctx);
 
 Status check_fill_data_identifier(const Token& name, std::string_view source);
 
