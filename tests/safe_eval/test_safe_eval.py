@@ -2,7 +2,9 @@
 input, and agreement with CPython's own parser over the standard library."""
 
 import ast
+import doctest
 import os
+import re
 import sys
 
 import pytest
@@ -52,10 +54,25 @@ def test_docstring_and_signature():
     assert lines[0] == "Transform a Python expression string to make it safe for evaluation."
     assert lines[20] == '    >>> safe_eval("my_var + 1")'
     assert lines[39] == "   - Because slice syntax is valid only inside square brackets."
-    assert lines[42] == ("8. **T-strings** - `t\"Hello {name!r:>10}\"` \u2192 `template(\"Hello \", "
-                         "interpolation(variable(\"name\"), \"expr\", \"r\", \">10\"))`")
+    assert lines[42].startswith("8. **T-strings** - `t\"Hello {name!r:>10}\"` \u2192 `template(context, ")
     assert not doc.endswith("\n")
     assert "safe_eval" in safe_eval_module.__all__
+
+
+def test_docstring_examples_are_what_safe_eval_returns():
+    finder = doctest.DocTestFinder()
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    examples = 0
+    for test in finder.find(safe_eval, "safe_eval", globs={"safe_eval": safe_eval}):
+        examples += len(test.examples)
+        runner.run(test, out=lambda _: None)
+    assert examples == 2
+    assert runner.summarize(verbose=False).failed == 0
+    # Each transformation line shows a source and its rewrite in full.
+    transformations = re.findall(r"^\d\. \*\*[^*]+\*\* - `(.+)` \u2192 `(.+)`$", safe_eval.__doc__, re.MULTILINE)
+    assert len(transformations) == 8
+    for source, rewritten in transformations:
+        assert safe_eval(source) == rewritten
 
 
 @pytest.mark.parametrize("source,message", [
