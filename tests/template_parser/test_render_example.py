@@ -1,0 +1,156 @@
+"""Templates rendered by the example runtime (examples/render.py), which
+implements the compiled module's names and the sandbox functions: what the
+compiler emits and what the runtime expects must not drift apart. Loop and
+fill bindings follow the sandbox's rules: a name the sandbox refuses to bind
+is refused, and what is accepted renders."""
+
+import os
+import sys
+
+import pytest
+
+from velto_core.safe_eval import safe_eval
+from velto_core.template_parser import parse_template
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
+import render  # noqa: E402
+
+EXPECTED_PAGE = (
+    '<section class="card" data-tone="wide"><h2><em>Untitled</em>!</h2><p>12.50 in 2 orders</p></section>\n'
+    '<table><tr><td data-key="1">1</td><td title="Order 1" data-x="tea">tea</td></tr>'
+    '<tr><td data-key="2">2</td><td title="Order 2" data-x="&lt;jam&gt;">&lt;jam&gt;</td></tr></table>\n'
+    "<ul><li>no tags</li></ul>\n"
+    "<p disabled>tea first</p>\n"
+)
+
+
+def test_the_demo_page_renders_every_construct():
+    html = render.Renderer(render.COMPONENTS).render(
+        render.PAGE, kind="wide", total=12.5, orders=[(1, "tea"), (2, "<jam>")], tags=[], len=len)
+    assert html == EXPECTED_PAGE
+
+
+COMPONENTS = {
+    "box": '<b><c-slot c-a="1" c-b="2">none</c-slot></b>',
+    "card": '<div class="card"><c-slot name="title">Untitled</c-slot>|<c-slot/></div>',
+}
+
+
+@pytest.mark.parametrize("text, variables, expected", [
+    # Loops, nested clauses with conditions, and the empty branch.
+    ('<i c-for="x in xs">{{ x }}</i><i c-empty>-</i>', {"xs": [1, 2]}, "<i>1</i><i>2</i>"),
+    ('<i c-for="x in xs">{{ x }}</i><i c-empty>-</i>', {"xs": []}, "<i>-</i>"),
+    ('<c-for each="(a, b) in xs for c in b if c">{{ a }}{{ c }};</c-for>', {"xs": [(1, [0, 2, 3])]}, "12;13;"),
+    # Conditions.
+    ('<c-if cond="n > 1">big</c-if><c-elif cond="n">one</c-elif><c-else>none</c-else>', {"n": 1}, "one"),
+    ('<p c-if="n">{{ n }}</p><p c-else>zero</p>', {"n": 0}, "<p>zero</p>"),
+    # Components, slots and fills with data, a fallback, and a default fill.
+    ('<c-box><c-fill name="default" data="{ a, **rest }">{{ a }}+{{ rest["b"] }}</c-fill></c-box>', {},
+     "<b>1+2</b>"),
+    ('<c-box><c-fill name="default" data="d">{{ d["b"] }}</c-fill></c-box>', {}, "<b>2</b>"),
+    ('<c-card><c-fill name="title" fallback="f">[{{ f }}]</c-fill><c-fill name="default">x</c-fill></c-card>', {},
+     '<div class="card">[Untitled]|x</div>'),
+    ("<c-card>{{ v }}</c-card>", {"v": "<&>"}, '<div class="card">Untitled|&lt;&amp;&gt;</div>'),
+    # Keys, spreads, template attributes, expression attributes, f-strings.
+    ('<a #c-key="k" c-bind="attrs" c-href="u" c-title="<>to {{ u }}</>" hidden>go</a>',
+     {"k": 7, "attrs": {"rel": "next", "data-on": True}, "u": "/x?a&b"},
+     '<a rel="next" data-on href="/x?a&amp;b" title="to /x?a&amp;b" hidden data-key="7">go</a>'),
+    ('{{ f"{x!r:>6}|{y:.{p}f}" }}', {"x": "ab", "y": 2.5, "p": 2}, "  &#x27;ab&#x27;|2.50"),
+])
+def test_constructs_render(text, variables, expected):
+    assert render.Renderer(COMPONENTS).render(text, **variables) == expected
+
+
+def fullwidth(name):
+    return "".join(chr(ord(c) - ord("a") + 0xFF41) for c in name)
+
+
+def byte_span(text, part):
+    start = len(text[: text.index(part)].encode())
+    return start, start + len(part.encode())
+
+
+FILL = '<c-box><c-fill name="default" {}>{}</c-fill></c-box>'
+
+# Each template is written with {} where a binding goes: the refused text,
+# then an ordinary twin that parses, compiles and renders. `located` is the
+# text the refusal points at in the refused template.
+BINDINGS = [
+    ('<i c-for="{} in xs">{{{{ {} }}}}</i>', "call", "cell", "call", {"xs": [1, 2]}, "<i>1</i><i>2</i>"),
+    ('<i c-for="(a, {}) in xs">{{{{ a }}}}{{{{ {} }}}}</i>', "attribute", "attr", "attribute", {"xs": [(1, 2)]},
+     "<i>12</i>"),
+    ('<i c-for="q in xs for {} in q">{{{{ {} }}}}</i>', "context", "ctx", "context", {"xs": [[1, 2]]},
+     "<i>1</i><i>2</i>"),
+    ('<c-for each="{} in xs">{{{{ {} }}}}</c-for>', "source", "src", "source", {"xs": "ab"}, "ab"),
+    ('<c-for each="a, {} in xs">{{{{ {} }}}}</c-for>', "slice", "b", "slice", {"xs": [(1, 2)]}, "2"),
+    ('<i c-for="{} in xs">{{{{ {} }}}}</i>', fullwidth("call"), fullwidth("cell"), fullwidth("call"), {"xs": [3]},
+     "<i>3</i>"),
+    (FILL.format('data="{{ a as {} }}"', "{{{{ {} }}}}"), "call", "cell", "call", {}, "<b>1</b>"),
+    (FILL.format('data="{{ a, **{} }}"', '{{{{ {}["b"] }}}}'), "context", "ctx", "context", {}, "<b>2</b>"),
+    (FILL.format('data="{}"', '{{{{ {}["a"] }}}}'), fullwidth("variable"), fullwidth("value"),
+     fullwidth("variable"), {}, "<b>1</b>"),
+    (FILL.format('data="{{ {} }}"', "{{{{ {} }}}}"), "format", "b", "format", {}, "<b>2</b>"),
+    (FILL.format('fallback="{}"', "{{{{ {} }}}}"), "template", "text", "template", {}, "<b>none</b>"),
+]
+
+
+@pytest.mark.parametrize("pattern, refused, twin, located, variables, expected", BINDINGS)
+def test_a_binding_of_a_sandbox_name_is_refused_at_the_name(pattern, refused, twin, located, variables, expected):
+    text = pattern.format(refused, refused)
+    with pytest.raises(SyntaxError) as info:
+        parse_template(text)
+    normalized = {fullwidth(n): n for n in ("call", "variable")}.get(refused, refused)
+    assert info.value.diagnostic.message.endswith(f"SyntaxError: cannot bind sandbox name '{normalized}'")
+    d = info.value.diagnostic
+    assert (d.start_index, d.end_index) == byte_span(text, located)
+    assert render.Renderer(COMPONENTS).render(pattern.format(twin, twin), **variables) == expected
+
+
+# The same refusals as safe_eval gives for a comprehension, where a loop
+# clause breaks a sandbox rule somewhere else than in a binding.
+CLAUSES = [
+    ('<i c-for="q in xs {} r in q">{{ r }}</i>', "async for", "for",
+     "Validation Error: Async comprehensions are not allowed for security reasons", "[None for q in xs async for r in q]"),
+    ('<c-for each="q in xs {} r in q">{{ r }}</c-for>', "async for", "for",
+     "Validation Error: Async comprehensions are not allowed for security reasons", "[None for q in xs async for r in q]"),
+    ('<i c-for="q in xs if ({} := 1)">{{ q }}</i>', "call", "cell",
+     "SyntaxError: cannot bind sandbox name 'call'", "[None for q in xs if (call := 1)]"),
+    ('<i c-for="q in xs if [{} for {} in q]">{{ q }}</i>', "source", "s",
+     "SyntaxError: cannot bind sandbox name 'source'", "[None for q in xs if [source for source in q]]"),
+]
+
+
+@pytest.mark.parametrize("pattern, refused, twin, message, comprehension", CLAUSES)
+def test_a_loop_clause_gives_the_sandboxs_refusal(pattern, refused, twin, message, comprehension):
+    with pytest.raises(SyntaxError) as sandbox:
+        safe_eval(comprehension)
+    assert sandbox.value.args == (message,)
+    with pytest.raises(SyntaxError) as info:
+        parse_template(pattern.replace("{}", refused))
+    assert info.value.diagnostic.message.endswith("Failed to parse 'each' attribute: " + message)
+    html = render.Renderer().render(pattern.replace("{}", twin), xs=[[1], [2]])
+    assert html in ("<i>1</i><i>2</i>", "12", "<i>[1]</i><i>[2]</i>")
+
+
+@pytest.mark.parametrize("text, variables, expected", [
+    ('<i c-for="\uff58 in xs">{{ x }}</i>', {"xs": [1]}, "<i>1</i>"),
+    ('<i c-for="x in xs if \uff58">{{ \uff58 }}</i>', {"xs": [0, 1]}, "<i>1</i>"),
+    ('<c-box><c-fill name="default" data="{ a as \uff4b }">{{ k }}</c-fill></c-box>', {}, "<b>1</b>"),
+    ('<c-box><c-fill name="default" data="\ufb01">{{ fi["a"] }}</c-fill></c-box>', {}, "<b>1</b>"),
+])
+def test_bound_names_are_bound_as_python_reads_them(text, variables, expected):
+    assert render.Renderer(COMPONENTS).render(text, **variables) == expected
+
+
+def test_bound_names_are_reported_normalized_at_their_place_as_written():
+    loop = parse_template('<i c-for="(\uff58, y) in xs"></i>').elements[0]._0
+    assert [(v.content, v.start_index, v.end_index, v.line_col) for v in loop.introduced_variables] == [
+        ("x", 11, 14, (1, 12)), ("y", 16, 17, (1, 15))]
+    fill = parse_template('<c-box><c-fill name="default" data="{ \uff4b, b as \uff56, **\uff52 }"></c-fill></c-box>')
+    fill = fill.elements[0]._0.body.elements[0]._0
+    assert [v.content for v in fill.introduced_variables] == ["k", "v", "r"]
+    pattern = fill.start_tag.attrs[1].fill_data_pattern
+    assert [(f.source.content, f.target.content) for f in pattern.fields] == [("\uff4b", "k"), ("b", "v")]
+    # Messages show a name as written.
+    with pytest.raises(SyntaxError, match="Cannot define variable '\uff58' more than once"):
+        parse_template('<i c-for="(x, \uff58) in xs"></i>')
