@@ -198,8 +198,9 @@ TEST(ParseAttributes, FillDataBindings) {
       {"<c-card><c-fill data=\"d\" c-bind=\"x\" fallback=\"f\"></c-fill></c-card>", {"f"}},
       {"<c-card><c-fill data=\"d\" c-bind=\"x\"></c-fill></c-card>", {}},
       {"<c-card><c-fill name=\"s\" data></c-fill></c-card>", {}},
-      // Full-width and ASCII targets are one variable, but two fields.
-      {"<c-card><c-fill name=\"s\" data=\"{ \xEF\xBD\x81, a as b }\"></c-fill></c-card>", {"\xEF\xBD\x81", "b"}},
+      // Full-width and ASCII targets are one variable, but two fields; the
+      // variable is bound under the name Python reads.
+      {"<c-card><c-fill name=\"s\" data=\"{ \xEF\xBD\x81, a as b }\"></c-fill></c-card>", {"a", "b"}},
   };
   for (const auto& o : orders) {
     SCOPED_TRACE(o.input);

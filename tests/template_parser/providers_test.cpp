@@ -109,6 +109,8 @@ TEST(PythonLoopClauses, TargetsAndReads) {
       {"_ in range", {{"_", 0, 1, 1, 1}}, {{"range", 5, 10, 1, 6}}},
       {"x in None", {{"x", 0, 1, 1, 1}}, {}},
       {" x in xs", {{"x", 1, 2, 1, 2}}, {{"xs", 6, 8, 1, 7}}},
+      // A target is bound as Python reads it (full-width x is x), at its place.
+      {"\xEF\xBD\x98 in xs if \xEF\xBD\x98 or x", {{"x", 0, 3, 1, 1}}, {{"xs", 7, 9, 1, 6}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.each);
@@ -141,6 +143,39 @@ TEST(PythonLoopClauses, Refusals) {
   }
   EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("x in")));
   EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("")));
+}
+
+// A clause is a comprehension's: a target the sandbox would refuse to bind
+// is refused with its message at the target, an async clause as the sandbox
+// refuses it, on the simple road and the sandbox's alike.
+TEST(PythonLoopClauses, SandboxRefusals) {
+  struct Case {
+    const char* each;
+    const char* message;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> at;
+  };
+  const Case cases[] = {
+      {"call in xs", "SyntaxError: cannot bind sandbox name 'call'", std::pair{0, 4}},
+      {"(a, *format) in xs", "SyntaxError: cannot bind sandbox name 'format'", std::pair{5, 11}},
+      {"q in xs for template in q", "SyntaxError: cannot bind sandbox name 'template'", std::pair{12, 20}},
+      {"\xEF\xBD\x93\xEF\xBD\x8C\xEF\xBD\x89\xEF\xBD\x83\xEF\xBD\x85 in xs",
+       "SyntaxError: cannot bind sandbox name 'slice'", std::pair{0, 15}},
+      {"q in xs async for r in q", "Validation Error: Async comprehensions are not allowed for security reasons",
+       std::nullopt},
+      {"q in xs if (variable := q)", "SyntaxError: cannot bind sandbox name 'variable'", std::nullopt},
+  };
+  auto remembering = remembering_python_provider();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.each);
+    for (auto result : {python_extract_loop_variables(c.each), remembering->extract_loop_variables_in(c.each)}) {
+      ASSERT_TRUE(std::holds_alternative<ProviderMessage>(result));
+      const auto& refusal = std::get<ProviderMessage>(result);
+      EXPECT_EQ(refusal.text, c.message);
+      ASSERT_EQ(refusal.at.has_value(), c.at.has_value());
+      if (c.at) EXPECT_EQ(std::pair(refusal.at->start, refusal.at->end), *c.at);
+    }
+  }
+  EXPECT_TRUE(std::holds_alternative<LoopVariables>(python_extract_loop_variables("calls in xs")));
 }
 
 // Names and dotted paths skip the sandbox; every expression, on that road or

@@ -19,12 +19,13 @@ inline Token as_bound_name(Token name) {
   return name;
 }
 
-// The text `token` spans in `source` (a name as written), or its content
-// when the span does not lie in `source`.
+// The name a bound-name token stands for, as written in `source`; its
+// content when its span does not hold that name.
 inline std::string_view written_text(std::string_view source, const Token& token) {
-  if (token.start_index <= token.end_index && token.end_index <= source.size())
-    return source.substr(token.start_index, token.end_index - token.start_index);
-  return token.content.view();
+  const std::string_view name = token.content.view();
+  if (token.start_index >= token.end_index || token.end_index > source.size()) return name;
+  const std::string_view written = source.substr(token.start_index, token.end_index - token.start_index);
+  return written == name || nfkc(written) == name ? written : name;
 }
 
 }  // namespace velto::template_parser
