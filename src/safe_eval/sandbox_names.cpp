@@ -18,6 +18,11 @@ std::string sandbox_binding_message(std::string_view identifier) {
   return "SyntaxError: cannot bind sandbox name '" + std::string(identifier) + "'";
 }
 
+std::string rebind_iteration_variable_message(std::string_view identifier) {
+  return "SyntaxError: assignment expression cannot rebind comprehension iteration variable '" +
+         std::string(identifier) + "'";
+}
+
 std::optional<std::string> sandbox_binding_refusal(std::string_view written) {
   std::string name = pyast::nfkc(written);
   if (!is_sandbox_name(name)) return std::nullopt;

@@ -21,6 +21,10 @@ std::string sandbox_binding_message(std::string_view identifier);
 // in its normalized form.
 std::optional<std::string> sandbox_binding_refusal(std::string_view written);
 
+// The refusal of an assignment expression whose target (in NFKC form) is an
+// iteration variable of an enclosing comprehension.
+std::string rebind_iteration_variable_message(std::string_view identifier);
+
 // The refusal of a comprehension with an `async for` clause.
 inline constexpr std::string_view kAsyncComprehensionRefusal =
     "Validation Error: Async comprehensions are not allowed for security reasons";

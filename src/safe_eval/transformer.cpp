@@ -210,8 +210,7 @@ void SafeEvalTransformer::visit_named_expr(Expr*& slot) {
   std::string id(target->id);
   if (refuse_sandbox_name(target->id)) return;
   if (in_comprehension_names(target->id)) {
-    set_transform_error("SyntaxError: assignment expression cannot rebind comprehension iteration variable '" + id +
-                        "'");
+    set_transform_error(rebind_iteration_variable_message(id));
     return;
   }
   if (in_lambda_params(target->id)) {

@@ -163,6 +163,10 @@ TEST(PythonLoopClauses, SandboxRefusals) {
       {"q in xs async for r in q", "Validation Error: Async comprehensions are not allowed for security reasons",
        std::nullopt},
       {"q in xs if (variable := q)", "SyntaxError: cannot bind sandbox name 'variable'", std::nullopt},
+      {"q in xs for r in q if (\xEF\xBD\x91 := 1)",
+       "SyntaxError: assignment expression cannot rebind comprehension iteration variable 'q'", std::nullopt},
+      {"q in xs if (r := q) for r in [r]",
+       "SyntaxError: assignment expression cannot rebind comprehension iteration variable 'r'", std::nullopt},
   };
   auto remembering = remembering_python_provider();
   for (const auto& c : cases) {
@@ -176,6 +180,8 @@ TEST(PythonLoopClauses, SandboxRefusals) {
     }
   }
   EXPECT_TRUE(std::holds_alternative<LoopVariables>(python_extract_loop_variables("calls in xs")));
+  // The first iterable belongs to the enclosing scope, as in the sandbox.
+  EXPECT_TRUE(std::holds_alternative<LoopVariables>(python_extract_loop_variables("q in (q := xs) if (w := q)")));
 }
 
 // Names and dotted paths skip the sandbox; every expression, on that road or

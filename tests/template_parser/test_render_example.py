@@ -108,28 +108,29 @@ def test_a_binding_of_a_sandbox_name_is_refused_at_the_name(pattern, refused, tw
 
 # The same refusals as safe_eval gives for a comprehension, where a loop
 # clause breaks a sandbox rule somewhere else than in a binding.
+ASYNC = "Validation Error: Async comprehensions are not allowed for security reasons"
 CLAUSES = [
-    ('<i c-for="q in xs {} r in q">{{ r }}</i>', "async for", "for",
-     "Validation Error: Async comprehensions are not allowed for security reasons", "[None for q in xs async for r in q]"),
-    ('<c-for each="q in xs {} r in q">{{ r }}</c-for>', "async for", "for",
-     "Validation Error: Async comprehensions are not allowed for security reasons", "[None for q in xs async for r in q]"),
-    ('<i c-for="q in xs if ({} := 1)">{{ q }}</i>', "call", "cell",
-     "SyntaxError: cannot bind sandbox name 'call'", "[None for q in xs if (call := 1)]"),
+    ('<i c-for="q in xs {} r in q">{{ r }}</i>', "async for", "for", ASYNC, "<i>1</i><i>2</i>"),
+    ('<c-for each="q in xs {} r in q">{{ r }}</c-for>', "async for", "for", ASYNC, "12"),
+    ('<i c-for="q in xs if ({} := 1)">{{ q }}</i>', "call", "cell", "SyntaxError: cannot bind sandbox name 'call'",
+     "<i>[1]</i><i>[2]</i>"),
+    ('<i c-for="q in xs for r in q if ({} := r)">{{ r }}</i>', "q", "w",
+     "SyntaxError: assignment expression cannot rebind comprehension iteration variable 'q'", "<i>1</i><i>2</i>"),
     ('<i c-for="q in xs if [{} for {} in q]">{{ q }}</i>', "source", "s",
-     "SyntaxError: cannot bind sandbox name 'source'", "[None for q in xs if [source for source in q]]"),
+     "SyntaxError: cannot bind sandbox name 'source'", "<i>[1]</i><i>[2]</i>"),
 ]
 
 
-@pytest.mark.parametrize("pattern, refused, twin, message, comprehension", CLAUSES)
-def test_a_loop_clause_gives_the_sandboxs_refusal(pattern, refused, twin, message, comprehension):
+@pytest.mark.parametrize("pattern, refused, twin, message, expected", CLAUSES)
+def test_a_loop_clause_gives_the_sandboxs_refusal(pattern, refused, twin, message, expected):
+    clause = pattern.split('"')[1].replace("{}", refused)
     with pytest.raises(SyntaxError) as sandbox:
-        safe_eval(comprehension)
+        safe_eval(f"[None for {clause}]")
     assert sandbox.value.args == (message,)
     with pytest.raises(SyntaxError) as info:
         parse_template(pattern.replace("{}", refused))
     assert info.value.diagnostic.message.endswith("Failed to parse 'each' attribute: " + message)
-    html = render.Renderer().render(pattern.replace("{}", twin), xs=[[1], [2]])
-    assert html in ("<i>1</i><i>2</i>", "12", "<i>[1]</i><i>[2]</i>")
+    assert render.Renderer().render(pattern.replace("{}", twin), xs=[[1], [2]]) == expected
 
 
 @pytest.mark.parametrize("text, variables, expected", [

@@ -67,8 +67,11 @@ bool collect_loop_targets(const pyast::Expr* target, LineIndex& lines, std::vect
 }
 
 // Free reads of one iterable or condition, less the names already bound.
+// Outside the first iterable, an assignment expression may not rebind any
+// of the clause's targets (`targets`), as in any comprehension.
 bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineIndex& lines,
-                          const std::unordered_set<std::string_view>& bound, std::vector<Token>& out,
+                          const std::unordered_set<std::string_view>& bound,
+                          const std::unordered_set<std::string_view>* targets, std::vector<Token>& out,
                           std::string& message) {
   if (node->start < kPrefixLength || node->end > wrapped.size() || node->start > node->end) {
     message = "Internal error while mapping for-loop variable ranges.";
@@ -78,6 +81,15 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
   if (auto* refusal = std::get_if<ProviderMessage>(&parsed)) {
     message = refusal->text;
     return false;
+  }
+  if (targets) {
+    for (const auto& assigned : std::get<ParsedExpression>(parsed).assigned_variables) {
+      const std::string name = pyast::nfkc(assigned.content.view());
+      if (targets->contains(name)) {
+        message = safe_eval::rebind_iteration_variable_message(name);
+        return false;
+      }
+    }
   }
   for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
     // Targets are held in NFKC form; a read may be written otherwise.
@@ -537,13 +549,16 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   if (out.variables.empty())
     return ProviderMessage{"Tag '<c-for>' 'each' attribute must have at least one loop variable."};
   std::unordered_set<std::string_view> bound;  // views of per_clause's tokens
+  std::unordered_set<std::string_view> targets;
+  for (const auto& t : out.variables) targets.insert(t.content.view());
   for (std::size_t i = 0; i < generator->generators.size; ++i) {
     const pyast::Comprehension* clause = generator->generators[i];
-    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, out.used_variables, message))
+    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, i == 0 ? nullptr : &targets,
+                              out.used_variables, message))
       return ProviderMessage{message};
     for (const auto& t : per_clause[i]) bound.insert(t.content.view());
     for (const pyast::Expr* condition : clause->ifs)
-      if (!collect_clause_reads(condition, wrapped, lines, bound, out.used_variables, message))
+      if (!collect_clause_reads(condition, wrapped, lines, bound, &targets, out.used_variables, message))
         return ProviderMessage{message};
   }
   return out;
