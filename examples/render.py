@@ -19,6 +19,7 @@ Run it to render the demo page.
 
 import builtins
 import html
+import unicodedata
 from collections import namedtuple
 
 from velto_core.safe_eval import safe_eval
@@ -142,12 +143,7 @@ SANDBOX = {"variable": variable, "call": call, "attribute": attribute, "subscrip
 
 # ---- the compiled module: the names generate_template() calls ---------------
 
-class Node:
-    def __init__(self, *args):
-        self.args = args
-
-
-class StaticHtmlAttr(Node):
+class StaticHtmlAttr:
     def __init__(self, source, span, key, value, names):
         self.key, self.value = key, value
 
@@ -155,7 +151,7 @@ class StaticHtmlAttr(Node):
         return self.value
 
 
-class ExprHtmlAttr(Node):
+class ExprHtmlAttr:
     def __init__(self, source, span, key, value, names):
         self.key, self.value = key, value
 
@@ -163,7 +159,7 @@ class ExprHtmlAttr(Node):
         return r.evaluate(self.value, scope)
 
 
-class TemplateHtmlAttr(Node):
+class TemplateHtmlAttr:
     def __init__(self, source, span, key, value, names):
         self.key, self.value = key, value
 
@@ -171,13 +167,13 @@ class TemplateHtmlAttr(Node):
         return r.render_in(self.value, scope)
 
 
-class FillDataBinding(Node):
+class FillDataBinding:
     def __init__(self, fields, rest):
         self.fields, self.rest = fields, rest
 
 
 def _html_name(key):
-    return key[2:] if key.startswith("c-") else key
+    return key.removeprefix("c-")
 
 
 def _attribute_values(r, scope, attrs):
@@ -207,7 +203,7 @@ def _named(attrs, key, default):
     return default
 
 
-class ExprNode(Node):
+class ExprNode:
     def __init__(self, source, span, text, names):
         self.text = text
 
@@ -215,7 +211,7 @@ class ExprNode(Node):
         out.append(escape(r.evaluate(self.text, scope)))
 
 
-class ElementAttrsNode(Node):
+class ElementAttrsNode:
     def __init__(self, source, span, attrs, names):
         self.attrs = attrs
 
@@ -223,7 +219,7 @@ class ElementAttrsNode(Node):
         out.append(_render_attrs(_attribute_values(r, scope, self.attrs)))
 
 
-class ElementKeyNode(Node):
+class ElementKeyNode:
     def __init__(self, key):
         self.key = key
 
@@ -231,7 +227,7 @@ class ElementKeyNode(Node):
         out.append(_render_attrs([("data-key", self.key.evaluate(r, scope))]))
 
 
-class IfNode(Node):
+class IfNode:
     def __init__(self, source, branches, names):
         self.branches = branches
 
@@ -243,7 +239,7 @@ class IfNode(Node):
                 return
 
 
-class ForNode(Node):
+class ForNode:
     def __init__(self, source, branches, names):
         self.loop = branches[0]
         self.empty = branches[1] if len(branches) > 1 else None
@@ -259,7 +255,7 @@ class ForNode(Node):
             r.render_body(self.empty[2], scope, out)
 
 
-class SlotNode(Node):
+class SlotNode:
     def __init__(self, source, span, attrs, body, names, introduced):
         self.attrs, self.body = attrs, body
 
@@ -275,7 +271,7 @@ class SlotNode(Node):
         fill.render_filled(r, caller_scope, data, lambda: r.render_body_text(default, scope), out)
 
 
-class FillNode(Node):
+class FillNode:
     def __init__(self, source, span, attrs, body, names, introduced):
         self.attrs, self.body = attrs, body
         self.name = _named(attrs, "name", "default")
@@ -292,11 +288,12 @@ class FillNode(Node):
             elif a.key == "data" and isinstance(a.value, str):
                 bound[a.value] = data
             elif a.key == "fallback" and isinstance(a.value, str):
-                bound[a.value] = fallback()
+                # The value is the name as written; Python reads it in NFKC form.
+                bound[unicodedata.normalize("NFKC", a.value)] = fallback()
         r.render_body(self.body, scope.child(bound), out)
 
 
-class ComponentNode(Node):
+class ComponentNode:
     def __init__(self, source, span, attrs, body, names, name, contains_fills, meta=None):
         self.attrs, self.body, self.name, self.contains_fills = attrs, body, name, contains_fills
 
@@ -306,6 +303,8 @@ class ComponentNode(Node):
             fills = {n.name: (n, scope) for n in self.body if isinstance(n, FillNode)}
         else:
             fills = {"default": (FillNode(None, None, (), self.body, (), ()), scope)}
+        # The fills travel with the component's scope under a key no
+        # template can name; its slots look them up there.
         props["\0fills"] = fills
         if self.name not in r.components:
             raise RenderError(f"unknown component {self.name!r}")

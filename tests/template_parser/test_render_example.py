@@ -138,6 +138,7 @@ def test_a_loop_clause_gives_the_sandboxs_refusal(pattern, refused, twin, messag
     ('<i c-for="x in xs if \uff58">{{ \uff58 }}</i>', {"xs": [0, 1]}, "<i>1</i>"),
     ('<c-box><c-fill name="default" data="{ a as \uff4b }">{{ k }}</c-fill></c-box>', {}, "<b>1</b>"),
     ('<c-box><c-fill name="default" data="\ufb01">{{ fi["a"] }}</c-fill></c-box>', {}, "<b>1</b>"),
+    ('<c-box><c-fill name="default" fallback="\uff46">[{{ f }}]</c-fill></c-box>', {}, "<b>[none]</b>"),
 ])
 def test_bound_names_are_bound_as_python_reads_them(text, variables, expected):
     assert render.Renderer(COMPONENTS).render(text, **variables) == expected
