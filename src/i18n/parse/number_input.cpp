@@ -56,24 +56,27 @@ class GroupingSeparator {
       return at == std::string_view::npos ? Match{} : Match{at, exact_.size()};
     }
     for (std::size_t i = from; i < text.size(); ++i) {
-      if (const std::size_t n = typed_space_at(text, i)) return {i, n};
+      if (const std::size_t n = separator_at(text, i)) return {i, n};
     }
     return {};
   }
 
-  // Byte length of a separator that ends `text`, or 0.
+  // Byte length of a separator that ends `text`, or 0 (a white-space
+  // character is at most three bytes long).
   std::size_t ending(std::string_view text) const {
     if (exact_.empty()) return 0;
     if (!any_space_) return ends_with(text, exact_) ? exact_.size() : 0;
     for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
-      if (text.size() >= n && typed_space_at(text, text.size() - n) == n) return n;
+      if (text.size() >= n && separator_at(text, text.size() - n) == n) return n;
     }
     return 0;
   }
 
  private:
-  // U+0020, U+00A0 or U+202F starting at `i`: its byte length, else 0.
-  static std::size_t typed_space_at(std::string_view text, std::size_t i) {
+  // The separator as the data gives it, or U+0020, U+00A0 or U+202F,
+  // starting at `i`: its byte length, else 0.
+  std::size_t separator_at(std::string_view text, std::size_t i) const {
+    if (text.compare(i, exact_.size(), exact_) == 0) return exact_.size();
     if (text[i] == ' ') return 1;
     if (text.compare(i, 2, "\xc2\xa0") == 0) return 2;
     if (text.compare(i, 3, "\xe2\x80\xaf") == 0) return 3;

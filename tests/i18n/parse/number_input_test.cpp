@@ -211,6 +211,14 @@ TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
   // Where the separator is not white space, a typed space is no separator.
   expect_cases(english_symbols(), NumberNotation::Decimal,
                {{"1 234", invalid("foreign_or_invalid_digit")}, {"1 ", invalid("whitespace")}});
+  // Another white space that the data might give still matches as itself.
+  auto thin = english_symbols();
+  thin.grouping = "\xe2\x80\x89";  // U+2009
+  expect_cases(thin, NumberNotation::Decimal,
+               {{"1\xe2\x80\x89" "234", valid("1234")},
+                {"1 234", valid("1234")},
+                {"1\xe2\x80\x89", incomplete("unfinished_group")},
+                {"1\xe2\x80\x89" "234.5\xe2\x80\x89" "6", invalid("grouping_in_fraction")}});
 }
 
 // Persian writes its minus as U+200E U+2212: people type the sign without
