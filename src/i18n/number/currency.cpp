@@ -32,7 +32,8 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
                        .grouping(UNUM_GROUPING_OFF);
   auto negative = probe_affixes(formatter, -1, status);
   auto positive = probe_affixes(formatter, 1, status);
-  if (U_FAILURE(status) || !negative || !positive) {
+  auto plus = probe_affixes(formatter.sign(UNUM_SIGN_ALWAYS), 1, status);
+  if (U_FAILURE(status) || !negative || !positive || !plus) {
     return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR)};
   }
 
@@ -41,7 +42,7 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
   const auto grouping = pattern_grouping(loc, UNUM_CURRENCY, status);
   if (!grouping) return {std::nullopt, u_errorName(status)};
 
-  CurrencyFormatter out{std::move(*number.data), std::move(*negative), std::move(*positive)};
+  CurrencyFormatter out{std::move(*number.data), std::move(*negative), std::move(*positive), std::move(*plus)};
   DecimalRenderer& r = out.number.renderer;
   r.decimal = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetarySeparatorSymbol);
   r.grouping = symbol_text(dfs, icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol);
@@ -51,13 +52,11 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
 }
 
 std::string render_currency_text(const CurrencyFormatter& formatter, const decimal::Decimal& value) {
-  const auto& symbols = formatter.number.symbols;
-  const AffixPair& affixes = value.is_negative() ? formatter.negative : formatter.positive;
+  const AffixPair& affixes = value.is_negative()                  ? formatter.negative
+                             : value.sign() == decimal::Sign::plus ? formatter.plus
+                                                                   : formatter.positive;
   std::string out = affixes.prefix;
-  const bool typed_plus = value.sign() == decimal::Sign::plus;
-  if (typed_plus) out += symbols.plus_prefix;
   formatter.number.renderer.append_unsigned(out, value);
-  if (typed_plus) out += symbols.plus_suffix;
   out += affixes.suffix;
   return out;
 }

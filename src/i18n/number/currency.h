@@ -18,6 +18,7 @@ struct CurrencyFormatter {
   DecimalFormatData number;  // renderer with the monetary separators and grouping
   AffixPair negative;
   AffixPair positive;
+  AffixPair plus;  // the minus pattern with the plus sign in its place
 };
 
 struct CurrencyFormatterResult {
@@ -28,8 +29,8 @@ struct CurrencyFormatterResult {
 // `code` is three ASCII capital letters (the caller checks the form).
 CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale, std::string_view code);
 
-// The value as given (the caller rounds it); a typed "+" stays inside the
-// number.
+// The value as given (the caller rounds it). A typed "+" stands where the
+// locale's pattern puts the minus ("+$5.00" as "-$5.00" in English).
 std::string render_currency_text(const CurrencyFormatter& formatter, const decimal::Decimal& value);
 
 // CLDR fraction data of a currency for standard amounts. Codes without an

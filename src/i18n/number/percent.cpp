@@ -27,18 +27,14 @@ PercentFormatterResult build_percent_formatter(const locale::LocaleId& locale, S
 }
 
 std::string render_percent_text(const PercentFormatter& formatter, const decimal::Decimal& value) {
-  const auto& symbols = formatter.number.symbols;
   const AffixPair* affixes = &formatter.positive;
   if (value.is_negative()) {
     affixes = &formatter.negative;
-  } else if (formatter.display == SignDisplay::explicit_sign) {
+  } else if (formatter.display == SignDisplay::explicit_sign || value.sign() == decimal::Sign::plus) {
     affixes = &formatter.plus;
   }
   std::string out = affixes->prefix;
-  const bool typed_plus = value.sign() == decimal::Sign::plus && affixes == &formatter.positive;
-  if (typed_plus) out += symbols.plus_prefix;
   formatter.number.renderer.append_unsigned(out, value);
-  if (typed_plus) out += symbols.plus_suffix;
   out += affixes->suffix;
   return out;
 }

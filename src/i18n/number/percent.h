@@ -29,10 +29,11 @@ struct PercentFormatterResult {
 
 PercentFormatterResult build_percent_formatter(const locale::LocaleId& locale, SignDisplay display);
 
-// The value as given (a caller showing a ratio scales it first). Standard
-// display: negative values take the minus pattern, others the unsigned one,
-// where a typed "+" stays inside the number. Explicit display: the plus
-// pattern for every value that is not negative.
+// The value as given (a caller showing a ratio scales it first). Negative
+// values take the minus pattern. A typed "+" takes the plus pattern, which
+// puts the sign where the minus pattern puts the minus; so does every other
+// value under the explicit display, and under the standard one the rest
+// take the unsigned pattern.
 std::string render_percent_text(const PercentFormatter& formatter, const decimal::Decimal& value);
 
 // For the "arab" and "arabext" systems (exact, case-sensitive) every "%"

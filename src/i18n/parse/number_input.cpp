@@ -32,14 +32,69 @@ char32_t last_char(std::string_view text) {
   return utf8::decode(text, start);
 }
 
+// The grouping separator as people type it. Where the locale groups with
+// white space (U+202F in French, U+00A0 in Russian), no keyboard types that
+// exact character: U+0020, U+00A0 and U+202F each stand for it. Any other
+// separator (de-CH U+2019) matches only as the data gives it.
+class GroupingSeparator {
+ public:
+  explicit GroupingSeparator(std::string_view grouping) : exact_(grouping) {
+    std::size_t i = 0;
+    any_space_ = !grouping.empty() && white_space::is_space(utf8::decode(grouping, i)) && i == grouping.size();
+  }
+
+  struct Match {
+    std::size_t at = std::string_view::npos;
+    std::size_t size = 0;
+  };
+
+  // The first separator at or after `from` (`at` is npos when there is none).
+  Match find(std::string_view text, std::size_t from) const {
+    if (exact_.empty()) return {};
+    if (!any_space_) {
+      const auto at = text.find(exact_, from);
+      return at == std::string_view::npos ? Match{} : Match{at, exact_.size()};
+    }
+    for (std::size_t i = from; i < text.size(); ++i) {
+      if (const std::size_t n = separator_at(text, i)) return {i, n};
+    }
+    return {};
+  }
+
+  // Byte length of a separator that ends `text`, or 0 (a white-space
+  // character is at most three bytes long).
+  std::size_t ending(std::string_view text) const {
+    if (exact_.empty()) return 0;
+    if (!any_space_) return ends_with(text, exact_) ? exact_.size() : 0;
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      if (text.size() >= n && separator_at(text, text.size() - n) == n) return n;
+    }
+    return 0;
+  }
+
+ private:
+  // The separator as the data gives it, or U+0020, U+00A0 or U+202F,
+  // starting at `i`: its byte length, else 0.
+  std::size_t separator_at(std::string_view text, std::size_t i) const {
+    if (text.compare(i, exact_.size(), exact_) == 0) return exact_.size();
+    if (text[i] == ' ') return 1;
+    if (text.compare(i, 2, "\xc2\xa0") == 0) return 2;
+    if (text.compare(i, 3, "\xe2\x80\xaf") == 0) return 3;
+    return 0;
+  }
+
+  std::string_view exact_;
+  bool any_space_ = false;
+};
+
 // White space at either end is refused, except that a final grouping
-// separator that is itself white space (French U+202F) leaves the group
-// unfinished, as a final "," does in English.
-bool has_outer_white_space(std::string_view text, std::string_view grouping) {
+// separator that is itself white space (French U+202F, or a typed space)
+// leaves the group unfinished, as a final "," does in English.
+bool has_outer_white_space(std::string_view text, const GroupingSeparator& grouping) {
   if (white_space::is_space(first_char(text))) return true;
-  if (!grouping.empty() && text.size() > grouping.size() && ends_with(text, grouping) &&
-      white_space::is_space(last_char(grouping))) {
-    text.remove_suffix(grouping.size());
+  if (const std::size_t n = grouping.ending(text); n != 0 && n < text.size()) {
+    const std::string_view tail = text.substr(text.size() - n);
+    if (white_space::is_space(first_char(tail))) text.remove_suffix(n);
   }
   return white_space::is_space(last_char(text));
 }
@@ -70,17 +125,12 @@ bool append_digits(std::string& out, std::string_view text, const LocaleDigits& 
   return true;
 }
 
-std::vector<std::string_view> split_groups(std::string_view integer, std::string_view grouping) {
+std::vector<std::string_view> split_groups(std::string_view integer, const GroupingSeparator& grouping) {
   std::vector<std::string_view> groups;
-  if (grouping.empty()) {
-    groups.push_back(integer);
-    return groups;
-  }
   std::size_t start = 0;
-  for (std::size_t at = integer.find(grouping); at != std::string_view::npos;
-       at = integer.find(grouping, start)) {
-    groups.push_back(integer.substr(start, at - start));
-    start = at + grouping.size();
+  for (auto m = grouping.find(integer, 0); m.at != std::string_view::npos; m = grouping.find(integer, start)) {
+    groups.push_back(integer.substr(start, m.at - start));
+    start = m.at + m.size;
   }
   groups.push_back(integer.substr(start));
   return groups;
@@ -108,7 +158,8 @@ std::optional<NumberParseResult> check_groups(const std::vector<std::string_view
 
 NumberParseResult parse_localized_number(const number::NumberInputSymbols& symbols, std::string_view text) {
   if (text.empty()) return incomplete_number(kind::empty);
-  if (has_outer_white_space(text, symbols.grouping)) return invalid_number(kind::whitespace);
+  const GroupingSeparator grouping(symbols.grouping);
+  if (has_outer_white_space(text, grouping)) return invalid_number(kind::whitespace);
 
   bool negative = false;
   bool sign_taken = true;
@@ -140,7 +191,7 @@ NumberParseResult parse_localized_number(const number::NumberInputSymbols& symbo
   if (integer.empty()) return incomplete_number(kind::missing_integer_digits);
   if (fraction && fraction->empty()) return incomplete_number(kind::missing_fraction_digits);
 
-  const auto groups = split_groups(integer, symbols.grouping);
+  const auto groups = split_groups(integer, grouping);
   if (auto fault = check_groups(groups, symbols)) return std::move(*fault);
 
   const LocaleDigits digits(symbols);
@@ -153,7 +204,7 @@ NumberParseResult parse_localized_number(const number::NumberInputSymbols& symbo
   const std::size_t integer_count = value.size() - (negative ? 1 : 0);
   std::size_t fraction_count = 0;
   if (fraction) {
-    if (!symbols.grouping.empty() && fraction->find(symbols.grouping) != std::string_view::npos) {
+    if (grouping.find(*fraction, 0).at != std::string_view::npos) {
       return invalid_number(kind::grouping_in_fraction);
     }
     value += '.';

@@ -25,10 +25,13 @@ namespace velto::i18n::parse {
 // and a message argument check that wants canonical decimals refuses them.
 //
 // The text is read as given: nothing is trimmed or normalized. Beyond the
-// plain rules, a final grouping separator that is white space (U+202F in
-// French) is incomplete like any unfinished group, not a "whitespace"
-// fault, and the locale's sign affixes match with or without the bidi
-// marks that the data puts into them (Persian "\u200e\u2212").
+// plain rules: where the grouping separator is white space (U+202F in
+// French, U+00A0 in Russian), U+0020, U+00A0 and U+202F each count as it,
+// since people type the space their keyboard has; a final grouping
+// separator that is white space is incomplete like any unfinished group,
+// not a "whitespace" fault; and the locale's sign affixes match with or
+// without the bidi marks that the data puts into them (Persian
+// "\u200e\u2212").
 NumberParseResult parse_localized_number(const number::NumberInputSymbols& symbols, std::string_view text);
 
 // `parse_localized_number` under a profile's notation. With

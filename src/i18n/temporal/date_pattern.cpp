@@ -97,28 +97,40 @@ bool is_blank(const icu::UnicodeString& raw) {
   return true;
 }
 
+// A zone written in brackets ("(z)", "[z]" in zh-Hant, full-width forms)
+// leaves its brackets behind: they go with it, with any blank between them.
 void drop_empty_brackets(icu::UnicodeString& raw) {
-  for (;;) {
-    int32_t at = raw.indexOf(u"()", -1);
-    if (at < 0) at = raw.indexOf(u"( )", -1);
-    if (at < 0) return;
-    const int32_t len = raw[at + 1] == u')' ? 2 : 3;
-    raw.remove(at, len);
+  static constexpr char16_t kPairs[][2] = {{u'(', u')'}, {u'[', u']'}, {0xFF08, 0xFF09}, {0xFF3B, 0xFF3D}};
+  for (int32_t i = 0; i < raw.length(); ++i) {
+    for (const auto& pair : kPairs) {
+      if (raw[i] != pair[0]) continue;
+      int32_t j = i + 1;
+      while (j < raw.length() && is_separator_space(raw[j])) ++j;
+      if (j < raw.length() && raw[j] == pair[1]) {
+        raw.remove(i, j + 1 - i);
+        i = -1;  // the removal may close another pair around it
+      }
+      break;
+    }
   }
 }
 
-void trim_edges(std::vector<Token>& tokens) {
+// The comma that joined a zone at the end ("h:mm:ss a, z" in Albanian) goes
+// with it; spaces at the edges always go.
+bool is_edge_separator(char16_t c) { return is_separator_space(c) || c == u',' || c == 0x060C; }
+
+void trim_edges(std::vector<Token>& tokens, bool (*drop)(char16_t) = is_separator_space) {
   if (!tokens.empty() && !tokens.front().field) {
     auto& raw = tokens.front().raw;
     int32_t k = 0;
-    while (k < raw.length() && is_separator_space(raw[k])) ++k;
+    while (k < raw.length() && drop(raw[k])) ++k;
     raw.remove(0, k);
     if (raw.isEmpty()) tokens.erase(tokens.begin());
   }
   if (!tokens.empty() && !tokens.back().field) {
     auto& raw = tokens.back().raw;
     int32_t k = raw.length();
-    while (k > 0 && is_separator_space(raw[k - 1])) --k;
+    while (k > 0 && drop(raw[k - 1])) --k;
     raw.truncate(k);
     if (raw.isEmpty()) tokens.pop_back();
   }
@@ -181,7 +193,7 @@ icu::UnicodeString strip_zone_fields(const icu::UnicodeString& pattern) {
   for (auto& t : tokens) {
     if (!t.field) drop_empty_brackets(t.raw);
   }
-  trim_edges(tokens);
+  trim_edges(tokens, is_edge_separator);
   return join(tokens);
 }
 

@@ -86,29 +86,23 @@ std::string parent_name(UResourceBundle* bundle, const std::string& name) {
   return cut == std::string::npos ? std::string("root") : name.substr(0, cut);
 }
 
-}  // namespace
-
-std::optional<std::map<std::string, std::string>> find_unit_patterns(const icu::Locale& locale, UnitWidth width,
-                                                                     std::string_view unit_id) {
-  const auto& categories = unit_categories();
-  const auto found = categories.find(std::string(unit_id));
-  if (found == categories.end()) return std::nullopt;
-  const std::string unit(unit_id);
-
-  // Each plural form falls back on its own: a locale may give "one" and
-  // leave "other" to its parent.
-  std::map<std::string, std::string> out;
-  std::string name = locale.getBaseName();
-  if (name.empty()) name = "root";
+// Adds the plural forms of one unit that the locale's fallback chain gives
+// in one width's table and `out` does not hold yet: each form falls back on
+// its own, so a locale may give "one" and leave "other" to its parent.
+void collect_forms(const std::string& locale_name, const char* table_name, const std::string& category,
+                   const std::string& unit, bool with_root, std::map<std::string, std::string>& out) {
+  std::string name = locale_name;
   for (int depth = 0; depth < 16; ++depth) {
+    const bool at_root = name == "root";
+    if (at_root && !with_root) break;
     UErrorCode status = U_ZERO_ERROR;
     UResourceBundle* bundle = ures_openDirect(kUnitTree, name.c_str(), &status);
     if (U_FAILURE(status)) bundle = nullptr;
     if (bundle != nullptr) {
       UErrorCode s = U_ZERO_ERROR;
-      UResourceBundle* table = ures_getByKey(bundle, table_of(width), nullptr, &s);
-      UResourceBundle* category = ures_getByKey(table, found->second.c_str(), nullptr, &s);
-      UResourceBundle* entry = ures_getByKey(category, unit.c_str(), nullptr, &s);
+      UResourceBundle* table = ures_getByKey(bundle, table_name, nullptr, &s);
+      UResourceBundle* group = ures_getByKey(table, category.c_str(), nullptr, &s);
+      UResourceBundle* entry = ures_getByKey(group, unit.c_str(), nullptr, &s);
       if (U_SUCCESS(s) && ures_getType(entry) == URES_TABLE) {
         const int32_t size = ures_getSize(entry);
         for (int32_t i = 0; i < size; ++i) {
@@ -128,15 +122,33 @@ std::optional<std::map<std::string, std::string>> find_unit_patterns(const icu::
         }
       }
       ures_close(entry);
-      ures_close(category);
+      ures_close(group);
       ures_close(table);
     }
-    const bool at_root = name == "root";
     const std::string next = parent_name(bundle, name);
     if (bundle != nullptr) ures_close(bundle);
     if (at_root) break;
     name = next;
   }
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> find_unit_patterns(const icu::Locale& locale, UnitWidth width,
+                                                                     std::string_view unit_id) {
+  const auto& categories = unit_categories();
+  const auto found = categories.find(std::string(unit_id));
+  if (found == categories.end()) return std::nullopt;
+  const std::string unit(unit_id);
+  std::string name = locale.getBaseName();
+  if (name.empty()) name = "root";
+
+  // The root's long and narrow tables only send the lookup back to the
+  // short table of the locale asked for: a long or narrow text that the
+  // locale's chain lacks is its own short text, and only then the root's.
+  std::map<std::string, std::string> out;
+  if (width != UnitWidth::Short) collect_forms(name, table_of(width), found->second, unit, false, out);
+  collect_forms(name, table_of(UnitWidth::Short), found->second, unit, true, out);
   if (out.find("other") == out.end()) return std::nullopt;
   return out;
 }

@@ -13,9 +13,10 @@
 
 namespace velto::i18n::value_format {
 
-// Plural category ("one", "other", ...) -> pattern with "{0}". nullopt when
-// neither the locale, its parents nor the root have the unit at that width,
-// or its patterns lack "other".
+// Plural category ("one", "other", ...) -> pattern with "{0}". A long or
+// narrow form that the locale's chain lacks is its short form, before the
+// root's. nullopt when neither the locale, its parents nor the root have
+// the unit, or its patterns lack "other".
 std::optional<std::map<std::string, std::string>> find_unit_patterns(const icu::Locale& locale, UnitWidth width,
                                                                      std::string_view unit_id);
 

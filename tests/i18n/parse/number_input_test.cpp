@@ -154,20 +154,71 @@ TEST(NumberInput, LongExponentsSaturateInsteadOfWrapping) {
             "1000");
 }
 
-// French groups with U+202F: "1" and a final U+202F is an unfinished group,
-// as "1," is in English, not a white-space fault.
-TEST(NumberInput, FinalWhiteSpaceGroupingSeparatorIsAnUnfinishedGroup) {
-  const auto fr = locale_symbols("fr");
-  ASSERT_EQ(fr.grouping, "\xe2\x80\xaf");
-  expect_cases(fr, NumberNotation::Decimal,
+// Where a locale groups with white space, people type U+0020 or U+00A0
+// (no keyboard types U+202F): each of the three counts as the separator in
+// a grouping position, and the group rules still apply to it. A final
+// separator is an unfinished group, as "1," is in English.
+TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
+  struct Locale {
+    const char* tag;
+    const char* grouping;
+  };
+  const std::string nbsp = "\xc2\xa0";
+  const std::string nnbsp = "\xe2\x80\xaf";
+  for (const auto& [tag, expected_grouping] : {Locale{"fr", "\xe2\x80\xaf"}, Locale{"ru", "\xc2\xa0"},
+                                               Locale{"sv", "\xc2\xa0"}}) {
+    SCOPED_TRACE(tag);
+    const auto symbols = locale_symbols(tag);
+    ASSERT_EQ(symbols.grouping, expected_grouping);
+    const std::string& d = symbols.decimal;
+    for (const std::string& space : {std::string(" "), nbsp, nnbsp}) {
+      SCOPED_TRACE("space of " + std::to_string(space.size()) + " bytes");
+      expect_cases(symbols, NumberNotation::Decimal,
+                   {
+                       {"1" + space + "234" + d + "5", valid("1234.5")},
+                       {"-12" + space + "345" + space + "678", valid("-12345678")},
+                       {"1" + space + "234" + space + "567" + d + "25", valid("1234567.25")},
+                       {"1" + space, incomplete("unfinished_group")},
+                       {"1" + space + "23", incomplete("unfinished_group")},
+                       {"12" + space + "34" + space + "567", invalid("wrong_secondary_group")},
+                       {"1" + space + "2345", invalid("wrong_primary_group")},
+                       {"1234" + space + "567", invalid("wrong_leading_group")},
+                       {"1" + space + space + "234", invalid("empty_group")},
+                       {"1" + space + "234" + d + "5" + space + "6", invalid("grouping_in_fraction")},
+                       {space + "1", invalid("whitespace")},
+                       {"1" + space + "234" + space + space, invalid("whitespace")},
+                   });
+    }
+    // Other white space is no grouping separator.
+    expect_cases(symbols, NumberNotation::Decimal,
+                 {{"1\xe2\x80\x89" "234", invalid("foreign_or_invalid_digit")},  // U+2009
+                  {"1\t234", invalid("foreign_or_invalid_digit")},
+                  {"1\t", invalid("whitespace")}});
+  }
+  // A separator that is not white space matches only as the data gives it:
+  // Swiss German groups with U+2019, never with the typed apostrophe.
+  const auto de_ch = locale_symbols("de-CH");
+  ASSERT_EQ(de_ch.grouping, "\xe2\x80\x99");
+  expect_cases(de_ch, NumberNotation::Decimal,
                {
-                   {"1\xe2\x80\xaf", incomplete("unfinished_group")},
-                   {"1\xe2\x80\xaf" "23", incomplete("unfinished_group")},
-                   {"1\xe2\x80\xaf" "234,5", valid("1234.5")},
+                   {"1\xe2\x80\x99" "234.5", valid("1234.5")},
+                   {"1\xe2\x80\x99", incomplete("unfinished_group")},
+                   {"1'234.5", invalid("foreign_or_invalid_digit")},
+                   {"1 234.5", invalid("foreign_or_invalid_digit")},
+                   {"1\xc2\xa0" "234.5", invalid("foreign_or_invalid_digit")},
                    {"1 ", invalid("whitespace")},
-                   {"\xe2\x80\xaf" "1", invalid("whitespace")},
-                   {"1 \xe2\x80\xaf", invalid("whitespace")},
                });
+  // Where the separator is not white space, a typed space is no separator.
+  expect_cases(english_symbols(), NumberNotation::Decimal,
+               {{"1 234", invalid("foreign_or_invalid_digit")}, {"1 ", invalid("whitespace")}});
+  // Another white space that the data might give still matches as itself.
+  auto thin = english_symbols();
+  thin.grouping = "\xe2\x80\x89";  // U+2009
+  expect_cases(thin, NumberNotation::Decimal,
+               {{"1\xe2\x80\x89" "234", valid("1234")},
+                {"1 234", valid("1234")},
+                {"1\xe2\x80\x89", incomplete("unfinished_group")},
+                {"1\xe2\x80\x89" "234.5\xe2\x80\x89" "6", invalid("grouping_in_fraction")}});
 }
 
 // Persian writes its minus as U+200E U+2212: people type the sign without

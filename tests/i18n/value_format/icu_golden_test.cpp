@@ -100,6 +100,7 @@ struct NumberRegistry {
     spec.relative_time.insert_or_assign("r", RelativeTimeProfile{});
     spec.unit.insert_or_assign("long", UnitProfile{UnitWidth::Long});
     spec.unit.insert_or_assign("short", UnitProfile{UnitWidth::Short});
+    spec.unit.insert_or_assign("narrow", UnitProfile{UnitWidth::Narrow});
   }
 };
 
@@ -151,9 +152,14 @@ const std::map<std::string, std::string>& known_differences() {
       // The arab and arabext numbering systems always take U+066A as their
       // percent sign; ICU's ur-IN data keeps "%".
       {"percent ur-IN -0.125", "\u200e-\u200e\u06f1\u06f2\u066b\u06f5\u066a"},
+      {"percent ur-IN +0.125", "\u200e+\u200e\u06f1\u06f2\u066b\u06f5\u066a"},
       // ICU's unit tree sends sr_Cyrl_ME to Latin names; the Cyrillic
       // locale's fallback chain (sr_Cyrl, sr) has Cyrillic ones.
       {"unit sr-Cyrl-ME long meter 2", "2 \u043c\u0435\u0442\u0440\u0430"},
+      {"unit sr-Cyrl-ME narrow month 2", "2 \u043c"},
+      {"unit sr-Cyrl-ME long mile-per-gallon 2",
+       "2 \u043c\u0438\u0459\u0435 \u043f\u043e \u0433\u0430\u043b\u043e\u043d\u0443"},
+      {"unit sr-Cyrl-ME long kilowatt-hour 1", "1 \u043a\u0438\u043b\u043e\u0432\u0430\u0442-\u0441\u0430\u0442"},
   };
   return rows;
 }

@@ -13,13 +13,17 @@ normal set-up; run this only when the system ICU changes:
     .venv/bin/python tests/i18n/value_format/make_icu_golden.py
 
 Differences we keep on purpose are not written (see the test for the list):
-long times carry no zone here; dates are chosen after 1582 because ICU's
-own calendars switch to Julian before it; locales with other -u- keywords
-(en-US-u-va-posix) are left out since the formatters read only ca, hc, nu.
+dates are chosen after 1582 because ICU's own calendars switch to Julian
+before it; locales with other -u- keywords (en-US-u-va-posix) are left out
+since the formatters read only ca, hc, nu. ICU has no long time without a
+zone: the long time and date-time rows are ICU's long texts with the zone
+field taken out, together with the brackets around it and the spaces or
+comma that joined it to its neighbour.
 """
 
 import datetime
 import pathlib
+import re
 from decimal import Decimal
 
 import babel
@@ -48,6 +52,12 @@ ZONE_LOCALES = ["af", "ar", "bg", "bn", "ca", "cs", "da", "de", "de-CH", "el", "
 ZONES = ["America/New_York", "Europe/Berlin", "Asia/Kolkata", "Australia/Lord_Howe", "Etc/UTC", "Etc/GMT+5",
          "Europe/Moscow", "America/Sao_Paulo"]
 INSTANTS = [1719835200, 1704110400, 0]  # 2024-07-01T12Z, 2024-01-01T12Z, 1970-01-01T00Z
+WIDTHS = {"long": icu.UNumberUnitWidth.FULL_NAME, "short": icu.UNumberUnitWidth.SHORT,
+          "narrow": icu.UNumberUnitWidth.NARROW}
+# Long and narrow texts that many locales leave to their short table.
+UNITS = [("long", "meter", "2"), ("short", "kilometer-per-hour", "1.5"), ("narrow", "byte", "1"),
+         ("narrow", "kilometer-per-hour", "2"), ("narrow", "month", "2"), ("long", "mile-per-gallon", "2"),
+         ("long", "kilowatt-hour", "1")]
 BABEL_LOCALES = ["en", "de", "fr", "es", "it", "ja", "ru", "pt", "nl", "sv", "pl", "tr", "zh", "ko", "ar", "hi"]
 
 
@@ -90,9 +100,45 @@ def seconds(y, m, d, h=0, mi=0, s=0):
     return cal.getTime()
 
 
+def sign_display(value):
+    return icu.UNumberSignDisplay.ALWAYS if value.startswith("+") else icu.UNumberSignDisplay.AUTO
+
+
 def formatter(made):
     made.setTimeZone(icu.TimeZone.getGMT())
     return made
+
+
+# What joins a zone name to the rest of a long time: brackets around it, and
+# spaces or a comma between it and its neighbour.
+OPENING = re.compile(r"[(\[\uff08\uff3b][ \u00a0\u202f]*$")
+CLOSING = re.compile(r"^[ \u00a0\u202f]*[)\]\uff09\uff3d]")
+JOINT = " \u00a0\u202f\u200e\u200f,\u060c"
+ZONE_FIELDS = [icu.UDateFormatField.TIMEZONE, icu.UDateFormatField.TIMEZONE_GENERIC,
+               icu.UDateFormatField.TIMEZONE_ISO, icu.UDateFormatField.TIMEZONE_ISO_LOCAL,
+               icu.UDateFormatField.TIMEZONE_LOCALIZED_GMT_OFFSET, icu.UDateFormatField.TIMEZONE_RFC,
+               icu.UDateFormatField.TIMEZONE_SPECIAL]
+
+
+def without_zone(made, instant):
+    """The formatted text with its zone field and what joined it removed:
+    the brackets around it, then the joint before it, or after it when
+    nothing joins it before."""
+    for field in ZONE_FIELDS:
+        position = icu.FieldPosition(field)
+        text = made.format(instant, position)
+        start, end = position.getBeginIndex(), position.getEndIndex()
+        if start != end:
+            break
+    else:
+        return text
+    units = text.encode("utf-16-le")  # ICU's positions count UTF-16 units
+    before, after = units[:2 * start].decode("utf-16-le"), units[2 * end:].decode("utf-16-le")
+    if OPENING.search(before) and CLOSING.match(after):
+        before, after = OPENING.sub("", before), CLOSING.sub("", after)
+    if before and before[-1] in JOINT:
+        return before.rstrip(JOINT) + after
+    return before + after.lstrip(JOINT)
 
 
 def main():
@@ -105,22 +151,22 @@ def main():
         for name, style in STYLES:
             f = formatter(icu.DateFormat.createDateInstance(style, l))
             lines.append(("date", tag, name, f.format(seconds(*DATE))))
-            if name != "long":
-                f = formatter(icu.DateFormat.createTimeInstance(style, l))
-                lines.append(("time", tag, name, f.format(seconds(1970, 1, 1, *TIME))))
-                f = formatter(icu.DateFormat.createDateTimeInstance(style, style, l))
-                lines.append(("datetime", tag, name, f.format(seconds(*DATE, *TIME))))
+            f = formatter(icu.DateFormat.createTimeInstance(style, l))
+            lines.append(("time", tag, name, without_zone(f, seconds(1970, 1, 1, *TIME))))
+            f = formatter(icu.DateFormat.createDateTimeInstance(style, style, l))
+            lines.append(("datetime", tag, name, without_zone(f, seconds(*DATE, *TIME))))
         f = formatter(icu.DateFormat.createTimeInstance(icu.DateFormat.kShort, l))
         lines.append(("midnight", tag, "short", f.format(seconds(1970, 1, 1, *MIDNIGHT))))
         nf = icu.NumberFormatter.withLocale(icu.Locale(loc))
-        for value in ("-0.125",):
-            text = nf.unit(icu.NoUnit.percent()).precision(icu.Precision.unlimited()).formatDouble(float(value) * 100)
-            lines.append(("percent", tag, value, text))
-        for code, value in (("USD", "1234.5"), ("JPY", "-1234.6")):
-            lines.append(("currency", tag, f"{code} {value}", nf.unit(icu.CurrencyUnit(code)).formatDouble(float(value))))
-        for width, unit, value in (("long", "meter", "2"), ("short", "kilometer-per-hour", "1.5")):
-            w = icu.UNumberUnitWidth.FULL_NAME if width == "long" else icu.UNumberUnitWidth.SHORT
-            text = nf.unit(icu.MeasureUnit.forIdentifier(unit)).unitWidth(w).formatDouble(float(value))
+        # A typed "+" is shown as ICU shows every sign when told to.
+        for value in ("-0.125", "+0.125"):
+            percent = nf.unit(icu.NoUnit.percent()).precision(icu.Precision.unlimited()).sign(sign_display(value))
+            lines.append(("percent", tag, value, percent.formatDouble(float(value) * 100)))
+        for code, value in (("USD", "1234.5"), ("JPY", "-1234.6"), ("USD", "+1234.5"), ("JPY", "+0.4")):
+            money = nf.unit(icu.CurrencyUnit(code)).sign(sign_display(value))
+            lines.append(("currency", tag, f"{code} {value}", money.formatDouble(float(value))))
+        for width, unit, value in UNITS:
+            text = nf.unit(icu.MeasureUnit.forIdentifier(unit)).unitWidth(WIDTHS[width]).formatDouble(float(value))
             lines.append(("unit", tag, f"{width} {unit} {value}", text))
         rel = icu.RelativeDateTimeFormatter(icu.Locale(loc))
         for value in ("3", "-1"):
