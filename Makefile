@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
 
-.PHONY: setup build demo test pytest cpptest bench asan clean
+.PHONY: setup build demo test pytest cpptest typecheck bench asan clean
 
 setup:
 	@scripts/setup.sh
@@ -24,7 +24,12 @@ cpptest: build
 pytest: build
 	$(PY) -m pytest tests
 
-test: cpptest pytest
+# The stubs against the built module (stubtest), then typed code using them.
+typecheck: build
+	$(PY) -m mypy.stubtest velto_core
+	$(PY) -m mypy --strict --cache-dir build/mypy tests/py/typed_usage.py
+
+test: cpptest pytest typecheck
 
 asan: setup
 	scripts/asan.sh
