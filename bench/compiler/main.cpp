@@ -312,10 +312,9 @@ int main(int argc, char** argv) {
   const double doubling40 = best_cold_compile(doubling_request(40, false), "doubling chain");
   const double doubling70 = best_cold_compile(doubling_request(70, true), "doubling chain");
   if (doubling40 < 0 || doubling70 < 0) return 1;
-  std::printf("doubling reference chains (2^n paths): 40 levels %8.3f ms, 70 levels with a Slot %8.3f ms\n",
+  // A walk of every path would take hours: milliseconds here mean the walks remember.
+  std::printf("doubling reference chains: 2^40 paths %8.3f ms, 2^70 paths with a Slot %8.3f ms\n",
               doubling40 * 1e3, doubling70 * 1e3);
-  std::printf("ratio: 70 / 40 levels compile time is %.2f (linear: 1.75; a walk of every path takes hours)\n",
-              doubling70 / doubling40);
 
   {
     velto::i18n::CompilerCache cache;
