@@ -1,5 +1,5 @@
 from collections.abc import Sequence
-from typing import final
+from typing import Literal, final
 
 __all__ = [
     "canonicalize_locale",
@@ -12,8 +12,8 @@ __all__ = [
 
 def canonicalize_locale(value: str) -> str: ...
 
-# "ltr" or "rtl"
-def locale_direction(value: str) -> str: ...
+# None when the locale's script has no known direction.
+def locale_direction(value: str) -> Literal["ltr", "rtl"] | None: ...
 
 class I18nCompileError(ValueError):
     code: str

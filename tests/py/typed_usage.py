@@ -48,6 +48,8 @@ def localization() -> list[str]:
     texts = i18n.TextCatalog(locale="en", source="title = Orders\n", origin="app/en.ftl")
     out = [texts.format(message_id="title", attribute=None), texts.origin]
     out.extend(message_id for message_id, _has_value, _attributes in texts.entries())
+    out.append(i18n.locale_direction(value="ar") or "unknown direction")
+    out.append(i18n.canonicalize_locale(value="iw"))
     request = {
         "schema_version": 1, "active_locales": ["en"], "packages": [{"name": "app", "source_locale": "en"}],
         "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0, "locale": "en",
