@@ -5,7 +5,7 @@ ordinal selects, NUMBER calls, attributes, comments) is compiled once into
 a link unit. Then an application compile that links the unit is timed side
 by side with the same compile given the package's catalogs as sources, each
 with a cold compiler, and the unit's own write time is printed. The browser
-artifact of 200 messages is timed when the compile lowers messages.
+artifact of 200 messages of the linked catalog is timed too.
 """
 
 import json
