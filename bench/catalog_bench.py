@@ -119,11 +119,6 @@ def main():
     print(f"output check: revision {compiled.revision}, artifact SHA-256 "
           f"{hashlib.sha256(artifact.encode()).hexdigest()}")
 
-    lowered = any(json.loads(artifact)["manifest"].values())
-    if not lowered:
-        print("format: the compiler does not lower messages yet (so the compile above skips that step);"
-              " nothing to call")
-        return
     bundles = fluent_bundles(en, de) if FluentBundle else None
     cases = [
         ("format: one variable (de)", "de", "greeting-0", '{"user":{"type":"str","value":"Ana"}}',

@@ -18,11 +18,12 @@ from velto_core import template_parser
 TARGET_BYTES = 1_000_000
 RUNS = 5
 HERE = pathlib.Path(__file__).resolve().parent
-TESTDATA = HERE.parent.parent / "shared" / "testdata"
+# As for the tests: VELTO_TESTDATA, else the shared folder beside the checkout.
+TESTDATA = pathlib.Path(os.environ.get("VELTO_TESTDATA", HERE.parent.parent / "shared" / "testdata"))
 
 
 def javascript_corpus():
-    suite = pathlib.Path(os.environ.get("VELTO_TESTDATA", TESTDATA)) / "test262-parser-tests" / "pass"
+    suite = TESTDATA / "test262-parser-tests" / "pass"
     chunks = []
     for path in sorted(suite.glob("*.js")):
         if path.name.endswith(".module.js"):
@@ -32,7 +33,7 @@ def javascript_corpus():
         if template_parser.analyze_component_source(chunk)[0]:
             chunks.append(chunk)
     if not chunks:
-        raise SystemExit("no suite files found: set VELTO_TESTDATA")
+        return None
     text, round_no, size = [], 0, 0
     while size < TARGET_BYTES:
         for i, chunk in enumerate(chunks):
@@ -63,6 +64,10 @@ def python_corpus():
 
 def main():
     js = javascript_corpus()
+    if js is None:
+        print(f"skipped: no parser conformance suite at {TESTDATA / 'test262-parser-tests'} "
+              "(set VELTO_TESTDATA to the folder that holds test262-parser-tests)")
+        return
     py = python_corpus()
     js_bytes = len(js.encode("utf-8"))
     py_bytes = sum(len(s.encode("utf-8")) for s in py)

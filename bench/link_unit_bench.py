@@ -5,7 +5,7 @@ ordinal selects, NUMBER calls, attributes, comments) is compiled once into
 a link unit. Then an application compile that links the unit is timed side
 by side with the same compile given the package's catalogs as sources, each
 with a cold compiler, and the unit's own write time is printed. The browser
-artifact of 200 messages is timed when the compile lowers messages.
+artifact of 200 messages of the linked catalog is timed too.
 """
 
 import json
@@ -73,11 +73,7 @@ APP_CATALOG = {"path": "app/en.ftl", "package": "app", "layer": "base", "precede
 def main():
     lib_request = request([LIB], catalogs())
     source_mb = sum(len(c["source"].encode()) for c in catalogs()) / 1e6
-    try:
-        unit = CatalogCompiler().compile_link_unit(lib_request)
-    except NotImplementedError:
-        print("compile_link_unit is not bound yet: nothing to measure")
-        return
+    unit = CatalogCompiler().compile_link_unit(lib_request)
     t_unit = best_time(lambda: CatalogCompiler().compile_link_unit(lib_request), RUNS)
     print(f"compile_link_unit: {source_mb:.2f} MB of sources in {t_unit * 1000:.1f} ms"
           f" ({len(unit.encode()) / 1e6:.2f} MB of link unit)")
@@ -91,10 +87,6 @@ def main():
     print(f"ratio (sources / linked): {t_direct / t_linked:.2f}x")
 
     compiled = CatalogCompiler().compile(linked)
-    manifest = json.loads(compiled.artifact_json())["manifest"]
-    if not manifest.get("en"):
-        print("the compile lowers no messages yet: no browser artifact to measure")
-        return
     wanted = json.dumps({"messages": [f"cart-{i}" for i in range(1, 800, 4)]})
     t_browser = best_time(lambda: compiled.browser_artifact_json("de", wanted), RUNS)
     print(f"browser_artifact_json of 200 messages: {t_browser * 1000:.2f} ms")

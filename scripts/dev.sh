@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Quick build and test of a few libraries with the Python module, in a build
 # folder of its own: scripts/dev.sh <name> <library>... [-- <pytest args>]
-#   builds build-<name> with only those libraries (plus the module frame),
-#   runs their C++ tests, then pytest on tests/<library>/ for each of them
+#   builds build-<name> with only those libraries, the libraries they build
+#   on (CMake follows their DEPS) and the module frame, runs their C++ tests,
+#   then pytest on tests/<library>/ for each of them that has Python tests
 #   (or on the pytest args given after --) against that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +19,12 @@ cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$py" -DVELTO_PYTHON=ON -DVE
 cmake --build "$build" -j "${JOBS:-2}"
 (cd "$build" && ctest --output-on-failure --no-tests=ignore)
 if ((${#pytest_args[@]} == 0)); then
-  for lib in "${libs[@]}"; do [[ -d tests/$lib ]] && pytest_args+=("tests/$lib"); done
+  for lib in "${libs[@]}"; do
+    if [[ -n $(find "tests/$lib" -name 'test_*.py' -print -quit 2>/dev/null) ]]; then pytest_args+=("tests/$lib"); fi
+  done
 fi
 if ((${#pytest_args[@]})); then
   PYTHONPATH="$build/python" "$py" -m pytest -q "${pytest_args[@]}"
+else
+  echo "dev.sh: no Python tests for ${libs[*]}; the C++ tests above are all"
 fi

@@ -8,7 +8,10 @@
 // a compile's result and its cache keep. Then compiles a densely
 // referencing catalog (each message references the next ten of its
 // section) at n and 4n messages and prints the time ratio, which stays
-// near 4 when the graph checks and the lowering are linear. Last, times
+// near 4 when the graph checks and the lowering are linear, and compiles
+// catalogs whose references double at every level (2^40 and 2^70 paths),
+// which finish at once only when the graph walks remember what they have
+// seen. Last, times
 // the fluent.syntax parser on the project's catalogs through Python, side
 // by side. It also prints the revision and the SHA-256 of the result JSON
 // of a cold compile, so that a change meant to keep the output can be
@@ -164,8 +167,7 @@ CompileRequest dense_request(int messages) {
 }
 
 // Best of three cold compiles, in seconds; negative when the compile fails.
-double time_dense(int messages) {
-  const CompileRequest request = dense_request(messages);
+double best_cold_compile(const CompileRequest& request, const char* what) {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
     velto::i18n::CompilerCache cache;
@@ -174,12 +176,35 @@ double time_dense(int messages) {
     auto result = velto::i18n::compile_catalog_graph(cache, std::move(copy));
     const double elapsed = seconds_since(start);
     if (!result.ok()) {
-      std::cerr << "dense compile failed: " << result.error().code << " " << result.error().message << "\n";
+      std::cerr << what << " compile failed: " << result.error().code << " " << result.error().message << "\n";
       return -1;
     }
     if (elapsed < best) best = elapsed;
   }
   return best;
+}
+
+// One English catalog where m_i = { m_(i+1) }{ m_(i+1) }: 2^levels paths
+// through the references, which the graph walks must not follow one by one.
+CompileRequest doubling_request(int levels, bool slot) {
+  std::string source;
+  for (int i = 0; i < levels; ++i) {
+    source += "m" + std::to_string(i) + " = { m" + std::to_string(i + 1) + " }{ m" + std::to_string(i + 1) + " }\n";
+  }
+  if (slot) source += "# @param {Slot} $slot\n";
+  source += "m" + std::to_string(levels) + " = { $slot }\n";
+  CompileRequest request;
+  request.schema_version = 1;
+  request.active_locales = {"en"};
+  request.packages.push_back({"app", "en", {}});
+  CatalogSpec spec;
+  spec.locale = "en";
+  spec.layer = "base";
+  spec.package = "app";
+  spec.path = "app/en.ftl";
+  spec.source = std::move(source);
+  request.catalogs.push_back(std::move(spec));
+  return request;
 }
 
 void print_stats(const char* label, const velto::i18n::CompileStats& s) {
@@ -277,12 +302,19 @@ int main(int argc, char** argv) {
   print_retained(request, static_cast<double>(bytes));
 
   const int dense = 5000;
-  const double small = time_dense(dense);
-  const double large = time_dense(4 * dense);
+  const double small = best_cold_compile(dense_request(dense), "dense");
+  const double large = best_cold_compile(dense_request(4 * dense), "dense");
   if (small < 0 || large < 0) return 1;
   std::printf("dense references (10 per message), en+de: %d messages %8.2f ms, %d messages %8.2f ms\n", dense,
               small * 1e3, 4 * dense, large * 1e3);
   std::printf("ratio: 4n / n compile time is %.2f (linear: 4)\n", large / small);
+
+  const double doubling40 = best_cold_compile(doubling_request(40, false), "doubling chain");
+  const double doubling70 = best_cold_compile(doubling_request(70, true), "doubling chain");
+  if (doubling40 < 0 || doubling70 < 0) return 1;
+  // A walk of every path would take hours: milliseconds here mean the walks remember.
+  std::printf("doubling reference chains: 2^40 paths %8.3f ms, 2^70 paths with a Slot %8.3f ms\n",
+              doubling40 * 1e3, doubling70 * 1e3);
 
   {
     velto::i18n::CompilerCache cache;

@@ -37,13 +37,6 @@ def request(catalogs=None, active=("en", "de", "fr"), fallbacks=None, **extra):
     return json.dumps(body)
 
 
-def lowered(compiled):
-    """Whether the compile lowered any message (lowering lands separately)."""
-    manifest = json.loads(compiled.artifact_json())["manifest"]
-    return any(outputs for outputs in manifest.values())
-
-
-
 def compile_error(call, *args, **kwargs):
     """The I18nCompileError that the call raises."""
     with pytest.raises(I18nCompileError) as info:

@@ -81,8 +81,6 @@ def test_browser_artifact_of_lowered_messages():
         {"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0, "locale": "en",
          "source": source, "missing_param_type": "warning"}], active=("en", "fr"), fallbacks={"fr": ["en"]}))
     stored = json.loads(compiled.artifact_json())
-    if not stored["manifest"]["fr"]:
-        pytest.skip("the compile lowers no messages yet")
     doc = json.loads(compiled.browser_artifact_json("fr", '{"messages": ["hello"]}'))
     rows = stored["manifest"]["fr"]
     assert list(doc["messages"]) == ["hello", "hello.title"]

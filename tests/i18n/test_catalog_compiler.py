@@ -5,7 +5,7 @@ import sys
 import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from i18n_support import assert_method_signatures, catalog, compile_error, lowered, request  # noqa: E402
+from i18n_support import assert_method_signatures, catalog, compile_error, request  # noqa: E402
 from velto_core.i18n import CatalogCompiler, CompiledCatalog, I18nCompileError
 
 NO_LOCATION = {"path": None, "start": None, "end": None, "line": None, "column": None, "message_id": None,
@@ -117,17 +117,14 @@ def test_translation_adding_a_variable():
     de = "hello = Hallo, { $name }!\n"
     text = request(catalogs=[catalog("app/en.ftl", "en", "# @param {str} $user\nhello = Hello, { $user }!\n"),
                              catalog("app/de.ftl", "de", de)])
-    compiled = None
-    try:
-        compiled = CatalogCompiler().compile(text)
-    except I18nCompileError as error:
-        assert error.code == "I18N_TRANSLATION_VARIABLE_ADDED"
-        diagnostic = json.loads(error.diagnostic_json)
-        assert diagnostic["path"] == "app/de.ftl"
-        assert diagnostic["message_id"] == "hello"
-        assert de.encode()[diagnostic["start"]:diagnostic["end"]] in (b"hello", b"name", b"$name", b"{ $name }")
-    if compiled is not None:
-        pytest.skip("the variable checks of translations run with lowering, not built yet")
+    error = compile_error(CatalogCompiler().compile, text)
+    assert error.code == "I18N_TRANSLATION_VARIABLE_ADDED"
+    assert str(error) == "translation of hello introduces undeclared variable $name"
+    diagnostic = json.loads(error.diagnostic_json)
+    assert (diagnostic["path"], diagnostic["message_id"]) == ("app/de.ftl", "hello")
+    # Located at the variable's identifier in the translation.
+    assert de.encode()[diagnostic["start"]:diagnostic["end"]] == b"name"
+    assert (diagnostic["line"], diagnostic["column"]) == (1, de.index("name") + 1)
 
 
 def test_analyze_source():
@@ -200,8 +197,6 @@ def test_compile_link_unit_and_link_it():
 def test_end_to_end_with_fallback():
     compiler = CatalogCompiler()
     compiled = compiler.compile(request())
-    if not lowered(compiled):
-        pytest.skip("patterns are not lowered into artifacts yet")
     args = '{"user":{"type":"str","value":"Ana"}}'
     assert compiled.format("fr", "hello", args) == "Hello, \u2068Ana\u2069!"
     assert compiled.format("de", "hello", args) == "Hallo, \u2068Ana\u2069!"

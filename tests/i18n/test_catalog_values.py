@@ -16,7 +16,8 @@ FORMATS = {
     "percent": {"p": {"input": {"affix": "required"}}},
     "currency": {"c": {}},
     "date": {"d": {"length": "short", "input": {"mode": "segments"}}, "dl": {"length": "long"}},
-    "time": {"t": {"length": "short", "input": {"mode": "segments"}}},
+    "time": {"t": {"length": "short", "input": {"mode": "segments"}},
+             "ts": {"length": "short", "input": {"mode": "strict_text"}}},
     "datetime": {"x": {"length": "medium", "time_zone_name": "short", "input": {"mode": "strict_text"}},
                  "y": {"length": "short", "time_zone_name": "none", "input": {"mode": "segments"}}},
     "relative_time": {"r": {"unit": "day"}},
@@ -37,7 +38,7 @@ def test_formatting(compiled):
     assert compiled.format_currency("en", "c", "3.5", "USD") == "$3.50"
     assert compiled.format_date("en", "d", 2024, 2, 29) == "2/29/24"
     assert compiled.format_date("en", "dl", 2024, 2, 29) == "February 29, 2024"
-    assert compiled.format_time("en", "t", 13, 5, 0, 0) in ("1:05\u202fPM", "1:05 PM")
+    assert compiled.format_time("en", "t", 13, 5, 0, 0) == "1:05\u202fPM"
     assert compiled.format_datetime("en", "y", 2024, 1, 2, 3, 4, 5, 0, "UTC", 0, 1704164645).startswith("1/2/24")
     assert compiled.format_relative_time("en", "r", "2", "day") == "in 2 days"
     assert compiled.format_unit("en", "u", "3", "kilometer") == "3 kilometers"
@@ -56,11 +57,125 @@ def test_parsing(compiled):
     assert parsed(compiled.parse_percent_json("en", "p", "12%"))["value"] == "0.12"
     assert parsed(compiled.parse_date_segments_json("en", "d", "2024", "2", "29"))["value"] == {
         "year": 2024, "month": 2, "day": 29}
-    assert parsed(compiled.parse_time_segments_json("en", "t", "13", "05", None, None))["state"] in (
-        "valid", "incomplete")
+    # The English short time shows a day period, so a time without one is not complete yet.
+    assert parsed(compiled.parse_time_segments_json("en", "t", "13", "05", None, None)) == {
+        "state": "incomplete", "value": None, "error": "missing_day_period"}
     assert parsed(compiled.parse_datetime_json("en", "x", "Jan 2, 2024"))["state"] == "incomplete"
     # A profile without an input mode is a fault of the call, not of the input.
-    assert compile_error(compiled.parse_date_json, "en", "dl", "February 29, 2024").code.startswith("I18N_")
+    error = compile_error(compiled.parse_date_json, "en", "dl", "February 29, 2024")
+    assert (error.code, str(error)) == (
+        "I18N_DATE_INPUT_MODE", 'date format profile "dl" does not declare an input mode')
+
+
+def outcome(text):
+    """A parse result as (state, value, error)."""
+    result = json.loads(text)
+    assert list(result) == ["state", "value", "error"]
+    return result["state"], result["value"], result["error"]
+
+
+def clock(hour, minute):
+    return {"hour": hour, "minute": minute, "second": 0, "nanosecond": 0}
+
+
+# English short time: hour, ":", two-digit minute, a narrow no-break space
+# and the day period.
+@pytest.mark.parametrize("text, expected", [
+    ("1:05\u202fPM", ("valid", clock(13, 5), None)),
+    ("12:00\u202fAM", ("valid", clock(0, 0), None)),
+    ("", ("incomplete", None, "missing_date_field")),
+    ("13:05", ("incomplete", None, "unfinished_date_separator")),
+    ("1:05 PM", ("invalid", None, "wrong_date_separator")),
+    ("1:05\u202fXM", ("invalid", None, "unknown_day_period")),
+    ("1:05\u202fPM x", ("invalid", None, "trailing_temporal_input")),
+    ("13:05\u202fPM", ("invalid", None, "hour_out_of_range")),
+    ("1:60\u202fPM", ("invalid", None, "time_field_out_of_range")),
+    ("\u0661:05\u202fPM", ("invalid", None, "foreign_or_invalid_digit")),
+    ("\u20661:05\u202fPM", ("invalid", None, "bidi_control")),
+])
+def test_parse_time_text(compiled, text, expected):
+    assert outcome(compiled.parse_time_json("en", "ts", text)) == expected
+
+
+def test_parse_time_text_follows_the_locale_and_the_profile_mode(compiled):
+    assert outcome(compiled.parse_time_json("de", "ts", "13:05")) == ("valid", clock(13, 5), None)
+    error = compile_error(compiled.parse_time_json, "en", "t", "1:05")
+    assert (error.code, str(error)) == (
+        "I18N_TEMPORAL_INPUT_MODE", 'time format profile "t" does not declare strict_text input')
+
+
+# Date segments, then time segments; the first failure in that order is the
+# result. The English short layout has no seconds and a day period.
+@pytest.mark.parametrize("segments, expected", [
+    (("2024", "1", "2", "3", "04", None, "AM"),
+     ("valid", {"year": 2024, "month": 1, "day": 2, **clock(3, 4)}, None)),
+    (("24", "1", "2", "3", "04", None, "AM"), ("incomplete", None, "year_requires_four_digits")),
+    (("2o24", "1", "2", "x3", "04", None, "AM"), ("invalid", None, "foreign_or_invalid_digit")),
+    (("2024", "2", "30", "3", "04", None, "AM"), ("invalid", None, "invalid_date")),
+    (("2024", "2", "29", "13", "04", None, "PM"), ("invalid", None, "hour_out_of_range")),
+    (("2024", "2", "29", "3", "04", "30", "PM"), ("invalid", None, "unexpected_second")),
+    (("2024", "2", "29", "3", "04", None, None), ("incomplete", None, "missing_day_period")),
+    (("2024", "2", "29", "3", "04", "", ""), ("incomplete", None, "missing_day_period")),
+])
+def test_parse_datetime_segments(compiled, segments, expected):
+    assert outcome(compiled.parse_datetime_segments_json("en", "y", *segments)) == expected
+
+
+def test_parse_datetime_segments_follows_the_locale_and_the_profile_mode(compiled):
+    assert outcome(compiled.parse_datetime_segments_json("de", "y", "2024", "2", "29", "23", "59", None, None)) == (
+        "valid", {"year": 2024, "month": 2, "day": 29, **clock(23, 59)}, None)
+    error = compile_error(compiled.parse_datetime_segments_json, "en", "x", "2024", "1", "2", "3", "04", None, "AM")
+    assert (error.code, str(error)) == (
+        "I18N_TEMPORAL_INPUT_MODE", 'datetime format profile "x" does not declare segments input')
+
+
+# Each check in its order: the profile, then the method's own argument
+# check, then the locale, then the value.
+@pytest.mark.parametrize("method, args, code, message", [
+    ("format_currency", ("en", "nope", "x", "usd"), "I18N_FORMAT_PROFILE_UNKNOWN",
+     'unknown currency format profile "nope"'),
+    ("format_currency", ("en_US", "c", "x", "usd"), "I18N_CURRENCY_CODE",
+     'currency code must be exactly three uppercase ASCII letters; got "usd"'),
+    ("format_currency", ("en", "c", "1", "US"), "I18N_CURRENCY_CODE",
+     'currency code must be exactly three uppercase ASCII letters; got "US"'),
+    ("format_currency", ("en_US", "c", "x", "USD"), "I18N_FORMAT_LOCALE",
+     'invalid format locale "en_US": The given language subtag is invalid'),
+    ("format_currency", ("en", "c", "1,0", "USD"), "I18N_FORMAT_NUMBER_VALUE",
+     'invalid exact decimal "1,0": Failed to parse the input string'),
+    ("format_unit", ("en", "Unit", "x", "Meter"), "I18N_FORMAT_PROFILE_UNKNOWN", 'unknown unit format profile "Unit"'),
+    ("format_unit", ("en_US", "u", "x", "Meter"), "I18N_UNIT_ID",
+     "unit ID \"Meter\" must use lowercase ASCII letters, digits, and '-'"),
+    ("format_unit", ("en", "u", "1", ""), "I18N_UNIT_ID",
+     "unit ID \"\" must use lowercase ASCII letters, digits, and '-'"),
+    ("format_unit", ("en", "u", "x", "meter"), "I18N_FORMAT_NUMBER_VALUE",
+     'invalid exact decimal "x": Failed to parse the input string'),
+    ("format_unit", ("en", "u", "1", "foo"), "I18N_FORMAT_DATA", 'could not construct unit profile "u": '),
+    ("format_relative_time", ("en", "n", "1", "days"), "I18N_FORMAT_PROFILE_UNKNOWN",
+     'unknown relative_time format profile "n"'),
+    ("format_relative_time", ("e-", "r", "x", "Day"), "I18N_RELATIVE_TIME_UNIT",
+     "relative-time profile \"r\" requires unit 'day'; got \"Day\""),
+    ("format_relative_time", ("en-", "r", "x", "day"), "I18N_FORMAT_LOCALE",
+     'invalid format locale "en-": Invalid subtag'),
+    ("format_relative_time", ("en", "r", "1.", "day"), "I18N_FORMAT_NUMBER_VALUE",
+     'invalid exact decimal "1.": Failed to parse the input string'),
+    ("format_percent", ("en-", "n", "x"), "I18N_FORMAT_PROFILE_UNKNOWN", 'unknown percent format profile "n"'),
+    ("format_percent", ("en-", "p", "x"), "I18N_FORMAT_LOCALE", 'invalid format locale "en-": Invalid subtag'),
+    ("format_percent", ("en", "p", "1e+3"), "I18N_FORMAT_NUMBER_VALUE",
+     'invalid exact decimal "1e+3": Failed to parse the input string'),
+    # The highest visible position is 32766: moved up by two it leaves the range.
+    ("format_percent", ("en", "p", "1" + "0" * 32766), "I18N_PERCENT_VALUE",
+     "percent ratio is too large to multiply by 100"),
+])
+def test_value_formatting_errors(compiled, method, args, code, message):
+    error = compile_error(getattr(compiled, method), *args)
+    assert error.code == code
+    # The data error ends with the locale library's own description.
+    assert str(error).startswith(message) if code == "I18N_FORMAT_DATA" else str(error) == message
+    assert json.loads(error.diagnostic_json)["path"] is None
+
+
+def test_percent_of_a_zero_too_large_to_scale(compiled):
+    assert compiled.format_percent("en", "p", "0" * 32767) == "0%"
 
 
 def test_errors_are_compile_errors(compiled):

@@ -5,7 +5,7 @@ import sys
 import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from i18n_support import assert_method_signatures, catalog, compile_error, lowered, request  # noqa: E402
+from i18n_support import assert_method_signatures, catalog, compile_error, request  # noqa: E402
 from velto_core.i18n import CatalogCompiler, CompiledCatalog
 
 ARGS = '{"user":{"type":"str","value":"Ana"}}'
@@ -90,8 +90,6 @@ def lowered_catalog():
         catalog("app/en.ftl", "en", "# @param {str} $user\nhello = Hello, { $user }!\n    .title = Hi\n"
                 "# @param {Slot} $link\n# @param {str} $user\nrich = See { $link }, { $user }.\n"),
         catalog("app/de.ftl", "de", "hello = Hallo, { $user }!\n    .title = Hallo\n")]))
-    if not lowered(compiled):
-        pytest.skip("patterns are not lowered into artifacts yet")
     return compiled
 
 

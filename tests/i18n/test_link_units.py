@@ -48,10 +48,7 @@ def request(packages, catalogs, link_units=()):
 
 @pytest.fixture(scope="module")
 def unit():
-    try:
-        return CatalogCompiler().compile_link_unit(request([LIB], lib_catalogs()))
-    except NotImplementedError:
-        pytest.skip("compile_link_unit is not bound yet")
+    return CatalogCompiler().compile_link_unit(request([LIB], lib_catalogs()))
 
 
 def compact(value):

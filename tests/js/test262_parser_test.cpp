@@ -24,6 +24,14 @@ fs::path suite_dir() {
   return d ? fs::path(d) / "test262-parser-tests" : fs::path();
 }
 
+// Why a test found no files: where it looked and what names the data.
+std::string missing_suite() {
+  const char* d = std::getenv("VELTO_TESTDATA");
+  return d ? "no parser conformance suite at " + suite_dir().string() +
+                 " (VELTO_TESTDATA names the folder that holds test262-parser-tests)"
+           : std::string("VELTO_TESTDATA is not set: it names the folder that holds test262-parser-tests");
+}
+
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -155,7 +163,7 @@ const std::map<std::string, std::string> kTwinExclusions = {
 TEST(Test262Parser, RefusesEveryFailAndEarlyFile) {
   auto fail = files_in("fail");
   auto early = files_in("early");
-  if (fail.empty()) GTEST_SKIP() << "suite not found";
+  if (fail.empty()) GTEST_SKIP() << missing_suite();
   int refused = 0, total = 0;
   std::vector<std::string> wrongly_accepted;
   for (const auto* list : {&fail, &early}) {
@@ -175,7 +183,7 @@ TEST(Test262Parser, RefusesEveryFailAndEarlyFile) {
 
 TEST(Test262Parser, AcceptsEveryPassModule) {
   auto pass = files_in("pass");
-  if (pass.empty()) GTEST_SKIP() << "suite not found";
+  if (pass.empty()) GTEST_SKIP() << missing_suite();
   int ok = 0, total = 0;
   std::vector<std::string> refused;
   for (const auto& p : pass) {
@@ -199,7 +207,7 @@ TEST(Test262Parser, AcceptsEveryPassModule) {
 
 TEST(Test262Parser, PassScriptsMatchTheirExplicitTwins) {
   auto pass = files_in("pass");
-  if (pass.empty()) GTEST_SKIP() << "suite not found";
+  if (pass.empty()) GTEST_SKIP() << missing_suite();
   int compared = 0, skipped = 0;
   std::vector<std::string> mismatched;
   for (const auto& p : pass) {

@@ -83,15 +83,15 @@ def test_grammar_error_carries_the_parser_diagnostic_and_range():
     assert isinstance(err, ValueError)
     assert err.code == "velto.format.syntax"
     assert isinstance(err.diagnostic, ParseDiagnostic)
-    assert err.diagnostic.code in ("velto.parse.syntax", "velto.parse.value")
+    assert err.diagnostic.code == "velto.parse.syntax"
     assert err.message == err.diagnostic.message == str(err)
     assert err.message.startswith("Parse error: ")
+    assert err.message.endswith("Unclosed tag <div>: expected </div> before end of template")
     assert err.args == (err.message,)
-    if err.diagnostic.start_index is None:
-        assert err.range is None
-    else:
-        assert err.range == (err.diagnostic.start_index, err.diagnostic.end_index)
-        assert all(type(v) is int for v in err.range)
+    # The unclosed start tag, as the parser locates it.
+    assert (err.diagnostic.start_index, err.diagnostic.end_index) == (0, 5)
+    assert err.range == (0, 5)
+    assert all(type(v) is int for v in err.range)
 
 
 def test_suppression_misuse_keeps_its_own_code_and_range():

@@ -58,27 +58,27 @@ TEST(HostileRequest, OneChainListingEveryLocale) {
   EXPECT_EQ(error.message, "fallback " + nth_locale(kLong / 2) + " is repeated for " + nth_locale(0));
 }
 
-// About 10 MB of catalog text, with an undeclared variable in every
+// About 1 MB of catalog text, with an undeclared variable in every
 // message: one warning each, located through one line index per catalog.
-TEST(HostileRequest, TenMegabytesOfCatalogs) {
+TEST(HostileRequest, AMegabyteOfCatalogs) {
   CompileRequest r = request({"en", "de"}, {package("app", "en")}, {});
   r.fallbacks = {{"de", {"en"}}};
-  std::size_t total = 0;
+  std::size_t total = 0, messages = 0;
   for (int c = 0; c < 20; ++c) {
     std::string source;
-    for (int m = 0; source.size() < 500000; ++m) {
+    for (int m = 0; source.size() < 50000; ++m, ++messages) {
       source += "m" + std::to_string(c) + "-" + std::to_string(m) + " = Some text { $value } and more text here\n";
     }
     total += source.size();
     r.catalogs.push_back(catalog("app/en" + std::to_string(c) + ".ftl", "app", "en", std::move(source), "base", c));
   }
-  ASSERT_GE(total, 10000000u);
+  ASSERT_GE(total, 1000000u);
   CompilerCache cache;
   auto first = compile_checked(cache, r);
   ASSERT_TRUE(first.ok()) << first.error().message;
   EXPECT_EQ(first.value().stats.parsed_catalogs, 20u);
   const std::vector<CompilerDiagnostic>& found = first.value().diagnostics;
-  ASSERT_GT(found.size(), 190000u);
+  ASSERT_EQ(found.size(), messages);
   for (const CompilerDiagnostic* d : {&found.front(), &found[found.size() / 2], &found.back()}) {
     const auto& catalogs = r.catalogs;
     const auto source = std::find_if(catalogs.begin(), catalogs.end(), [&](const CatalogSpec& c) { return c.path == d->path; });

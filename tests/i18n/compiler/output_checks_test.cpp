@@ -7,7 +7,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -262,12 +261,11 @@ std::string doubling_chain(int levels, const char* leaf) {
   return source + leaf + "m" + std::to_string(levels) + " = { $slot }\n";
 }
 
+// Their speed is measured by bench/compiler.
 TEST(GraphWalks, ExponentialCatalogsFinishAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(outcome(english(doubling_chain(40, ""))), "");
   // Slot counts double per level and saturate: 2^70 is no zero.
   EXPECT_EQ(outcome(english(doubling_chain(70, "# @param {Slot} $slot\n"))), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // hangs for hours without memos
 }
 
 // Runs `body` on a thread with a 1 MiB stack.
