@@ -1,7 +1,7 @@
 // How a browser reads a script element's body: the HTML tokenizer's script
-// data states. A body that leaves a "<!--" open, or opens a nested "<script"
-// inside one, changes where the element ends: the page after it would be
-// read as script.
+// data states. A body that opens a nested "<script" inside an open "<!--"
+// moves where the element ends, and the page after it is read as script; a
+// body that leaves a "<!--" open is one "<script" away from that.
 #pragma once
 
 #include <string_view>
