@@ -8,6 +8,21 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// A tag laid out over lines may begin with comment lines; the line of code
+// after them stands at the tag's indentation, which is no indentation of
+// the expression. Where that line's white space ends, a form feed resets
+// the count to column 0 (as in Python) and keeps every offset; 0 when the
+// fragment does not begin with a comment or the code starts its line.
+std::size_t indented_code_after_comments(std::string_view text, const FragmentBounds& b) {
+  std::size_t at = b.lead;
+  while (at < b.tail && text[at] == '#') {
+    while (at < b.tail && text[at] != '\n' && text[at] != '\r') ++at;
+    while (at < b.tail && is_ascii_space(text[at])) ++at;
+  }
+  if (at == b.lead || at >= b.tail || (text[at - 1] != ' ' && text[at - 1] != '\t')) return 0;
+  return at;
+}
+
 }  // namespace
 
 FragmentBounds fragment_bounds(std::string_view text) {
@@ -29,12 +44,14 @@ FragmentBounds fragment_bounds(std::string_view text) {
 
 ParseOutcome parse_fragment(std::string_view text) {
   const FragmentBounds b = fragment_bounds(text);
-  if (b.lead == 0 && b.tail == text.size()) return parse_expression(text);
+  const std::size_t code = indented_code_after_comments(text, b);
+  if (b.lead == 0 && b.tail == text.size() && code == 0) return parse_expression(text);
   // Blanked to line feeds rather than cut, so offsets need no shifting:
   // line feeds before and after an expression are blank lines.
   std::string masked(text);
   for (std::size_t i = 0; i < b.lead; ++i) masked[i] = '\n';
   for (std::size_t i = b.tail; i < masked.size(); ++i) masked[i] = '\n';
+  if (code != 0) masked[code - 1] = '\f';
   return parse_expression(masked);
 }
 

@@ -31,6 +31,7 @@ struct Item {
   enum Kind : std::uint8_t {
     Text, Space, Soft, SoftOrSpace, Hard, StartGroup, EndGroup, StartIndent, EndIndent, StartIfBreaks,
     EndConditional, ExpandParent, TokenText, Node, NodeBody, Binary, CloseToken, TrailingComments,
+    LeadingComments, InnerComments,
   } kind;
   Parens parens = Parens::Preserve;
   std::uint32_t token = kNone;  // TokenText: the source token; StartGroup/StartIfBreaks: group id
@@ -234,18 +235,25 @@ class ExprFormatter {
     }
   }
 
+  bool holds_comments(std::uint32_t token) const {
+    return has_comments_ && token < toks_.size() && (!leading_[token].empty() || !trailing_[token].empty());
+  }
+
   std::string_view comment_text(std::uint32_t i) const {
     return white_space::trim(toks_[i].text(src_));
   }
 
-  void emit_comments_before(std::uint32_t token) {
+  // Own-line comments before a token, each on a line of its own. Before a
+  // closing bracket they stay inside its body (`inner`): the line break
+  // after the last one is then the bracket's own.
+  void emit_comments_before(std::uint32_t token, bool inner = false) {
     if (!has_comments_ || token >= toks_.size()) return;
     for (std::uint32_t c : leading_[token]) {
       if (placed_[c]) continue;
       placed_[c] = true;
       doc_.line_start();
       doc_.text(comment_text(c));
-      doc_.hard_line();
+      if (!inner) doc_.hard_line();
     }
   }
 
@@ -328,6 +336,12 @@ class ExprFormatter {
       items.push_back(Item{Item::EndGroup});
       return add(Item{Item::TrailingComments, Parens::Preserve, tok});
     }
+    // The end of an indented bracket body and its closing bracket: comments
+    // on lines of their own before the bracket stay with the items.
+    Seq& close_body(std::uint32_t tok) {
+      add(Item{Item::InnerComments, Parens::Preserve, tok});
+      return end_indent().soft().close(tok);
+    }
     Seq& space() { return add(Item{Item::Space}); }
     Seq& soft() { return add(Item{Item::Soft}); }
     Seq& soft_or_space() { return add(Item{Item::SoftOrSpace}); }
@@ -382,6 +396,8 @@ class ExprFormatter {
           doc_.text(toks_[it.token].text(src_));
           break;
         case Item::TrailingComments: emit_comments_after(it.token); break;
+        case Item::LeadingComments: emit_comments_before(it.token); break;
+        case Item::InnerComments: emit_comments_before(it.token, true); break;
         case Item::Node: node(it.expr, it.parens); break;
         case Item::NodeBody: body(it.expr); break;
         case Item::Binary: binary(it.expr); break;
@@ -408,14 +424,16 @@ class ExprFormatter {
       s.text("(");
     }
     s.indent().soft();
+    // So do those inside its parentheses, before its first token: they
+    // break the parentheses and not the node's own groups.
+    if (open != kNone) s.add(Item{Item::LeadingComments, Parens::Preserve, token_at(e->start)});
     Item b{Item::NodeBody};
     b.expr = e;
     s.add(b);
-    s.end_indent().soft();
     if (open != kNone) {
-      s.close(match_[open]);
+      s.close_body(match_[open]);
     } else {
-      s.text(")").end_group();
+      s.end_indent().soft().text(")").end_group();
     }
     push(s);
   }
@@ -633,7 +651,7 @@ class ExprFormatter {
     }
     if (trailing_comma != kNone && allow_trailing) s.expand_parent();
     if (inner_group) s.end_group();
-    s.end_indent().soft().close(close_tok);
+    s.close_body(close_tok);
     push(s);
   }
 
@@ -668,10 +686,16 @@ class ExprFormatter {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
     if (entries.size() == 1 && entries[0].keyword.empty() && !entries[0].double_star) {
       const Expr* arg = entries[0].value;
-      if (grouping_open(arg) != kNone) {
+      if (const std::uint32_t grouping = grouping_open(arg); grouping != kNone) {
         // f((x)): the argument keeps its parentheses and no comma follows.
+        // A generator has parentheses of its own and needs no more, unless
+        // comments hold on to them.
+        const Parens parens =
+            arg->kind == ExprKind::GeneratorExp && !holds_comments(grouping) && !holds_comments(match_[grouping])
+                ? Parens::Never
+                : Parens::Always;
         Seq s(*this);
-        s.group().token(open).indent().soft().node(arg, Parens::Always).end_indent().soft().close(close);
+        s.group().token(open).indent().soft().node(arg, parens).close_body(close);
         push(s);
         push(head);
         return;
@@ -777,7 +801,7 @@ class ExprFormatter {
     } else {
       subscript_item(s, idx);
     }
-    s.end_indent().soft().close(close);
+    s.close_body(close);
     push(s);
   }
 
@@ -893,7 +917,7 @@ class ExprFormatter {
         Seq s(*this);
         std::uint32_t comma = operator_after(t->elts[0]->end);
         s.group().token(open).indent().soft().node(t->elts[0]).token(comma, ",");
-        s.end_indent().soft().close(match_[open]);
+        s.close_body(match_[open]);
         push(s);
         return;
       }
@@ -945,7 +969,7 @@ class ExprFormatter {
       }
     }
     if (inner) s.end_group();
-    if (own_brackets) s.end_indent().soft().close(match_[first]);
+    if (own_brackets) s.close_body(match_[first]);
     push(s);
   }
 

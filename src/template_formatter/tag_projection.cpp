@@ -66,15 +66,11 @@ std::optional<std::string> token_text(const std::optional<Token>& token) {
 }  // namespace
 
 TemplateValueSplit split_template_value(std::string_view value) {
-  std::size_t lead = 0;
-  while (lead < value.size() && is_ascii_space(value[lead])) ++lead;
-  std::size_t tail = value.size();
-  while (tail > lead && is_ascii_space(value[tail - 1])) --tail;
-  const std::string_view trimmed = value.substr(lead, tail - lead);
-  if (trimmed.size() >= 5 && trimmed.substr(0, 2) == "<>" && trimmed.substr(trimmed.size() - 3) == "</>") {
-    return {value.substr(0, lead + 2), value.substr(lead + 2, tail - 3 - (lead + 2)), value.substr(tail - 3)};
-  }
-  return {value.substr(0, 0), value, value.substr(value.size())};
+  // Split where the layout walk unwraps it, so both read the same body.
+  const UnwrappedFragment fragment = unwrap_fragment(value);
+  if (!fragment.wrapped) return {value.substr(0, 0), value, value.substr(value.size())};
+  const std::size_t end = fragment.offset + fragment.text.size();
+  return {value.substr(0, fragment.offset), fragment.text, value.substr(end)};
 }
 
 ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,

@@ -28,8 +28,8 @@ struct TemplateValueSplit {
   std::string_view body;
   std::string_view suffix;  // "</>" and trailing white space, or empty
 };
-// A value of the form `<>` ... `</>` between ASCII white space splits around
-// its markers; anything else is all body.
+// A value of the form `<>` ... `</>` between white space (trimmed as the
+// parser trims it) splits around its markers; anything else is all body.
 TemplateValueSplit split_template_value(std::string_view value);
 
 }  // namespace velto::template_formatter

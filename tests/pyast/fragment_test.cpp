@@ -22,6 +22,23 @@ TEST(FragmentParse, WhiteSpaceAroundTheExpressionIsNotPartOfIt) {
   EXPECT_FALSE(parse_fragment("  \n ").ok);
 }
 
+TEST(FragmentParse, CommentLinesBeforeTheExpressionSetNoIndentation) {
+  // A tag laid out over lines: comment lines, then the code at the tag's
+  // indentation.
+  for (const char* text : {"\n  # c\n  x + 1\n", " # c\n    x + 1 ", "# a\n\n\t# b\n\tx + 1", "\r\n  # c\r\n  x + 1"}) {
+    ParseOutcome p = parse_fragment(text);
+    ASSERT_TRUE(p.ok) << text << ": " << p.error.display();
+    EXPECT_EQ(std::string_view(text).substr(p.parsed.body->start, 5), "x + 1") << text;
+    std::size_t comments = 0;
+    for (const Token& t : p.parsed.tokens) comments += t.kind == TokenKind::Comment;
+    EXPECT_GE(comments, 1u) << text;
+  }
+  // Only the first line of code starts the expression: a second one is
+  // still an indented line outside brackets.
+  EXPECT_FALSE(parse_fragment("\n  # c\n  x\n  + 1\n").ok);
+  EXPECT_FALSE(parse_fragment("# c\nx\n  + 1").ok);
+}
+
 TEST(NumberForm, SpellingsOfOneValueCompareEqual) {
   struct Case {
     const char* literal;

@@ -216,6 +216,8 @@ TEST(DocumentProjection, SplitTemplateValue) {
   EXPECT_EQ(split("   "), "|   |");
   EXPECT_EQ(split("<></>"), "<>||</>");
   EXPECT_EQ(split("<>/>"), "|<>/>|");
+  // Trimmed as the parser trims the value: Unicode white space too.
+  EXPECT_EQ(split("\u00a0<><p>a</p></>\u2003 "), "\u00a0<>|<p>a</p>|</>\u2003 ");
 }
 
 TEST(DocumentProjection, CommentItemsAndInventory) {

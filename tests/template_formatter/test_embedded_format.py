@@ -1,5 +1,7 @@
 """The embedded-format protocol through Python: plans, replies, composition."""
 
+import itertools
+
 import pytest
 
 from velto_core import template_formatter as tf
@@ -165,6 +167,67 @@ def test_reply_refusals(reply, message):
         tf.finish_embedded_format(plan, [(status, plan.id, "script-body-0", text, provider, msg)])
     assert e.value.code == "velto.format.provider-invalid"
     assert e.value.message == message == str(e.value)
+
+
+SWALLOWED = 'provider output for "script-body-0" contains forbidden delimiter <!--'
+
+
+@pytest.mark.parametrize(
+    "body, reply",
+    [
+        # "<!--" and then "<script": the template's "</script>" no longer ends the element.
+        ("a();", "a(); <!--\nvar s = '<script>';"),
+        # The body held a closed legacy comment; the reply leaves it open around a nested script.
+        ("<!-- legacy\nx()\n// -->", '<!-- legacy\nvar s = "<script>";\nx();'),
+        # Left open without a nested script.
+        ("<!-- legacy\nx()\n// -->", "<!-- legacy\nx();"),
+        # An operator that reads as a comment opener, never closed.
+        ("a();", "if (a <!--b) c();"),
+    ],
+)
+def test_script_replies_that_move_the_element_end_are_refused(body, reply):
+    plan = tf.prepare_embedded_format("<script>" + body + "</script>\n<p>after</p>\n")
+    with pytest.raises(TemplateFormatError) as e:
+        tf.finish_embedded_format(plan, replies(plan, text=reply))
+    assert e.value.message == SWALLOWED
+
+
+@pytest.mark.parametrize(
+    "reply",
+    ["<!-- legacy\nx();\n// -->", "<!-- <script> -->\na();", "a(); <!-", "x = a <! b;"],
+)
+def test_script_replies_that_keep_the_element_end_are_spliced(reply):
+    plan = tf.prepare_embedded_format("<script>\n<!-- legacy\nx()\n// -->\n</script>\n<p>after</p>\n")
+    text, _, _ = tf.finish_embedded_format(plan, replies(plan, text=reply))
+    assert text == "<script>\n" + "".join("  " + line + "\n" for line in reply.split("\n")) + "</script>\n<p>after</p>\n"
+
+
+def _browser_ends_script_at_its_end_tag(body):
+    """Whether a browser ends the element at the end tag that follows the
+    body, even when the text after the body begins a nested script (which
+    only matters while a "<!--" is left open)."""
+    import html5lib
+    document = html5lib.parse("<script>" + body + "<script>\n</script><p>after</p>", namespaceHTMLElements=False)
+    return document.find(".//p") is not None
+
+
+def test_script_reply_refusal_agrees_with_a_browser_tokenizer():
+    pieces = ["a();", "<!--", "-->", "--", "->", "<script>", "<SCRIPT ", "<scriptx>", "</scrip", "<!", "<!-", "<",
+              "-", ">", "<script/", "// x", " "]
+    cases = ["".join(p) for n in (1, 2, 3) for p in itertools.product(pieces, repeat=n)]
+    cases = [c for c in cases if "</script" not in c.lower()]
+    plan = tf.prepare_embedded_format("<script>a();</script>\n<p>after</p>\n")
+    disagree = []
+    for reply in cases:
+        try:
+            tf.finish_embedded_format(plan, replies(plan, text=reply))
+            refused = False
+        except TemplateFormatError as e:
+            assert e.message == SWALLOWED, e.message
+            refused = True
+        if refused == _browser_ends_script_at_its_end_tag(reply):
+            disagree.append(reply)
+    assert not disagree, disagree[:10]
 
 
 def test_closing_script_is_only_refused_in_scripts():

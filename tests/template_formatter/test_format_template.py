@@ -113,6 +113,22 @@ def test_protected_and_raw_bytes_survive():
     assert format_template(out) == out
 
 
+@pytest.mark.parametrize(
+    "value, expected",
+    [
+        ("\u00a0<><p>a</p><p>b</p></>", '<c-card\n  c-h="\u00a0<><p>a</p>\n    <p>b</p></>"\n></c-card>'),
+        ("\u2003<><p>a</p></>\u3000", '<c-card c-h="\u2003<><p>a</p></>\u3000"></c-card>'),
+        (" \u00a0<>\n<p>a</p>\n</> ", '<c-card\n  c-h=" \u00a0<>\n    <p>a</p>\n  </> "\n></c-card>'),
+    ],
+)
+def test_template_values_between_unicode_white_space_format(value, expected):
+    # The parser trims Unicode white space around "<>" ... "</>"; so must the
+    # comparison of input and output.
+    out = format_template('<c-card c-h="' + value + '"></c-card>')
+    assert out == expected
+    assert format_template(out) == out
+
+
 def test_comments_are_kept():
     text = "<div>{# a #}<!-- b --><p>{{ x  # c\n}}</p></div>"
     out = format_template(text)

@@ -6,6 +6,7 @@
 
 #include "json/quoted_form.h"
 #include "template_formatter/embedded/body_reframe.h"
+#include "template_formatter/embedded/script_data_states.h"
 #include "template_formatter/format_driver.h"
 
 namespace velto::template_formatter {
@@ -43,10 +44,8 @@ FormatStatus check_formatted_text(const EmbeddedFormatRequest& request, std::str
     return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter " +
                                 std::string(closing),
                             range);
-  // Inside a script, "<!--" followed by "<script" moves where the browser
-  // ends the element; only a body that already held it may keep it.
-  if (request.tag == EmbeddedTag::Script && text.find("<!--") != std::string_view::npos &&
-      request.body.find("<!--") == std::string::npos)
+  // Only a "<!--" can make a browser read past the element's end tag.
+  if (request.tag == EmbeddedTag::Script && !script_body_keeps_element_end(text))
     return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter <!--", range);
   for (std::string_view delimiter : {std::string_view("{{"), std::string_view("{#")})
     if (text.find(delimiter) != std::string_view::npos)

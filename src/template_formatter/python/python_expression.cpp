@@ -452,10 +452,19 @@ PythonFormatResult verified_result(std::string_view text, std::string_view newli
     output.emplace(pyast::parse_expression(candidate));
     return output->ok;
   };
+  const auto keeps_comments = [&] {
+    return expression_comments_equal(collect_expression_comments(input.source, input.tokens),
+                                     collect_expression_comments(output->parsed.source, output->parsed.tokens));
+  };
+  const bool has_comments = std::any_of(input.tokens.begin(), input.tokens.end(), [](const pyast::Token& t) {
+    return t.kind == pyast::TokenKind::Comment;
+  });
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
     std::string_view second = white_space::trim(dedent_view(result.substr(1, result.size() - 2), second_storage));
     verified = is_input(second);
-    if (!verified) parsed = parse(second);
+    // Parentheses that a comment sits against stay: without them the
+    // comment would lose its neighbour.
+    if (!verified) parsed = parse(second) && (!has_comments || keeps_comments());
     if (verified || parsed) result = second;
   }
   if (!verified && !parsed) {
@@ -467,10 +476,7 @@ PythonFormatResult verified_result(std::string_view text, std::string_view newli
     if (!pyast::structurally_equal(input.body, output->parsed.body)) {
       return refuse("Python expression provider changed the expression syntax tree");
     }
-    if (!expression_comments_equal(collect_expression_comments(input.source, input.tokens),
-                                   collect_expression_comments(output->parsed.source, output->parsed.tokens))) {
-      return refuse("Python expression provider changed Python comments");
-    }
+    if (!keeps_comments()) return refuse("Python expression provider changed Python comments");
   }
   PythonFormatResult r;
   r.ok = true;

@@ -215,11 +215,14 @@ TEST(FinishEmbeddedPlan, RefusesRepliesThatWouldMoveTheElementEnd) {
   EXPECT_EQ(r.error().range, (ByteRange{js.start, js.end}));
 }
 
-TEST(FinishEmbeddedPlan, KeepsACommentOpenerTheBodyAlreadyHeld) {
+TEST(FinishEmbeddedPlan, KeepsOnlyCommentOpenersThatAreClosed) {
   const auto plan = prepared("<script>\n<!--\na();\n</script>\n");
   ASSERT_EQ(plan.requests.size(), 1u);
+  EXPECT_EQ(finish_error(plan, {formatted(plan, plan.requests[0], "<!--\na();\n// -->")}),
+            "OK <script>\n  <!--\n  a();\n  // -->\n</script>\n");
+  // Whatever the body held, a reply that leaves it open is refused.
   EXPECT_EQ(finish_error(plan, {formatted(plan, plan.requests[0], "<!--\na();")}),
-            "OK <script>\n  <!--\n  a();\n</script>\n");
+            "provider output for \"script-body-0\" contains forbidden delimiter <!--");
 }
 
 TEST(FinishEmbeddedPlan, UnavailableProvidersBecomeNotices) {

@@ -145,6 +145,14 @@ TEST(PythonBridgeFormat, LayoutsByteForByte) {
       {"(a  # c\n + b)", 94, "\n", "(\n  a  # c\n  + b\n)"},
       {"foo(aaaa, bbbb)  # trailing", 10, "\n", "foo(\n  aaaa,\n  bbbb,\n)  # trailing"},
       {"(\n  # head\n  (a,  b),\n  (c, d),\n)", 40, "\n", "(\n  # head\n  (a, b),\n  (c, d),\n)"},
+      {"[\n  1,\n  # tail\n]", 94, "\n", "[\n  1,\n  # tail\n]"},
+      {"f(a)[\n  b\n  # tail\n]", 94, "\n", "f(a)[\n  b\n  # tail\n]"},
+      {"(\n# c\na + b)", 94, "\n", "(\n  # c\n  a + b\n)"},
+      {"(a  # c\n)", 94, "\n", "(\n  a  # c\n)"},
+      // A generator needs no parentheses around its own.
+      {"(f(a) for a in b)", 17, "\n", "(f(a) for a in b)"},
+      {"(f(a) for a in b)", 16, "\n", "(\n  f(a)\n  for a in b\n)"},
+      {"(f(a) for a in b)", 6, "\n", "(\n  f(a)\n  for a in b\n)"},
   };
   for (const FormatCase& c : cases) {
     PythonFormatResult r = format_python_expression(c.input, c.budget, c.newline);

@@ -36,6 +36,70 @@ COMMENT_AFTER_OPERATOR = [
 ]
 
 
+# Comment lines that open an expression: the tag laid out over lines that
+# formatting gives it is read back as the same expression.
+COMMENT_FIRST = [
+    ("{{ # c\nx }}", "{{\n  # c\n  x\n}}"),
+    ("{{\n  # c\n  x\n}}", "{{\n  # c\n  x\n}}"),
+    (
+        "<div>\n<p>{{ # first\n  # second\n  total + 1 }}</p>\n</div>\n",
+        "<div>\n  <p>{{\n    # first\n    # second\n    total + 1\n  }}</p>\n</div>\n",
+    ),
+    ("{{ # why\n\ta if b else c }}", "{{\n  # why\n  a if b else c\n}}"),
+    ("{{ (\n# c\na + b) }}", "{{\n  (\n    # c\n    a + b\n  )\n}}"),
+]
+
+
+# Parentheses a comment sits against are kept, so the comment keeps its
+# neighbours.
+COMMENT_AGAINST_PARENTHESES = [
+    ("{{ (a  # cm\n) }}", "{{\n  (\n    a  # cm\n  )\n}}"),
+    ("<p>{{ (user.name  # shown as is\n) }}</p>", "<p>{{\n  (\n    user.name  # shown as is\n  )\n}}</p>"),
+]
+
+
+# An own-line comment before a closing bracket stays at the items' indentation.
+COMMENT_BEFORE_CLOSING_BRACKET = [
+    ("{{ [\n  1,\n  # tail\n] }}", "{{\n  [\n    1,\n    # tail\n  ]\n}}"),
+    ("{{ {\n  'a': 1,\n  # tail\n  # more\n} }}", "{{\n  {\n    'a': 1,\n    # tail\n    # more\n  }\n}}"),
+    ("{{ f(\n  a,\n\n  # tail\n) }}", "{{\n  f(\n    a,\n    # tail\n  )\n}}"),
+    ("{{ items[\n  0\n  # first\n] }}", "{{\n  items[\n    0\n    # first\n  ]\n}}"),
+    ("{{ (a, (b,\n  # tail\n)) }}", "{{\n  (\n    a,\n    (\n      b,\n      # tail\n    ),\n  )\n}}"),
+]
+
+
+# A parenthesized generator needs no parentheses around it: one that fits
+# on the line stays there.
+def _generator_broken(column, elt, clause):
+    return "x" * (column - 1) + " {{\n" + "".join(
+        " " * (column + k) + line + "\n" for k, line in ((2, "("), (4, elt), (4, clause), (2, ")"))
+    ) + " " * column + "}}"
+
+
+GENERATOR_THAT_FITS = [
+    # At budgets 40 and 17 the generator has just room; at 39 and 16 it breaks.
+    ("x" * 53 + " {{ (int(i) for i in osx_version.split('.')) }}", None),
+    (
+        "x" * 54 + " {{ (int(i) for i in osx_version.split('.')) }}",
+        _generator_broken(55, "int(i)", "for i in osx_version.split('.')"),
+    ),
+    ("x" * 75 + " {{ (f(a) for a in b) }}", None),
+    ("x" * 77 + " {{ (f(a) for a in b) }}", _generator_broken(78, "f(a)", "for a in b")),
+    # At budget 6 the elements of a broken generator still fit.
+    ("x" * 87 + " {{ (f(a) for a in b) }}", _generator_broken(88, "f(a)", "for a in b")),
+]
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    COMMENT_FIRST + COMMENT_AGAINST_PARENTHESES + COMMENT_BEFORE_CLOSING_BRACKET + GENERATOR_THAT_FITS,
+)
+def test_formats_as_the_reference_style_and_to_itself(text, expected):
+    out = format_template(text)
+    assert out == (text if expected is None else expected)
+    assert format_template(out) == out
+
+
 @pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR)
 def test_formats_to_expected_text_that_formats_to_itself(text, expected):
     out = format_template(text)

@@ -6,7 +6,6 @@ listed below with their reasons."""
 
 import ast
 import io
-import re
 import subprocess
 import sys
 import sysconfig
@@ -134,76 +133,31 @@ def _ruff(texts, budget):
     return out
 
 
-def _string_tokens(text):
-    return [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
-            if t.type in (tokenize.STRING, tokenize.FSTRING_START)]
+def _tokens_with_joined_strings(text):
+    """The expression's tokens without layout, each run of adjacent string
+    literals as the one value it concatenates to; and the longest run."""
+    out, run, longest = [], [], 0
+    tokens = tokenize.generate_tokens(io.StringIO("(\n" + text + "\n)").readline)
+    for tok in tokens:
+        if tok.type == tokenize.STRING:
+            run.append(tok.string)
+            continue
+        if run:
+            out.append(("string", ast.literal_eval(" ".join(run))))
+            longest, run = max(longest, len(run)), []
+        if tok.type not in (tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT, tokenize.ENDMARKER):
+            out.append((tok.type, tok.string))
+    return out, longest
 
 
-ESCAPE = re.compile(r"\\(x[0-9a-fA-F]{2}|u[0-9a-fA-F]{4}|U[0-9a-fA-F]{8}|N\{[^}]*\})")
-
-
-def _lower_escapes(text):
-    return ESCAPE.sub(lambda m: m.group(0) if m.group(1)[0] == "N" else "\\" + m.group(1)[0] + m.group(1)[1:].lower(),
-                      text)
-
-
-def _hex_escapes(text, budget, ours, theirs):
-    return ours != theirs and _lower_escapes(ours) == theirs
-
-
-TRIPLE_AFTER_PAREN = re.compile(r"\(\s*[rbuRBU]*(\"\"\"|''')")
-TRIPLE_TIGHT = re.compile(r"\([rbuRBU]*(\"\"\"|''')")
-
-
-def _lone_triple_quoted_argument(text, budget, ours, theirs):
-    return TRIPLE_AFTER_PAREN.search(text) is not None and TRIPLE_TIGHT.search(theirs) is not None
-
-
-def _line_starts(text, word):
-    return any(line.lstrip().startswith(word) for line in text.split("\n"))
-
-
-def _method_chain(text, budget, ours, theirs):
-    return budget <= 40 and _line_starts(theirs, ".") and not _line_starts(ours, ".")
-
-
-def _walrus(text, budget, ours, theirs):
-    return ":=" in text and _line_starts(theirs, ":=")
-
-
-def _bool_in_subscript(text, budget, ours, theirs):
-    return "[" in text and " or " in text and _line_starts(theirs, "and ") and not _line_starts(ours, "and ")
-
-
-def _empty_brackets_over_lines(text, budget, ours, theirs):
-    blank_inside = re.search(r"[\[({]\n\s*\n\s*[\])}]", ours)
-    return blank_inside is not None and re.search(r"\[\]|\(\)|\{\}", theirs) is not None
-
-
-def _joined_or_fields(text, budget, ours, theirs):
-    kinds = [t.type for t in tokenize.generate_tokens(io.StringIO(text).readline)
-             if t.type not in (tokenize.NL, tokenize.NEWLINE, tokenize.COMMENT)]
-    if tokenize.FSTRING_START in kinds:
-        return True
-    return any(a == tokenize.STRING and b == tokenize.STRING for a, b in zip(kinds, kinds[1:]))
+def _joined_concatenation(text, budget, ours, theirs):
+    mine, longest = _tokens_with_joined_strings(ours)
+    return longest > 1 and mine == _tokens_with_joined_strings(theirs)[0]
 
 
 KNOWN_DIFFERENCES = [
-    ("hex escapes", "ruff lower-cases the hex digits of escapes in strings; ours keeps strings as written",
-     _hex_escapes),
-    ("lone triple-quoted argument", "ruff keeps a call whose only argument is a multi-line triple-quoted string "
-     "tight against its parentheses; ours breaks the parentheses like any other argument",
-     _lone_triple_quoted_argument),
-    ("method chain at small budgets", "ruff splits attribute chains with calls one \".name\" per line when they "
-     "do not fit; ours breaks inside the last call's brackets first", _method_chain),
-    ("breaks around :=", "ruff may break before \":=\"; ours keeps the target and \":=\" on one line",
-     _walrus),
-    ("mixed and/or in subscripts", "ruff splits each operand of nested boolean operators inside a subscript; "
-     "ours keeps the tighter \"and\" together", _bool_in_subscript),
-    ("[\\n]", "brackets holding only a line break: ruff prints them empty, ours keeps the blank line",
-     _empty_brackets_over_lines),
-    ("implicit concatenation and f-strings", "ruff joins implicit concatenations and formats f-string fields; "
-     "ours keeps string literals as written", _joined_or_fields),
+    ("implicit concatenation", "ruff joins an implicit concatenation of string literals into one literal, which "
+     "may also change where the line breaks; ours keeps string literals as written", _joined_concatenation),
 ]
 
 
@@ -225,3 +179,21 @@ def test_sample_matches_ruff_but_for_listed_differences():
                 unexplained.append((budget, text, got, expected))
     report = [f"budget {b}: {t!r}\n  ours: {o!r}\n  ruff: {r!r}" for b, t, o, r in unexplained[:10]]
     assert not unexplained, "\n".join(report)
+
+
+# Layouts that once differed from ruff's, at the budgets where they did.
+ONCE_DIFFERENT = [
+    ("(int(i) for i in osx_version.split('.'))", [39, 40, 41, 42]),
+    ("(f(a) for a in b)", [5, 6, 7, 16, 17, 18]),
+    ("sum(len(part) for part in (name, value))", [10, 40]),
+    ("[\n  1,\n  # tail\n]", [94, 10]),
+    ("f(\n  a,\n  # one\n  # two\n)", [94]),
+    ("{\n  'a': 1,\n\n  # tail\n}", [94]),
+    ("items[\n  0\n  # first\n]", [94]),
+]
+
+
+@pytest.mark.parametrize("text, budgets", ONCE_DIFFERENT)
+def test_layouts_that_once_differed_match_ruff(text, budgets):
+    for budget in budgets:
+        assert _ours(text, budget) == _ruff([text], budget)[0], budget
