@@ -180,19 +180,23 @@ TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
   ASSERT_FALSE(by_count.ok());
   EXPECT_EQ(by_count.error().message, "formatter did not converge after 64 passes");
   EXPECT_EQ(capped.calls, 6500u);
-  // A pass that would grow the text past 8 times its first size + 1 MiB
-  // stops the run before it is applied.
-  const testing::GrowingBridge fast(100000);
-  auto by_size = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", fast);
+  // A pass that would grow the text past its size cap stops the run before
+  // it is applied, and says so.
+  const std::string six = "{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}";
+  const std::string size_limit =
+      "formatted text would grow past the formatter's size limit of " + std::to_string(pass_size_cap(six.size())) +
+      " bytes";
+  const testing::GrowingBridge fast(200000);
+  auto by_size = run_format_passes(six, fast);
   ASSERT_FALSE(by_size.ok());
-  EXPECT_EQ(by_size.error().message, "formatter did not converge after 8 passes");
-  EXPECT_EQ(fast.calls, 12u);
+  EXPECT_EQ(by_size.error().message, size_limit);
+  EXPECT_EQ(fast.calls, 30u);
   // A plan that adds more than that stops while it is made, before the
   // rest of the document is formatted.
-  const testing::GrowingBridge huge(600000);
-  auto by_plan = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", huge);
+  const testing::GrowingBridge huge(2600000);
+  auto by_plan = run_format_passes(six, huge);
   ASSERT_FALSE(by_plan.ok());
-  EXPECT_EQ(by_plan.error().message, "formatter did not converge after 64 passes");
+  EXPECT_EQ(by_plan.error().message, size_limit);
   EXPECT_EQ(huge.calls, 2u);
 }
 
