@@ -80,6 +80,43 @@ TEST(FormatPasses, StartTagsLoseStraySpaceAndBreakPastTheLineLimit) {
   });
 }
 
+// Far right on a line, where lines of their own would start past the limit:
+// up to the last column with room the layout is as anywhere, one column
+// further things stay on their line.
+TEST(FormatPasses, FarRightStaysOnItsLineFromTheFirstColumnWithoutRoom) {
+  const auto built_in = [](const std::string& source) {
+    auto result = run_format_passes(source);
+    return result.ok() ? result.value().text : "ERROR " + result.error().message;
+  };
+  const std::string call = "{{ f(aaaa,bbbb) }}";
+  const std::string tag = "<b c=\"1234567\" d=\"1234567\">x</b>";
+  const std::string block = "</span><div><p>a</p></div>";
+  const struct {
+    std::string input, output;
+  } cases[] = {
+      // An expression whose `{{` stands at column 84 still has a width of 10.
+      {std::string(84, 'x') + call,
+       std::string(84, 'x') + "{{\n" + std::string(86, ' ') + "f(\n" + std::string(88, ' ') + "aaaa,\n" +
+           std::string(88, ' ') + "bbbb,\n" + std::string(86, ' ') + ")\n" + std::string(84, ' ') + "}}"},
+      {std::string(85, 'x') + call, std::string(85, 'x') + "{{ f(aaaa, bbbb) }}"},
+      // A start tag at column 88 still breaks; at 89 none of its items fit.
+      {std::string(88, 'x') + tag,
+       std::string(88, 'x') + "<b\n" + std::string(90, ' ') + "c=\"1234567\"\n" + std::string(90, ' ') +
+           "d=\"1234567\"\n" + std::string(88, ' ') + ">x</b>"},
+      {std::string(89, 'x') + tag, std::string(89, 'x') + tag},
+      // A block element at column 88 lays out its body; at 89 it keeps it.
+      {"<span>" + std::string(75, 'x') + block,
+       "<span>" + std::string(75, 'x') + "</span><div>\n" + std::string(90, ' ') + "<p>a</p>\n" +
+           std::string(88, ' ') + "</div>"},
+      {"<span>" + std::string(76, 'x') + block, "<span>" + std::string(76, 'x') + block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(built_in(c.input), c.output);
+    EXPECT_EQ(built_in(c.output), c.output);
+  }
+}
+
 TEST(FormatPasses, AttributeValuesAndExpressions) {
   check_all({
       {"<div>{{ total+1 }}</div>", "<div>{{ total + 1 }}</div>"},
