@@ -52,8 +52,10 @@ def test_far_right_stays_on_its_line(text, levels):
 
 
 def test_far_right_is_normalized_on_its_line():
-    out = format_template(f"<p>{WORDS}{WORDS}{{{{ total+1 }}}} <b   class = 'x'  >y</b> {{{{ f(\n  a,\n  b\n) }}}}</p>")
-    assert out == f"<p>{WORDS}{WORDS}{{{{ total + 1 }}}} <b class='x'>y</b> {{{{ f(a, b) }}}}</p>"
+    out = format_template(f"<p>{WORDS}{WORDS}{{{{ total+1 }}}} <b   class = 'x'  c-if='is_visible(user,item)'>y</b> "
+                          "{{ f(\n  a,\n  b\n) }}</p>")
+    assert out == (f"<p>{WORDS}{WORDS}{{{{ total + 1 }}}} <b class='x' c-if='is_visible(user, item)'>y</b> "
+                   "{{ f(a, b) }}</p>")
     # A trailing comma keeps the call over lines: it is left as written.
     kept = f"<p>{WORDS}{WORDS}{{{{ f(\n  a,\n  b,\n) }}}}</p>"
     assert format_template(kept) == kept
