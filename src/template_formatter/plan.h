@@ -19,8 +19,9 @@ namespace velto::template_formatter {
 
 // The longest line the layout aims for, in characters.
 inline constexpr std::size_t kLineLimit = 100;
-// A Python expression given less width than this has no room to be broken
-// usefully: it stays on its line, its spacing normalized.
+// Less width than this left on a line where a layout would start its own
+// lines is no room: what stands there stays on its line, its spacing
+// normalized, rather than be broken into lines that end past the limit.
 inline constexpr std::size_t kNarrowestWidth = 10;
 // A width no expression line reaches: the formatter then breaks only where
 // the expression itself asks for it.
