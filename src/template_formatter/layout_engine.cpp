@@ -478,15 +478,17 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
 
 // The new text of an expression tag whose `{{` stands at `column` with
 // `suffix` characters after its `}}`, or nullopt to leave it as written.
-// A tag too far right to be broken usefully stays on its line with its
-// spacing normalized: broken at its own column, its lines would land past
-// the line limit, and each pass would push the rest of the line further
-// right. One that cannot be written on one line is left alone. (Room is
-// judged by the column alone: were a long rest of line to keep a tag on one
-// line, the tag and a start tag after it could trade layouts forever.)
+// A tag with no room stays on its line with its spacing normalized: broken
+// at its own column, its lines would land past the line limit, and each
+// pass would push the rest of the line further right. One that cannot be
+// written on one line is left alone. A tag already written over lines has
+// no room only by its column: were a long rest of line to join it again, it
+// and a start tag later on the line could trade layouts pass after pass.
 FormatResult<std::optional<std::string>> BodyWalk::place_expression(const Expr& expr, std::size_t column,
                                                                     std::size_t suffix) const {
-  const bool no_room = column + 6 + kNarrowestWidth > kLineLimit;
+  const bool spans_lines = contains_line_break(expr.token.content);
+  const bool no_room =
+      column + 6 + kNarrowestWidth > kLineLimit || (column + suffix + 6 >= kLineLimit && !spans_lines);
   std::size_t width = kUnboundedWidth;
   if (!no_room) width = column + suffix + 6 > kLineLimit ? 0 : kLineLimit - 6 - column - suffix;
   auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
@@ -495,8 +497,8 @@ FormatResult<std::optional<std::string>> BodyWalk::place_expression(const Expr& 
     if (contains_line_break(formatted.value())) return std::optional<std::string>{};
     return std::optional<std::string>{run_.python.place_expression_tag(formatted.value(), column, run_.newline, false)};
   }
-  return std::optional<std::string>{run_.python.place_expression_tag(formatted.value(), column, run_.newline,
-                                                                     contains_line_break(expr.token.content))};
+  return std::optional<std::string>{
+      run_.python.place_expression_tag(formatted.value(), column, run_.newline, spans_lines)};
 }
 
 // The walks a plan takes from the last plan of its run are those of the

@@ -99,6 +99,14 @@ TEST(FormatPasses, FarRightStaysOnItsLineFromTheFirstColumnWithoutRoom) {
        std::string(84, 'x') + "{{\n" + std::string(86, ' ') + "f(\n" + std::string(88, ' ') + "aaaa,\n" +
            std::string(88, ' ') + "bbbb,\n" + std::string(86, ' ') + ")\n" + std::string(84, ' ') + "}}"},
       {std::string(85, 'x') + call, std::string(85, 'x') + "{{ f(aaaa, bbbb) }}"},
+      // At column 0 a rest of line that leaves a width of 1 still breaks it;
+      // one that leaves none keeps a one-line expression on its line, while
+      // one written over lines keeps its block form.
+      {call + " " + std::string(92, 'y'),
+       "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(92, 'y')},
+      {call + " " + std::string(93, 'y'), "{{ f(aaaa, bbbb) }} " + std::string(93, 'y')},
+      {"{{ f(aaaa,\nbbbb) }} " + std::string(93, 'y'),
+       "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(93, 'y')},
       // A start tag at column 88 still breaks; at 89 none of its items fit.
       {std::string(88, 'x') + tag,
        std::string(88, 'x') + "<b\n" + std::string(90, ' ') + "c=\"1234567\"\n" + std::string(90, ' ') +

@@ -51,15 +51,17 @@ def test_growth_past_the_size_cap_is_refused_as_such():
     assert out.message.startswith("formatted text would grow past the formatter's size limit of ")
 
 
-@pytest.mark.parametrize("text", [
-    "<p>" + " ".join("{{ a%d + b }}" % i for i in range(10000)) + "</p>",
-    "<div>" + "".join("{{ a%d+b }}" % i for i in range(10000)) + "</div>",
-    "{{ " + ", ".join("f(x%d)" % i for i in range(10000)) + " }}",
-], ids=["paragraph", "div", "one expression"])
-def test_ten_thousand_expressions_on_one_line(text):
-    # Each expression far right on the line would be re-indented by its
-    # column; the plan stops once it outgrows what a pass may produce.
-    out = _outcome(text)
-    assert isinstance(out, (str, TemplateFormatError))
-    if isinstance(out, str):
-        assert format_template(out) == out
+@pytest.mark.parametrize("text,expected", [
+    ("<p>" + " ".join("{{ a%d + b }}" % i for i in range(10000)) + "</p>", None),
+    ("<div>" + "".join("{{ a%d+b }}" % i for i in range(10000)) + "</div>",
+     "<div>" + "".join("{{ a%d + b }}" % i for i in range(10000)) + "</div>"),
+], ids=["paragraph", "div"])
+def test_ten_thousand_expressions_on_one_line(text, expected):
+    # With no room left on the line, each stays on it, spacing normalized.
+    assert format_template(text) == (expected or text)
+
+
+def test_ten_thousand_items_in_one_expression():
+    text = "{{ " + ", ".join("f(x%d)" % i for i in range(10000)) + " }}"
+    out = format_template(text)
+    assert out.startswith("{{\n  (\n    f(x0),\n    f(x1),\n") and format_template(out) == out

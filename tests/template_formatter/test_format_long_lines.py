@@ -62,11 +62,13 @@ def test_far_right_is_normalized_on_its_line():
 
 
 def test_with_room_the_layout_is_unchanged():
-    # The same row where it has room breaks as it always did.
+    # The same call and a start tag where they have room break as they always did.
     out = format_template(f'<p>{{{{ format_price(item.price, currency=item.currency, locale=request.locale) }}}} '
-                          f'<span class="price" title="{"t" * 60}">x</span></p>')
+                          f'<span class="price" title="{"t" * 20}">x</span></p>')
     assert out == ('<p>{{\n  format_price(\n    item.price,\n    currency=item.currency,\n    locale=request.locale,\n'
-                   f'  )\n}}}} <span\n     class="price"\n     title="{"t" * 60}"\n   >x</span></p>')
+                   f'  )\n}}}} <span class="price" title="{"t" * 20}">x</span></p>')
+    out = format_template(f'<section><p class="price" title="{"t" * 80}">x</p></section>')
+    assert out == f'<section>\n  <p\n    class="price"\n    title="{"t" * 80}"\n  >x</p>\n</section>'
 
 
 @pytest.mark.parametrize("size", [4 << 10, 16 << 10, 200 << 10])
