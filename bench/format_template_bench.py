@@ -1,6 +1,7 @@
 """format_template on a ~1 MB realistic template, already formatted and
 freshly mangled (white space between tags collapsed, so pages become long
-lines), in MB/s; beside it `ruff format` on a Python file of the same size
+lines), and pages written on one line (4 KB, 16 KB, 200 KB and the full
+size), in MB/s; beside it `ruff format` on a Python file of the same size
 as a reference for a native formatter (test-only, pinned in
 requirements-dev.txt; skipped when it is not installed). Also the refusal
 rate over the safety corpus and random mutations of it.
@@ -113,6 +114,16 @@ def main():
         print(f"format_template, mangled:           {mb_mangled / t_mangled:7.2f} MB/s ({t_mangled:.2f} s)")
     else:
         print(f"format_template, mangled:           {mangled_note}")
+    for size in (4 << 10, 16 << 10, 200 << 10, args.size):
+        page = template_corpus.one_line_page(size)
+        page_mb = len(page.encode()) / 1e6
+        try:
+            t_page = best_time(lambda: format_template(page), args.runs)
+            grown = len(format_template(page).encode()) / 1e6 / page_mb
+            print(f"format_template, one-line page of {page_mb:.3f} MB: {page_mb / t_page:7.2f} MB/s ({t_page:.3f} s, "
+                  f"output {grown:.2f}x)")
+        except TemplateFormatError as exc:
+            print(f"format_template, one-line page of {page_mb:.3f} MB: refused: {exc.message.splitlines()[0]}")
     py = python_file(len(formatted.encode()))
     t_ruff = ruff_seconds(py, args.runs)
     if t_ruff is None:

@@ -1,7 +1,8 @@
 """Growth of time and memory with input size for inputs that were once
 quadratic: safe_eval with many bound names, parse_template with a large
 <c-fill> data binding and with deep nests that read many names, and
-compile_template of deep control-flow attributes. Each case
+compile_template of deep control-flow attributes; format_template with
+many 'fmt: skip' directives on one line. Each case
 runs at n and 4n in a fresh process; the ratios are what matter (4 for
 linear growth, 16 for quadratic).
 
@@ -47,6 +48,10 @@ reads = " + ".join(f"v{i}" for i in range(100))
 arg = "".join(f'<div c-if="{reads}">' for _ in range(n)) + "x" + "</div>" * n
 tree = parse_template(arg)
 run = lambda: compile_template(tree)"""),
+    "format_template n 'fmt: skip' targets on one line": (16_000, """
+from velto_core.template_formatter import format_template
+arg = "<div>" + '{# fmt: skip #}<p a="1">x</p>' * n + "</div>"
+run = lambda: format_template(arg)"""),
     "parse_template n/10 nests 999 deep": (10, """
 from velto_core.template_parser import parse_template
 one = "".join(f'<c-if cond="a{d}">' for d in range(999)) + "x" + "</c-if>" * 999

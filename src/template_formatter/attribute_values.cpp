@@ -7,6 +7,7 @@
 #include "pyast/compare.h"
 #include "pyast/parser.h"
 #include "template_formatter/python/python_expression.h"
+#include "template_formatter/source_text.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -164,7 +165,11 @@ void value_key(std::string& key, std::string_view tag_name, const HtmlAttr& attr
 // The new text of one value, or nullopt to leave it.
 PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const AttributeValueContext& ctx) {
   const std::size_t used = ctx.column + 5 + utf8::count_chars(attr.key.content);
-  const std::size_t budget = used > 100 ? 0 : 100 - used;
+  const std::size_t room = used > kLineLimit ? 0 : kLineLimit - used;
+  // With no room to break it in, a value stays on its line, as the text
+  // around its tag does.
+  const bool no_room = room < kNarrowestWidth;
+  const std::size_t budget = no_room ? kUnboundedWidth : room;
   const std::string_view value = attr.inner_value->content;
   PathResult result = std::optional<std::string>{};
   switch (select_path(tag_name, attr)) {
@@ -181,6 +186,7 @@ PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const 
       break;
   }
   if (!result.ok() || !result.value()) return result;
+  if (no_room && contains_line_break(*result.value())) return std::optional<std::string>{};
   if (!fits_quoting(*result.value(), attr.quote_char)) return std::optional<std::string>{};
   return std::optional<std::string>{reindent(*result.value(), ctx.column, ctx.newline)};
 }

@@ -85,6 +85,11 @@ FormatterError did_not_converge(std::size_t bound) {
   return invariant_error("formatter did not converge after " + std::to_string(bound) + " passes");
 }
 
+FormatterError grew_past_size_cap(std::uint64_t cap) {
+  return invariant_error("formatted text would grow past the formatter's size limit of " + std::to_string(cap) +
+                         " bytes");
+}
+
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
                                                    const PythonBridge& python, PlanMemo* memo) {
   StructuralPlan plan;
@@ -165,7 +170,7 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   auto edits = plan_pass_edits(text, end_.final_plan);
   if (!edits.ok()) return std::move(edits.error());
   if (edits.value().empty()) return finish();
-  if (edited_size(text, edits.value()) > size_cap_) return did_not_converge(bound_);
+  if (edited_size(text, edits.value()) > size_cap_) return grew_past_size_cap(size_cap_);
   std::string next = apply_source_edits(text, edits.value());
   if (next == text) return finish();
   auto reparsed = parse(next);

@@ -25,11 +25,20 @@ namespace velto::template_formatter {
 // The most passes one run makes, whatever its plan asks for.
 inline constexpr std::size_t kMaxFormatPasses = 64;
 
+// Room for the indentation of the deepest nesting the parser accepts: two
+// lines per level, two spaces more per level.
+inline constexpr std::uint64_t kNestingIndentRoom =
+    4 * std::uint64_t{template_parser::kMaxNodeDepth} * template_parser::kMaxNodeDepth;
+
 // The largest text a pass may produce from a source of `size` bytes.
-inline std::uint64_t pass_size_cap(std::uint64_t size) { return 8 * size + (std::uint64_t{1} << 20); }
+inline std::uint64_t pass_size_cap(std::uint64_t size) {
+  return 8 * size + (std::uint64_t{1} << 20) + kNestingIndentRoom;
+}
 
 // "formatter did not converge after N passes".
 FormatterError did_not_converge(std::size_t bound);
+// The refusal of a pass or plan whose text would grow past `cap` bytes.
+FormatterError grew_past_size_cap(std::uint64_t cap);
 
 // The plan of `text`, its parsed template given: inventory, walk,
 // completeness, then the lists sorted and the protected ranges merged.

@@ -48,7 +48,7 @@ bool is_block(LayoutClass c) { return c == LayoutClass::Block; }
 
 // WalkInputs::flags.
 constexpr std::uint8_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8,
-                       kNewlineCr = 16, kNewlineLf = 32;
+                       kNewlineCr = 16, kNewlineLf = 32, kNoRoomInside = 64;
 
 // Rewrites bake the document's newline into their text, and a pass can
 // change which newline comes first.
@@ -76,6 +76,7 @@ bool by_position(const T& a, const T& b) {
 struct Placement {
   std::size_t indent = 0;
   bool layout_inside = true;
+  bool room_inside = true;  // see ParentInfo
 };
 
 // The nearest non-neutral neighbours of a body gap, and whether it breaks.
@@ -228,6 +229,8 @@ class BodyWalk {
 
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
   FormatStatus walk_expression(const Expr& expr);
+  FormatResult<std::optional<std::string>> place_expression(const Expr& expr, std::size_t column,
+                                                            std::size_t suffix) const;
   FormatStatus walk_node(const Node& node, std::size_t index);
   std::optional<WalkInputs> trail_inputs(Span span, std::size_t index) const;
   WalkTrail::Lines lines_of(Span span) const {
@@ -245,7 +248,7 @@ class BodyWalk {
   }
   bool in_document_tree() const;
   FormatStatus walk_node_fresh(const Node& node, std::size_t index);
-  FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled);
+  FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool room_inside, bool enabled);
   FormatResult<bool> descend(const LayoutContext& child, const std::vector<TemplateElement>& body, std::uint64_t lo,
                              std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited,
                              std::size_t nested_depth);
@@ -359,7 +362,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   const ContainerClass container = parent_ ? container_class(parent_->name) : ContainerClass::TopLevel;
   const ProtectedCover& cover = run_.cover;
 
-  bool layout_allowed = ctx_.layout_enabled;
+  bool layout_allowed = ctx_.layout_enabled && (!parent_ || parent_->room_inside);
   bool inner_breaks = true;
   bool any_content = false, all_protected = true;
   for (const auto& item : items_) {
@@ -425,7 +428,13 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     const auto i = static_cast<std::size_t>(items_[k].element);
     if (!given && !gaps[k].broke && body_[i].node()) {
       auto column = source_column(*ctx_.document, spans_[i].start);
-      if (column.ok()) placement_[i].indent = column.value();
+      if (column.ok()) {
+        placement_[i].indent = column.value();
+        // Far right on a line it did not start, lines of its own at its
+        // column + 2 would start past the limit, and the rest of its line
+        // would follow them there.
+        placement_[i].room_inside = column.value() + 2 + kNarrowestWidth <= kLineLimit;
+      }
       read_column(spans_[i].start);
     }
     const ElementLayout& l = layouts[i];
@@ -456,17 +465,40 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
     if (const WalkTrail::Entry* entry = trail->taken(span, inputs))
       return replay_walk(*trail, *entry, span, inputs, true);
   if (run_.python.expression_has_suppression_comment(expr.value.content)) return std::nullopt;
-  const std::size_t taken = used + suffix.value();
-  const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
-  auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
-  if (!formatted.ok()) return std::move(formatted.error());
-  std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
-                                                      contains_line_break(expr.token.content));
+  auto placed = place_expression(expr, used, suffix.value());
+  if (!placed.ok()) return std::move(placed.error());
+  if (!placed.value()) return std::nullopt;
+  std::string text = std::move(*placed.value());
   const std::size_t slot = trail ? trail->open(span, inputs, lines_of(span), true, run_.plan, run_.planned_bytes) : 0;
   if (auto st = run_.charge(text.size())) return st;
   run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
   if (trail) trail->close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
+}
+
+// The new text of an expression tag whose `{{` stands at `column` with
+// `suffix` characters after its `}}`, or nullopt to leave it as written.
+// A tag with no room stays on its line with its spacing normalized: broken
+// at its own column, its lines would land past the line limit, and each
+// pass would push the rest of the line further right. One that cannot be
+// written on one line is left alone. A tag already written over lines has
+// no room only by its column: were a long rest of line to join it again, it
+// and a start tag later on the line could trade layouts pass after pass.
+FormatResult<std::optional<std::string>> BodyWalk::place_expression(const Expr& expr, std::size_t column,
+                                                                    std::size_t suffix) const {
+  const bool spans_lines = contains_line_break(expr.token.content);
+  const bool no_room =
+      column + 6 + kNarrowestWidth > kLineLimit || (column + suffix + 6 >= kLineLimit && !spans_lines);
+  std::size_t width = kUnboundedWidth;
+  if (!no_room) width = column + suffix + 6 > kLineLimit ? 0 : kLineLimit - 6 - column - suffix;
+  auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
+  if (!formatted.ok()) return std::move(formatted.error());
+  if (no_room) {
+    if (contains_line_break(formatted.value())) return std::optional<std::string>{};
+    return std::optional<std::string>{run_.python.place_expression_tag(formatted.value(), column, run_.newline, false)};
+  }
+  return std::optional<std::string>{
+      run_.python.place_expression_tag(formatted.value(), column, run_.newline, spans_lines)};
 }
 
 // The walks a plan takes from the last plan of its run are those of the
@@ -491,6 +523,7 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
   if (ctx_.layout_enabled) flags |= kLayoutEnabled;
   if (ctx_.expressions_enabled) flags |= kExpressionsEnabled;
   if (placement_[index].layout_inside) flags |= kLayoutInside;
+  if (!placement_[index].room_inside) flags |= kNoRoomInside;
   return WalkInputs{column.value(), tail.value(), placement_[index].indent, flags};
 }
 
@@ -632,7 +665,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     const HtmlAttr& attr = tag.attrs[a];
     if (attr.kind != HtmlAttrKind::Template || !attr.inner_value) continue;
     write_values_before(ctx_.base + attr.token.start_index);
-    auto nested = walk_nested(attr, indent, attribute_enabled[a]);
+    auto nested = walk_nested(attr, indent, placement_[index].room_inside, attribute_enabled[a]);
     if (!nested.ok()) return std::move(nested.error());
   }
   write_values_before(std::numeric_limits<std::uint64_t>::max());
@@ -665,12 +698,12 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
-                             ParentInfo{name, indent}, enabled_[index], 0);
+                             ParentInfo{name, indent, placement_[index].room_inside}, enabled_[index], 0);
   if (!final_state.ok()) return std::move(final_state.error());
   return suppress_end_tag(end_tag, ctx_.base, final_state.value(), run_.protector);
 }
 
-FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t indent, bool enabled) {
+FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t indent, bool room_inside, bool enabled) {
   const Token& inner = *attr.inner_value;
   const auto fragment = unwrap_fragment(inner.content);
   const template_parser::Template* kept = nullptr;
@@ -693,6 +726,7 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.comments = &comments;
   child.classifier = &classifier;
   child.base = ctx_.base + inner.start_index + fragment.offset;
+  child.layout_enabled = ctx_.layout_enabled && room_inside;
   child.first_indent = indent + (fragment.wrapped ? 4 : 2);
   child.closing_indent.reset();
   if (fragment.wrapped) child.closing_indent = indent + 2;
@@ -793,7 +827,7 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
 
 FormatStatus LayoutRun::charge(std::uint64_t bytes) {
   planned_bytes += bytes;
-  if (planned_bytes > pass_size_cap(document.size())) return did_not_converge(kMaxFormatPasses);
+  if (const std::uint64_t cap = pass_size_cap(document.size()); planned_bytes > cap) return grew_past_size_cap(cap);
   return std::nullopt;
 }
 

@@ -41,6 +41,9 @@ struct LayoutContext {
 struct ParentInfo {
   std::string_view name;
   std::size_t indent = 0;
+  // False for an element that stands at its own column too far right for
+  // its children to be laid out in lines of their own.
+  bool room_inside = true;
 };
 
 struct WalkScratch;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,16 @@
 #include "template_formatter/source_checks.h"
 
 namespace velto::template_formatter {
+
+// The longest line the layout aims for, in characters.
+inline constexpr std::size_t kLineLimit = 100;
+// Less width than this left on a line where a layout would start its own
+// lines is no room: what stands there stays on its line, its spacing
+// normalized, rather than be broken into lines that end past the limit.
+inline constexpr std::size_t kNarrowestWidth = 10;
+// A width no expression line reaches: the formatter then breaks only where
+// the expression itself asks for it.
+inline constexpr std::size_t kUnboundedWidth = std::numeric_limits<std::uint32_t>::max() - 2;
 
 // The white space from `start` to `end` becomes the document's line break
 // followed by `indent` spaces.

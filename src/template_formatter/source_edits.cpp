@@ -1,5 +1,7 @@
 #include "template_formatter/source_edits.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "template_formatter/source_text.h"
@@ -9,7 +11,6 @@ namespace velto::template_formatter {
 
 namespace {
 
-constexpr std::size_t kLineLimit = 100;
 constexpr std::size_t kLongItem = 50;
 
 FormatterError bad_span(std::uint64_t start, std::uint64_t end) {
@@ -68,16 +69,17 @@ std::string apply_source_edits(std::string_view text, const std::vector<SourceEd
 FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& protected_ranges, std::string_view newline,
                               const StartTagLayout& layout, std::span<const StartTagItem> items,
                               std::vector<SourceEdit>& edits) {
-  bool one_per_line = false;
-  std::size_t items_width = 0;
+  bool one_per_line = false, breaks_inside = false;
+  std::size_t items_width = 0, narrowest = SIZE_MAX;
   for (const auto& item : items) {
     // On one line an item is its key, "=" and value, unless the spacing
     // around "=" is protected: then it is written whole.
     const bool whole = item.is_comment || !item.has_value || protected_ranges.touches(item.key.end, item.value.start);
     const std::size_t chars = whole ? item.chars : item.key_chars + 1 + item.value_chars;
     items_width += chars;
-    if ((whole ? item.line_break : item.key_or_value_break) || (items.size() > 1 && chars > kLongItem))
-      one_per_line = true;
+    narrowest = std::min(narrowest, chars);
+    breaks_inside = breaks_inside || (whole ? item.line_break : item.key_or_value_break);
+    if (breaks_inside || (items.size() > 1 && chars > kLongItem)) one_per_line = true;
   }
   // An unquoted value written right before "/>" (or ending in "/" before
   // ">") would take the slash in: one space stays between them.
@@ -102,6 +104,12 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
     }
     one_per_line = width > kLineLimit;
   }
+  // A tag too far right for lines of its own whose items would not fit at
+  // its indent + 2 either stays on its line (unless an item already spans
+  // lines): broken there, its items would only push the rest of the line
+  // past the limit, further with each pass.
+  const bool no_room = layout.indent + 2 + kNarrowestWidth > kLineLimit;
+  if (one_per_line && !breaks_inside && no_room && layout.indent + 2 + narrowest > kLineLimit) one_per_line = false;
   for (const auto& item : items) {
     if (item.is_comment || !item.has_value) continue;
     if (auto st = push_source_edit(text, protected_ranges, edits, item.key.end, item.value.start, "=")) return st;

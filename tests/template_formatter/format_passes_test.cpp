@@ -80,6 +80,51 @@ TEST(FormatPasses, StartTagsLoseStraySpaceAndBreakPastTheLineLimit) {
   });
 }
 
+// Far right on a line, where lines of their own would start past the limit:
+// up to the last column with room the layout is as anywhere, one column
+// further things stay on their line.
+TEST(FormatPasses, FarRightStaysOnItsLineFromTheFirstColumnWithoutRoom) {
+  const auto built_in = [](const std::string& source) {
+    auto result = run_format_passes(source);
+    return result.ok() ? result.value().text : "ERROR " + result.error().message;
+  };
+  const std::string call = "{{ f(aaaa,bbbb) }}";
+  const std::string tag = "<b c=\"1234567\" d=\"1234567\">x</b>";
+  const std::string block = "</span><div><p>a</p></div>";
+  const struct {
+    std::string input, output;
+  } cases[] = {
+      // An expression whose `{{` stands at column 84 still has a width of 10.
+      {std::string(84, 'x') + call,
+       std::string(84, 'x') + "{{\n" + std::string(86, ' ') + "f(\n" + std::string(88, ' ') + "aaaa,\n" +
+           std::string(88, ' ') + "bbbb,\n" + std::string(86, ' ') + ")\n" + std::string(84, ' ') + "}}"},
+      {std::string(85, 'x') + call, std::string(85, 'x') + "{{ f(aaaa, bbbb) }}"},
+      // At column 0 a rest of line that leaves a width of 1 still breaks it;
+      // one that leaves none keeps a one-line expression on its line, while
+      // one written over lines keeps its block form.
+      {call + " " + std::string(92, 'y'),
+       "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(92, 'y')},
+      {call + " " + std::string(93, 'y'), "{{ f(aaaa, bbbb) }} " + std::string(93, 'y')},
+      {"{{ f(aaaa,\nbbbb) }} " + std::string(93, 'y'),
+       "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(93, 'y')},
+      // A start tag at column 88 still breaks; at 89 none of its items fit.
+      {std::string(88, 'x') + tag,
+       std::string(88, 'x') + "<b\n" + std::string(90, ' ') + "c=\"1234567\"\n" + std::string(90, ' ') +
+           "d=\"1234567\"\n" + std::string(88, ' ') + ">x</b>"},
+      {std::string(89, 'x') + tag, std::string(89, 'x') + tag},
+      // A block element at column 88 lays out its body; at 89 it keeps it.
+      {"<span>" + std::string(75, 'x') + block,
+       "<span>" + std::string(75, 'x') + "</span><div>\n" + std::string(90, ' ') + "<p>a</p>\n" +
+           std::string(88, ' ') + "</div>"},
+      {"<span>" + std::string(76, 'x') + block, "<span>" + std::string(76, 'x') + block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(built_in(c.input), c.output);
+    EXPECT_EQ(built_in(c.output), c.output);
+  }
+}
+
 TEST(FormatPasses, AttributeValuesAndExpressions) {
   check_all({
       {"<div>{{ total+1 }}</div>", "<div>{{ total + 1 }}</div>"},
@@ -180,19 +225,23 @@ TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
   ASSERT_FALSE(by_count.ok());
   EXPECT_EQ(by_count.error().message, "formatter did not converge after 64 passes");
   EXPECT_EQ(capped.calls, 6500u);
-  // A pass that would grow the text past 8 times its first size + 1 MiB
-  // stops the run before it is applied.
-  const testing::GrowingBridge fast(100000);
-  auto by_size = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", fast);
+  // A pass that would grow the text past its size cap stops the run before
+  // it is applied, and says so.
+  const std::string six = "{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}";
+  const std::string size_limit =
+      "formatted text would grow past the formatter's size limit of " + std::to_string(pass_size_cap(six.size())) +
+      " bytes";
+  const testing::GrowingBridge fast(200000);
+  auto by_size = run_format_passes(six, fast);
   ASSERT_FALSE(by_size.ok());
-  EXPECT_EQ(by_size.error().message, "formatter did not converge after 8 passes");
-  EXPECT_EQ(fast.calls, 12u);
+  EXPECT_EQ(by_size.error().message, size_limit);
+  EXPECT_EQ(fast.calls, 30u);
   // A plan that adds more than that stops while it is made, before the
   // rest of the document is formatted.
-  const testing::GrowingBridge huge(600000);
-  auto by_plan = run_format_passes("{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}", huge);
+  const testing::GrowingBridge huge(2600000);
+  auto by_plan = run_format_passes(six, huge);
   ASSERT_FALSE(by_plan.ok());
-  EXPECT_EQ(by_plan.error().message, "formatter did not converge after 64 passes");
+  EXPECT_EQ(by_plan.error().message, size_limit);
   EXPECT_EQ(huge.calls, 2u);
 }
 

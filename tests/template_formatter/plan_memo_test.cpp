@@ -65,10 +65,10 @@ TEST(PlanMemo, PlansTheSameFreshRememberedOrFull) {
 }
 
 TEST(PlanMemo, SameValueAtAnotherIndentIsPlannedAgain) {
-  // The same `c-for` value fits on its line at the top, not four levels down.
+  // The same `c-for` value fits on its line at the top, not thirty columns in.
   const std::string clause = "x  in  collect(first_argument_name, second_argument_name, third_argument_name_)";
   const std::string p = "<p c-for=\"" + clause + "\"></p>";
-  const std::string text = p + "<div><div><div><div>" + p + "</div></div></div></div>";
+  const std::string text = p + "\n" + std::string(30, ' ') + p;
   PlanMemo memo;
   const Edits bare = planned(text, nullptr);
   EXPECT_EQ(planned(text, &memo), bare);
@@ -128,7 +128,7 @@ void plans_as_without_the_memo_anywhere(const std::string& e) {
 // planning of its final text gives.
 TEST(PlanMemo, RunEndsOnAFullPlanOfItsFinalText) {
   const std::string e = "<section><p>" + std::string(300, 'w') + "</p><p>{{ compute(a, b) }}</p></section>";
-  const std::string text = std::string(120, 'x') + " <b>{{ f(x) }}</b><div>" + e + e + "</div>\n";
+  const std::string text = std::string(50, 'x') + " <b>{{ f(x) }}</b><div>" + e + e + "</div>\n";
   auto run = run_format_passes(text);
   ASSERT_TRUE(run.ok()) << run.error().message;
   const std::string& out = run.value().text;

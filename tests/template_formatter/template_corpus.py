@@ -10,6 +10,7 @@ at random. Nothing here was tuned to the formatter's output.
 """
 
 import random
+import re
 
 WORDS = ["Hello", "world", "price", "total", "caf\u00e9", "na\u00efve", "\u65e5\u672c\u8a9e", "\u041f\u0440\u0438\u0432\u0435\u0442",
          "\u00fcber", "Stra\u00dfe", "\U0001F600", "items", "Sign in", "Your cart", "&amp;", "&nbsp;", "—", "a", "b"]
@@ -355,3 +356,35 @@ def pages(target_bytes=1 << 20, seed=99):
 def large_template(target_bytes=1 << 20, seed=99):
     """About `target_bytes` of realistic pages, one after another."""
     return "\n".join(pages(target_bytes, seed))
+
+
+RAW_ELEMENT = re.compile(r"<(pre|textarea|script|style)\b.*?</\1\s*>", re.S | re.I)
+
+
+def join_lines(text):
+    """Lines joined by one space, but not after a Python comment (a "#"
+    that opens or closes no template comment)."""
+    lines = re.split(r"\r\n|\r|\n", text)
+    out = [lines[0].rstrip(" \t")]
+    for line in lines[1:]:
+        ends_in_comment = re.search(r"(?<![{&])#(?!})", out[-1].split("{#")[-1].split("#}")[-1])
+        out.append(("\n" if ends_in_comment else " ") + line.strip(" \t"))
+    return "".join(out)
+
+
+def one_line(text):
+    """`text` with its lines joined, except inside pre, textarea, script and
+    style and after a Python comment: what a page looks like after a tool
+    that drops line breaks."""
+    out, at = [], 0
+    for raw in RAW_ELEMENT.finditer(text):
+        out.append(join_lines(text[at:raw.start()]))
+        out.append(raw.group(0))
+        at = raw.end()
+    out.append(join_lines(text[at:]))
+    return "".join(out).strip()
+
+
+def one_line_page(target_bytes, seed=99):
+    """Realistic pages of about `target_bytes` in all, their lines joined."""
+    return one_line("\n".join(pages(target_bytes, seed)))

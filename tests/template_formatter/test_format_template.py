@@ -30,17 +30,17 @@ def test_formats_and_is_idempotent():
 
 
 def test_each_pass_reads_columns_in_the_text_it_was_given():
-    """Far right on a long line an expression is laid out for that column;
+    """Part way along a long line an expression is laid out for that column;
     once the line breaks bring it left, the trailing comma that layout added
     keeps it exploded. Columns settled within one pass would give the
     one-line form instead: the passes cannot be cut short that way."""
-    sections = "".join(f'<section class="block-{i}">' for i in range(8))
-    one_line = f'{sections}<p>Total {{{{ format_price(item, currency="EUR") }}}}</p>{"</section>" * 8}\n'
+    sections = "".join(f'<section class="block-{i}">' for i in range(2))
+    one_line = f'{sections}<p>Total {{{{ format_price(item, currency="EUR") }}}}</p>{"</section>" * 2}\n'
     out = format_template(one_line)
     assert '<p>Total {{\n' in out and 'format_price(\n' in out and 'currency="EUR",\n' in out
     assert format_template(out) == out
     broken_first = format_template(one_line.replace("<p>", "\n<p>").replace("</p>", "</p>\n"))
-    assert '\n                <p>Total {{ format_price(item, currency="EUR") }}</p>\n' in broken_first
+    assert '\n    <p>Total {{ format_price(item, currency="EUR") }}</p>\n' in broken_first
 
 
 # Formatted already, each breaks over lines in the document's newline.
