@@ -85,8 +85,8 @@ GENERATOR_THAT_FITS = [
     ),
     ("x" * 75 + " {{ (f(a) for a in b) }}", None),
     ("x" * 77 + " {{ (f(a) for a in b) }}", _generator_broken(78, "f(a)", "for a in b")),
-    # At budget 6 the elements of a broken generator still fit.
-    ("x" * 87 + " {{ (f(a) for a in b) }}", _generator_broken(88, "f(a)", "for a in b")),
+    # With under 10 columns left the expression stays on its line.
+    ("x" * 87 + " {{ (f(a) for a in b) }}", None),
 ]
 
 

@@ -181,10 +181,11 @@ def test_sample_matches_ruff_but_for_listed_differences():
     assert not unexplained, "\n".join(report)
 
 
-# Layouts that once differed from ruff's, at the budgets where they did.
+# Layouts that once differed from ruff's, at the budgets where they did
+# (from 10 columns up: with less room an expression stays on its line).
 ONCE_DIFFERENT = [
     ("(int(i) for i in osx_version.split('.'))", [39, 40, 41, 42]),
-    ("(f(a) for a in b)", [5, 6, 7, 16, 17, 18]),
+    ("(f(a) for a in b)", [16, 17, 18]),
     ("sum(len(part) for part in (name, value))", [10, 40]),
     ("[\n  1,\n  # tail\n]", [94, 10]),
     ("f(\n  a,\n  # one\n  # two\n)", [94]),
