@@ -99,6 +99,9 @@ struct LayerOutputHash {
 std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
   // Layer output -> the catalog that first defined it.
   std::unordered_map<LayerOutput, std::size_t, LayerOutputHash> first;
+  std::size_t messages = 0;
+  for (const CheckedCatalog& c : graph.catalogs) messages += c.parsed ? c.parsed->messages.size() : 0;
+  first.reserve(messages);  // sized once, not rehashed over and over as it fills
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CheckedCatalog& c = graph.catalogs[i];
     if (!c.parsed) return internal_graph_error("catalog " + c.path + " has no parse");
