@@ -14,19 +14,19 @@ namespace velto::json {
 std::string quoted_form(std::string_view text);
 void append_quoted_form(std::string& out, std::string_view text);
 
-// A message quotes at most one line of a caller's text, and at most this
-// many characters of it: a whole document passed where a name belongs
-// would otherwise come back inside the error.
+// A message quotes at most this many characters of a caller's text, line
+// breaks escaped, so the quote is one short line: a whole document passed
+// where a name belongs would otherwise come back inside the error.
 inline constexpr std::size_t kExcerptChars = 80;
 
-// The quoted form of `text` up to its first line break and its first
-// kExcerptChars characters, followed by "..." when anything was left out.
+// The quoted form of the first kExcerptChars characters of `text`,
+// followed by "..." when anything was left out.
 std::string quoted_excerpt(std::string_view text);
 void append_quoted_excerpt(std::string& out, std::string_view text);
 
 // A caller's name or id in a message: the text itself when it is short and
-// every character of it prints as itself, else its quoted excerpt (so
-// control characters never reach a message raw).
+// every character of it prints as itself, else its quoted excerpt (so line
+// breaks and other control characters never reach a message raw).
 std::string shown_name(std::string_view text);
 
 }  // namespace velto::json

@@ -1,5 +1,6 @@
 """Compile errors name what is wrong, and quote a caller's names and texts
-escaped: one line of at most 80 characters, control characters written out."""
+escaped: at most 80 characters, line breaks and other control characters
+written out."""
 
 import json
 import os
@@ -44,7 +45,7 @@ CASES = [
     ("control character in a package name", request([package("a\x07pp"), package("a\x07pp")], [HELLO]),
      "I18N_DUPLICATE_PACKAGE", 'package "a\\u{7}pp" is declared more than once'),
     ("line break in a catalog path", request([package()], [dict(HELLO, path="app/\nen.ftl", locale="en-us")]),
-     "I18N_LOCALE_NONCANONICAL", 'catalog "app/"... locale must use canonical locale "en-US", got "en-us"'),
+     "I18N_LOCALE_NONCANONICAL", 'catalog "app/\\nen.ftl" locale must use canonical locale "en-US", got "en-us"'),
 ]
 
 

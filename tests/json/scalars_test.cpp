@@ -148,8 +148,7 @@ TEST(JsonScalars, ShownNamesAreOneShortEscapedLine) {
       {std::string("m\0", 2), "\"m\\0\"", "\"m\\0\""},
       {"m\x1b[31m", "\"m\\u{1b}[31m\"", "\"m\\u{1b}[31m\""},
       {"\xe2\x80\xaem", "\"\\u{202e}m\"", "\"\\u{202e}m\""},
-      {"first\nsecond", "\"first\"...", "\"first\"..."},
-      {"first\r\nsecond", "\"first\"...", "\"first\"..."},
+      {"first\r\nsecond", "\"first\\r\\nsecond\"", "\"first\\r\\nsecond\""},
       {long_name, "\"" + long_name + "\"", long_name},
       {long_name + "x", "\"" + long_name + "\"...", "\"" + long_name + "\"..."},
       // characters, not bytes, are counted
