@@ -14,15 +14,24 @@ in the style of compiled output (three variables and a term) and of a plural
 select, side by side with `FluentBundle.format_pattern`; each the best of a
 few runs. fluent.runtime is a benchmark-only dependency; without it only our
 numbers are printed.
+
+Projects: the project of `catalog_project` (three locales with fallbacks,
+selects, terms and attributes) at 10,000 and 40,000 messages per locale,
+cold and warm compile side by side with fluent.syntax's parse of the same
+sources (the goal: a cold compile at least 20x faster), and the peak memory
+of a cold compile in a fresh process against the size of its sources (the
+goal: at most 20x).
 """
 
 import hashlib
 import json
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from catalog_project import project  # noqa: E402
 from timing import best_time  # noqa: E402
 
 from velto_core.i18n import CatalogCompiler, I18nCompileError  # noqa: E402
@@ -31,10 +40,38 @@ try:
     from fluent.runtime import FluentBundle, FluentResource
 except ImportError:  # pragma: no cover - optional peer
     FluentBundle = FluentResource = None
+try:
+    from fluent.syntax import FluentParser
+except ImportError:  # pragma: no cover - optional peer
+    FluentParser = None
 
 MESSAGES = 10_000
 RUNS = 3
 CALLS = 100_000
+PROJECT_SIZES = (10_000, 40_000)
+
+# Peak memory of one cold compile in a fresh process: the highest resident
+# size during the compile (the kernel's mark, reset once the request is
+# made) past the resident size before it.
+PEAK_RUNNER = """
+import sys
+sys.path.insert(0, {bench!r})
+from catalog_project import project
+from velto_core.i18n import CatalogCompiler
+
+def status_kb(field):
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+text, sources = project({messages})
+size = sum(len(source.encode()) for source in sources)
+del sources
+with open("/proc/self/clear_refs", "w") as refs:
+    refs.write("5")
+before = status_kb("VmRSS")
+compiled = CatalogCompiler().compile(text)
+print(size, (status_kb("VmHWM") - before) * 1024)
+"""
 
 
 def sources():
@@ -100,7 +137,37 @@ def side_by_side(label, ours, theirs, unit="µs", scale=1e6):
     print(line)
 
 
+def peak_compile_memory(messages):
+    code = PEAK_RUNNER.format(bench=os.path.dirname(os.path.abspath(__file__)), messages=messages)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    size, peak = (int(word) for word in out.stdout.split())
+    return size, peak
+
+
+def project_side_by_side(messages):
+    text, catalog_sources = project(messages)
+    size_mb = sum(len(source.encode()) for source in catalog_sources) / 1e6
+    print(f"project: {messages} messages x 3 locales, {size_mb:.2f} MB of Fluent source")
+    t_cold = best_time(lambda: CatalogCompiler().compile(text), RUNS)
+    compiler = CatalogCompiler()
+    compiler.compile(text)
+    t_warm = best_time(lambda: compiler.compile(text), RUNS)
+    t_parse = None
+    if FluentParser:
+        parser = FluentParser()
+        t_parse = best_time(lambda: [parser.parse(source) for source in catalog_sources], 1)
+    for label, ours in (("compile + load (cold cache)", t_cold), ("compile + load (warm cache)", t_warm)):
+        line = f"  {label:<32} ours {ours * 1e3:10.1f} ms"
+        if t_parse is not None:
+            line += f"   fluent.syntax parse {t_parse * 1e3:10.1f} ms   ratio {t_parse / ours:6.1f}x"
+        print(line)
+    size, peak = peak_compile_memory(messages)
+    print(f"  peak memory of a cold compile: {peak / 1e6:.0f} MB = {peak / size:.1f}x the sources")
+
+
 def main():
+    for messages in PROJECT_SIZES:
+        project_side_by_side(messages)
     en, de = sources()
     text = compile_request(en, de)
     size_mb = (len(en.encode()) + len(de.encode())) / 1e6

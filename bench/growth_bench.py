@@ -1,8 +1,9 @@
 """Growth of time and memory with input size for inputs that were once
 quadratic: safe_eval with many bound names, parse_template with a large
-<c-fill> data binding and with deep nests that read many names, and
-compile_template of deep control-flow attributes; format_template with
-many 'fmt: skip' directives on one line. Each case
+<c-fill> data binding and with deep nests that read many names,
+compile_template of deep control-flow attributes, format_template with
+many 'fmt: skip' directives on one line, and the catalog compiler on a
+select with many keys and on a whole project. Each case
 runs at n and 4n in a fresh process; the ratios are what matter (4 for
 linear growth, 16 for quadratic).
 
@@ -13,6 +14,16 @@ import json
 import os
 import subprocess
 import sys
+
+SELECT_SETUP = """
+import json
+from velto_core.i18n import CatalogCompiler
+variants = "".join(f"    [k{i}] Variant {i}\\n" for i in range(n))
+source = "# @param {str} $tone\\nm = { $tone ->\\n" + variants + "   *[other] Other\\n}\\n"
+arg = json.dumps({"schema_version": 1, "active_locales": ["en"], "fallbacks": {},
+                  "packages": [{"name": "app", "source_locale": "en", "exports": []}],
+                  "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                                "locale": "en", "source": source}], "formats": {}})"""
 
 CASES = {
     "safe_eval lambda, n parameters": (20_000, """
@@ -57,6 +68,15 @@ from velto_core.template_parser import parse_template
 one = "".join(f'<c-if cond="a{d}">' for d in range(999)) + "x" + "</c-if>" * 999
 arg = one * n
 run = lambda: parse_template(arg)"""),
+    "compile, one select with n string keys": (10_000, SELECT_SETUP + """
+run = lambda: CatalogCompiler().compile(arg)"""),
+    "compile_link_unit, one select with n string keys": (10_000, SELECT_SETUP + """
+run = lambda: CatalogCompiler().compile_link_unit(arg)"""),
+    "compile, n messages x 3 locales (catalog_project)": (10_000, """
+from catalog_project import project
+from velto_core.i18n import CatalogCompiler
+arg, _ = project(n)
+run = lambda: CatalogCompiler().compile(arg)"""),
 }
 
 RUNNER = """

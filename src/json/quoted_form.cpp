@@ -36,7 +36,53 @@ void append_unicode_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
+// Where the excerpt of `text` ends: after at most kExcerptChars characters
+// (an invalid byte counts as one).
+std::size_t excerpt_end(std::string_view text) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size() && chars < kExcerptChars; ++chars) {
+    char32_t c = 0;
+    const std::size_t len = utf8::decode_strict(text, i, c);
+    i += len == 0 ? 1 : len;
+  }
+  return i;
+}
+
+// Whether every character of `text` is valid and is its own quoted form.
+bool prints_as_itself(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t len = utf8::decode_strict(text, i, c);
+    if (len == 0 || c < 0x20 || c == 0x7F || needs_unicode_escape(c)) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
+
+void append_quoted_excerpt(std::string& out, std::string_view text) {
+  const std::size_t end = excerpt_end(text);
+  append_quoted_form(out, text.substr(0, end));
+  if (end < text.size()) out += "...";
+}
+
+std::string quoted_excerpt(std::string_view text) {
+  std::string out;
+  append_quoted_excerpt(out, text);
+  return out;
+}
+
+std::string shown_name(std::string_view text) {
+  if (excerpt_end(text) == text.size() && prints_as_itself(text)) return std::string(text);
+  return quoted_excerpt(text);
+}
 
 void append_quoted_form(std::string& out, std::string_view text) {
   out += '"';
@@ -50,10 +96,12 @@ void append_quoted_form(std::string& out, std::string_view text) {
       continue;
     }
     char32_t c = 0;
-    std::size_t len = utf8::decode_strict(text, i, c);
+    const std::size_t len = utf8::decode_strict(text, i, c);
     if (len == 0) {
-      c = 0xFFFD;
-      len = 1;
+      // Never the byte itself: the message must stay valid UTF-8.
+      append_unicode_escape(out, 0xFFFD);
+      ++i;
+      continue;
     }
     const std::size_t start = i;
     i += len;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,20 @@ namespace velto::json {
 // a byte that does not start a valid sequence is shown as \u{fffd}.
 std::string quoted_form(std::string_view text);
 void append_quoted_form(std::string& out, std::string_view text);
+
+// A message quotes at most this many characters of a caller's text, line
+// breaks escaped, so the quote is one short line: a whole document passed
+// where a name belongs would otherwise come back inside the error.
+inline constexpr std::size_t kExcerptChars = 80;
+
+// The quoted form of the first kExcerptChars characters of `text`,
+// followed by "..." when anything was left out.
+std::string quoted_excerpt(std::string_view text);
+void append_quoted_excerpt(std::string& out, std::string_view text);
+
+// A caller's name or id in a message: the text itself when it is short and
+// every character of it prints as itself, else its quoted excerpt (so line
+// breaks and other control characters never reach a message raw).
+std::string shown_name(std::string_view text);
 
 }  // namespace velto::json

@@ -87,7 +87,7 @@ bool Reader::fail_invalid_type(std::string_view expected) {
       std::string_view s;
       if (!parse_string(s, scratch)) return false;
       found = "string ";
-      append_quoted_form(found, s);
+      append_quoted_excerpt(found, s);
       break;
     }
     case '[': found = "sequence"; break;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "json/quoted_form.h"
 #include "json/string_scan.h"
 
 namespace velto::json {
@@ -15,7 +16,7 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // Error texts are built out of line, so the hot paths stay small.
 [[gnu::cold, gnu::noinline]] bool fail_unknown_field(Reader& r, std::string_view key, std::span<const Field> fields) {
   std::string message = "unknown field `";
-  message += key;
+  message += shown_name(key);
   if (fields.empty()) {
     message += "`, there are no fields";
   } else {
@@ -45,7 +46,7 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 [[gnu::cold, gnu::noinline]] bool fail_duplicate_field(Reader& r, std::string_view key) {
   std::string message = "duplicate field `";
-  message += key;
+  message += shown_name(key);
   message += '`';
   return r.fail_after_close('}', message);
 }
@@ -53,7 +54,7 @@ inline bool same_name(std::string_view a, std::string_view b) {
 [[gnu::cold, gnu::noinline]] bool fail_unknown_variant(Reader& r, std::string_view name,
                                                        std::span<const std::string_view> names) {
   std::string message = "unknown variant `";
-  message += name;
+  message += shown_name(name);
   if (names.empty()) {
     message += "`, there are no variants";
   } else {

@@ -66,7 +66,7 @@ TEST(JsonRecords, ObjectAndArrayFormsReadTheSameRecord) {
 
 TEST(JsonRecords, ShapeFaultsGetTheRecordMessages) {
   struct Case {
-    const char* doc;
+    std::string doc;
     std::string want;
   };
   const Case cases[] = {
@@ -93,6 +93,11 @@ TEST(JsonRecords, ShapeFaultsGetTheRecordMessages) {
       {"{\"a\":1} {}", "trailing characters at line 1 column 9"},
       {"{\"a\":1,\"c\":5}", "invalid type: integer `5`, expected a string at line 1 column 12"},
       {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      // a caller's text comes back escaped, and at most 80 characters of it
+      {"{\"a\\u0000\":1}", "unknown field `\"a\\0\"`, expected one of `a`, `b`, `c` at line 1 column 10"},
+      {"\"" + std::string(100, 'x') + "\"",
+       "invalid type: string \"" + std::string(80, 'x') + "\"..., expected struct Pair at line 1 column 102"},
+      {"\"one\\ntwo\"", "invalid type: string \"one\\ntwo\", expected struct Pair at line 1 column 10"},
   };
   for (const Case& c : cases) EXPECT_EQ(pair_result(c.doc), c.want) << c.doc;
 }

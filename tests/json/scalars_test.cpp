@@ -132,5 +132,36 @@ TEST(JsonScalars, QuotedFormEscapesOnlyWhatCannotBeSeen) {
   for (const Case& c : cases) EXPECT_EQ(quoted_form(c.text), c.want) << c.text;
 }
 
+TEST(JsonScalars, ShownNamesAreOneShortEscapedLine) {
+  struct Case {
+    std::string text;
+    std::string excerpt;
+    std::string name;
+  };
+  const std::string long_name(kExcerptChars, 'n');
+  const std::string e_acute = "\xc3\xa9";
+  std::string long_accents;
+  for (std::size_t i = 0; i <= kExcerptChars; ++i) long_accents += e_acute;
+  const Case cases[] = {
+      {"app", "\"app\"", "app"},
+      {"a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\c"},
+      {std::string("m\0", 2), "\"m\\0\"", "\"m\\0\""},
+      {"m\x1b[31m", "\"m\\u{1b}[31m\"", "\"m\\u{1b}[31m\""},
+      {"\xe2\x80\xaem", "\"\\u{202e}m\"", "\"\\u{202e}m\""},
+      {"first\r\nsecond", "\"first\\r\\nsecond\"", "\"first\\r\\nsecond\""},
+      {long_name, "\"" + long_name + "\"", long_name},
+      {long_name + "x", "\"" + long_name + "\"...", "\"" + long_name + "\"..."},
+      // characters, not bytes, are counted
+      {long_accents, "\"" + long_accents.substr(0, 2 * kExcerptChars) + "\"...",
+       "\"" + long_accents.substr(0, 2 * kExcerptChars) + "\"..."},
+      {"\xff", "\"\\u{fffd}\"", "\"\\u{fffd}\""},
+      {"", "\"\"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quoted_excerpt(c.text), c.excerpt) << c.text;
+    EXPECT_EQ(shown_name(c.text), c.name) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace velto::json

@@ -87,13 +87,13 @@ I18nResult<std::vector<LinkCatalog>> collect_link_catalogs(const std::vector<Cat
   for (const CatalogSpec& spec : catalogs) {
     const auto found = cache.find(catalog_cache_key(spec));
     if (found == cache.end() || !found->second) {
-      return I18nError::make("I18N_LINK_UNIT_CACHE", "checked catalog " + json::quoted_form(spec.path) + " was not retained");
+      return I18nError::make("I18N_LINK_UNIT_CACHE", "checked catalog " + json::quoted_excerpt(spec.path) + " was not retained");
     }
     // Two specs may share a key; the entry then holds only one of their
     // parses, and carrying it for both would lose the other's messages.
     if (found->second->digest != crypto::sha256_hex(spec.source)) {
       return I18nError::make("I18N_LINK_UNIT_CACHE",
-                             "checked catalog " + json::quoted_form(spec.path) + " was retained from another source");
+                             "checked catalog " + json::quoted_excerpt(spec.path) + " was retained from another source");
     }
     LinkCatalog& catalog = out.emplace_back();
     catalog.path = spec.path;
@@ -165,7 +165,7 @@ I18nResult<LinkUnitRecords> write_link_unit_records(const std::vector<PackageSpe
   for (const LinkCatalog& catalog : catalogs) {
     NestingWriter nesting(catalog_writer, kCatalogRecordBase);
     if (write_catalog_record(nesting, catalog) > kLinkUnitMaxNesting) {
-      return link_unit_json_error("catalog " + json::quoted_form(catalog.path) + " nests deeper than the " +
+      return link_unit_json_error("catalog " + json::quoted_excerpt(catalog.path) + " nests deeper than the " +
                                   std::to_string(kLinkUnitMaxNesting) + " levels a link unit can be read back with");
     }
   }

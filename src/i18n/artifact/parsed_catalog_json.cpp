@@ -6,6 +6,7 @@
 
 #include "i18n/artifact/record_fields.h"
 #include "i18n/catalog/source_span_json.h"
+#include "json/quoted_form.h"
 #include "json/records.h"
 #include "text/utf8.h"
 
@@ -429,7 +430,7 @@ bool find_tag(Reader& r, std::string_view expected, std::string& tag) {
 bool unknown_tag(Reader& r, std::string_view tag, std::span<const std::string_view> names) {
   std::vector<std::string_view> list(names.begin(), names.end());
   std::string message = "unknown variant `";
-  message += tag;
+  message += json::shown_name(tag);
   message += "`, expected ";
   message += json::expected_names(list);
   return r.fail(message);

@@ -126,7 +126,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
   for (fluent::Entry& entry : parsed.resource.body) {
     if (std::holds_alternative<fluent::Junk>(entry)) {
       std::string message = "catalog ";
-      json::append_quoted_form(message, path);
+      json::append_quoted_excerpt(message, path);
       message += " contains an unparsed Junk entry";
       return I18nError::make("I18N_FTL_JUNK", std::move(message));
     }
@@ -135,7 +135,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
       if (auto error = check_node_literals(*message, path, text, id)) return std::move(*error);
       if (const auto [previous, added] = message_at.try_emplace(id, messages.size()); !added) {
         std::string text_of_error = "message ";
-        json::append_quoted_form(text_of_error, id);
+        json::append_quoted_excerpt(text_of_error, id);
         text_of_error += " is defined twice";
         return duplicate_error("I18N_DUPLICATE_MESSAGE", std::move(text_of_error), path, text,
                                messages[previous->second].second.id.name, message->id.name, id);

@@ -32,7 +32,7 @@ bool is_variable_name(std::string_view name) {
 
 std::string quoted_after(std::string_view before, std::string_view value, std::string_view after = {}) {
   std::string out(before);
-  json::append_quoted_form(out, value);
+  json::append_quoted_excerpt(out, value);
   out += after;
   return out;
 }

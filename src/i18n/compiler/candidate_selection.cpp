@@ -8,6 +8,7 @@
 #include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/parameter_inference.h"
 #include "i18n/compiler/private_terms.h"
+#include "json/quoted_form.h"
 
 namespace velto::i18n {
 
@@ -32,7 +33,7 @@ std::optional<std::string_view> first_variable_outside(const fluent::Pattern& pa
 I18nResult<const std::string*> owner_source_locale(const CatalogGraph& graph, const OutputKey& output) {
   const std::string* owner = graph.owner_of(output.message_id);
   if (owner == nullptr) {
-    return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + output.message_id);
+    return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + json::shown_name(output.message_id));
   }
   const auto package = graph.packages.find(*owner);
   if (package == graph.packages.end()) {

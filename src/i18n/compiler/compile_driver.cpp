@@ -13,6 +13,7 @@
 #include "i18n/compiler/public_outputs.h"
 #include "i18n/locale/check_canonical.h"
 #include "i18n/registry/registry_validation.h"
+#include "json/quoted_form.h"
 
 namespace velto::i18n {
 namespace {
@@ -31,19 +32,19 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
     }
   }
   for (const PackageSpec& package : request.packages) {
-    if (auto error = locale::check_canonical_locale(package.source_locale, "package " + package.name + " source_locale")) {
+    if (auto error = locale::check_canonical_locale(package.source_locale, "package " + json::shown_name(package.name) + " source_locale")) {
       return error;
     }
     declared.insert(package.source_locale);
   }
   for (const CatalogSpec& catalog : request.catalogs) {
-    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + catalog.path + " locale")) {
+    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
       return error;
     }
     declared.insert(catalog.locale);
   }
   for (const CheckedCatalog& catalog : linked) {
-    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + catalog.path + " locale")) {
+    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
       return error;
     }
     declared.insert(catalog.locale);

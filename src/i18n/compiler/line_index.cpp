@@ -31,6 +31,12 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
     chars += starts;
   }
   if (text.size() % kBlock == 0) block_chars_.push_back(chars);
+  block_lines_.reserve(block_chars_.size());
+  std::size_t line = 0;
+  for (std::uint64_t block = 0; block_lines_.size() < block_chars_.size(); block += kBlock) {
+    while (line + 1 < line_starts_.size() && line_starts_[line + 1] <= block) ++line;
+    block_lines_.push_back(line);
+  }
 }
 
 std::uint64_t LineIndex::chars_before(std::uint64_t offset) const {
@@ -50,8 +56,8 @@ LineColumn LineIndex::at(std::uint64_t offset) const {
            (i + 1 == line_starts_.size() || offset < line_starts_[i + 1]);
   };
   if (!holds(line) && !holds(++line)) {
-    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-    line = static_cast<std::size_t>(after - line_starts_.begin()) - 1;
+    line = block_lines_[offset / kBlock];
+    while (line + 1 < line_starts_.size() && line_starts_[line + 1] <= offset) ++line;
   }
   last_line_ = line;
   const std::uint64_t line_start = line_starts_[line];

@@ -26,6 +26,9 @@ class LineIndex {
   std::string_view text_;
   std::vector<std::uint64_t> line_starts_;
   std::vector<std::uint64_t> block_chars_;  // characters before each multiple of kBlock
+  // The line that holds each multiple of kBlock: a search starts there and
+  // steps over the few lines of one block, instead of halving all lines.
+  std::vector<std::size_t> block_lines_;
   // The line of the last offset asked for (an index into line_starts_): a
   // hint only, so an index is used by one thread at a time.
   mutable std::size_t last_line_ = 0;

@@ -1,6 +1,7 @@
 #include "i18n/compiler/owner_sources.h"
 
 #include "i18n/catalog/param_declarations.h"
+#include "json/quoted_form.h"
 
 namespace velto::i18n {
 
@@ -105,8 +106,9 @@ std::optional<I18nError> check_owner_sources(const CatalogGraph& graph) {
     }
     const std::string& locale = package->second.source_locale;
     if (!find_owner_source_catalog(graph, id, owner, locale)) {
-      return I18nError::make("I18N_OWNER_SOURCE_MISSING", "owner " + owner + " does not define exported message " +
-                                                              id + " in source locale " + locale);
+      return I18nError::make("I18N_OWNER_SOURCE_MISSING", "owner " + json::shown_name(owner) +
+                                                              " does not define exported message " +
+                                                              json::shown_name(id) + " in source locale " + locale);
     }
   }
   return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "i18n/compiler/fallbacks.h"
 #include "i18n/compiler/owner_sources.h"
+#include "json/quoted_form.h"
 
 namespace velto::i18n {
 namespace {
@@ -39,7 +40,7 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
   const SourceCatalogs by_package = catalogs_by_package(graph);
   for (const PackageSpec& package : request.packages) {
     if (!graph.packages.emplace(package.name, package).second) {
-      return I18nError::make("I18N_DUPLICATE_PACKAGE", "package " + package.name + " is declared more than once");
+      return I18nError::make("I18N_DUPLICATE_PACKAGE", "package " + json::shown_name(package.name) + " is declared more than once");
     }
     if (package.exports.empty()) {
       // The ids come sorted, mostly after every owner so far: placed at the
@@ -52,10 +53,17 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
     }
     for (const std::string& id : package.exports) {
       const auto [at, inserted] = graph.owners.emplace(id, package.name);
-      if (!inserted) {
-        return I18nError::make("I18N_DUPLICATE_OWNER",
-                               "message " + id + " is exported by both " + at->second + " and " + package.name);
+      if (inserted) continue;
+      // Package names are unique by now: the owner is this package when its
+      // own list names the id twice.
+      if (at->second == package.name) {
+        return I18nError::make("I18N_DUPLICATE_OWNER", "package " + json::shown_name(package.name) +
+                                                           " exports message " + json::shown_name(id) +
+                                                           " more than once");
       }
+      return I18nError::make("I18N_DUPLICATE_OWNER", "message " + json::shown_name(id) + " is exported by both " +
+                                                         json::shown_name(at->second) + " and " +
+                                                         json::shown_name(package.name));
     }
   }
   return std::nullopt;
@@ -64,7 +72,7 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
 std::optional<I18nError> check_known_packages(const CatalogGraph& graph) {
   for (const CheckedCatalog& c : graph.catalogs) {
     if (!graph.packages.contains(c.package)) {
-      return I18nError::make("I18N_UNKNOWN_PACKAGE", "catalog " + c.path + " names unknown package " + c.package);
+      return I18nError::make("I18N_UNKNOWN_PACKAGE", "catalog " + json::shown_name(c.path) + " names unknown package " + json::shown_name(c.package));
     }
   }
   return std::nullopt;
@@ -91,6 +99,9 @@ struct LayerOutputHash {
 std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
   // Layer output -> the catalog that first defined it.
   std::unordered_map<LayerOutput, std::size_t, LayerOutputHash> first;
+  std::size_t messages = 0;
+  for (const CheckedCatalog& c : graph.catalogs) messages += c.parsed ? c.parsed->messages.size() : 0;
+  first.reserve(messages);  // sized once, not rehashed over and over as it fills
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CheckedCatalog& c = graph.catalogs[i];
     if (!c.parsed) return internal_graph_error("catalog " + c.path + " has no parse");
@@ -103,7 +114,7 @@ std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
       const fluent::Message& previous = earlier_message->second;
       const LineColumn place = line_column_at(earlier.source, previous.id.name.start());
       return I18nError::make("I18N_DUPLICATE_LAYER_OUTPUT", "message " + id + " is defined more than once in locale " +
-                                                                c.locale + ", layer " + c.layer + ", precedence " +
+                                                                c.locale + ", layer " + json::shown_name(c.layer) + ", precedence " +
                                                                 std::to_string(c.precedence))
           .with_location(c.path, c.source, message.id.name.start(), message.id.name.end())
           .with_message_id(id)

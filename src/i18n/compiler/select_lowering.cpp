@@ -1,6 +1,7 @@
 #include "i18n/compiler/select_lowering.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,15 +43,14 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
     return located(context, code, std::move(message), span.start(), span.end());
   };
 
-  for (std::size_t i = 0; i < select.variants.size(); ++i) {
-    const auto* key = std::get_if<fluent::Identifier>(&select.variants[i].key);
-    if (key == nullptr) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      const auto* earlier = std::get_if<fluent::Identifier>(&select.variants[j].key);
-      if (earlier != nullptr && earlier->name.text() == key->name.text()) {
-        return at_key(select.variants[i], "I18N_SELECTOR_VARIANT_DUPLICATE",
-                      "selector variant " + json::quoted_form(key->name.text()) + " is declared more than once");
-      }
+  // Keys met so far, by text: a select may carry thousands of variants.
+  std::unordered_set<std::string_view> seen_keys;
+  seen_keys.reserve(select.variants.size());
+  for (const fluent::Variant& variant : select.variants) {
+    const auto* key = std::get_if<fluent::Identifier>(&variant.key);
+    if (key != nullptr && !seen_keys.insert(key->name.text()).second) {
+      return at_key(variant, "I18N_SELECTOR_VARIANT_DUPLICATE",
+                    "selector variant " + json::quoted_form(key->name.text()) + " is declared more than once");
     }
   }
 
@@ -102,6 +102,7 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
     out.text += " ->";
   } else {
     std::vector<ExactValue> exact;
+    std::unordered_set<std::string> seen_values;
     for (std::size_t i = 0; i < select.variants.size(); ++i) {
       const auto* number = std::get_if<fluent::NumberLiteral>(&select.variants[i].key);
       if (number == nullptr) continue;
@@ -111,11 +112,9 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
                       "exact selector value " + json::quoted_form(number->value.text()) +
                           " is not canonical numeric input");
       }
-      for (const ExactValue& earlier : exact) {
-        if (earlier.canonical == *canonical) {
-          return at_key(select.variants[i], "I18N_EXACT_SELECTOR_DUPLICATE",
-                        "exact selector value " + json::quoted_form(*canonical) + " is declared more than once");
-        }
+      if (!seen_values.insert(*canonical).second) {
+        return at_key(select.variants[i], "I18N_EXACT_SELECTOR_DUPLICATE",
+                      "exact selector value " + json::quoted_form(*canonical) + " is declared more than once");
       }
       exact_keys[i] = exact_variant_key(*canonical);
       exact.push_back(ExactValue{std::move(*canonical), exact_keys[i]});

@@ -129,12 +129,6 @@ bool PendingSourceMaps::KeyEqual::operator()(std::size_t a, std::size_t b) const
 
 PendingSourceMaps::PendingSourceMaps() : seen_(0, KeyHash{&entries_}, KeyEqual{&entries_}) {}
 
-const std::string* PendingSourceMaps::intern(std::string_view text) {
-  auto found = texts_.find(text);
-  if (found == texts_.end()) found = texts_.emplace(text).first;
-  return &*found;
-}
-
 bool PendingSourceMaps::repeats_earlier(std::size_t index, std::size_t call_begin, bool fresh_line) {
   constexpr std::size_t kLinearRecords = 16;
   if (!indexed_ && fresh_line && index - call_begin <= kLinearRecords) {
@@ -197,7 +191,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     return record.line->second.offset + record.line->first.size() + kSeparator;
   };
   for (const PendingSourceMapEntry& record : pending) {
-    const std::string_view detail = record.detail == nullptr ? std::string_view() : std::string_view(*record.detail);
+    const std::string_view detail = record.detail == nullptr ? std::string_view() : record.detail->view();
     if (auto error = check_format_operation(registry, *record.kind, detail)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
@@ -259,8 +253,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     if (!slot) slot = std::make_unique<LineIndex>(text);
     return *slot;
   };
-  // The records point at interned texts, lines and catalogs: one shared
-  // copy of each for all the maps that name it.
+  // The records point at lines and catalogs: one shared copy of each for
+  // all the maps that name it. Their interned texts are shares already.
   std::unordered_map<const void*, SharedString> shared;
   // Sorted records mostly repeat the locale, path, kind and output of the
   // one before: the key met last is tried before the map.
@@ -275,7 +269,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     last = Last{key, &at->second};  // a node, which stays put
     return at->second;
   };
-  Last last_output, last_id, last_path, last_locale, last_kind, last_detail;
+  Last last_id, last_path, last_locale;
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
   const std::string* generated_text = nullptr;
@@ -293,15 +287,15 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     }
     const LineColumn generated = generated_lines->at(start);
     std::optional<SharedString> detail;
-    if (record.detail != nullptr) detail = share(record.detail, *record.detail, last_detail);
+    if (record.detail != nullptr) detail = *record.detail;
     // The line's own share of its id, which the manifest entries hold too.
     const SharedString& id =
         record.line->second.id.empty() ? share(record.line, record.line->first, last_id) : record.line->second.id;
-    maps.push_back(SourceMapEntry{share(record.output, *record.output, last_output), id,
+    maps.push_back(SourceMapEntry{*record.output, id,
                                   share(record.authored, record.authored->path, last_path), record.authored_start,
                                   record.authored_end, authored.line, authored.column,
                                   share(record.generated_locale, *record.generated_locale, last_locale), start, end,
-                                  generated.line, generated.column, share(record.kind, *record.kind, last_kind),
+                                  generated.line, generated.column, *record.kind,
                                   std::move(detail)});
   }
   return maps;

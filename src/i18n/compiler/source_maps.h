@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
+#include "i18n/artifact/shared_string.h"
 #include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/pattern_lowering.h"
@@ -55,12 +56,12 @@ std::string join_bundle_lines(BundleLineMap& lines);
 // pointers refer to the assembly's bundle lines and the graph's catalogs,
 // which outlive it.
 struct PendingSourceMapEntry {
-  const std::string* output = nullptr;              // interned by PendingSourceMaps
+  const SharedString* output = nullptr;             // interned by PendingSourceMaps
   const std::string* generated_locale = nullptr;    // a key of BundleLines
   const BundleLineMap::value_type* line = nullptr;  // internal id and its line
   const CheckedCatalog* authored = nullptr;         // path and source
-  const std::string* kind = nullptr;                // interned
-  const std::string* detail = nullptr;              // interned; nullptr when there is none
+  const SharedString* kind = nullptr;               // interned
+  const SharedString* detail = nullptr;             // interned; nullptr when there is none
   std::uint64_t authored_start = 0;
   std::uint64_t authored_end = 0;
   std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
@@ -88,8 +89,9 @@ class PendingSourceMaps {
   const std::deque<PendingSourceMapEntry>& entries() const { return entries_; }
 
  private:
-  // The output names, kinds and details the records point at.
-  const std::string* intern(std::string_view text);
+  // The output names, kinds and details the records point at, each
+  // already the share that the resolved maps hold.
+  const SharedString* intern(std::string_view text) { return &texts_.share(text); }
 
   struct KeyHash {
     const std::deque<PendingSourceMapEntry>* entries;
@@ -110,7 +112,7 @@ class PendingSourceMaps {
   // of the same call.
   std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;
   bool indexed_ = false;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;
+  SharedStringPool texts_;
 };
 
 // Format checks in record order, then the generated ranges and the lines

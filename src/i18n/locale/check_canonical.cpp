@@ -13,7 +13,7 @@ std::optional<I18nError> check_canonical_locale(std::string_view text, std::stri
   if (!parsed.locale) {
     std::string message(label);
     message += " contains invalid locale ";
-    json::append_quoted_form(message, text);
+    json::append_quoted_excerpt(message, text);
     message += ": ";
     message += describe(parsed.error);
     return I18nError::make("I18N_LOCALE_INVALID", std::move(message));
@@ -23,9 +23,9 @@ std::optional<I18nError> check_canonical_locale(std::string_view text, std::stri
   if (canonical == text) return std::nullopt;
   std::string message(label);
   message += " must use canonical locale ";
-  json::append_quoted_form(message, canonical);
+  json::append_quoted_excerpt(message, canonical);
   message += ", got ";
-  json::append_quoted_form(message, text);
+  json::append_quoted_excerpt(message, text);
   return I18nError::make("I18N_LOCALE_NONCANONICAL", std::move(message));
 }
 

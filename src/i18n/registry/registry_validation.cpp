@@ -14,7 +14,7 @@ std::optional<I18nError> check_year_starts(std::string_view kind, const ProfileM
     if (year >= 1 && year <= 9900) continue;
     std::string message(kind);
     message += " format profile ";
-    json::append_quoted_form(message, name);
+    json::append_quoted_excerpt(message, name);
     message += " has two_digit_year_start outside 1 through 9900";
     return I18nError::make("I18N_FORMAT_PROFILE", std::move(message));
   }
@@ -36,7 +36,7 @@ std::optional<I18nError> check_profile_name(std::string_view kind, std::string_v
   if (is_valid_profile_name(name)) return std::nullopt;
   std::string message(kind);
   message += " format profile name ";
-  json::append_quoted_form(message, name);
+  json::append_quoted_excerpt(message, name);
   message += " must use only ASCII letters, digits, '-' and '_'";
   return I18nError::make("I18N_FORMAT_PROFILE_NAME", std::move(message));
 }

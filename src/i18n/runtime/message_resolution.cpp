@@ -42,7 +42,7 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
   const std::optional<std::string_view> wire = accepted_wire_type(source_type);
   if (!wire) {
     std::string message = "unsupported source type ";
-    json::append_quoted_form(message, source_type);
+    json::append_quoted_excerpt(message, source_type);
     message += " for $";
     message += name;
     return I18nError::make("I18N_ARGUMENT_TYPE_UNSUPPORTED", std::move(message));
@@ -50,11 +50,11 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
   if (wire->empty()) {
     if (!same_text(arg.type, "str") && !same_text(arg.type, "int") && !same_text(arg.type, "decimal")) {
       return parameter_error("I18N_ARGUMENT_TAG", name,
-                             " expects a safe scalar wire type, got " + json::quoted_form(arg.type));
+                             " expects a safe scalar wire type, got " + json::quoted_excerpt(arg.type));
     }
   } else if (arg.type != *wire) {
     return parameter_error("I18N_ARGUMENT_TAG", name,
-                           " expects wire type " + json::quoted_form(*wire) + ", got " + json::quoted_form(arg.type));
+                           " expects wire type " + json::quoted_excerpt(*wire) + ", got " + json::quoted_excerpt(arg.type));
   }
   if (!is_printable_ascii(arg.value)) {
     if (fluent::contains_bidi_control(arg.value)) {
@@ -90,9 +90,9 @@ I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state,
                                              std::string_view output) {
   if (const ResolvedOutput* found = state.outputs.find(locale, output)) return found;
   std::string message = "no compiled output ";
-  json::append_quoted_form(message, output);
+  json::append_quoted_excerpt(message, output);
   message += " for ";
-  json::append_quoted_form(message, locale);
+  json::append_quoted_excerpt(message, locale);
   return I18nError::make("I18N_OUTPUT_MISSING", std::move(message));
 }
 
@@ -175,7 +175,7 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
   }
   if (!same) {
     std::string message = "message ";
-    json::append_quoted_form(message, output);
+    json::append_quoted_excerpt(message, output);
     message += " expected args ";
     message += names_set_form(entry.contract);
     message += ", got ";

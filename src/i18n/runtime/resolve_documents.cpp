@@ -80,7 +80,7 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
   }
   if (requested != declared) {
     std::string message = "message ";
-    json::append_quoted_form(message, output);
+    json::append_quoted_excerpt(message, output);
     message += " expected Slots ";
     message += names_form(declared);
     message += ", got ";

@@ -152,5 +152,44 @@ TEST(SelectLowering, RefusalsInTheirOrder) {
   }
 }
 
+
+// Selects with thousands of variants: every key is still compared with all
+// the keys before it, so a repeat far from its first use is found at the
+// repeat.
+TEST(SelectLowering, ManyVariants) {
+  constexpr int kKeys = 3000;
+  const auto select_of = [](const std::string& selector, const std::string& key_prefix, const std::string& last) {
+    std::string pattern = "{ " + selector + " ->\n";
+    for (int i = 0; i < kKeys; ++i) pattern += "    [" + key_prefix + std::to_string(i) + "] v\n";
+    return pattern + "   *[" + last + "] c\n}";
+  };
+  struct Case {
+    std::string pattern;
+    std::string code;      // empty: lowers
+    std::string repeated;  // lowered: the last numbered key as written out
+  };
+  const std::string last = std::to_string(kKeys - 1);
+  const Case cases[] = {
+      {select_of("$tone", "k", "other"), "", "[k" + last + "] v"},
+      {select_of("$count", "", "other"), "", "[" + exact_variant_key(last) + "] v"},
+      {select_of("$tone", "k", "k0"), "I18N_SELECTOR_VARIANT_DUPLICATE", "k0"},
+      {select_of("$count", "", "0.0"), "I18N_EXACT_SELECTOR_DUPLICATE", "0.0"},
+  };
+  for (const Case& c : cases) {
+    std::string source;
+    auto lowered = lower_message(c.pattern, &source);
+    if (c.code.empty()) {
+      ASSERT_TRUE(lowered.ok()) << lowered.error().message;
+      EXPECT_NE(lowered.value().text.find(c.repeated), std::string::npos);
+      continue;
+    }
+    ASSERT_FALSE(lowered.ok());
+    EXPECT_EQ(lowered.error().code, c.code);
+    // The range is the last key, not the first one it repeats.
+    EXPECT_EQ(*lowered.error().start, source.rfind("[" + c.repeated + "]") + 1);
+    EXPECT_EQ(*lowered.error().end - *lowered.error().start, c.repeated.size());
+  }
+}
+
 }  // namespace
 }  // namespace velto::i18n
