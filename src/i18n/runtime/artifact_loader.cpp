@@ -112,12 +112,6 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
   LoadPreparation prepared;
   prepared.state = std::make_shared<CompiledCatalogState>();
   CompiledCatalogState& state = *prepared.state;
-  bool first = true;
-  for (const auto& [locale, artifact_text] : doc.artifacts) {
-    if (!first) state.joined_artifact_text += '\n';
-    first = false;
-    state.joined_artifact_text += artifact_text;
-  }
   // The bundles share nothing: the first few (no more than the cores to
   // spare) are built on threads of their own, the rest on this one in turn
   // (a request may name any number of locales), and the first failure in
@@ -169,7 +163,10 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
       state.outputs.insert(locale, output, ResolvedOutput{&entry, bundle, message});
     }
   }
-  add_marker_windows(state.joined_artifact_text, state.marker_windows);
+  std::vector<std::string_view> texts;
+  texts.reserve(doc.artifacts.size());
+  for (const auto& [locale, artifact_text] : doc.artifacts) texts.push_back(artifact_text);
+  add_joined_marker_windows(texts, state.marker_windows);
   state.formats_revision = std::move(formats.revision);
   state.formats = std::move(formats.registry);
   return prepared;

@@ -22,17 +22,15 @@ struct CompiledCatalogState {
   CompiledCatalogState& operator=(const CompiledCatalogState&) = delete;
 
   std::string revision;
-  // The compiled texts of all artifact locales in key order, joined by "\n".
-  std::string joined_artifact_text;
   std::string formats_revision;
   FormatRegistrySpec formats;
   Manifest manifest;
   ArtifactTexts artifacts;
   // One bundle per artifact locale, isolation off, the message functions in.
   std::map<std::string, fluent::FluentBundle, std::less<>> bundles;
-  // Every Slot-marker-sized window of joined_artifact_text that starts with
-  // the marker prefix: a new marker collides with the compiled text exactly
-  // when it is one of these.
+  // Every Slot-marker-sized window that starts with the marker prefix in
+  // the artifact texts joined by "\n" (in key order): a new marker collides
+  // with the compiled text exactly when it is one of these.
   std::unordered_set<std::string> marker_windows;
   // Manifest locale and output id to its entry, bundle and message: the
   // lookup of every call.

@@ -42,4 +42,27 @@ void add_marker_windows(std::string_view text, std::unordered_set<std::string>& 
   }
 }
 
+void add_joined_marker_windows(const std::vector<std::string_view>& texts,
+                               std::unordered_set<std::string>& windows) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text = texts[i];
+    // The prefix holds no line feed, so it never spans two texts; only the
+    // windows that start near a text's end read on into the next ones.
+    for (std::size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos;
+         at = text.find(kSlotMarkerPrefix, at + 1)) {
+      if (text.size() - at >= kSlotMarkerSize) {
+        windows.emplace(text.substr(at, kSlotMarkerSize));
+        continue;
+      }
+      std::string window(text.substr(at));
+      for (std::size_t next = i + 1; next < texts.size() && window.size() < kSlotMarkerSize; ++next) {
+        window += '\n';
+        window += texts[next].substr(0, kSlotMarkerSize - window.size());
+      }
+      if (window.size() < kSlotMarkerSize) return;  // the joined text ends first
+      windows.emplace(std::move(window));
+    }
+  }
+}
+
 }  // namespace velto::i18n::runtime

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "i18n/error/i18n_error.h"
 
@@ -28,5 +29,9 @@ I18nResult<std::string> make_slot_marker(std::string_view name, const RandomSour
 // Every marker-sized window of the text that starts with the marker
 // prefix: a marker occurs in the text exactly when it is one of them.
 void add_marker_windows(std::string_view text, std::unordered_set<std::string>& windows);
+
+// The same for the texts joined by line feeds, without joining them: a
+// window may run on past the end of its text into the next ones.
+void add_joined_marker_windows(const std::vector<std::string_view>& texts, std::unordered_set<std::string>& windows);
 
 }  // namespace velto::i18n::runtime

@@ -39,7 +39,6 @@ constexpr std::string_view kSmallProject = R"({"schema_version":1,"active_locale
 
 void expect_same_state(const runtime::CompiledCatalogState& a, const runtime::CompiledCatalogState& b) {
   EXPECT_EQ(a.revision, b.revision);
-  EXPECT_EQ(a.joined_artifact_text, b.joined_artifact_text);
   EXPECT_EQ(a.formats_revision, b.formats_revision);
   EXPECT_EQ(a.formats, b.formats);
   EXPECT_EQ(a.manifest, b.manifest);

@@ -4,8 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "artifact_fixture.h"
+#include "i18n/runtime/slot_marker.h"
 
 namespace velto::i18n::runtime {
 namespace {
@@ -16,7 +20,7 @@ TEST(LoadCompiledArtifact, EmptyArtifactAndManifestLoad) {
   ArtifactBuilder b;
   const auto state = b.load();
   EXPECT_TRUE(state->bundles.empty());
-  EXPECT_EQ(state->joined_artifact_text, "");
+  EXPECT_TRUE(state->marker_windows.empty());
   EXPECT_EQ(state->revision, b.doc().revision);
   EXPECT_EQ(state->formats_revision, b.doc().formats_revision);
   EXPECT_EQ(state->formats, b.doc().formats);
@@ -29,15 +33,45 @@ TEST(LoadCompiledArtifact, OneBundlePerArtifactLocaleAndJoinedText) {
   b.artifact("en", "m = en");
   b.output("en-GB", "m", "en", "m");  // a manifest locale need not be an artifact locale
   const auto state = b.load();
-  EXPECT_EQ(state->joined_artifact_text, "m = de\n\nm = en\nm = fr");
   ASSERT_EQ(state->bundles.size(), 3u);
   EXPECT_EQ(state->bundles.at("fr").language(), "fr");
   EXPECT_FALSE(state->bundles.at("fr").use_isolating());
   EXPECT_EQ(state->artifacts, b.doc().artifacts);
+}
 
-  ArtifactBuilder one;
-  one.artifact("en", "m = en\n");
-  EXPECT_EQ(one.load()->joined_artifact_text, "m = en\n");
+// The windows are those of the artifact texts joined by line feeds in key
+// order: a marker that runs from one text into the next ones counts too.
+TEST(LoadCompiledArtifact, MarkerWindowsSpanTheJoinedTexts) {
+  const std::string marker = "__VELTO_SLOT_" + std::string(32, 'a') + "_" + std::string(64, 'b') + "__";
+  ASSERT_EQ(marker.size(), kSlotMarkerSize);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> artifacts;  // locale, text, in key order
+    std::size_t windows;
+  };
+  const std::vector<Case> cases = {
+      {"inside one text", {{"en", "m = " + marker + " x\n"}}, 1},
+      {"two in one text", {{"en", "m = " + marker.substr(0, 60) + marker + "\n"}}, 2},
+      {"into the next text", {{"de", "m = " + marker.substr(0, 50)}, {"en", "n = " + marker.substr(55)}}, 1},
+      {"over a short text", {{"de", "m = " + marker.substr(0, 100)}, {"en", "n = x"}, {"fr", "o = yyyyyyyyyy"}}, 1},
+      {"too near the end", {{"de", "m = x"}, {"en", "m = " + marker.substr(0, 100)}, {"fr", "n = y"}}, 0},
+      {"empty text between", {{"de", "m = " + marker.substr(0, 100)}, {"en", ""}, {"fr", "n = yyyyyyyyyy"}}, 1},
+  };
+  for (const Case& c : cases) {
+    ArtifactBuilder b;
+    std::string joined;
+    for (std::size_t i = 0; i < c.artifacts.size(); ++i) {
+      b.artifact(c.artifacts[i].first, c.artifacts[i].second);
+      if (i > 0) joined += '\n';
+      joined += c.artifacts[i].second;
+    }
+    std::unordered_set<std::string> expected;
+    add_marker_windows(joined, expected);
+    const auto state = b.load();
+    ASSERT_NE(state, nullptr) << c.name;
+    EXPECT_EQ(state->marker_windows, expected) << c.name;
+    EXPECT_EQ(state->marker_windows.size(), c.windows) << c.name;
+  }
 }
 
 TEST(LoadCompiledArtifact, DocumentLayoutDoesNotMatter) {
