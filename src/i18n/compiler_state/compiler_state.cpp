@@ -5,6 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/artifact/link_unit_compile.h"
 #include "i18n/compiler/compile_driver.h"
@@ -27,6 +31,18 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
   json::ReadError error;
   if (!read_compile_request(request_json, request, error)) return compile_request_json_error(error);
   return request;
+}
+
+// Hands the pages that a compile's graph, checks and lowering left free
+// back to the system: the document and the runtime state come next and are
+// the largest part of a compile's memory; without this they would be laid
+// on top of a heap that stays as large as the compile made it. It walks
+// the free memory (tens of milliseconds for a large project), so it runs
+// beside the writing of the document.
+void release_free_pages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // The compile with the mutex held, its revision not yet set.
@@ -92,7 +108,11 @@ I18nResult<LoadedDocument> compile_catalog_loaded(CompilerState& state, std::str
   // sets only its revision, which the preparation never reads. Declared
   // after the result, the future is dropped first: a writing that throws
   // still waits for the preparation before the result goes.
-  const auto prepare = [&result] { return runtime::prepare_compile_result_load(result); };
+  // The pages go back before the state is built, alongside the writing.
+  const auto prepare = [&result] {
+    release_free_pages();
+    return runtime::prepare_compile_result_load(result);
+  };
   std::future<I18nResult<runtime::LoadPreparation>> preparing;
   try {
     preparing = std::async(std::launch::async, prepare);
