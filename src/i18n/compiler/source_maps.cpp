@@ -91,20 +91,6 @@ bool generated_range_valid(std::string_view text, std::uint64_t start, std::uint
          utf8::is_char_boundary(text, end);
 }
 
-namespace {
-
-// The order of the resolved maps: generated locale, internal id, authored
-// path, authored start, then generated start (within one id, the pattern
-// offset orders alike).
-bool source_map_before(const PendingSourceMapEntry& a, const PendingSourceMapEntry& b) {
-  return std::forward_as_tuple(*a.generated_locale, a.line->first, a.authored->path, a.authored_start,
-                               a.pattern_start) <
-         std::forward_as_tuple(*b.generated_locale, b.line->first, b.authored->path, b.authored_start,
-                               b.pattern_start);
-}
-
-}  // namespace
-
 std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
   const PendingSourceMapEntry& e = (*entries)[index];
   std::size_t h = std::hash<const void*>{}(e.line);
@@ -190,25 +176,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   const auto pattern_base = [](const PendingSourceMapEntry& record) {
     return record.line->second.offset + record.line->first.size() + kSeparator;
   };
-  for (const PendingSourceMapEntry& record : pending) {
-    const std::string_view detail = record.detail == nullptr ? std::string_view() : record.detail->view();
-    if (auto error = check_format_operation(registry, *record.kind, detail)) return std::move(*error);
-    const std::string* text = text_of(record);
-    if (text == nullptr) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + std::string(record.line->first) + " is missing");
-    }
-    const std::uint64_t start = pattern_base(record) + record.pattern_start;
-    const std::uint64_t end = pattern_base(record) + record.pattern_end;
-    if (!generated_range_valid(*text, start, end)) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated operation range " + std::to_string(start) + ".." +
-                                                             std::to_string(end) + " is invalid");
-    }
-  }
 
-  // Sorted as records (a few words each) rather than as finished maps,
-  // and by numbers where the order allows: a bundle's lines were joined in
-  // ascending internal id, so within one locale the line offset orders as
-  // the id does, and the locales are ranked once.
+  // The locales ranked once, so that the sort compares numbers.
   std::unordered_map<const std::string*, std::uint32_t> locale_ranks;
   for (const PendingSourceMapEntry& record : pending) locale_ranks.emplace(record.generated_locale, 0);
   std::vector<const std::string*> locales;
@@ -219,32 +188,6 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const bool same = i > 0 && *locales[i] == *locales[i - 1];
     locale_ranks[locales[i]] = same ? locale_ranks[locales[i - 1]] : static_cast<std::uint32_t>(i);
   }
-  struct SortKey {
-    std::uint32_t locale;
-    std::uint64_t line;
-    std::size_t record;
-  };
-  std::vector<SortKey> keys;
-  keys.reserve(pending.size());
-  const std::string* ranked_locale = nullptr;
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    const std::string* locale = pending[i].generated_locale;
-    if (locale != ranked_locale) {
-      ranked_locale = locale;
-      rank = locale_ranks[locale];
-    }
-    keys.push_back(SortKey{rank, pending[i].line->second.offset, i});
-  }
-  std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.locale != b.locale) return a.locale < b.locale;
-    if (a.line != b.line) return a.line < b.line;
-    return source_map_before(pending[a.record], pending[b.record]);
-  });
-  std::vector<std::size_t> order;
-  order.reserve(keys.size());
-  for (const SortKey& key : keys) order.push_back(key.record);
-  std::vector<SortKey>().swap(keys);
 
   // One line index per text, built on first use.
   std::unordered_map<const char*, std::unique_ptr<LineIndex>> indexes;
@@ -256,8 +199,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   // The records point at lines and catalogs: one shared copy of each for
   // all the maps that name it. Their interned texts are shares already.
   std::unordered_map<const void*, SharedString> shared;
-  // Sorted records mostly repeat the locale, path, kind and output of the
-  // one before: the key met last is tried before the map.
+  // Records mostly repeat the locale, path and id of the one before: the
+  // key met last is tried before the map.
   struct Last {
     const void* key = nullptr;
     const SharedString* share = nullptr;
@@ -270,17 +213,48 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     return at->second;
   };
   Last last_id, last_path, last_locale;
+
+  // Every map is made in record order, where the records, their lines and
+  // their interned texts lie about as they were made; only the finished
+  // maps are then put in order. Each record's sort key holds what the
+  // order reads, so the sort never goes back to the records.
+  struct SortKey {
+    std::uint32_t locale;
+    std::uint64_t line;  // a bundle's lines were joined in ascending internal id
+    const std::string* path;
+    std::uint64_t authored_start;
+    std::uint64_t pattern_start;
+    std::size_t record;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(pending.size());
   std::vector<SourceMapEntry> maps;
   maps.reserve(pending.size());
+  const std::string* ranked_locale = nullptr;
+  std::uint32_t rank = 0;
   const std::string* generated_text = nullptr;
   const LineIndex* generated_lines = nullptr;
-  for (const std::size_t i : order) {
-    const PendingSourceMapEntry& record = pending[i];
+  for (const PendingSourceMapEntry& record : pending) {
+    const std::string_view detail_text = record.detail == nullptr ? std::string_view() : record.detail->view();
+    if (auto error = check_format_operation(registry, *record.kind, detail_text)) return std::move(*error);
+    const std::string* text = text_of(record);
+    if (text == nullptr) {
+      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + std::string(record.line->first) + " is missing");
+    }
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
+    if (!generated_range_valid(*text, start, end)) {
+      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated operation range " + std::to_string(start) + ".." +
+                                                             std::to_string(end) + " is invalid");
+    }
+    if (record.generated_locale != ranked_locale) {
+      ranked_locale = record.generated_locale;
+      rank = locale_ranks[ranked_locale];
+    }
+    keys.push_back(SortKey{rank, record.line->second.offset, &record.authored->path, record.authored_start,
+                           record.pattern_start, maps.size()});
     const LineIndex* known = authored_lines.find(*record.authored);
     const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
-    const std::string* text = text_of(record);
     if (text != generated_text) {
       generated_text = text;
       generated_lines = &index_of(*text);
@@ -297,6 +271,32 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
                                   share(record.generated_locale, *record.generated_locale, last_locale), start, end,
                                   generated.line, generated.column, *record.kind,
                                   std::move(detail)});
+  }
+
+  // Generated locale, internal id, authored path, authored start, then
+  // generated start (within one id, the pattern offset orders alike);
+  // within one locale the line offset orders as the id does.
+  std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    if (a.locale != b.locale) return a.locale < b.locale;
+    if (a.line != b.line) return a.line < b.line;
+    if (a.path != b.path && *a.path != *b.path) return *a.path < *b.path;
+    if (a.authored_start != b.authored_start) return a.authored_start < b.authored_start;
+    return a.pattern_start < b.pattern_start;
+  });
+  // The maps moved into that order in place, one cycle of the permutation
+  // at a time; a key whose record is placed is marked by its own place.
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (keys[at].record == at) continue;
+    SourceMapEntry held = std::move(maps[at]);
+    std::size_t to = at;
+    while (keys[to].record != at) {
+      const std::size_t from = keys[to].record;
+      maps[to] = std::move(maps[from]);
+      keys[to].record = to;
+      to = from;
+    }
+    maps[to] = std::move(held);
+    keys[to].record = to;
   }
   return maps;
 }
