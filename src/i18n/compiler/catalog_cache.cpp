@@ -1,7 +1,11 @@
 #include "i18n/compiler/catalog_cache.h"
 
 #include <algorithm>
+#include <future>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "crypto/sha256.h"
@@ -59,29 +63,75 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
 
   std::stable_sort(specs.begin(), specs.end(), before_in_cache_order);
   out.reserve(out.size() + specs.size());
-  for (CatalogSpec& spec : specs) {
-    std::string key = catalog_cache_key(spec);
-    auto found = cache.find(key);
-    CachedCatalog parsed;
-    bool fresh = false;
+
+  // Which specs reuse an entry and which are checked, decided in order: a
+  // key met again holds the same source (check_catalog_identities), so it
+  // reuses what its first spec left in the cache. The checks share nothing,
+  // so they run side by side; their outcomes are then taken in order, so
+  // the first failure in that order is the one reported and the cache
+  // changes stop there.
+  struct Step {
+    std::string key;
+    CompilerCache::iterator found;
+    bool check = false;
+  };
+  std::vector<Step> steps(specs.size());
+  std::set<std::string_view> met;
+  std::vector<std::size_t> checked_specs;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    Step& step = steps[i];
+    step.key = catalog_cache_key(specs[i]);
+    step.found = cache.find(step.key);
     // The check computes the digest of what it parses; ours is needed only
     // to compare with an entry.
-    if (found != cache.end() && found->second && found->second->digest == crypto::sha256_hex(spec.source)) {
-      parsed = found->second;
+    step.check = met.insert(step.key).second &&
+                 !(step.found != cache.end() && step.found->second &&
+                   step.found->second->digest == crypto::sha256_hex(specs[i].source));
+    if (step.check) checked_specs.push_back(i);
+  }
+  std::vector<std::future<I18nResult<ParsedCatalog>>> checks(specs.size());
+  const auto check = [](std::string path, fluent::SourceSpanText source) {
+    return check_catalog_source(path, std::move(source));
+  };
+  // No more threads than cores to spare; the last check runs on this one.
+  std::size_t threads = std::min<std::size_t>(7, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  for (std::size_t n = 0; n < checked_specs.size(); ++n) {
+    CatalogSpec& spec = specs[checked_specs[n]];
+    // The parse takes the request's string as its buffer: no copy.
+    fluent::SourceSpanText source = fluent::new_shared_source(spec.source.take());
+    auto& slot = checks[checked_specs[n]];
+    if (n + 1 < checked_specs.size() && threads > 0) {
+      try {
+        slot = std::async(std::launch::async, check, spec.path, source);
+        --threads;
+        continue;
+      } catch (const std::system_error&) {
+        threads = 0;  // no thread to be had: the rest are checked here
+      }
+    }
+    std::promise<I18nResult<ParsedCatalog>> here;
+    slot = here.get_future();
+    here.set_value(check(spec.path, std::move(source)));
+  }
+
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    CatalogSpec& spec = specs[i];
+    Step& step = steps[i];
+    CachedCatalog parsed;
+    const bool fresh = step.check;
+    if (!fresh) {
+      parsed = cache.find(step.key)->second;
       ++stats.reused_catalogs;
     } else {
-      if (found != cache.end()) ++stats.invalidated_catalogs;
-      // The parse takes the request's string as its buffer: no copy.
-      I18nResult<ParsedCatalog> checked =
-          check_catalog_source(spec.path, fluent::new_shared_source(spec.source.take()));
+      if (step.found != cache.end()) ++stats.invalidated_catalogs;
+      I18nResult<ParsedCatalog> checked = checks[i].get();
       if (!checked) return std::move(checked.error());
       parsed = std::make_shared<const ParsedCatalog>(std::move(checked.value()));
-      fresh = true;
       ++stats.parsed_catalogs;
-      if (found != cache.end()) {
-        found->second = parsed;
+      if (step.found != cache.end()) {
+        step.found->second = parsed;
       } else {
-        cache.emplace(std::move(key), parsed);
+        cache.emplace(std::move(step.key), parsed);
       }
     }
     // One copy serves the compile and the cache: a fresh parse read this

@@ -135,6 +135,42 @@ TEST(CatalogCache, EvictsBeforeCheckingAndKeepsTheOldEntryOfAFailedEdit) {
   EXPECT_EQ(cache.size(), 2u);
 }
 
+// Catalogs that need a check are checked side by side; the outcome is
+// still that of checking them one by one in cache order.
+TEST(CatalogCache, TheFirstFailureInCacheOrderWinsAndLaterCatalogsStayOut) {
+  // Cache order: app/de.ftl, app/en.ftl, app/fr.ftl, app/it.ftl (by locale).
+  // The last one is large, so that it is still being checked when the
+  // small broken one before it has failed.
+  std::string large;
+  for (int i = 0; i < 5000; ++i) large += "m" + std::to_string(i) + " = Text " + std::to_string(i) + "\n";
+  const auto project = [&](std::string fr_source, std::string it_source) {
+    return request({"en"}, {package("app", "en")},
+                   {catalog("app/it.ftl", "app", "it", std::move(it_source)),
+                    catalog("app/en.ftl", "app", "en", "hello = Hello\n"),
+                    catalog("app/fr.ftl", "app", "fr", std::move(fr_source)),
+                    catalog("app/de.ftl", "app", "de", "hello = Hallo\n")});
+  };
+  for (int round = 0; round < 2; ++round) {
+    CompilerCache cache;
+    auto failed = compile_checked(cache, project("hello = {", large + "bad = {"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, "I18N_FTL_SYNTAX");
+    EXPECT_EQ(failed.error().path, "app/fr.ftl");
+    // de and en were checked before fr failed; it never enters the cache.
+    ASSERT_EQ(cache.size(), 2u);
+    EXPECT_TRUE(cache.contains(catalog_cache_key(project("", "").catalogs[3])));
+    EXPECT_TRUE(cache.contains(catalog_cache_key(project("", "").catalogs[1])));
+
+    // Mended: the two already checked are reused, the other two checked.
+    EXPECT_EQ(compile_stats(cache, project("hello = Bonjour\n", large)), (CompileStats{2, 2, 0, 0, 1}));
+    // The first failure comes from the large catalog alone now.
+    auto second = compile_checked(cache, project("hello = Salut\n", large + "bad = {"));
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().path, "app/it.ftl");
+    EXPECT_EQ(cache.size(), 4u);
+  }
+}
+
 TEST(CatalogCache, CheckedCatalogsShareTheCachedParse) {
   CompilerCache cache;
   std::vector<CheckedCatalog> out;
