@@ -1,7 +1,12 @@
 #include "i18n/compiler/result_document.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "crypto/sha256.h"
 #include "crypto/sha256_background.h"
@@ -22,6 +27,22 @@ struct Span {
 // Below this a thread costs more than hashing alongside saves.
 constexpr std::size_t kThreadedHashBytes = std::size_t{1} << 20;
 
+// Asks for the reserved text to be backed by huge pages where the system
+// grants them on request: a large document is otherwise filled one small
+// page fault at a time. Only whole huge pages inside the buffer are named;
+// a refusal changes nothing.
+void advise_huge_pages(char* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 std::string write_revised_compile_result(CompileResult& result) {
@@ -35,6 +56,7 @@ std::string write_revised_compile_result(CompileResult& result) {
   estimate += result.source_maps.size() * 400;
   std::string document;
   document.reserve(estimate);
+  advise_huge_pages(document.data(), document.capacity());
   // The revision input is the compact array of seven member values; the
   // four large ones come first in it and in the document, so they are
   // hashed from the document's own pieces as the writer hands them over,
