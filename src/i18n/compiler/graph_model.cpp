@@ -1,5 +1,7 @@
 #include "i18n/compiler/graph_model.h"
 
+#include <algorithm>
+
 namespace velto::i18n {
 
 std::string catalog_cache_key(const CatalogSpec& catalog) {
@@ -34,6 +36,13 @@ std::string output_name(const OutputKey& key) {
   return name;
 }
 
+namespace {
+
+// The most catalogs an id's definitions are sized for up front.
+constexpr std::size_t kDefinitionRoom = 8;
+
+}  // namespace
+
 void index_definitions(CatalogGraph& graph) {
   graph.definitions.clear();
   std::size_t messages = 0;
@@ -44,7 +53,14 @@ void index_definitions(CatalogGraph& graph) {
     if (!parsed) continue;
     for (const auto& entry : parsed->messages) {
       auto found = graph.definitions.find(entry.first);
-      if (found == graph.definitions.end()) found = graph.definitions.emplace(entry.first, CatalogGraph::Definitions{}).first;
+      if (found == graph.definitions.end()) {
+        found = graph.definitions.emplace(entry.first, CatalogGraph::Definitions{}).first;
+        // Sized once for the catalogs still to come (a few locales and
+        // layers define most ids), not grown a step per catalog.
+        const std::size_t room = std::min<std::size_t>(graph.catalogs.size() - i, kDefinitionRoom);
+        found->second.catalogs.reserve(room);
+        found->second.messages.reserve(room);
+      }
       found->second.catalogs.push_back(i);
       found->second.messages.push_back(&entry.second);
     }
