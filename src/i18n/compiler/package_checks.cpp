@@ -1,6 +1,10 @@
 #include "i18n/compiler/package_checks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "i18n/compiler/fallbacks.h"
@@ -97,14 +101,23 @@ struct LayerOutputHash {
 };
 
 std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
+  // A catalog's own ids are distinct (its check refuses a repeat), so only
+  // the catalogs that share their layer (locale, precedence and layer) with
+  // another one can repeat an id; the rest are passed over.
+  std::map<std::tuple<std::string_view, std::int32_t, std::string_view>, std::size_t> layer_catalogs;
+  for (const CheckedCatalog& c : graph.catalogs) ++layer_catalogs[{c.locale, c.precedence, c.layer}];
+  const auto shares_layer = [&layer_catalogs](const CheckedCatalog& c) {
+    return layer_catalogs.find({c.locale, c.precedence, c.layer})->second > 1;
+  };
   // Layer output -> the catalog that first defined it.
   std::unordered_map<LayerOutput, std::size_t, LayerOutputHash> first;
   std::size_t messages = 0;
-  for (const CheckedCatalog& c : graph.catalogs) messages += c.parsed ? c.parsed->messages.size() : 0;
+  for (const CheckedCatalog& c : graph.catalogs) messages += c.parsed && shares_layer(c) ? c.parsed->messages.size() : 0;
   first.reserve(messages);  // sized once, not rehashed over and over as it fills
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CheckedCatalog& c = graph.catalogs[i];
     if (!c.parsed) return internal_graph_error("catalog " + c.path + " has no parse");
+    if (!shares_layer(c)) continue;
     for (const auto& [id, message] : c.parsed->messages) {
       const auto [at, inserted] = first.emplace(LayerOutput{c.locale, c.precedence, c.layer, id}, i);
       if (inserted) continue;

@@ -78,6 +78,11 @@ TEST(PackageChecks, OwnershipAndFallbackFailures) {
        ""},
       {"other precedence", request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "base", 1)}), ""},
       {"other layer", request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "app")}), ""},
+      {"shared layer beside another layer",
+       request({"en"}, {package("a", "en")},
+               {catalog("a/1.ftl", "a", "en", "hello = Hi\n"), catalog("a/2.ftl", "a", "en", "hello = x\n", "app"),
+                catalog("a/3.ftl", "a", "en", "bye = y\nhello = z\n")}),
+       "I18N_DUPLICATE_LAYER_OUTPUT: message hello is defined more than once in locale en, layer base, precedence 0"},
   };
   for (Case& c : cases) EXPECT_EQ(error_of(c.request), c.expected) << c.what;
 }
