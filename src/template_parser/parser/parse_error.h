@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "template_parser/ast.h"
+#include "text/result.h"
 
 namespace velto::template_parser {
 
@@ -52,19 +53,7 @@ void fmt_parse_error(const TemplateParseError& error, std::string& sink);
 
 // Result of a parser step: a value or the error that ends the parse.
 template <class T>
-class Result {
- public:
-  Result(T value) : v_(std::move(value)) {}
-  Result(TemplateParseError error) : v_(std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  TemplateParseError& error() { return std::get<1>(v_); }
-  const TemplateParseError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, TemplateParseError> v_;
-};
+using Result = velto::Result<T, TemplateParseError>;
 
 // Result of a step without a value: empty on success.
 using Status = std::optional<TemplateParseError>;
