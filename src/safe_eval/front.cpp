@@ -2,7 +2,6 @@
 #include <charconv>
 
 #include "pyast/generator.h"
-#include "pyast/line_index.h"
 #include "safe_eval/comments.h"
 #include "safe_eval/safe_eval.h"
 #include "safe_eval/transformer.h"
@@ -117,7 +116,7 @@ TransformResult transform_expression(std::string_view source) {
     r.error = shift_byte_ranges("Parse error: " + unmatched.display(), source, kPrefix.size());
     return r;
   }
-  pyast::LineIndex lines(w);
+  LineIndex lines(w);
   constexpr std::uint32_t kOffset = static_cast<std::uint32_t>(kPrefix.size());
   SafeEvalTransformer t(*tree.arena, kOffset);
   t.visit_expr(tree.body);

@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "text/line_index.h"
+
 namespace velto::template_parser {
 
 // Deepest nesting of node bodies a tree may have. Copying, comparing,
@@ -28,11 +30,7 @@ namespace velto::template_parser {
 // builds trees (the parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
 
-struct LineCol {
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-  friend bool operator==(const LineCol&, const LineCol&) = default;
-};
+using velto::LineCol;
 
 // Immutable text that token texts share: the source of one parse, or the
 // text of a token made elsewhere; its bytes follow it. Freed with its last

@@ -110,15 +110,6 @@ void render(LocatedError& e) {
 
 }  // namespace
 
-LineCol line_col_of(std::string_view source, std::uint64_t offset) {
-  std::size_t p = clamp(source, offset);
-  std::size_t lf = p == 0 ? std::string_view::npos : source.rfind('\n', p - 1);
-  std::size_t line_start = lf == std::string_view::npos ? 0 : lf + 1;
-  std::uint64_t line = 1;
-  for (std::size_t i = 0; i < line_start; ++i) line += source[i] == '\n';
-  return LineCol{line, 1 + utf8::count_chars(source.substr(line_start, p - line_start))};
-}
-
 TemplateParseError grammar_error_at(std::string_view source, std::uint64_t position, std::string message) {
   TemplateParseError error;
   error.kind = TemplateParseError::Kind::GrammarAt;

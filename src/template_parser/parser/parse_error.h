@@ -44,9 +44,6 @@ TemplateParseError grammar_error_span(std::string_view source, std::uint64_t sta
                                       std::string message);
 TemplateParseError value_error(std::string message);
 
-// 1-based line (lines begin after LF only) and column in characters.
-LineCol line_col_of(std::string_view source, std::uint64_t offset);
-
 ParseDiagnostic to_parse_diagnostic(const TemplateParseError& error);
 // "Parse error: " followed by the error's text.
 void fmt_parse_error(const TemplateParseError& error, std::string& sink);
