@@ -6,6 +6,7 @@
 #include "pyast/nfkc.h"
 #include "pyast/string_literal.h"
 #include "pyast/tokenizer.h"
+#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -1444,15 +1445,13 @@ ParseOutcome run(std::string_view source, bool module) {
   return out;
 }
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // An error range never splits a character: the named text is quoted back to
 // the caller, and a split character would be broken text.
 void snap_to_characters(std::string_view s, SyntaxError& e) {
   e.end = std::max(e.start, std::min<std::uint32_t>(e.end, static_cast<std::uint32_t>(s.size())));
   e.start = std::min(e.start, e.end);
-  while (e.start > 0 && e.start < s.size() && is_continuation_byte(s[e.start])) --e.start;
-  while (e.end < s.size() && e.end > e.start && is_continuation_byte(s[e.end])) ++e.end;
+  while (e.start > 0 && e.start < s.size() && utf8::is_continuation(s[e.start])) --e.start;
+  while (e.end < s.size() && e.end > e.start && utf8::is_continuation(s[e.end])) ++e.end;
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include "safe_eval/comments.h"
 #include "safe_eval/safe_eval.h"
 #include "safe_eval/transformer.h"
+#include "text/ascii.h"
 
 namespace velto::safe_eval {
 
 namespace {
+
+using ascii::is_digit;
 
 constexpr std::string_view kPrefix = "(\n";
 constexpr std::string_view kSuffix = "\n)";
@@ -21,7 +24,6 @@ std::uint64_t read_number(std::string_view digits) {
   return v;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Rewrites every "byte range A..B" of the message into the caller's text.
 std::string shift_byte_ranges(std::string_view message, std::string_view caller, std::size_t prefix) {

@@ -114,8 +114,41 @@ inline std::size_t count_chars(std::string_view s) {
   return n;
 }
 
+// A byte 10xxxxxx: inside a character, never at its start.
+constexpr bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 inline bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
+  return i == 0 || i == s.size() || (i < s.size() && !is_continuation(s[i]));
+}
+
+// Start of the character that ends just before `offset` (0 for 0).
+inline std::size_t previous_char_start(std::string_view s, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t i = offset - 1;
+  while (i > 0 && is_continuation(s[i])) --i;
+  return i;
+}
+
+// Decodes the character at `i` of text already checked to be well-formed
+// and advances `i` past it: the lead byte alone gives the length.
+inline char32_t decode_checked(const char* p, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(p[i]);
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(p[i + k]); };
+  char32_t c;
+  if (b0 < 0x80) {
+    c = b0;
+    i += 1;
+  } else if (b0 < 0xE0) {
+    c = (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
+    i += 2;
+  } else if (b0 < 0xF0) {
+    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+    i += 3;
+  } else {
+    c = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) | (at(3) & 0x3F);
+    i += 4;
+  }
+  return c;
 }
 
 }  // namespace velto::utf8

@@ -16,7 +16,7 @@
 #include "template_parser/parser/open_element.h"
 #include "template_parser/parser/special_attributes.h"
 #include "template_parser/tag_names.h"
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 #include "text/ascii.h"
 
 namespace velto::template_parser {

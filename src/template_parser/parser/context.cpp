@@ -6,7 +6,7 @@
 
 #include "template_parser/parser/build_template.h"
 #include "template_parser/tag_names.h"
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace velto::template_parser {

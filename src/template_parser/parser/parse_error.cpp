@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::template_parser {
 
@@ -45,14 +45,6 @@ std::string without_breaks(std::string_view line) {
 }
 
 bool is_break(char c) { return c == '\r' || c == '\n'; }
-
-// Start of the character that ends just before `offset`.
-std::size_t previous_char_start(std::string_view s, std::size_t offset) {
-  if (offset == 0) return 0;
-  std::size_t i = offset - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
 
 std::string padded(std::uint64_t n, std::size_t width) {
   std::string digits = std::to_string(n);
@@ -139,7 +131,7 @@ TemplateParseError grammar_error_span(std::string_view source, std::uint64_t sta
   e.start_lc = line_col_of(source, s);
   e.end_lc = line_col_of(source, t);
   if (e.end_lc.column == 1) {
-    std::size_t before = t == 0 ? 0 : previous_char_start(source, t);
+    std::size_t before = t == 0 ? 0 : utf8::previous_char_start(source, t);
     e.end_lc = line_col_of(source, before);
     e.end_lc.column += 1;
   }
