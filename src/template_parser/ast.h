@@ -29,6 +29,9 @@ namespace velto::template_parser {
 // printing and freeing a tree recurse once per level, so everything that
 // builds trees (the parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
+// Nesting of node bodies from which compiling and formatting move to a
+// thread with a large stack (platform/large_stack.h).
+inline constexpr std::size_t kLargeStackDepth = 64;
 
 using velto::LineCol;
 

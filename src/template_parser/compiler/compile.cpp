@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "platform/large_stack.h"
 #include "template_parser/compiler/element_compiler.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/compiler/safe_values.h"
 
 namespace velto::template_parser::compiler {
@@ -39,7 +39,7 @@ bool is_deep(const std::vector<TemplateElement>& elements) {
 CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
   if (!is_deep(elements)) return compile_here(elements);
   std::optional<CompileResult<Items>> result;
-  run_on_large_stack([&] { result.emplace(compile_here(elements)); });
+  platform::run_on_large_stack([&] { result.emplace(compile_here(elements)); });
   return std::move(*result);
 }
 
@@ -47,7 +47,7 @@ CompileResult<std::string> compile_template(const Template& tmpl, const lang::La
   if (!is_deep(tmpl.elements)) return compile_and_generate(tmpl, provider);
   // The item tree is built, rendered and freed on the large stack.
   std::optional<CompileResult<std::string>> result;
-  run_on_large_stack([&] { result.emplace(compile_and_generate(tmpl, provider)); });
+  platform::run_on_large_stack([&] { result.emplace(compile_and_generate(tmpl, provider)); });
   return std::move(*result);
 }
 
