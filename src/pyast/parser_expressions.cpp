@@ -604,21 +604,26 @@ Expr* Parser::list_atom() {
   }
   Expr* first = star_named_expression();
   if (!first) return nullptr;
+  return display_rest(first, open, base, Op::RSqb, "expected ']'", ExprKind::List, ExprKind::ListComp);
+}
+
+Expr* Parser::display_rest(Expr* first, std::uint32_t open, std::size_t base, Op close, const char* expected,
+                           ExprKind display, ExprKind comprehension_kind) {
   if (is_kw("for") || is_kw("async")) {
     if (first->kind == ExprKind::Starred) return fail_at(first, "iterable unpacking cannot be used in comprehension");
-    Expr* c = comprehension(ExprKind::ListComp, first, nullptr, open);
+    Expr* c = comprehension(comprehension_kind, first, nullptr, open);
     if (!c) return nullptr;
-    if (!expect(Op::RSqb, "expected ']'")) return nullptr;
+    if (!expect(close, expected)) return nullptr;
     c->end = prev_end();
     return c;
   }
   scratch_.push_back(first);
-  if (is_op(Op::RSqb)) {
+  if (is_op(close)) {
     ++p_;
-  } else if (!element_list(Op::RSqb)) {
+  } else if (!element_list(close)) {
     return nullptr;
   }
-  return sequence(ExprKind::List, open, prev_end(), base, false);
+  return sequence(display, open, prev_end(), base, false);
 }
 
 Expr* Parser::brace_atom() {
@@ -646,21 +651,7 @@ Expr* Parser::brace_atom() {
   }
   if (!first) return nullptr;
   if (is_op(Op::Colon)) return fail_here("invalid syntax");
-  if (is_kw("for") || is_kw("async")) {
-    if (first->kind == ExprKind::Starred) return fail_at(first, "iterable unpacking cannot be used in comprehension");
-    Expr* c = comprehension(ExprKind::SetComp, first, nullptr, open);
-    if (!c) return nullptr;
-    if (!expect(Op::RBrace, "expected '}'")) return nullptr;
-    c->end = prev_end();
-    return c;
-  }
-  scratch_.push_back(first);
-  if (is_op(Op::RBrace)) {
-    ++p_;
-  } else if (!element_list(Op::RBrace)) {
-    return nullptr;
-  }
-  return sequence(ExprKind::Set, open, prev_end(), base, false);
+  return display_rest(first, open, base, Op::RBrace, "expected '}'", ExprKind::Set, ExprKind::SetComp);
 }
 
 // A dict display or comprehension; `key` is the first key when already read.

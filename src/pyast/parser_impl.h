@@ -217,6 +217,10 @@ class Parser {
   Expr* paren_atom();
   bool element_list(Op close);
   Expr* list_atom();
+  // After the first element of a list or set display: a comprehension, or
+  // the other elements up to `close`.
+  Expr* display_rest(Expr* first, std::uint32_t open, std::size_t base, Op close, const char* expected,
+                     ExprKind display, ExprKind comprehension_kind);
   Expr* brace_atom();
   Expr* dict_rest(std::uint32_t open, Expr* key);
   Expr* comprehension(ExprKind kind, Expr* elt, Expr* value, std::uint32_t start);
