@@ -87,7 +87,7 @@ TEST(ParserContext, LocatingFailures) {
 TEST(ParserContext, PairExpectations) {
   const std::string text = "<p a>";
   auto result = grammar::run_grammar(Rule::template_, text);
-  GrammarRun run(text, std::move(std::get<grammar::PairTree>(result)));
+  GrammarRun run(text, std::move(result.value()));
   // template > template_element > html_tag > html_start_tag > [name, sws, attribute]
   PairId tag = run.tree.first_child(run.tree.first_child(run.tree.first_child(run.tree.first_top())));
   PairId name = run.tree.first_child(tag);

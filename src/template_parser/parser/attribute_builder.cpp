@@ -210,8 +210,8 @@ bool is_markup_value(std::string_view value) {
   const unsigned char second = static_cast<unsigned char>(trimmed[1]);
   if (!((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z'))) return false;
   auto result = grammar::run_grammar(Rule::template_, trimmed);
-  auto* tree = std::get_if<grammar::PairTree>(&result);
-  if (!tree || tree->empty()) return false;
+  if (!result.ok() || result.value().empty()) return false;
+  const grammar::PairTree* tree = &result.value();
   PairId last = grammar::kNoPair;
   for (PairId p : tree->children(tree->first_top()))
     if (tree->rule(p) == Rule::template_element) last = p;

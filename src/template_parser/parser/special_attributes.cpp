@@ -103,9 +103,8 @@ PairId nth_child_of_rule(const GrammarRun& run, PairId parent, Rule rule, int n)
 
 Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx) {
   auto result = grammar::run_grammar(Rule::fill_data_pattern, value.content);
-  auto* tree = std::get_if<grammar::PairTree>(&result);
-  if (!tree || tree->empty()) return at_token(ctx.src(), value, kInvalidBinding);
-  GrammarRun run(value.content, std::move(*tree));
+  if (!result.ok() || result.value().empty()) return at_token(ctx.src(), value, kInvalidBinding);
+  GrammarRun run(value.content, std::move(result.value()));
   const std::string_view source = ctx.src();
   PairId pattern_pair = run.tree.first_top();
   PairId form = grammar::kNoPair;
