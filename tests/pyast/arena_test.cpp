@@ -40,7 +40,8 @@ TEST(Arena, ValuesSurviveGrowth) {
     }
     Arena moved = std::move(arena);
     for (std::size_t i = 0; i < 600; ++i) {
-      ASSERT_EQ(copies[i], std::string(i * 13 % 5000, static_cast<char>('a' + i % 26))) << shape.first_block << " " << i;
+      ASSERT_EQ(copies[i], std::string(i * 13 % 5000, static_cast<char>('a' + i % 26)))
+          << shape.first_block << " " << i;
       ASSERT_EQ(*numbers[i], i * 7919) << shape.first_block << " " << i;
     }
   }
@@ -54,7 +55,8 @@ TEST(Arena, CopiedArraysKeepTheirValues) {
   const std::uint32_t* small = arena.copy_array(values.data(), 3);
   EXPECT_EQ(arena.copy_array(values.data(), 0), nullptr);
   EXPECT_EQ(std::vector<std::uint32_t>(big, big + values.size()), values);
-  EXPECT_EQ(std::vector<std::uint32_t>(small, small + 3), std::vector<std::uint32_t>(values.begin(), values.begin() + 3));
+  EXPECT_EQ(std::vector<std::uint32_t>(small, small + 3),
+            std::vector<std::uint32_t>(values.begin(), values.begin() + 3));
 }
 
 }  // namespace
