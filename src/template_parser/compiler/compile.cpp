@@ -22,9 +22,8 @@ CompileResult<std::string> compile_and_generate(const Template& tmpl, const lang
   auto compiled = compile_here(tmpl.elements);
   if (!compiled.ok()) return std::move(compiled.error());
   auto generated = provider.generate_code(std::move(compiled.value()));
-  if (auto* refusal = std::get_if<lang::ProviderMessage>(&generated))
-    return CompileError{CompileErrorKind::Value, std::move(refusal->text)};
-  return std::move(std::get<std::string>(generated));
+  if (!generated.ok()) return CompileError{CompileErrorKind::Value, std::move(generated.error().text)};
+  return std::move(generated.value());
 }
 
 bool is_deep(const std::vector<TemplateElement>& elements) {

@@ -78,12 +78,12 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
     return false;
   }
   auto parsed = python_parse_expression(wrapped.substr(node->start, node->end - node->start));
-  if (auto* refusal = std::get_if<ProviderMessage>(&parsed)) {
-    message = refusal->text;
+  if (!parsed.ok()) {
+    message = parsed.error().text;
     return false;
   }
   if (targets) {
-    for (const auto& assigned : std::get<ParsedExpression>(parsed).assigned_variables) {
+    for (const auto& assigned : parsed.value().assigned_variables) {
       const std::string name = pyast::nfkc(assigned.content.view());
       if (targets->contains(name)) {
         message = safe_eval::rebind_iteration_variable_message(name);
@@ -91,7 +91,7 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
       }
     }
   }
-  for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
+  for (auto& read : parsed.value().used_variables) {
     // Targets are held in NFKC form; a read may be written otherwise.
     if (bound.contains(read.content.view()) || bound.contains(pyast::nfkc(read.content.view()))) continue;
     Token t;
