@@ -129,26 +129,4 @@ inline std::size_t previous_char_start(std::string_view s, std::size_t offset) {
   return i;
 }
 
-// Decodes the character at `i` of text already checked to be well-formed
-// and advances `i` past it: the lead byte alone gives the length.
-inline char32_t decode_checked(const char* p, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(p[i]);
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(p[i + k]); };
-  char32_t c;
-  if (b0 < 0x80) {
-    c = b0;
-    i += 1;
-  } else if (b0 < 0xE0) {
-    c = (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
-    i += 2;
-  } else if (b0 < 0xF0) {
-    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
-    i += 3;
-  } else {
-    c = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) | (at(3) & 0x3F);
-    i += 4;
-  }
-  return c;
-}
-
 }  // namespace velto::utf8

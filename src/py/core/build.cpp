@@ -53,7 +53,22 @@ void fill_units(Unit* out, std::string_view text) {
     }
     i += run;
     if (i == text.size()) return;
-    *out++ = static_cast<Unit>(utf8::decode_checked(p, i));
+    // Checked already: the lead byte gives the length. Written out here, not
+    // with the shared decoders: this loop is hot and knows the byte is a lead.
+    const auto b0 = static_cast<unsigned char>(p[i]);
+    char32_t c;
+    if (b0 < 0xE0) {
+      c = (char32_t(b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      i += 2;
+    } else if (b0 < 0xF0) {
+      c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+      i += 3;
+    } else {
+      c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6) |
+          (p[i + 3] & 0x3F);
+      i += 4;
+    }
+    *out++ = static_cast<Unit>(c);
   }
 }
 
