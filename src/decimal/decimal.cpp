@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/ascii.h"
+
 namespace velto::decimal {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
 
 // Exponents are clamped here while reading: anything this large already
 // overflows the position range.

@@ -1,12 +1,13 @@
 // NodeArena: where the nodes of one Fluent tree live. A parsed catalog is
-// cached whole, so its nodes are packed into a few large blocks instead of
-// one heap allocation each; lists are NodeList spans and boxes plain
+// cached whole, so its nodes are packed into a few large runs of the bump
+// arena instead of one heap allocation each; lists are NodeList spans and boxes plain
 // pointers into those blocks. The arena is shared (std::shared_ptr) by
 // whoever keeps the tree: copying a node copies pointers, not the subtree,
 // so a copy must not outlive the arena it points into.
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "text/bump_arena.h"
 
 namespace velto::fluent {
 
@@ -80,11 +83,8 @@ class NodeArena {
   NodeArena& operator=(const NodeArena&) = delete;
   ~NodeArena() {
     // Later blocks may hold nodes that point into earlier ones: undo in
-    // reverse.
-    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
-      block->destroy(block->memory, block->used);
-      ::operator delete(block->memory);
-    }
+    // reverse. The memory goes with `memory_`.
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) block->destroy(block->memory, block->used);
   }
 
   // Moves the items into one run of the arena.
@@ -94,6 +94,7 @@ class NodeArena {
     if (items.size() > 0xFFFFFFFFu) throw std::length_error("Fluent node list too long");
     T* out = allocate<T>(items.size());
     std::size_t& used = blocks_[open_block<T>()].used;
+    assert(blocks_[open_block<T>()].capacity - used >= items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       ::new (static_cast<void*>(out + i)) T(std::move(items[i]));
       ++used;
@@ -106,7 +107,9 @@ class NodeArena {
   Box<T> make(Args&&... args) {
     T* out = allocate<T>(1);
     ::new (static_cast<void*>(out)) T(std::forward<Args>(args)...);
-    ++blocks_[open_block<T>()].used;
+    Block& block = blocks_[open_block<T>()];
+    assert(block.used < block.capacity);
+    ++block.used;
     return Box<T>(out);
   }
 
@@ -149,7 +152,7 @@ class NodeArena {
   // built objects are ever destroyed.
   template <class T>
   T* allocate(std::size_t count) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(alignof(T) <= alignof(std::max_align_t));
     std::size_t index = open_block<T>();
     if (index == SIZE_MAX || blocks_[index].capacity - blocks_[index].used < count) {
       const std::size_t previous = index == SIZE_MAX ? 0 : blocks_[index].capacity;
@@ -160,7 +163,7 @@ class NodeArena {
       capacity = std::max(capacity, count);
       blocks_.reserve(blocks_.size() + 1);
       Block block;
-      block.memory = ::operator new(capacity * sizeof(T));
+      block.memory = memory_.allocate(capacity * sizeof(T), alignof(T));
       block.capacity = capacity;
       block.destroy = &destroy_all<T>;
       blocks_.push_back(block);
@@ -178,6 +181,8 @@ class NodeArena {
     return static_cast<T*>(block.memory) + block.used;
   }
 
+  // Typed runs are 4 KiB and more: each takes a block of its own.
+  BumpArena memory_{4096, 65536};
   std::vector<Block> blocks_;
   std::vector<Open> open_;  // one per node type
 };

@@ -7,17 +7,17 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/ascii.h"
+#include "text/byte_scan.h"
 
 namespace velto::fluent {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using ascii::is_digit;
+using ascii::is_hex_digit;
+using ascii::is_letter;
+
 // Identifier bytes by table: ids of mixed letters and digits (hashed ids,
 // say) would mispredict a chain of range tests at almost every byte.
 struct IdentTable {
@@ -43,24 +43,15 @@ std::size_t utf8_length(unsigned char lead) {
 // Skips the bytes of [p, p + 16) before the first that ends or breaks a
 // text piece (line feed, carriage return, brace), adding them to `pos` and
 // noting in `non_blank` whether one of them is not a space. True when all
-// 16 were skipped. Without SSE2 it skips nothing and the byte loop reads on.
+// 16 were skipped.
 inline bool skip_plain_text_16(const char* p, std::size_t& pos, bool& non_blank) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))));
-  const unsigned stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-  const unsigned text_mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
-  const unsigned count = stop_mask != 0 ? static_cast<unsigned>(__builtin_ctz(stop_mask)) : 16u;
+  const byte_scan::Bytes16 bytes(p);
+  const unsigned stop_mask = bytes.equal('\n') | bytes.equal('\r') | bytes.equal('{') | bytes.equal('}');
+  const unsigned text_mask = ~bytes.equal(' ') & 0xFFFFu;
+  const unsigned count = byte_scan::first_of(stop_mask);
   if ((text_mask & ((1u << count) - 1u)) != 0) non_blank = true;
   pos += count;
   return count == 16;
-#else
-  (void)p;
-  (void)pos;
-  (void)non_blank;
-  return false;
-#endif
 }
 
 // Where a text piece of a pattern was read.
@@ -253,7 +244,7 @@ void Parser::skip_to_next_entry_start() {
   while (pos_ < n_) {
     if (pos_ == 0 || s_[pos_ - 1] == '\n') {
       const char c = s_[pos_];
-      if (is_alpha(c) || c == '#' || c == '-') return;
+      if (is_letter(c) || c == '#' || c == '-') return;
     }
     const void* nl = std::memchr(s_ + pos_, '\n', n_ - pos_);
     pos_ = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) + 1 : n_;
@@ -601,7 +592,7 @@ bool Parser::parse_inline(InlineExpression& out, bool only_literal) {
     return true;
   }
   if (c == '-' && !only_literal) {
-    if (pos_ + 1 < n_ && is_alpha(s_[pos_ + 1])) {
+    if (pos_ + 1 < n_ && is_letter(s_[pos_ + 1])) {
       ++pos_;
       TermReference term;
       term.id = identifier_from(pos_);
@@ -624,7 +615,7 @@ bool Parser::parse_inline(InlineExpression& out, bool only_literal) {
     out.value = std::move(variable);
     return true;
   }
-  if (is_alpha(c)) {
+  if (is_letter(c)) {
     Identifier id = identifier_from(pos_);
     std::optional<CallArguments> arguments;
     if (!parse_call_arguments(arguments)) return false;
@@ -681,7 +672,7 @@ bool Parser::parse_string_literal(InlineExpression& out) {
 bool Parser::parse_unicode_escape(std::size_t digits) {
   const std::size_t start = pos_;
   std::size_t count = 0;
-  while (count < digits && pos_ < n_ && is_hex(s_[pos_])) {
+  while (count < digits && pos_ < n_ && is_hex_digit(s_[pos_])) {
     ++pos_;
     ++count;
   }
@@ -718,7 +709,7 @@ Identifier Parser::identifier_from(std::size_t start) {
 }
 
 bool Parser::parse_identifier(Identifier& out) {
-  if (pos_ >= n_ || !is_alpha(s_[pos_])) return fail(FtlErrorKind::expected_one_of, pos_, "a-zA-Z");
+  if (pos_ >= n_ || !is_letter(s_[pos_])) return fail(FtlErrorKind::expected_one_of, pos_, "a-zA-Z");
   out = identifier_from(pos_);
   return true;
 }

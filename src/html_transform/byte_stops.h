@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/byte_scan.h"
 
 namespace velto::html_transform {
 
@@ -27,31 +25,25 @@ inline bool is_stop(char c, std::uint8_t stops) {
   return (kStopClass[static_cast<unsigned char>(c)] & stops) != 0;
 }
 
-#if defined(__SSE2__)
 // Candidate bits of 16 bytes for `Stops`. For whitespace every byte up to
 // 0x20 is a candidate; callers confirm those against the table.
 template <std::uint8_t Stops>
-inline unsigned stop_candidates(__m128i v) {
-  __m128i m = _mm_setzero_si128();
-  if constexpr ((Stops & kStopSpace) != 0) {
-    const __m128i space = _mm_set1_epi8(0x20);
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_max_epu8(v, space), space));
-  }
-  if constexpr ((Stops & kStopSlash) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-  if constexpr ((Stops & kStopGt) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-  if constexpr ((Stops & kStopEq) != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
+inline unsigned stop_candidates(const byte_scan::Bytes16& bytes) {
+  unsigned m = 0;
+  if constexpr ((Stops & kStopSpace) != 0) m |= bytes.at_most(0x20);
+  if constexpr ((Stops & kStopSlash) != 0) m |= bytes.equal('/');
+  if constexpr ((Stops & kStopGt) != 0) m |= bytes.equal('>');
+  if constexpr ((Stops & kStopEq) != 0) m |= bytes.equal('=');
+  return m;
 }
-#endif
 
 // First byte in [p, end) of a class in `Stops`, or `end`. Tags, names and
 // values are short, so this probes 16 bytes at a time inline instead of
 // calling out.
 template <std::uint8_t Stops>
 inline const char* find_stop(const char* p, const char* end) {
-#if defined(__SSE2__)
   while (end - p >= 16) {
-    unsigned m = stop_candidates<Stops>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    unsigned m = stop_candidates<Stops>(byte_scan::Bytes16(p));
     while (m != 0) {
       const char* hit = p + __builtin_ctz(m);
       if constexpr ((Stops & kStopSpace) == 0) {
@@ -63,22 +55,17 @@ inline const char* find_stop(const char* p, const char* end) {
     }
     p += 16;
   }
-#endif
   while (p < end && !is_stop(*p, Stops)) ++p;
   return p;
 }
 
 // First `c` in [p, end), or `end`.
 inline const char* find_byte(const char* p, const char* end, char c) {
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi8(c);
   while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+    const unsigned m = byte_scan::Bytes16(p).equal(c);
     if (m != 0) return p + __builtin_ctz(m);
     p += 16;
   }
-#endif
   while (p < end && *p != c) ++p;
   return p;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_scan.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VELTO_DELIMITERS_X86 1
@@ -28,26 +30,19 @@ namespace {
 }
 
 #if defined(VELTO_DELIMITERS_X86)
-std::uint64_t bits16(__m128i m, unsigned k) {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
-}
-
 DelimiterMasks masks_of_64_sse2(const char* p) {
   DelimiterMasks m{0, 0, 0, 0, 0, 0, 0};
   for (unsigned k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    m.lt |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), k);
-    m.gt |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), k);
-    m.eq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), k);
-    m.dq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), k);
-    m.sq |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), k);
-    m.slash |= bits16(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), k);
+    const byte_scan::Bytes16 bytes(p + 16 * k);
+    const auto at = [k](unsigned bits) { return static_cast<std::uint64_t>(bits) << (16 * k); };
+    m.lt |= at(bytes.equal('<'));
+    m.gt |= at(bytes.equal('>'));
+    m.eq |= at(bytes.equal('='));
+    m.dq |= at(bytes.equal('"'));
+    m.sq |= at(bytes.equal('\''));
+    m.slash |= at(bytes.equal('/'));
     // Tab to carriage return are 9 to 13; vertical tab (11) is no space.
-    const __m128i four = _mm_set1_epi8(4);
-    const __m128i controls = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8(9)), four), four);
-    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                       _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(11)), controls));
-    m.space |= bits16(space, k);
+    m.space |= at(bytes.equal(' ') | (bytes.in_range(9, 13) & ~bytes.equal(11)));
   }
   return m;
 }

@@ -9,7 +9,6 @@
 #include "html_transform/delimiter_index.h"
 #include "markup/html_names.h"
 #include "markup/scan.h"
-#include "template_parser/tag_names.h"
 #include "text/ascii.h"
 
 namespace velto::html_transform {
@@ -151,7 +150,7 @@ constexpr KnownNames known_names() {
   auto add = [&](std::string_view name, NameKind kind) {
     table[name.size()][count[name.size()]++] = KnownName{word_of(name), kind};
   };
-  for (std::string_view name : template_parser::kHtmlVoidElements) add(name, NameKind::kVoid);
+  for (std::string_view name : markup::kHtmlVoidElements) add(name, NameKind::kVoid);
   for (std::string_view name : {"script", "style", "textarea", "title"}) add(name, NameKind::kRawText);
   add("template", NameKind::kTemplate);
   return table;

@@ -97,7 +97,7 @@ const char* tok_text(Tok t) {
   return "?";
 }
 
-Lexer::Lexer(std::string_view src, Arena& arena) : src_(src), arena_(arena) {
+Lexer::Lexer(std::string_view src, BumpArena& arena) : src_(src), arena_(arena) {
   // A hashbang comment is allowed only at the very start.
   if (src_.size() >= 2 && src_[0] == '#' && src_[1] == '!') {
     pos_ = 2;
@@ -350,7 +350,7 @@ Token Lexer::scan_identifier(Token t, bool private_name) {
   t.type = private_name ? Tok::PrivateName : Tok::Identifier;
   t.escaped = escaped;
   t.end = static_cast<std::uint32_t>(pos_);
-  t.value = escaped ? arena_.copy_string(scratch_) : src_.substr(name_start, pos_ - name_start);
+  t.value = escaped ? arena_.copy(scratch_) : src_.substr(name_start, pos_ - name_start);
   t.kw = keyword_of(t.value);
   return t;
 }
@@ -444,7 +444,7 @@ Token Lexer::scan_number(Token t) {
   t.number = value;
   if (is_bigint) {
     // BigInt value kept as its decimal digits for non-decimal forms too.
-    t.value = arena_.copy_string(scratch_);
+    t.value = arena_.copy(scratch_);
   } else {
     t.value = src_.substr(start, pos_ - start);
   }
@@ -530,7 +530,7 @@ Token Lexer::scan_string(Token t, char quote) {
   std::string_view value;
   if (copied) {
     scratch_.append(src_.data() + chunk, pos_ - chunk);
-    value = arena_.copy_string(scratch_);
+    value = arena_.copy(scratch_);
   } else {
     value = src_.substr(chunk, pos_ - chunk);
   }
@@ -643,8 +643,8 @@ Token Lexer::scan_template(Token t) {
   t.type = Tok::Template;
   t.end = static_cast<std::uint32_t>(pos_);
   t.cooked_invalid = invalid;
-  t.value = invalid ? std::string_view() : arena_.copy_string(scratch_);
-  t.raw = arena_.copy_string(scratch_raw_);
+  t.value = invalid ? std::string_view() : arena_.copy(scratch_);
+  t.raw = arena_.copy(scratch_raw_);
   return t;
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "js/arena.h"
+#include "text/bump_arena.h"
 #include "js/token.h"
 
 namespace velto::js {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, Arena& arena);
+  Lexer(std::string_view src, BumpArena& arena);
 
   Token next();
   Token rescan_regexp(const Token& slash);
@@ -41,7 +41,7 @@ class Lexer {
   Token fail(Token t, const char* msg);
 
   std::string_view src_;
-  Arena& arena_;
+  BumpArena& arena_;
   std::size_t pos_ = 0;
   bool failed_ = false;
   std::string error_;

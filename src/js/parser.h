@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "js/arena.h"
 #include "js/ast.h"
+#include "text/bump_arena.h"
 
 namespace velto::js {
 
@@ -25,7 +25,8 @@ constexpr int kMaxTreeHeight = 2500;
 
 struct Tree {
   std::string_view source;
-  Arena arena;
+  // Large first blocks: scripts are long, and few blocks keep parsing fast.
+  BumpArena arena{std::size_t{64} << 10, std::size_t{2} << 20};
   Node* program = nullptr;  // null when parsing failed
   bool failed = false;
   SyntaxError error;

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "json/quoted_form.h"
+#include "text/ascii.h"
 
 namespace velto::json {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 

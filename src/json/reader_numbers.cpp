@@ -4,11 +4,12 @@
 
 #include "json/float_text.h"
 #include "json/reader.h"
+#include "text/ascii.h"
 
 namespace velto::json {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
 
 }  // namespace
 

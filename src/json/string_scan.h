@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/byte_scan.h"
 
 namespace velto::json {
 
@@ -52,22 +50,10 @@ inline void copy_bytes(char* dst, const char* src, std::size_t n) {
 // too), or 16 when there is none. Reads all 16 bytes.
 template <bool kStopAtNonAscii>
 inline unsigned first_special_of_16(const char* p) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-  const __m128i low = _mm_set1_epi8(0x1F);
-  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
-  if constexpr (kStopAtNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-  return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
-#else
-  for (unsigned k = 0; k < 16; ++k) {
-    const auto b = static_cast<unsigned char>(p[k]);
-    if (b < 0x20 || b == '"' || b == '\\' || (kStopAtNonAscii && b >= 0x80)) return k;
-  }
-  return 16u;
-#endif
+  const byte_scan::Bytes16 bytes(p);
+  unsigned mask = bytes.equal('"') | bytes.equal('\\') | bytes.at_most(0x1F);
+  if constexpr (kStopAtNonAscii) mask |= bytes.non_ascii();
+  return byte_scan::first_of(mask);
 }
 
 }  // namespace velto::json

@@ -3,10 +3,14 @@
 #include <array>
 #include <string_view>
 
-#include "template_parser/tag_names.h"
 #include "text/ascii.h"
 
 namespace velto::markup {
+
+// The HTML void elements, the one table that templates, markup and the
+// Python constants share.
+inline constexpr std::array<std::string_view, 14> kHtmlVoidElements = {
+    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
 
 namespace detail {
 
@@ -20,7 +24,7 @@ struct VoidsOfLength {
 };
 constexpr std::array<VoidsOfLength, 7> voids_by_length() {
   std::array<VoidsOfLength, 7> table{};
-  for (std::string_view n : template_parser::kHtmlVoidElements) {
+  for (std::string_view n : kHtmlVoidElements) {
     VoidsOfLength& row = table[n.size()];
     row.names[row.count++] = n;
     row.initials |= 1u << (n[0] - 'a');
@@ -33,8 +37,7 @@ bool is_raw_text_name(std::string_view name);
 
 }  // namespace detail
 
-// The HTML void elements (the language's one shared table), ignoring ASCII
-// case. Inline because every tag of a page asks.
+// The HTML void elements, ignoring ASCII case (`<BR>` is void too). Inline because every tag of a page asks.
 inline bool is_void_element(std::string_view name) {
   if (name.size() < 2 || name.size() > 6) return false;
   const detail::VoidsOfLength& row = detail::kVoidsByLength[name.size()];

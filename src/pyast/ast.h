@@ -5,9 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include "pyast/arena.h"
+#include "text/bump_arena.h"
 
 namespace velto::pyast {
+
+using Arena = BumpArena;
 
 // Numbered in the order of Python's own `ast` expression classes; the two
 // template-string kinds come last.

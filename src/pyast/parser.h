@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pyast/arena.h"
 #include "pyast/ast.h"
 #include "pyast/syntax_error.h"
 #include "pyast/token.h"

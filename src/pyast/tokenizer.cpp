@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "text/utf8.h"
+#include "text/ascii.h"
 
 namespace velto::pyast {
 
@@ -28,10 +29,11 @@ bool is_python_keyword(std::string_view w) {
 
 namespace {
 
+using ascii::is_digit;
+using ascii::is_hex_digit;
+
 bool is_ascii_id_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_ascii_id_char(unsigned char c) { return is_ascii_id_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 struct Field {
   std::uint32_t depth;  // bracket depth when the field opened
@@ -462,7 +464,7 @@ class Tokenizer {
     char base = static_cast<char>(at(k + 1) | 0x20);
     if (s_[k] == '0' && (base == 'x' || base == 'o' || base == 'b')) {
       k += 2;
-      bool (*ok)(char) = base == 'x' ? +[](char c) { return is_hex(c); }
+      bool (*ok)(char) = base == 'x' ? +[](char c) { return is_hex_digit(c); }
                          : base == 'o' ? +[](char c) { return c >= '0' && c <= '7'; }
                                        : +[](char c) { return c == '0' || c == '1'; };
       const char* what = base == 'x' ? "hexadecimal" : base == 'o' ? "octal" : "binary";

@@ -2,20 +2,20 @@
 
 namespace velto::safe_eval {
 
-Token make_token(std::string content, std::uint32_t start, std::uint32_t end, const pyast::LineIndex& lines,
+Token make_token(std::string content, std::uint32_t start, std::uint32_t end, const LineIndex& lines,
                  std::uint32_t prefix) {
   Token t;
   t.content = std::move(content);
   t.start_index = start > prefix ? start - prefix : 0;
   t.end_index = end > prefix ? end - prefix : 0;
-  pyast::LineCol lc = lines.at(start);
+  const LineCol lc = lines.at(start);
   // The wrapper's own first line is not the caller's.
   t.line_col = LineCol{lc.line > 1 ? lc.line - 1 : 1, lc.column};
   return t;
 }
 
 std::vector<Comment> collect_comments(std::string_view text, const std::vector<pyast::Token>& tokens,
-                                      const pyast::LineIndex& lines, std::uint32_t prefix) {
+                                      const LineIndex& lines, std::uint32_t prefix) {
   std::vector<Comment> out;
   for (const pyast::Token& tok : tokens) {
     if (tok.kind != pyast::TokenKind::Comment) continue;

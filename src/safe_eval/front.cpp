@@ -2,14 +2,16 @@
 #include <charconv>
 
 #include "pyast/generator.h"
-#include "pyast/line_index.h"
 #include "safe_eval/comments.h"
 #include "safe_eval/safe_eval.h"
 #include "safe_eval/transformer.h"
+#include "text/ascii.h"
 
 namespace velto::safe_eval {
 
 namespace {
+
+using ascii::is_digit;
 
 constexpr std::string_view kPrefix = "(\n";
 constexpr std::string_view kSuffix = "\n)";
@@ -22,7 +24,6 @@ std::uint64_t read_number(std::string_view digits) {
   return v;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Rewrites every "byte range A..B" of the message into the caller's text.
 std::string shift_byte_ranges(std::string_view message, std::string_view caller, std::size_t prefix) {
@@ -117,7 +118,7 @@ TransformResult transform_expression(std::string_view source) {
     r.error = shift_byte_ranges("Parse error: " + unmatched.display(), source, kPrefix.size());
     return r;
   }
-  pyast::LineIndex lines(w);
+  LineIndex lines(w);
   constexpr std::uint32_t kOffset = static_cast<std::uint32_t>(kPrefix.size());
   SafeEvalTransformer t(*tree.arena, kOffset);
   t.visit_expr(tree.body);

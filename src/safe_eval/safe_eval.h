@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "pyast/ast.h"
+#include "text/line_index.h"
 #include "pyast/parser.h"
 
 namespace velto::safe_eval {
 
-struct LineCol {
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-  bool operator==(const LineCol&) const = default;
-};
+using velto::LineCol;
 
 struct Token {
   std::string content;

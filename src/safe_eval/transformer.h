@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pyast/arena.h"
 #include "pyast/ast.h"
 
 namespace velto::safe_eval {

@@ -21,18 +21,19 @@
 #include <variant>
 #include <vector>
 
+#include "text/line_index.h"
+
 namespace velto::template_parser {
 
 // Deepest nesting of node bodies a tree may have. Copying, comparing,
 // printing and freeing a tree recurse once per level, so everything that
 // builds trees (the parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
+// Nesting of node bodies from which compiling and formatting move to a
+// thread with a large stack (platform/large_stack.h).
+inline constexpr std::size_t kLargeStackDepth = 64;
 
-struct LineCol {
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-  friend bool operator==(const LineCol&, const LineCol&) = default;
-};
+using velto::LineCol;
 
 // Immutable text that token texts share: the source of one parse, or the
 // text of a token made elsewhere; its bytes follow it. Freed with its last

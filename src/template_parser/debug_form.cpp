@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::template_parser::debug {
 

@@ -1,16 +1,14 @@
-// Name tables of the template language, shared by the parser, the compiler,
-// the HTML functions and the Python constants (one table each).
+// Name tables of the template language, shared by the parser, the compiler
+// and the Python constants (one table each). HTML's own names are in
+// markup/html_names.h.
 #pragma once
 
 #include <array>
 #include <string_view>
 
-#include "text/ascii.h"
+#include "markup/html_names.h"
 
 namespace velto::template_parser {
-
-inline constexpr std::array<std::string_view, 14> kHtmlVoidElements = {
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
 
 inline constexpr std::array<std::string_view, 8> kReservedTagNames = {
     "c-if", "c-elif", "c-else", "c-for", "c-empty", "c-raw", "c-fill", "c-slot"};
@@ -43,13 +41,6 @@ constexpr bool contains(const std::array<std::string_view, N>& table, std::strin
   return false;
 }
 
-// HTML names ignore ASCII case: `<BR>` is void too.
-constexpr bool is_void_element(std::string_view name) {
-  if (name.size() < 2 || name.size() > 6) return false;
-  for (std::string_view v : kHtmlVoidElements) {
-    if (ascii::iequals(name, v)) return true;
-  }
-  return false;
-}
+using markup::is_void_element;
 
 }  // namespace velto::template_parser

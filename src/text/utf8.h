@@ -114,8 +114,19 @@ inline std::size_t count_chars(std::string_view s) {
   return n;
 }
 
+// A byte 10xxxxxx: inside a character, never at its start.
+constexpr bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 inline bool is_char_boundary(std::string_view s, std::size_t i) {
-  return i == 0 || i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
+  return i == 0 || i == s.size() || (i < s.size() && !is_continuation(s[i]));
+}
+
+// Start of the character that ends just before `offset` (0 for 0).
+inline std::size_t previous_char_start(std::string_view s, std::size_t offset) {
+  if (offset == 0) return 0;
+  std::size_t i = offset - 1;
+  while (i > 0 && is_continuation(s[i])) --i;
+  return i;
 }
 
 }  // namespace velto::utf8

@@ -31,8 +31,7 @@ inline std::string_view trim(std::string_view text) {
   text.remove_prefix(leading_bytes(text));
   std::size_t end = text.size();
   while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const std::size_t start = utf8::previous_char_start(text, end);
     std::size_t i = start;
     if (!is_space(utf8::decode(text, i))) break;
     end = start;

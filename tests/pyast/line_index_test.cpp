@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pyast/line_index.h"
+#include "text/line_index.h"
 
 namespace velto::pyast {
 namespace {

@@ -238,13 +238,13 @@ TEST(TemplateGrammar, RetriedScansEndAsTheFirstDid) {
 TEST(TemplateGrammar, DeepBracesStopAtTheBound) {
   std::string text = "{{ " + std::string(100000, '{') + std::string(100000, '}') + " }}";
   auto result = run_grammar(Rule::template_, text);
-  const auto* error = std::get_if<grammar::GrammarError>(&result);
-  ASSERT_NE(error, nullptr);
+  ASSERT_FALSE(result.ok());
+  const grammar::GrammarError* error = &result.error();
   EXPECT_EQ(error->position, 3 + grammar::kMaxBraceDepth);
   EXPECT_EQ(grammar::grammar_failure_message(*error), "braces nested more than 256 levels deep in an expression");
 
   std::string ok = "{{ " + std::string(grammar::kMaxBraceDepth, '{') + std::string(grammar::kMaxBraceDepth, '}') + " }}";
-  EXPECT_TRUE(std::holds_alternative<grammar::PairTree>(run_grammar(Rule::template_, ok)));
+  EXPECT_TRUE(run_grammar(Rule::template_, ok).ok());
 }
 
 // The streaming run hands each element before a failure once, in order, and
@@ -264,8 +264,8 @@ TEST(TemplateGrammar, StreamingRunsFailAsWholeRunsDo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     const auto whole = run_grammar(Rule::template_, c.input);
-    const auto* want = std::get_if<grammar::GrammarError>(&whole);
-    ASSERT_NE(want, nullptr);
+    ASSERT_FALSE(whole.ok());
+    const grammar::GrammarError* want = &whole.error();
     grammar::PairTree pairs;
     std::vector<std::uint32_t> handed;
     const auto got = grammar::run_template_grammar(c.input, pairs, [&](grammar::PairId id) {
@@ -285,8 +285,8 @@ TEST(TemplateGrammar, StreamingRunsFailAsWholeRunsDo) {
 TEST(TemplateGrammar, StreamingRunsKeepExpressionsWhole) {
   const std::string text = "{{ a.b('x}}', {1: {2: 3}}) # c }}<p>{{ caf\xC3\xA9 }}</p>{{}}";
   const auto whole = run_grammar(Rule::template_, text);
-  const auto* tree = std::get_if<grammar::PairTree>(&whole);
-  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(whole.ok());
+  const grammar::PairTree* tree = &whole.value();
   // The outermost python_expr pairs: the whole run keeps those of nested
   // braces inside them as well.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> want, got;
@@ -342,8 +342,8 @@ TEST(TemplateGrammar, StreamingRunsHandTheWholeRunsElements) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const auto whole = run_grammar(Rule::template_, text);
-    const auto* tree = std::get_if<grammar::PairTree>(&whole);
-    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(whole.ok());
+    const grammar::PairTree* tree = &whole.value();
     Shape want, got;
     for (grammar::PairId id : tree->children(tree->first_top()))
       if (tree->rule(id) == Rule::template_element) shape_of(*tree, id, id + tree->at(id).extent, want);

@@ -87,7 +87,7 @@ TEST(ParserContext, LocatingFailures) {
 TEST(ParserContext, PairExpectations) {
   const std::string text = "<p a>";
   auto result = grammar::run_grammar(Rule::template_, text);
-  GrammarRun run(text, std::move(std::get<grammar::PairTree>(result)));
+  GrammarRun run(text, std::move(result.value()));
   // template > template_element > html_tag > html_start_tag > [name, sws, attribute]
   PairId tag = run.tree.first_child(run.tree.first_child(run.tree.first_child(run.tree.first_top())));
   PairId name = run.tree.first_child(tag);
@@ -141,7 +141,7 @@ LineCol naive_line_col(std::string_view text, std::size_t offset) {
   return at;
 }
 
-TEST(LineIndex, AnswersAgreeWithCountingWhateverTheOrderOfQuestions) {
+TEST(LineCursor, AnswersAgreeWithCountingWhateverTheOrderOfQuestions) {
   // Short lines, then long ones where runs of ASCII (whole blocks of it and
   // parts of blocks) meet characters of every width.
   std::string text = "ab\n\ncaf\xC3\xA9 \xE6\x97\xA5\n\n\nx\nlast line \xF0\x9F\x98\x80 end\n";
@@ -158,7 +158,7 @@ TEST(LineIndex, AnswersAgreeWithCountingWhateverTheOrderOfQuestions) {
   std::vector<std::size_t> jumps;
   for (std::size_t i = 0; i < forward.size(); ++i) jumps.push_back(forward[(i * 7) % forward.size()]);
   for (const auto* order : {&forward, &backward, &jumps}) {
-    LineIndex index(text);
+    LineCursor index(text);
     for (std::size_t offset : *order) EXPECT_EQ(index.at(offset), naive_line_col(text, offset)) << offset;
   }
 }

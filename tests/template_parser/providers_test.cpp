@@ -58,14 +58,14 @@ TEST(Languages, RefusingProvidersAnswerWithTheirMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expr);
     ProviderHandle p = language_provider_for(c.lang);
-    EXPECT_EQ(std::get<ProviderMessage>(p->parse_expression("")).text, c.expr);
-    EXPECT_EQ(std::get<ProviderMessage>(p->extract_loop_variables("x in xs")).text, c.loop);
-    EXPECT_EQ(std::get<ProviderMessage>(p->generate_code({})).text, c.code);
+    EXPECT_EQ(p->parse_expression("").error().text, c.expr);
+    EXPECT_EQ(p->extract_loop_variables("x in xs").error().text, c.loop);
+    EXPECT_EQ(p->generate_code({}).error().text, c.code);
   }
   ProviderHandle python = language_provider_for(Lang::NotGiven);
-  EXPECT_EQ(std::get<std::string>(python->generate_code({HostValue::integer(1)})),
+  EXPECT_EQ(python->generate_code({HostValue::integer(1)}).value(),
             "def generate_template():\n    body = [1,]\n    return body\n");
-  auto parsed = std::get<ParsedExpression>(python->parse_expression("a + b # c"));
+  auto parsed = python->parse_expression("a + b # c").value();
   ASSERT_EQ(parsed.used_variables.size(), 2u);
   EXPECT_EQ(parsed.used_variables[1].start_index, 4u);
   ASSERT_EQ(parsed.comments.size(), 1u);
@@ -115,8 +115,8 @@ TEST(PythonLoopClauses, TargetsAndReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.each);
     auto result = python_extract_loop_variables(c.each);
-    ASSERT_TRUE(std::holds_alternative<LoopVariables>(result)) << std::get<ProviderMessage>(result).text;
-    const auto& loop = std::get<LoopVariables>(result);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    const auto& loop = result.value();
     expect_tokens(loop.variables, c.variables);
     expect_tokens(loop.used_variables, c.reads);
   }
@@ -138,11 +138,11 @@ TEST(PythonLoopClauses, Refusals) {
   for (const auto& [each, message] : cases) {
     SCOPED_TRACE(each);
     auto result = python_extract_loop_variables(each);
-    ASSERT_TRUE(std::holds_alternative<ProviderMessage>(result));
-    EXPECT_EQ(std::get<ProviderMessage>(result).text, message);
+    ASSERT_TRUE(!result.ok());
+    EXPECT_EQ(result.error().text, message);
   }
-  EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("x in")));
-  EXPECT_TRUE(std::holds_alternative<ProviderMessage>(python_extract_loop_variables("")));
+  EXPECT_TRUE(!python_extract_loop_variables("x in").ok());
+  EXPECT_TRUE(!python_extract_loop_variables("").ok());
 }
 
 // A clause is a comprehension's: a target the sandbox would refuse to bind
@@ -172,16 +172,16 @@ TEST(PythonLoopClauses, SandboxRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.each);
     for (auto result : {python_extract_loop_variables(c.each), remembering->extract_loop_variables_in(c.each)}) {
-      ASSERT_TRUE(std::holds_alternative<ProviderMessage>(result));
-      const auto& refusal = std::get<ProviderMessage>(result);
+      ASSERT_TRUE(!result.ok());
+      const auto& refusal = result.error();
       EXPECT_EQ(refusal.text, c.message);
       ASSERT_EQ(refusal.at.has_value(), c.at.has_value());
       if (c.at) EXPECT_EQ(std::pair(refusal.at->start, refusal.at->end), *c.at);
     }
   }
-  EXPECT_TRUE(std::holds_alternative<LoopVariables>(python_extract_loop_variables("calls in xs")));
+  EXPECT_TRUE(python_extract_loop_variables("calls in xs").ok());
   // The first iterable belongs to the enclosing scope, as in the sandbox.
-  EXPECT_TRUE(std::holds_alternative<LoopVariables>(python_extract_loop_variables("q in (q := xs) if (w := q)")));
+  EXPECT_TRUE(python_extract_loop_variables("q in (q := xs) if (w := q)").ok());
 }
 
 // Names and dotted paths skip the sandbox; every expression, on that road or
@@ -198,12 +198,12 @@ TEST(PythonExpressions, AgreeWithTheSandbox) {
     SCOPED_TRACE(text);
     auto ours = python_parse_expression(text);
     safe_eval::TransformResult sandbox = safe_eval::transform_expression(text);
-    ASSERT_EQ(std::holds_alternative<ParsedExpression>(ours), sandbox.ok);
+    ASSERT_EQ(ours.ok(), sandbox.ok);
     if (!sandbox.ok) {
-      EXPECT_EQ(std::get<ProviderMessage>(ours).text, sandbox.error);
+      EXPECT_EQ(ours.error().text, sandbox.error);
       continue;
     }
-    const auto& parsed = std::get<ParsedExpression>(ours);
+    const auto& parsed = ours.value();
     ASSERT_EQ(parsed.used_variables.size(), sandbox.output.used_variables.size());
     for (std::size_t i = 0; i < parsed.used_variables.size(); ++i) {
       const Token& got = parsed.used_variables[i];
@@ -246,13 +246,13 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       const TokenText part = asked.sub(2);
       auto want = python->parse_expression_in(part);
       auto got = remembering->parse_expression_in(part);
-      ASSERT_EQ(want.index(), got.index());
-      if (auto* refusal = std::get_if<ProviderMessage>(&want)) {
-        EXPECT_EQ(std::get<ProviderMessage>(got).text, refusal->text);
+      ASSERT_EQ(want.ok(), got.ok());
+      if (!want.ok()) {
+        EXPECT_EQ(got.error().text, want.error().text);
         continue;
       }
-      const auto& w = std::get<ParsedExpression>(want);
-      const auto& g = std::get<ParsedExpression>(got);
+      const auto& w = want.value();
+      const auto& g = got.value();
       EXPECT_EQ(g.used_variables, w.used_variables);
       EXPECT_EQ(g.assigned_variables, w.assigned_variables);
       EXPECT_EQ(g.comments, w.comments);
@@ -266,13 +266,13 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       const TokenText asked(each);
       auto want = python->extract_loop_variables_in(asked);
       auto got = remembering->extract_loop_variables_in(asked);
-      ASSERT_EQ(want.index(), got.index());
-      if (auto* refusal = std::get_if<ProviderMessage>(&want)) {
-        EXPECT_EQ(std::get<ProviderMessage>(got).text, refusal->text);
+      ASSERT_EQ(want.ok(), got.ok());
+      if (!want.ok()) {
+        EXPECT_EQ(got.error().text, want.error().text);
         continue;
       }
-      EXPECT_EQ(std::get<LoopVariables>(got).variables, std::get<LoopVariables>(want).variables);
-      EXPECT_EQ(std::get<LoopVariables>(got).used_variables, std::get<LoopVariables>(want).used_variables);
+      EXPECT_EQ(got.value().variables, want.value().variables);
+      EXPECT_EQ(got.value().used_variables, want.value().used_variables);
     }
   }
 }
@@ -287,8 +287,8 @@ TEST(RememberingProvider, FindsEveryTextItRemembers) {
     for (std::size_t k = 0; k < texts.size(); ++k) {
       const std::string& text = texts[round == 0 ? k : (k * 7) % texts.size()];
       const TokenText asked(text);
-      auto want = std::get<ParsedExpression>(python->parse_expression_in(asked));
-      auto got = std::get<ParsedExpression>(remembering->parse_expression_in(asked));
+      auto want = python->parse_expression_in(asked).value();
+      auto got = remembering->parse_expression_in(asked).value();
       ASSERT_EQ(got.used_variables, want.used_variables) << text;
       ASSERT_EQ(got.comments, want.comments) << text;
     }
@@ -330,10 +330,10 @@ void expect_sandbox_reads(const std::string& text) {
   SCOPED_TRACE(text);
   const safe_eval::TransformResult sandbox = safe_eval::transform_expression(text);
   const auto ours = python_parse_expression(text);
-  const auto* parsed = std::get_if<ParsedExpression>(&ours);
+  const ParsedExpression* parsed = ours.ok() ? &ours.value() : nullptr;
   ASSERT_EQ(parsed != nullptr, sandbox.ok) << sandbox.error;
   if (!sandbox.ok) {
-    EXPECT_EQ(std::get<ProviderMessage>(ours).text, sandbox.error);
+    EXPECT_EQ(ours.error().text, sandbox.error);
     return;
   }
   ASSERT_EQ(parsed->used_variables.size(), sandbox.output.used_variables.size());
@@ -477,15 +477,15 @@ TEST(PythonProvider, ReadsOfATokenTextAreTheSameAndShareItsStorage) {
     const TokenText text = source.sub(2, source.size() - 4);
     std::vector<Token> plain, in;
     if (c.loop) {
-      auto a = std::get<LoopVariables>(python_extract_loop_variables(text.view()));
-      auto b = std::get<LoopVariables>(provider->extract_loop_variables_in(text));
+      auto a = python_extract_loop_variables(text.view()).value();
+      auto b = provider->extract_loop_variables_in(text).value();
       plain = a.variables;
       plain.insert(plain.end(), a.used_variables.begin(), a.used_variables.end());
       in = b.variables;
       in.insert(in.end(), b.used_variables.begin(), b.used_variables.end());
     } else {
-      plain = std::get<ParsedExpression>(python_parse_expression(text.view())).used_variables;
-      in = std::get<ParsedExpression>(provider->parse_expression_in(text)).used_variables;
+      plain = python_parse_expression(text.view()).value().used_variables;
+      in = provider->parse_expression_in(text).value().used_variables;
     }
     ASSERT_FALSE(in.empty());
     EXPECT_EQ(in, plain);

@@ -32,9 +32,9 @@ inline void describe_pair(const grammar::PairTree& tree, grammar::PairId id, std
 }
 
 inline std::string describe(const grammar::GrammarResult& result) {
-  if (const auto* e = std::get_if<grammar::GrammarError>(&result))
-    return "error@" + std::to_string(e->position) + ": " + grammar::grammar_failure_message(*e);
-  const auto& tree = std::get<grammar::PairTree>(result);
+  if (!result.ok())
+    return "error@" + std::to_string(result.error().position) + ": " + grammar::grammar_failure_message(result.error());
+  const auto& tree = result.value();
   std::string out;
   for (auto id = tree.first_top(); id != grammar::kNoPair; id = tree.next_top(id)) describe_pair(tree, id, out);
   return out;

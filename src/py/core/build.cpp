@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/byte_scan.h"
 #include "text/utf8.h"
 
 namespace velto::py {
@@ -15,12 +16,10 @@ namespace {
 // The number of ASCII bytes at the start of p[0..n).
 std::size_t ascii_run(const char* p, std::size_t n) {
   std::size_t k = 0;
-#if defined(__SSE2__)
   for (; k + 16 <= n; k += 16) {
-    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
-    if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    const unsigned mask = byte_scan::Bytes16(p + k).non_ascii();
+    if (mask != 0) return k + byte_scan::first_of(mask);
   }
-#endif
   for (; k < n; ++k) {
     if (static_cast<unsigned char>(p[k]) >= 0x80) return k;
   }
@@ -54,7 +53,8 @@ void fill_units(Unit* out, std::string_view text) {
     }
     i += run;
     if (i == text.size()) return;
-    // Checked already: the lead byte gives the length.
+    // Checked already: the lead byte gives the length. Written out here, not
+    // with the shared decoders: this loop is hot and knows the byte is a lead.
     const auto b0 = static_cast<unsigned char>(p[i]);
     char32_t c;
     if (b0 < 0xE0) {

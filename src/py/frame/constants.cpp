@@ -6,6 +6,7 @@
 #include "py/core/build.h"
 #include "py/core/module_util.h"
 #include "py/core/ref.h"
+#include "markup/html_names.h"
 #include "template_parser/tag_names.h"
 
 namespace velto::py {
@@ -47,7 +48,7 @@ bool add_structural_names(PyObject* module) {
 }  // namespace
 
 bool add_parser_constants(PyObject* module) {
-  return add_frozenset(module, "HTML_VOID_ELEMENTS", template_parser::kHtmlVoidElements) &&
+  return add_frozenset(module, "HTML_VOID_ELEMENTS", markup::kHtmlVoidElements) &&
          add_frozenset(module, "RESERVED_TAG_NAMES", template_parser::kReservedTagNames) &&
          add_frozenset(module, "VELTO_DIRECTIVE_NAMES", template_parser::kDirectiveNames) &&
          add_structural_names(module);

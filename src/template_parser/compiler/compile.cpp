@@ -1,7 +1,9 @@
 #include "template_parser/compiler/compile.h"
 
+#include <optional>
+
+#include "platform/large_stack.h"
 #include "template_parser/compiler/element_compiler.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/compiler/safe_values.h"
 
 namespace velto::template_parser::compiler {
@@ -18,11 +20,10 @@ CompileResult<Items> compile_here(const std::vector<TemplateElement>& elements) 
 
 CompileResult<std::string> compile_and_generate(const Template& tmpl, const lang::LanguageProvider& provider) {
   auto compiled = compile_here(tmpl.elements);
-  if (auto* error = std::get_if<CompileError>(&compiled)) return std::move(*error);
-  auto generated = provider.generate_code(std::move(std::get<Items>(compiled)));
-  if (auto* refusal = std::get_if<lang::ProviderMessage>(&generated))
-    return CompileError{CompileErrorKind::Value, std::move(refusal->text)};
-  return std::move(std::get<std::string>(generated));
+  if (!compiled.ok()) return std::move(compiled.error());
+  auto generated = provider.generate_code(std::move(compiled.value()));
+  if (!generated.ok()) return CompileError{CompileErrorKind::Value, std::move(generated.error().text)};
+  return std::move(generated.value());
 }
 
 bool is_deep(const std::vector<TemplateElement>& elements) {
@@ -36,17 +37,17 @@ bool is_deep(const std::vector<TemplateElement>& elements) {
 
 CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
   if (!is_deep(elements)) return compile_here(elements);
-  CompileResult<Items> result;
-  run_on_large_stack([&] { result = compile_here(elements); });
-  return result;
+  std::optional<CompileResult<Items>> result;
+  platform::run_on_large_stack([&] { result.emplace(compile_here(elements)); });
+  return std::move(*result);
 }
 
 CompileResult<std::string> compile_template(const Template& tmpl, const lang::LanguageProvider& provider) {
   if (!is_deep(tmpl.elements)) return compile_and_generate(tmpl, provider);
   // The item tree is built, rendered and freed on the large stack.
-  CompileResult<std::string> result;
-  run_on_large_stack([&] { result = compile_and_generate(tmpl, provider); });
-  return result;
+  std::optional<CompileResult<std::string>> result;
+  platform::run_on_large_stack([&] { result.emplace(compile_and_generate(tmpl, provider)); });
+  return std::move(*result);
 }
 
 }  // namespace velto::template_parser::compiler

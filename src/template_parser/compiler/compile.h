@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "template_parser/ast.h"
 #include "template_parser/lang/host_value.h"
 #include "template_parser/lang/lang.h"
+#include "text/result.h"
 
 namespace velto::template_parser::compiler {
 
@@ -24,7 +24,7 @@ struct CompileError {
 };
 
 template <class T>
-using CompileResult = std::variant<T, CompileError>;
+using CompileResult = velto::Result<T, CompileError>;
 
 // Bodies (control-flow wrappers included) may nest this deep while compiling;
 // the parser's own trees stay well below it.

@@ -118,7 +118,7 @@ bool ElementCompiler::compile_c_element(const NodeView& node, Items& out) {
 
   NodeView element = node;
   element.tag = renamed_tag(*node.tag, *value, RemovedIs::AnyCase);
-  if (is_void_element_name(*value) && !node.self_closing()) {
+  if (is_void_element(*value) && !node.self_closing()) {
     // A wrapper never reaches here: its name is a control-flow tag.
     if (node.body != nullptr && has_non_blank_content(*node.body))
       return fail(CompileErrorKind::Syntax, {"<c-element>: void element '", *value, "' cannot have children"});

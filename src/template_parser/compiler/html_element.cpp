@@ -132,7 +132,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
                                             "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
     }
   }
-  if (!node.self_closing() || !is_void_element_name(name)) {
+  if (!node.self_closing() || !is_void_element(name)) {
     emit_text(out, ">");
   } else {
     emit_text(out, ends_unquoted ? " />" : "/>");
@@ -142,7 +142,7 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
 
 void ElementCompiler::emit_end_tag(const NodeView& node, Items& out) {
   const TokenText& name = node.name();
-  if (node.self_closing() && is_void_element_name(name)) return;
+  if (node.self_closing() && is_void_element(name)) return;
   emit_text(out, "</");
   emit_text(out, name);
   emit_text(out, ">");

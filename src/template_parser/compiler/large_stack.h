@@ -1,19 +1,11 @@
-// Deep templates compile on a thread of their own with a large stack, so
-// that every tree the parser accepts compiles whatever stack the calling
-// thread has (Python threads may have small ones; sanitizers grow frames).
+// Forwarding header for the formatter: the large-stack runner lives in
+// platform/large_stack.h, the depth that calls for it in template_parser/ast.h.
 #pragma once
 
-#include <cstddef>
-#include <functional>
+#include "platform/large_stack.h"
+#include "template_parser/ast.h"
 
 namespace velto::template_parser::compiler {
-
-// Nesting of node bodies from which the work moves to a large stack.
-inline constexpr std::size_t kLargeStackDepth = 64;
-
-// Runs `fn` to completion on a thread with a stack of `bytes` (reserved, not
-// committed) and rethrows what it throws. If no thread can be made, runs it
-// here.
-void run_on_large_stack(const std::function<void()>& fn, std::size_t bytes = std::size_t{512} << 20);
-
+using platform::run_on_large_stack;
+using template_parser::kLargeStackDepth;
 }  // namespace velto::template_parser::compiler

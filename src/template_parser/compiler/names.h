@@ -20,7 +20,6 @@ using validation::is_c_component_name;
 using validation::is_c_element_name;
 using validation::is_dynamic_is_attribute;
 using validation::is_static_is_attribute;
-inline bool is_void_element_name(std::string_view name) { return is_void_element(name); }
 // An ASCII letter, then ASCII letters, digits, "-", "." or "_".
 bool is_valid_html_tag_name(std::string_view name);
 

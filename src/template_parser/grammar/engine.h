@@ -10,8 +10,8 @@
 
 #include "template_parser/grammar/pairs.h"
 #include "template_parser/grammar/rule.h"
-#include "template_parser/utf8.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace velto::template_parser::grammar {
 

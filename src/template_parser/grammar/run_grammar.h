@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "template_parser/grammar/pairs.h"
 #include "template_parser/grammar/rule.h"
+#include "text/result.h"
 
 namespace velto::template_parser::grammar {
 
@@ -29,7 +29,7 @@ struct GrammarError {
   std::optional<std::string> custom;  // set when a limit stopped the run
 };
 
-using GrammarResult = std::variant<PairTree, GrammarError>;
+using GrammarResult = velto::Result<PairTree, GrammarError>;
 
 // `entry` is Rule::template_ or Rule::fill_data_pattern.
 GrammarResult run_grammar(Rule entry, std::string_view text);

@@ -1,5 +1,5 @@
-// The template grammar, one member function per rule. Every definition
-// follows the rule table exactly; the forward searches replace
+// The template grammar, one member function per rule of grammar/rule.h.
+// Every definition matches what its rule accepts exactly; the forward searches replace
 // character-by-character look-aheads where the result is the same.
 #include <algorithm>
 #include <string>

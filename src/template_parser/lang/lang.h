@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "template_parser/ast.h"
 #include "template_parser/lang/host_value.h"
+#include "text/result.h"
 
 namespace velto::template_parser::lang {
 
@@ -50,7 +50,7 @@ struct ProviderMessage {
 };
 
 template <class T>
-using ProviderResult = std::variant<T, ProviderMessage>;
+using ProviderResult = velto::Result<T, ProviderMessage>;
 
 class LanguageProvider {
  public:

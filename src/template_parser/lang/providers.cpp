@@ -1,6 +1,11 @@
 // Language lookup and the four providers that refuse every operation.
 #include "template_parser/lang/lang.h"
 
+#include <algorithm>
+
+#include "text/line_index.h"
+#include "text/utf8.h"
+
 namespace velto::template_parser::lang {
 
 namespace {
@@ -90,19 +95,11 @@ ProviderHandle language_provider_for(Lang lang) {
 }
 
 LineCol line_col_at(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) offset = text.size();
-  std::size_t lf = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
-  std::size_t line_start = lf == std::string_view::npos ? 0 : lf + 1;
-  std::uint64_t line = 1;
-  for (std::size_t i = 0; i < line_start; ++i) line += text[i] == '\n';
-  auto boundary = [&](std::size_t i) {
-    return i == 0 || i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-  };
-  if (!boundary(offset) || !boundary(line_start)) return LineCol{line, 1};
-  std::uint64_t column = 1;
-  for (std::size_t i = line_start; i < offset; ++i)
-    column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-  return LineCol{line, column};
+  offset = std::min(offset, text.size());
+  LineCol at = line_col_of(text, offset);
+  // An offset inside a character has no column of its own.
+  if (!utf8::is_char_boundary(text, offset)) at.column = 1;
+  return at;
 }
 
 }  // namespace velto::template_parser::lang

@@ -21,7 +21,7 @@ namespace {
 
 // The sandbox counts lines at "\r" too; template positions break at "\n"
 // only, so line and column are counted again here.
-Token from_sandbox(const safe_eval::Token& t, LineIndex& lines) {
+Token from_sandbox(const safe_eval::Token& t, LineCursor& lines) {
   Token out;
   out.content = t.content;
   out.start_index = t.start_index;
@@ -38,7 +38,7 @@ std::uint64_t unshift(std::uint32_t offset) { return offset > kPrefixLength ? of
 // target is reported in the NFKC form Python binds it under (the tree holds
 // it so), at its place in the text; a target the sandbox would refuse to
 // bind is refused here with its message, at the name.
-bool collect_loop_targets(const pyast::Expr* target, LineIndex& lines, std::vector<Token>& out,
+bool collect_loop_targets(const pyast::Expr* target, LineCursor& lines, std::vector<Token>& out,
                           ProviderMessage& refusal) {
   while (target->kind == pyast::ExprKind::Starred) target = pyast::as<pyast::Unary>(target)->value;
   if (target->kind == pyast::ExprKind::Name) {
@@ -69,7 +69,7 @@ bool collect_loop_targets(const pyast::Expr* target, LineIndex& lines, std::vect
 // Free reads of one iterable or condition, less the names already bound.
 // Outside the first iterable, an assignment expression may not rebind any
 // of the clause's targets (`targets`), as in any comprehension.
-bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineIndex& lines,
+bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineCursor& lines,
                           const std::unordered_set<std::string_view>& bound,
                           const std::unordered_set<std::string_view>* targets, std::vector<Token>& out,
                           std::string& message) {
@@ -78,12 +78,12 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
     return false;
   }
   auto parsed = python_parse_expression(wrapped.substr(node->start, node->end - node->start));
-  if (auto* refusal = std::get_if<ProviderMessage>(&parsed)) {
-    message = refusal->text;
+  if (!parsed.ok()) {
+    message = parsed.error().text;
     return false;
   }
   if (targets) {
-    for (const auto& assigned : std::get<ParsedExpression>(parsed).assigned_variables) {
+    for (const auto& assigned : parsed.value().assigned_variables) {
       const std::string name = pyast::nfkc(assigned.content.view());
       if (targets->contains(name)) {
         message = safe_eval::rebind_iteration_variable_message(name);
@@ -91,7 +91,7 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
       }
     }
   }
-  for (auto& read : std::get<ParsedExpression>(parsed).used_variables) {
+  for (auto& read : parsed.value().used_variables) {
     // Targets are held in NFKC form; a read may be written otherwise.
     if (bound.contains(read.content.view()) || bound.contains(pyast::nfkc(read.content.view()))) continue;
     Token t;
@@ -500,7 +500,7 @@ ProviderResult<ParsedExpression> sandbox_parse_expression(std::string_view text)
   ParsedExpression out;
   safe_eval::TransformResult result = safe_eval::transform_expression(text);
   if (!result.ok) return ProviderMessage{std::move(result.error)};
-  LineIndex lines(text);
+  LineCursor lines(text);
   for (const auto& t : result.output.used_variables) out.used_variables.push_back(from_sandbox(t, lines));
   for (const auto& t : result.output.assigned_variables) out.assigned_variables.push_back(from_sandbox(t, lines));
   for (const auto& c : result.output.comments)
@@ -533,7 +533,7 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   for (const pyast::Comprehension* clause : generator->generators)
     if (clause->is_async) return ProviderMessage{std::string(safe_eval::kAsyncComprehensionRefusal)};
   LoopVariables out;
-  LineIndex lines(each);
+  LineCursor lines(each);
   std::vector<std::vector<Token>> per_clause;
   ProviderMessage refusal;
   std::string message;

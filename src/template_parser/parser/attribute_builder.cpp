@@ -34,8 +34,8 @@ std::vector<Comment> clause_comments(const Token& clause, const ParserContext& c
   wrapped += "\n)";
   std::vector<Comment> out;
   auto parsed = ctx.provider->parse_expression(wrapped);
-  auto* result = std::get_if<lang::ParsedExpression>(&parsed);
-  if (!result) return out;
+  if (!parsed.ok()) return out;
+  lang::ParsedExpression* result = &parsed.value();
   auto unwrap = [&](Token& t) {
     t.start_index -= kPrefix.size();
     t.end_index -= kPrefix.size();
@@ -190,12 +190,13 @@ Result<PlacedExpression> parse_expression_at(const Token& expr,
                                              std::optional<std::pair<std::uint64_t, std::uint64_t>> span,
                                              const ParserContext& ctx) {
   auto parsed = ctx.provider->parse_expression_in(expr.content);
-  if (auto* refusal = std::get_if<lang::ProviderMessage>(&parsed)) {
+  if (!parsed.ok()) {
+    const lang::ProviderMessage* refusal = &parsed.error();
     std::string message = "Failed to parse expression: " + refusal->text;
     if (span) return span_error(ctx.src(), ctx.base_index, span->first, span->second, std::move(message));
     return span_error(ctx.src(), 0, expr.start_index, expr.end_index, std::move(message));
   }
-  auto& result = std::get<lang::ParsedExpression>(parsed);
+  auto& result = parsed.value();
   PlacedExpression out;
   out.used_variables = std::move(result.used_variables);
   for (auto& t : out.used_variables) place_in(t, expr);
@@ -210,8 +211,8 @@ bool is_markup_value(std::string_view value) {
   const unsigned char second = static_cast<unsigned char>(trimmed[1]);
   if (!((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z'))) return false;
   auto result = grammar::run_grammar(Rule::template_, trimmed);
-  auto* tree = std::get_if<grammar::PairTree>(&result);
-  if (!tree || tree->empty()) return false;
+  if (!result.ok() || result.value().empty()) return false;
+  const grammar::PairTree* tree = &result.value();
   PairId last = grammar::kNoPair;
   for (PairId p : tree->children(tree->first_top()))
     if (tree->rule(p) == Rule::template_element) last = p;

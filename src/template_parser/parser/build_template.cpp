@@ -16,8 +16,8 @@
 #include "template_parser/parser/open_element.h"
 #include "template_parser/parser/special_attributes.h"
 #include "template_parser/tag_names.h"
-#include "template_parser/utf8.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace velto::template_parser {
 

@@ -6,7 +6,7 @@
 
 #include "template_parser/parser/build_template.h"
 #include "template_parser/tag_names.h"
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace velto::template_parser {
@@ -43,59 +43,6 @@ std::vector<Token> ParserContext::collect_variables(const std::vector<TemplateEl
   std::vector<Token> out;
   collect_into(*this, elements, out);
   return out;
-}
-
-LineIndex::LineIndex(std::string_view text) : text_(text) {
-  starts_.push_back(0);
-  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-    starts_.push_back(i + 1);
-  constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;
-  wide_before_.reserve(text.size() / kBlock + 2);
-  std::uint32_t wide = 0;
-  for (std::size_t from = 0; from < text.size(); from += kBlock) {
-    wide_before_.push_back(wide);
-    const std::size_t to = std::min(text.size(), from + kBlock);
-    std::uint64_t high = 0;
-    std::size_t i = from;
-    for (; i + 8 <= to; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + i, sizeof w);
-      high |= w;
-    }
-    for (; i < to; ++i) high |= static_cast<unsigned char>(text[i]);
-    wide += (high & 0x8080808080808080ull) != 0;
-  }
-  wide_before_.push_back(wide);
-}
-
-std::size_t LineIndex::count(std::size_t from, std::size_t to) const {
-  if (from >= to) return 0;
-  if (wide_before_[((to - 1) >> kBlockShift) + 1] == wide_before_[from >> kBlockShift]) return to - from;
-  return utf8::count_chars(text_.substr(from, to - from));
-}
-
-LineCol LineIndex::at(std::size_t offset) {
-  offset = std::min(offset, text_.size());
-  const std::size_t line_start = starts_[memo_line_];
-  const bool same_line = offset >= line_start &&
-                         (memo_line_ + 1 >= starts_.size() || offset < starts_[memo_line_ + 1]);
-  if (!same_line) {
-    // Offsets mostly come in order: the next line is tried before a search.
-    const auto next = starts_.begin() + static_cast<std::ptrdiff_t>(memo_line_) + 1;
-    auto it = offset < line_start ? std::upper_bound(starts_.begin(), next - 1, offset)
-              : next + 1 == starts_.end() || offset < next[1] ? next + 1
-                                                              : std::upper_bound(next + 1, starts_.end(), offset);
-    memo_line_ = static_cast<std::size_t>(it - starts_.begin()) - 1;
-    memo_offset_ = starts_[memo_line_];
-    memo_column_ = 1;
-  }
-  // Counting from the last answer keeps long lines linear in both directions.
-  if (offset >= memo_offset_)
-    memo_column_ += count(memo_offset_, offset);
-  else
-    memo_column_ -= count(offset, memo_offset_);
-  memo_offset_ = offset;
-  return LineCol{memo_line_ + 1, memo_column_};
 }
 
 Token token_from_pair(const ParserContext& ctx, GrammarRun& run, PairId pair) {

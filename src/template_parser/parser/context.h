@@ -19,6 +19,7 @@
 #include "template_parser/grammar/rule.h"
 #include "template_parser/lang/lang.h"
 #include "template_parser/parser/parse_error.h"
+#include "text/line_index.h"
 
 namespace velto::template_parser {
 
@@ -69,32 +70,22 @@ struct ParserContext {
 };
 
 // Lines of one grammar input, for the line and column of a byte offset.
-// Offsets asked in increasing order are answered incrementally.
-class LineIndex {
+// Offsets asked in increasing order take no search.
+class LineCursor {
  public:
-  explicit LineIndex(std::string_view text);
-  LineCol at(std::size_t offset);
+  explicit LineCursor(std::string_view text) : index_(text, LineBreaks::LineFeed) {}
+  LineCol at(std::size_t offset) { return index_.at(offset, line_); }
 
  private:
-  static constexpr std::size_t kBlockShift = 6;  // blocks of 64 bytes
-  // Characters in [from, to).
-  std::size_t count(std::size_t from, std::size_t to) const;
-
-  std::string_view text_;
-  std::vector<std::size_t> starts_;
-  // Blocks holding a byte above ASCII before each block, then all of them:
-  // a span over ASCII blocks only has as many characters as bytes.
-  std::vector<std::uint32_t> wide_before_;
-  std::size_t memo_offset_ = 0;
-  std::size_t memo_line_ = 0;  // index into starts_
-  std::uint64_t memo_column_ = 1;
+  LineIndex index_;
+  std::size_t line_ = 0;  // the last answer's, zero-based
 };
 
 // The pairs of one grammar run over one text.
 struct GrammarRun {
   std::string_view text;
   grammar::PairTree tree;
-  LineIndex lines;
+  LineCursor lines;
   // The inner pairs of the tag or expression being built, kept between
   // builds so that each takes no allocation of its own. Only the outermost
   // builders (tags, expressions) use it, never while another holds it.

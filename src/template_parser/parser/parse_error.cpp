@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "template_parser/utf8.h"
+#include "text/utf8.h"
 
 namespace velto::template_parser {
 
@@ -45,14 +45,6 @@ std::string without_breaks(std::string_view line) {
 }
 
 bool is_break(char c) { return c == '\r' || c == '\n'; }
-
-// Start of the character that ends just before `offset`.
-std::size_t previous_char_start(std::string_view s, std::size_t offset) {
-  if (offset == 0) return 0;
-  std::size_t i = offset - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
 
 std::string padded(std::uint64_t n, std::size_t width) {
   std::string digits = std::to_string(n);
@@ -110,15 +102,6 @@ void render(LocatedError& e) {
 
 }  // namespace
 
-LineCol line_col_of(std::string_view source, std::uint64_t offset) {
-  std::size_t p = clamp(source, offset);
-  std::size_t lf = p == 0 ? std::string_view::npos : source.rfind('\n', p - 1);
-  std::size_t line_start = lf == std::string_view::npos ? 0 : lf + 1;
-  std::uint64_t line = 1;
-  for (std::size_t i = 0; i < line_start; ++i) line += source[i] == '\n';
-  return LineCol{line, 1 + utf8::count_chars(source.substr(line_start, p - line_start))};
-}
-
 TemplateParseError grammar_error_at(std::string_view source, std::uint64_t position, std::string message) {
   TemplateParseError error;
   error.kind = TemplateParseError::Kind::GrammarAt;
@@ -148,7 +131,7 @@ TemplateParseError grammar_error_span(std::string_view source, std::uint64_t sta
   e.start_lc = line_col_of(source, s);
   e.end_lc = line_col_of(source, t);
   if (e.end_lc.column == 1) {
-    std::size_t before = t == 0 ? 0 : previous_char_start(source, t);
+    std::size_t before = t == 0 ? 0 : utf8::previous_char_start(source, t);
     e.end_lc = line_col_of(source, before);
     e.end_lc.column += 1;
   }

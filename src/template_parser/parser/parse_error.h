@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "template_parser/ast.h"
+#include "text/result.h"
 
 namespace velto::template_parser {
 
@@ -43,28 +44,13 @@ TemplateParseError grammar_error_span(std::string_view source, std::uint64_t sta
                                       std::string message);
 TemplateParseError value_error(std::string message);
 
-// 1-based line (lines begin after LF only) and column in characters.
-LineCol line_col_of(std::string_view source, std::uint64_t offset);
-
 ParseDiagnostic to_parse_diagnostic(const TemplateParseError& error);
 // "Parse error: " followed by the error's text.
 void fmt_parse_error(const TemplateParseError& error, std::string& sink);
 
 // Result of a parser step: a value or the error that ends the parse.
 template <class T>
-class Result {
- public:
-  Result(T value) : v_(std::move(value)) {}
-  Result(TemplateParseError error) : v_(std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  TemplateParseError& error() { return std::get<1>(v_); }
-  const TemplateParseError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, TemplateParseError> v_;
-};
+using Result = velto::Result<T, TemplateParseError>;
 
 // Result of a step without a value: empty on success.
 using Status = std::optional<TemplateParseError>;

@@ -103,9 +103,8 @@ PairId nth_child_of_rule(const GrammarRun& run, PairId parent, Rule rule, int n)
 
 Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx) {
   auto result = grammar::run_grammar(Rule::fill_data_pattern, value.content);
-  auto* tree = std::get_if<grammar::PairTree>(&result);
-  if (!tree || tree->empty()) return at_token(ctx.src(), value, kInvalidBinding);
-  GrammarRun run(value.content, std::move(*tree));
+  if (!result.ok() || result.value().empty()) return at_token(ctx.src(), value, kInvalidBinding);
+  GrammarRun run(value.content, std::move(result.value()));
   const std::string_view source = ctx.src();
   PairId pattern_pair = run.tree.first_top();
   PairId form = grammar::kNoPair;
@@ -224,7 +223,8 @@ Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext
 
 LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& ctx) {
   auto extracted = ctx.provider->extract_loop_variables_in(clause.content);
-  if (auto* refusal = std::get_if<lang::ProviderMessage>(&extracted)) {
+  if (!extracted.ok()) {
+    const lang::ProviderMessage* refusal = &extracted.error();
     const bool by_sandbox = safe_eval::is_sandbox_refusal(refusal->text);
     std::string message = "Failed to parse 'each' attribute: " + refusal->text;
     if (!refusal->at) return {at_token(ctx.src(), clause, std::move(message)), by_sandbox};
@@ -232,7 +232,7 @@ LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& c
                        std::move(message)),
             by_sandbox};
   }
-  auto& loop = std::get<lang::LoopVariables>(extracted);
+  auto& loop = extracted.value();
   LoopClause out{std::move(loop.variables), std::move(loop.used_variables)};
   for (auto& t : out.targets) place_in(t, clause);
   for (auto& t : out.reads) place_in(t, clause);
@@ -256,7 +256,8 @@ LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& c
 
 Status check_fill_data_identifier(const Token& name, std::string_view source) {
   auto parsed = lang::python_parse_expression(name.content);
-  if (auto* p = std::get_if<lang::ParsedExpression>(&parsed)) {
+  if (parsed.ok()) {
+    const lang::ParsedExpression* p = &parsed.value();
     if (p->comments.empty() && p->assigned_variables.empty() && p->used_variables.size() == 1) {
       const Token& v = p->used_variables.front();
       if (v.content == name.content && v.start_index == 0 && v.end_index == name.content.size())

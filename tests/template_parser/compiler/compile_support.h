@@ -21,9 +21,9 @@ inline Template parsed(std::string_view text) {
 
 // The rendered item list, or "error <kind>: <message>".
 inline std::string describe(const CompileResult<std::vector<lang::HostValue>>& result) {
-  if (const auto* e = std::get_if<CompileError>(&result))
-    return "error " + std::to_string(static_cast<int>(e->kind)) + ": " + e->message;
-  return lang::render_host_list(std::get<std::vector<lang::HostValue>>(result));
+  if (!result.ok())
+    return "error " + std::to_string(static_cast<int>(result.error().kind)) + ": " + result.error().message;
+  return lang::render_host_list(result.value());
 }
 
 inline std::string compiled(const Template& t) { return describe(compile_elements(t.elements)); }

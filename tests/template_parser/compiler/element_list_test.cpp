@@ -128,7 +128,7 @@ TEST(ElementList, NestingIsBoundedWithAClearError) {
   // 1000 levels of elements each wrapped twice stay within the limit.
   Template deep = nested_chain(1000, 2);
   auto ok = compile_elements(deep.elements);
-  ASSERT_TRUE(std::holds_alternative<std::vector<lang::HostValue>>(ok)) << describe(ok);
+  ASSERT_TRUE(ok.ok()) << describe(ok);
   // Many control-flow attributes per element: refused, not a stack overflow.
   Template deeper = nested_chain(200, 40);
   EXPECT_EQ(describe(compile_elements(deeper.elements)),

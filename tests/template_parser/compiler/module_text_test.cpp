@@ -7,9 +7,9 @@ namespace {
 
 std::string module_or_error(const Template& t, lang::Lang language) {
   auto result = compile_template(t, *lang::language_provider_for(language));
-  if (const auto* e = std::get_if<CompileError>(&result))
-    return "error " + std::to_string(static_cast<int>(e->kind)) + ": " + e->message;
-  return std::get<std::string>(result);
+  if (!result.ok())
+    return "error " + std::to_string(static_cast<int>(result.error().kind)) + ": " + result.error().message;
+  return result.value();
 }
 
 TEST(ModuleText, EmptyTemplate) {

@@ -61,12 +61,13 @@ PyObject* compile_template_entry(PyObject* /*submodule*/, PyObject* const* args,
         if (!lang) return raise_message(PyExc_ValueError, tp::lang::unknown_language_message(*lang_name));
         tp::lang::ProviderHandle provider = tp::lang::language_provider_for(*lang);
         auto result = tp::compiler::compile_template(*tmpl, *provider);
-        if (const auto* error = std::get_if<tp::compiler::CompileError>(&result)) {
+        if (!result.ok()) {
+          const tp::compiler::CompileError* error = &result.error();
           PyObject* type =
               error->kind == tp::compiler::CompileErrorKind::Syntax ? PyExc_SyntaxError : PyExc_ValueError;
           return raise_message(type, "Compile error: " + error->message);
         }
-        return str_of(std::get<std::string>(result)).release();
+        return str_of(result.value()).release();
       },
       static_cast<PyObject*>(nullptr));
 }

@@ -1,10 +1,10 @@
-#include "template_parser/compiler/large_stack.h"
+#include "platform/large_stack.h"
 
 #include <pthread.h>
 
 #include <exception>
 
-namespace velto::template_parser::compiler {
+namespace velto::platform {
 
 namespace {
 
@@ -42,4 +42,4 @@ void run_on_large_stack(const std::function<void()>& fn, std::size_t bytes) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-}  // namespace velto::template_parser::compiler
+}  // namespace velto::platform
