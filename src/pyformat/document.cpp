@@ -1,5 +1,7 @@
 #include "pyformat/document.h"
 
+#include "text/utf8.h"
+
 namespace velto::pyformat {
 
 namespace {
@@ -9,7 +11,7 @@ std::uint32_t text_width(std::string_view t) {
   std::uint32_t chars = 0;
   for (char c : t) {
     if (c == '\n') return kMultilineWidth;
-    chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    chars += !utf8::is_continuation(c);
   }
   return chars;
 }

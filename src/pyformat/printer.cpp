@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace velto::pyformat {
 
 namespace {
@@ -114,8 +116,7 @@ class Printer {
       start = nl + 1;
     }
     out_.append(t.substr(start));
-    column_ = 0;
-    for (std::size_t k = start; k < t.size(); ++k) column_ += (static_cast<unsigned char>(t[k]) & 0xC0) != 0x80;
+    column_ = static_cast<std::uint32_t>(utf8::count_chars(t.substr(start)));
   }
 
   void new_line(std::uint32_t indent) {

@@ -6,11 +6,11 @@
 #include <utility>
 #include <string>
 
+#include "platform/large_stack.h"
 #include "template_formatter/attribute_values.h"
 #include "template_formatter/embedded_regions.h"
 #include "template_formatter/format_passes.h"
 #include "template_formatter/source_checks.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/parser/build_template.h"
 #include "text/utf8.h"
 
@@ -704,18 +704,17 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
 FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vector<TemplateElement>& body,
                                      std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                      bool inherited, std::size_t nested_depth) {
-  namespace compiler = template_parser::compiler;
   struct DepthGuard {
     std::size_t& depth;
     explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
   } guard(run_.depth);
-  if (run_.on_large_stack || run_.depth + nested_depth < compiler::kLargeStackDepth)
+  if (run_.on_large_stack || run_.depth + nested_depth < template_parser::kLargeStackDepth)
     return layout_document(child, body, lo, hi, parent, inherited, run_);
   std::optional<FormatResult<bool>> result;
   run_.on_large_stack = true;
   try {
-    compiler::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
+    platform::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
   } catch (...) {
     run_.on_large_stack = false;
     throw;

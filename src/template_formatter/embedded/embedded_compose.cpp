@@ -7,6 +7,7 @@
 #include "json/quoted_form.h"
 #include "template_formatter/embedded/body_reframe.h"
 #include "template_formatter/format_driver.h"
+#include "text/ascii.h"
 
 namespace velto::template_formatter {
 
@@ -22,15 +23,8 @@ FormatterError provider_invalid(std::string message, std::optional<ByteRange> ra
 
 bool contains_ignoring_ascii_case(std::string_view text, std::string_view lower_needle) {
   if (lower_needle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    for (; k < lower_needle.size(); ++k) {
-      char c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != lower_needle[k]) break;
-    }
-    if (k == lower_needle.size()) return true;
-  }
+  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i)
+    if (ascii::iequals(text.substr(i, lower_needle.size()), lower_needle)) return true;
   return false;
 }
 

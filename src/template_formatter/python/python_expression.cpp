@@ -9,6 +9,7 @@
 #include "pyast/tokenizer.h"
 #include "pyformat/format.h"
 #include "template_formatter/source_text.h"
+#include "text/ascii.h"
 #include "text/white_space.h"
 
 namespace velto::template_formatter {
@@ -113,7 +114,7 @@ bool may_span_lines(std::string_view t) {
     if (i + 2 < t.size() && t[i + 1] == c && t[i + 2] == c) return true;
     // A prefix of one or two letters with an f or a t in it.
     for (std::size_t k = 1; k <= 2 && k <= i; ++k) {
-      const char p = static_cast<char>(t[i - k] | 0x20);
+      const char p = ascii::to_lower(t[i - k]);
       if (p == 'f' || p == 't') return true;
       if (p != 'r' && p != 'b' && p != 'u') break;
     }
