@@ -10,6 +10,7 @@
 #include "template_formatter/attribute_values.h"
 #include "template_formatter/embedded_regions.h"
 #include "template_formatter/format_passes.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_checks.h"
 #include "template_parser/parser/build_template.h"
 #include "text/utf8.h"
@@ -379,7 +380,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
 
   std::size_t child_indent = 0, closing_indent = 0;
   if (parent_) {
-    child_indent = parent_->indent + 2;
+    child_indent = parent_->indent + kIndentStep;
     closing_indent = parent_->indent;
   } else {
     if (ctx_.first_indent) {
@@ -457,7 +458,9 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
       return replay_walk(*trail, *entry, span, inputs, true);
   if (run_.python.expression_has_suppression_comment(expr.value.content)) return std::nullopt;
   const std::size_t taken = used + suffix.value();
-  const std::size_t width = taken + 6 > 100 ? 0 : 94 - taken;
+  const std::size_t width = taken + kExpressionDelimitersWidth > kTemplateLineWidth
+                                ? 0
+                                : kTemplateLineWidth - kExpressionDelimitersWidth - taken;
   auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
   if (!formatted.ok()) return std::move(formatted.error());
   std::string text = run_.python.place_expression_tag(formatted.value(), used, run_.newline,
@@ -534,7 +537,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   const Span tag_span = doc(tag.token);
   const Span name_span = doc(tag.name);
   if (auto st = check_start_tag_delimiter(*ctx_.document, tag_span, tag.is_self_closing)) return st;
-  const std::uint64_t delimiter_start = tag_span.end - (tag.is_self_closing ? 2 : 1);
+  const std::uint64_t delimiter_start = tag_span.end - start_tag_delimiter(tag.is_self_closing).size();
   const std::size_t indent = placement_[index].indent;
 
   std::vector<TagEntry>& entries = scratch_.entries;
@@ -693,9 +696,9 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.comments = &comments;
   child.classifier = &classifier;
   child.base = ctx_.base + inner.start_index + fragment.offset;
-  child.first_indent = indent + (fragment.wrapped ? 4 : 2);
+  child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();
-  if (fragment.wrapped) child.closing_indent = indent + 2;
+  if (fragment.wrapped) child.closing_indent = indent + kIndentStep;
   return descend(child, nested.elements, 0, fragment.text.size(), std::nullopt, enabled,
                  template_parser::body_depth(nested));
 }
@@ -763,7 +766,7 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
                 items.end());
     const Span tag_span{tag.token.start_index, tag.token.end_index};
     if (auto st = check_start_tag_structure(document, tag_span, {tag.name.start_index, tag.name.end_index},
-                                            tag_span.end - (tag.is_self_closing ? 2 : 1), items))
+                                            tag_span.end - start_tag_delimiter(tag.is_self_closing).size(), items))
       return st;
     const auto* with_body = std::get_if<NodeWithBody>(&node.v);
     if (!with_body) continue;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_text.h"
 #include "text/utf8.h"
 
@@ -9,7 +10,6 @@ namespace velto::template_formatter {
 
 namespace {
 
-constexpr std::size_t kLineLimit = 100;
 constexpr std::size_t kLongItem = 50;
 
 FormatterError bad_span(std::uint64_t start, std::uint64_t end) {
@@ -84,7 +84,7 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   bool keep_space = false;
   if (!items.empty() && !items.back().is_comment && items.back().unquoted_value) {
     const StartTagItem& last = items.back();
-    const bool self_closing = layout.tag_end - layout.delimiter_start == 2;
+    const bool self_closing = layout.tag_end - layout.delimiter_start == start_tag_delimiter(true).size();
     keep_space = self_closing || (last.value.end > last.value.start && last.value.end <= text.size() &&
                                   text[last.value.end - 1] == '/');
   }
@@ -100,7 +100,7 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
       if (!end_tag.ok()) return std::move(end_tag.error());
       width += utf8::count_chars(end_tag.value());
     }
-    one_per_line = width > kLineLimit;
+    one_per_line = width > kTemplateLineWidth;
   }
   for (const auto& item : items) {
     if (item.is_comment || !item.has_value) continue;
@@ -109,8 +109,8 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   if (items.empty()) return push_source_edit(text, protected_ranges, edits, layout.name_end, layout.delimiter_start, "");
   std::string separator, closing;
   if (one_per_line) {
-    separator.reserve(newline.size() + layout.indent + 2);
-    separator.append(newline).append(layout.indent + 2, ' ');
+    separator.reserve(newline.size() + layout.indent + kIndentStep);
+    separator.append(newline).append(layout.indent + kIndentStep, ' ');
     closing.assign(separator, 0, newline.size() + layout.indent);
   } else {
     separator = " ";

@@ -7,6 +7,7 @@
 #include "json/quoted_form.h"
 #include "template_formatter/embedded/body_reframe.h"
 #include "template_formatter/format_driver.h"
+#include "template_formatter/layout_settings.h"
 #include "text/ascii.h"
 
 namespace velto::template_formatter {
@@ -111,7 +112,7 @@ std::string embedded_replacement_text(std::string_view text, std::size_t indent,
     }
   }
   out.append(newline);
-  out.append(indent > 2 ? indent - 2 : 0, ' ');
+  out.append(indent > kIndentStep ? indent - kIndentStep : 0, ' ');
   return out;
 }
 
