@@ -42,8 +42,7 @@ void Document::push(Tag tag, std::uint8_t sub, std::uint32_t a) {
       open_.push_back(index);
       break;
     case Tag::StartIndent:
-    case Tag::StartConditional:
-    case Tag::StartIndentIfBreaks: open_.push_back(index); break;
+    case Tag::StartConditional: open_.push_back(index); break;
     case Tag::EndGroup:
       if (!open_groups_.empty()) {
         const bool expanded = elements_[open_groups_.back()].sub != 0;
@@ -53,7 +52,6 @@ void Document::push(Tag tag, std::uint8_t sub, std::uint32_t a) {
       [[fallthrough]];
     case Tag::EndIndent:
     case Tag::EndConditional:
-    case Tag::EndIndentIfBreaks:
       if (!open_.empty()) {
         elements_[open_.back()].b = index;
         open_.pop_back();

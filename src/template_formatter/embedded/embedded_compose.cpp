@@ -123,16 +123,16 @@ FormatterError validate_composed_output(FormatterError error) {
 FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan& plan,
                                                        const std::vector<EmbeddedFormatResult>& results,
                                                        const PythonBridge& python) {
-  // 1. Requests by region id.
+  // Requests by region id.
   std::unordered_map<std::string_view, std::size_t> request_of;
   for (std::size_t i = 0; i < plan.requests.size(); ++i) request_of.emplace(plan.requests[i].region_id, i);
 
-  // 2. Count.
+  // One result for each request.
   if (results.size() != plan.requests.size())
     return provider_invalid("embedded result count " + std::to_string(results.size()) +
                             " does not match request count " + std::to_string(plan.requests.size()));
 
-  // 3. Every result names this plan and one request, once.
+  // Every result names this plan and one request, once.
   std::vector<const EmbeddedFormatResult*> result_of(plan.requests.size(), nullptr);
   for (const EmbeddedFormatResult& r : results) {
     if (r.plan_id != plan.id) return provider_invalid("embedded result belongs to a different plan");
@@ -144,7 +144,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     result_of[it->second] = &r;
   }
 
-  // 4. Per request, in plan order.
+  // Per request, in plan order.
   EmbeddedComposition out;
   out.notices = plan.notices;
   std::set<std::string> providers;
@@ -169,7 +169,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     }
   }
 
-  // 5. In document order, without overlaps.
+  // In document order, without overlaps.
   std::stable_sort(replacements.begin(), replacements.end(),
                    [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
   const std::string_view f = plan.formatted_source;
@@ -181,7 +181,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     size = size - (rep.end - rep.start) + rep.text.size();
   }
 
-  // 6. One forward build.
+  // One forward build.
   std::string composed;
   composed.reserve(size);
   std::uint64_t at = 0;
@@ -192,7 +192,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
   }
   composed.append(f.substr(at));
 
-  // 7. The composition must be a finished template.
+  // The composition must be a finished template.
   auto verified = format_and_verify(composed, python);
   if (!verified.ok()) return validate_composed_output(std::move(verified.error()));
   if (verified.value() != composed)
