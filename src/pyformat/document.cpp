@@ -1,5 +1,7 @@
 #include "pyformat/document.h"
 
+#include "text/utf8.h"
+
 namespace velto::pyformat {
 
 namespace {
@@ -9,7 +11,7 @@ std::uint32_t text_width(std::string_view t) {
   std::uint32_t chars = 0;
   for (char c : t) {
     if (c == '\n') return kMultilineWidth;
-    chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    chars += !utf8::is_continuation(c);
   }
   return chars;
 }
@@ -40,8 +42,7 @@ void Document::push(Tag tag, std::uint8_t sub, std::uint32_t a) {
       open_.push_back(index);
       break;
     case Tag::StartIndent:
-    case Tag::StartConditional:
-    case Tag::StartIndentIfBreaks: open_.push_back(index); break;
+    case Tag::StartConditional: open_.push_back(index); break;
     case Tag::EndGroup:
       if (!open_groups_.empty()) {
         const bool expanded = elements_[open_groups_.back()].sub != 0;
@@ -51,7 +52,6 @@ void Document::push(Tag tag, std::uint8_t sub, std::uint32_t a) {
       [[fallthrough]];
     case Tag::EndIndent:
     case Tag::EndConditional:
-    case Tag::EndIndentIfBreaks:
       if (!open_.empty()) {
         elements_[open_.back()].b = index;
         open_.pop_back();

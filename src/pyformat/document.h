@@ -20,8 +20,6 @@ enum class Tag : std::uint8_t {
   EndIndent,
   StartConditional,  // sub: 1 print when the group breaks, 0 when it fits; a: group id (0: enclosing)
   EndConditional,
-  StartIndentIfBreaks,  // a: group id; indents its content when that group breaks
-  EndIndentIfBreaks,
   LineSuffix,      // a, b: text printed at the end of the line (trailing comments)
   ExpandParent,    // forces every enclosing group to break
 };
@@ -57,10 +55,7 @@ class Document {
   void start_indent() { push(Tag::StartIndent); }
   void end_indent() { push(Tag::EndIndent); }
   void start_if_breaks(std::uint32_t group_id = 0) { push(Tag::StartConditional, 1, group_id); }
-  void start_if_fits(std::uint32_t group_id = 0) { push(Tag::StartConditional, 0, group_id); }
   void end_conditional() { push(Tag::EndConditional); }
-  void start_indent_if_breaks(std::uint32_t group_id) { push(Tag::StartIndentIfBreaks, 0, group_id); }
-  void end_indent_if_breaks() { push(Tag::EndIndentIfBreaks); }
   void line_suffix(std::string_view t);
   void expand_parent() { push(Tag::ExpandParent); }
 

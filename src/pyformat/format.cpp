@@ -8,6 +8,7 @@
 #include "pyast/token_display.h"
 #include "pyformat/document.h"
 #include "pyformat/printer.h"
+#include "text/ascii.h"
 #include "text/white_space.h"
 
 namespace velto::pyformat {
@@ -564,7 +565,7 @@ class ExprFormatter {
     char raw = 0;
     for (char c : text.substr(0, q)) {
       if (c == 'r' || c == 'R') raw = c;
-      else if (c != 'u' && c != 'U') prefix += static_cast<char>(c | 0x20);
+      else if (c != 'u' && c != 'U') prefix += ascii::to_lower(c);
     }
     if (raw) prefix.insert(prefix.begin(), raw);
     if (prefix == text.substr(0, q)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace velto::pyformat {
 
 namespace {
@@ -65,9 +67,6 @@ class Printer {
           break;
         }
         case Tag::StartIndent: frames_.push_back(Frame{top.mode, top.indent + 1}); break;
-        case Tag::StartIndentIfBreaks:
-          frames_.push_back(Frame{top.mode, top.indent + (group_modes_[e.a] == Mode::Break ? 1u : 0u)});
-          break;
         case Tag::StartConditional: {
           Mode m = e.a != 0 ? group_modes_[e.a] : top.mode;
           if ((m == Mode::Break) == (e.sub != 0)) {
@@ -80,7 +79,6 @@ class Printer {
         case Tag::EndGroup:
         case Tag::EndIndent:
         case Tag::EndConditional:
-        case Tag::EndIndentIfBreaks:
           if (frames_.size() > 1) frames_.pop_back();
           break;
         case Tag::LineSuffix: suffix_.append(doc_.pool_text(e)); break;
@@ -114,8 +112,7 @@ class Printer {
       start = nl + 1;
     }
     out_.append(t.substr(start));
-    column_ = 0;
-    for (std::size_t k = start; k < t.size(); ++k) column_ += (static_cast<unsigned char>(t[k]) & 0xC0) != 0x80;
+    column_ = static_cast<std::uint32_t>(utf8::count_chars(t.substr(start)));
   }
 
   void new_line(std::uint32_t indent) {
@@ -156,8 +153,7 @@ class Printer {
         case Tag::StartGroup:
           local_.push_back(mode == Mode::Flat ? Mode::Flat : (e.sub != 0 ? Mode::Break : mode));
           break;
-        case Tag::StartIndent:
-        case Tag::StartIndentIfBreaks: local_.push_back(mode); break;
+        case Tag::StartIndent: local_.push_back(mode); break;
         case Tag::StartConditional: {
           Mode m = mode;
           if (e.a != 0) m = e.a == group_id ? Mode::Flat : group_modes_[e.a];
@@ -171,7 +167,6 @@ class Printer {
         case Tag::EndGroup:
         case Tag::EndIndent:
         case Tag::EndConditional:
-        case Tag::EndIndentIfBreaks:
           if (!local_.empty()) {
             local_.pop_back();
           } else if (--rest == 0) {

@@ -6,6 +6,7 @@
 
 #include "pyast/compare.h"
 #include "pyast/parser.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/python/python_expression.h"
 #include "template_formatter/source_text.h"
 #include "text/utf8.h"
@@ -134,7 +135,7 @@ std::string reindent(std::string_view value, std::size_t column, std::string_vie
     const std::size_t end = lines.find('\n', start);
     if (start > 0) {
       out += newline;
-      if (!inside[line]) out.append(column + 2, ' ');
+      if (!inside[line]) out.append(column + kIndentStep, ' ');
     }
     out.append(lines.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
@@ -164,8 +165,9 @@ void value_key(std::string& key, std::string_view tag_name, const HtmlAttr& attr
 
 // The new text of one value, or nullopt to leave it.
 PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const AttributeValueContext& ctx) {
-  const std::size_t used = ctx.column + 5 + utf8::count_chars(attr.key.content);
-  const std::size_t room = used > kLineLimit ? 0 : kLineLimit - used;
+  // Measured as if the attribute stood on a line of its own.
+  const std::size_t used = ctx.column + kIndentStep + utf8::count_chars(attr.key.content) + kValueDelimitersWidth;
+  const std::size_t room = used > kTemplateLineWidth ? 0 : kTemplateLineWidth - used;
   // With no room to break it in, a value stays on its line, as the text
   // around its tag does.
   const bool no_room = room < kNarrowestWidth;

@@ -4,14 +4,14 @@
 #include <span>
 #include <tuple>
 
+#include "platform/large_stack.h"
 #include "template_formatter/formatter_error.h"
 #include "template_formatter/projection_render.h"
 #include "template_formatter/projection_spans.h"
-#include "template_formatter/source_checks.h"
 #include "template_formatter/python_projection.h"
+#include "template_formatter/source_checks.h"
 #include "template_formatter/source_text.h"
 #include "template_formatter/tag_projection.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/parser/build_template.h"
 #include "text/white_space.h"
 
@@ -417,10 +417,10 @@ ProjectionResult<DocumentProjection> project_document(std::string_view text, con
                               tree.comments, memo));
   };
   // One frame group per nesting level: deep trees get a large stack.
-  if (template_parser::body_depth(tree) < template_parser::compiler::kLargeStackDepth)
+  if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth)
     project();
   else
-    template_parser::compiler::run_on_large_stack(project);
+    platform::run_on_large_stack(project);
   if (!body->ok()) return std::move(body->error());
   auto comments = comment_inventory(text, tree.comments);
   if (!comments.ok()) return std::move(comments.error());

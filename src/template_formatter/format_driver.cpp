@@ -236,6 +236,267 @@ class ReproductionJoin {
   std::future<Reproduction>& beside_;
 };
 
+// One verification of a formatted template: a set-up that parses the source
+// and starts the threads the work is spread over, then the stages in order,
+// the first failure ending it. The members are declared in the order their
+// lifetimes nest, so that every way out stops and joins the reproduction
+// before the trees it reads go, and the source's projection before the
+// source's tree.
+class Verification {
+ public:
+  Verification(std::string_view source, const PythonBridge& python, std::size_t concurrent_size)
+      : source_(source),
+        python_(python),
+        provider_(pass_text_provider()),
+        source_tree_(template_parser::parse_template_with(source, provider_)),
+        large_(source.size() >= concurrent_size),
+        join_(hand_off_, beside_),
+        memo_(python) {}
+  Verification(const Verification&) = delete;
+  Verification& operator=(const Verification&) = delete;
+
+  FormatResult<std::string> run() {
+    using Stage = FormatStatus (Verification::*)();
+    static constexpr Stage kStages[] = {
+        &Verification::first_run,       &Verification::reproduction,      &Verification::contract,
+        &Verification::output_plans,    &Verification::comment_inventory, &Verification::protected_bytes,
+        &Verification::verbatim_bodies, &Verification::second_pass,
+    };
+    if (auto st = set_up()) return std::move(*st);
+    for (const Stage stage : kStages)
+      if (auto st = (this->*stage)()) return std::move(*st);
+    return std::move(formatted_);
+  }
+
+ private:
+  // With a Python formatter whose answers depend on nothing but the
+  // question, the reproduction of a large template runs on a thread of its
+  // own a step behind the first run, taking the first run's parse of every
+  // text both reach; where no thread is to be had, a pass of each in turn,
+  // sharing those parses. With any other formatter, one after the other, as
+  // it would see them. The source's contract projection is built on a
+  // thread of its own too on a large template, and read only after the
+  // runs, so no failure changes place; it reads the source and its tree and
+  // copies nothing out of the tree that shares storage.
+  FormatStatus set_up() {
+    if (!source_tree_.ok()) return reparse_failure_to_format_error(source_tree_.error());
+    if (large_) {
+      try {
+        source_projection_ = std::async(std::launch::async, [this] { return project_source(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: built in turn by the contract.
+      }
+    }
+    pure_ = python_.answers_are_pure();
+    if (pure_ && large_) {
+      try {
+        beside_ = std::async(std::launch::async,
+                             [this] { return reproduce(source_, source_tree_.value(), python_, hand_off_); });
+      } catch (const std::system_error&) {
+        // No thread to be had: in turn.
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The first run, to its end. It remembers what it learns of the Python
+  // formatter for the second pass. In turn, a pure formatter's reproduction
+  // takes a pass after each of its passes; a failure of the first run comes
+  // before any of the reproduction.
+  FormatStatus first_run() {
+    first_.emplace(memo_);
+    if (auto st = first_->begin(source_, source_tree_.value())) return st;
+    if (beside_.valid()) {
+      const PassParser parser = [this](const std::string& text) {
+        auto parsed = parse_pass_text(text, provider_);
+        if (parsed.ok()) hand_off_.publish(text, parsed.value());
+        return parsed;
+      };
+      while (!first_->done())
+        if (auto st = first_->step(parser)) return st;
+      hand_off_.close();
+      return std::nullopt;
+    }
+    last_parse_.emplace(provider_);
+    const PassParser parser = std::ref(*last_parse_);
+    if (pure_) begin_in_turn();
+    while (!first_->done()) {
+      if (auto st = first_->step(parser)) return st;
+      if (pure_ && !again_.failed && !in_turn_->done()) again_.failed = in_turn_->step(parser);
+    }
+    return std::nullopt;
+  }
+
+  // The reproduction plans and asks the Python formatter afresh, and must
+  // come to the same text.
+  FormatStatus reproduction() {
+    if (beside_.valid()) {
+      take_first_result();
+      join_beside_contract();
+    } else {
+      finish_in_turn();
+      take_first_result();
+    }
+    if (again_.failed)
+      return invariant_error("formatter could not reproduce its edit plan during verification: " +
+                             again_.failed->message);
+    if (again_.text != formatted_)
+      return invariant_error("formatted template does not match the deterministic structural edit plan");
+    return std::nullopt;
+  }
+
+  // The contract (unless it was checked beside the reproduction); then the
+  // syntax trees are done with, and the plans stay.
+  FormatStatus contract() {
+    if (!contract_first_) contract_failed_ = check_contract();
+    if (contract_failed_) return std::move(*contract_failed_);
+    run_.final_tree.reset();
+    hand_off_.drop();
+    source_tree_ = template_parser::Template{};
+    return std::nullopt;
+  }
+
+  // The reparse and the output plan: the first run parsed the formatted
+  // text and planned that parse last.
+  FormatStatus output_plans() {
+    out_plan_ = &run_.final_plan;
+    first_plan_ = changed_by_a_pass_ ? &first_plan_kept_ : out_plan_;
+    return std::nullopt;
+  }
+
+  FormatStatus comment_inventory() {
+    if (canonical_comment_inventory(first_plan_->comment_inventory) !=
+        canonical_comment_inventory(out_plan_->comment_inventory))
+      return invariant_error("formatted template changed the canonical markup comment inventory");
+    return std::nullopt;
+  }
+
+  FormatStatus protected_bytes() {
+    auto protected_before = collect_protected_bytes(first_plan_->protected_ranges, source_);
+    if (!protected_before.ok()) return std::move(protected_before.error());
+    auto protected_after = collect_protected_bytes(out_plan_->protected_ranges, formatted_);
+    if (!protected_after.ok()) return std::move(protected_after.error());
+    if (protected_before.value() != protected_after.value())
+      return invariant_error("formatted template changed protected suppression bytes");
+    return std::nullopt;
+  }
+
+  FormatStatus verbatim_bodies() {
+    if (first_plan_->verbatim_bodies != out_plan_->verbatim_bodies)
+      return invariant_error("formatted template changed a verbatim body");
+    return std::nullopt;
+  }
+
+  // A run on the formatted text, whose first plan is the output plan.
+  FormatStatus second_pass() {
+    auto second = continue_format_passes(formatted_, std::move(*out_plan_), memo_);
+    if (!second.ok()) return invariant_error("formatted template failed its second pass: " + second.error().message);
+    if (second.value() != formatted_) return invariant_error("formatted template was not byte-idempotent");
+    return std::nullopt;
+  }
+
+  void begin_in_turn() {
+    in_turn_.emplace(python_);
+    again_.failed = in_turn_->begin(source_, source_tree_.value());
+  }
+
+  // The rest of the reproduction in turn; its run and parses go after it.
+  void finish_in_turn() {
+    const PassParser parser = std::ref(*last_parse_);
+    if (!pure_) begin_in_turn();
+    while (!again_.failed && !in_turn_->done()) again_.failed = in_turn_->step(parser);
+    if (!again_.failed) again_.text = std::move(in_turn_->result().text);
+    last_parse_.reset();
+    in_turn_.reset();
+  }
+
+  // The runs' memos go before the checks, which build their own. When no
+  // pass changed the text, the first plan is the output plan.
+  void take_first_result() {
+    run_ = std::move(first_->result());
+    first_.reset();
+    formatted_ = std::move(run_.text);
+    changed_by_a_pass_ = run_.final_tree != nullptr;
+    if (changed_by_a_pass_) first_plan_kept_ = std::move(run_.first_plan);
+  }
+
+  // The output's projection is built on a thread of its own (in turn when
+  // none is to be had) while this one joins the reproduction and frees the
+  // trees that nothing reads any more: the source's, once its projection is
+  // built, and those of the texts before the last. The projection only
+  // reads the last tree, whose storage outlives those frees, and the frees
+  // stay on the thread whose allocator made the trees. Its outcome is
+  // reported after the reproduction's.
+  void join_beside_contract() {
+    contract_first_ = true;
+    source_projected_.emplace(source_projection_.valid() ? source_projection_.get() : project_source());
+    std::future<FormatStatus> output_contract;
+    try {
+      output_contract = std::async(std::launch::async, [this] { return check_contract(); });
+    } catch (const std::system_error&) {
+      contract_failed_ = check_contract();
+    }
+    again_ = beside_.get();
+    hand_off_.drop();
+    if (run_.final_tree) source_tree_ = template_parser::Template{};
+    if (output_contract.valid()) contract_failed_ = output_contract.get();
+  }
+
+  ProjectionResult<DocumentProjection> project_source() {
+    return project_document(source_, source_tree_.value(), &python_projections_);
+  }
+
+  // On the parse of the formatted text that ended the first run (the
+  // source's own when no pass changed it). A projection depends on nothing
+  // but the text and its parse, and a parse on nothing but its text: a
+  // formatted text equal to the source has the source's projection, so
+  // only building it can fail.
+  FormatStatus check_contract() {
+    auto before = source_projected_            ? std::move(*source_projected_)
+                  : source_projection_.valid() ? source_projection_.get()
+                                               : project_source();
+    if (!before.ok()) return contract_error(before.error());
+    std::optional<ProjectionResult<DocumentProjection>> after;
+    if (formatted_ != source_) {
+      const template_parser::Template& output_tree = run_.final_tree ? *run_.final_tree : source_tree_.value();
+      after.emplace(project_document(formatted_, output_tree, &python_projections_));
+      if (!after->ok()) return contract_error(after->error());
+      if (auto st = compare_contracts(before.value(), after->value())) return st;
+    }
+    // Projections hold strings only, nothing of the trees: a large
+    // template's are freed beside the checks that follow.
+    if (large_) freeing_ = free_beside(std::move(before), std::move(after), std::move(python_projections_));
+    return std::nullopt;
+  }
+
+  std::string_view source_;
+  const PythonBridge& python_;
+  const template_parser::lang::ProviderHandle provider_;
+  template_parser::Result<template_parser::Template> source_tree_;
+  const bool large_;
+  PythonProjectionMemo python_projections_;
+  std::future<ProjectionResult<DocumentProjection>> source_projection_;  // joined before the tree goes
+  ParseHandOff hand_off_;
+  std::future<Reproduction> beside_;
+  const ReproductionJoin join_;
+  bool pure_ = false;
+  const MemoizedPythonBridge memo_;
+  std::optional<FormatRun> first_;
+  Reproduction again_;
+  std::optional<FormatRun> in_turn_;     // the reproduction, when it runs in turn
+  std::optional<LastParse> last_parse_;  // the parses the runs in turn share
+  FormatPassResult run_;                 // the first run's end
+  std::string formatted_;
+  bool changed_by_a_pass_ = false;
+  StructuralPlan first_plan_kept_;
+  std::future<void> freeing_;
+  std::optional<ProjectionResult<DocumentProjection>> source_projected_;
+  FormatStatus contract_failed_;
+  bool contract_first_ = false;
+  StructuralPlan* out_plan_ = nullptr;
+  const StructuralPlan* first_plan_ = nullptr;
+};
+
 }  // namespace
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python) {
@@ -244,171 +505,7 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
                                             std::size_t concurrent_size) {
-  // 1. First run and 2. reproduction. With a Python formatter whose answers
-  // depend on nothing but the question, the reproduction of a large template
-  // runs on a thread of its own a step behind the first run, taking the
-  // first run's parse of every text both reach; where no thread is to be
-  // had, a pass of each in turn, sharing those parses. With any other
-  // formatter, one after the other, as it would see them. The first run
-  // remembers what it learns of the Python formatter for the second pass;
-  // the reproduction plans and asks the Python formatter afresh. A failure
-  // of the first run comes before any of the reproduction.
-  const auto provider = pass_text_provider();
-  auto source_tree = template_parser::parse_template_with(source, provider);
-  if (!source_tree.ok()) return reparse_failure_to_format_error(source_tree.error());
-  const bool large = source.size() >= concurrent_size;
-  // The source's contract projection, for the third stage: on a large
-  // template it is built on a thread of its own while the runs go on, and
-  // read only after them, so no failure changes place. It reads the source
-  // and its tree and copies nothing out of the tree that shares storage.
-  PythonProjectionMemo python_projections;
-  const auto project_source = [&] { return project_document(source, source_tree.value(), &python_projections); };
-  std::future<ProjectionResult<DocumentProjection>> source_projection;  // joined before the tree goes
-  if (large) {
-    try {
-      source_projection = std::async(std::launch::async, project_source);
-    } catch (const std::system_error&) {
-      // No thread to be had: built in turn below.
-    }
-  }
-  ParseHandOff hand_off;
-  std::future<Reproduction> beside;
-  const ReproductionJoin join(hand_off, beside);
-  const bool pure = python.answers_are_pure();
-  if (pure && large) {
-    try {
-      beside = std::async(std::launch::async, [&] { return reproduce(source, source_tree.value(), python, hand_off); });
-    } catch (const std::system_error&) {
-      // No thread to be had: in turn below.
-    }
-  }
-  const MemoizedPythonBridge memo(python);
-  std::optional<FormatRun> first;
-  first.emplace(memo);
-  if (auto st = first->begin(source, source_tree.value())) return std::move(*st);
-  Reproduction again;
-  if (beside.valid()) {
-    const PassParser parser = [&](const std::string& text) {
-      auto parsed = parse_pass_text(text, provider);
-      if (parsed.ok()) hand_off.publish(text, parsed.value());
-      return parsed;
-    };
-    while (!first->done())
-      if (auto st = first->step(parser)) return std::move(*st);
-    hand_off.close();
-  } else {
-    std::optional<FormatRun> in_turn;
-    const auto begin_again = [&] {
-      in_turn.emplace(python);
-      again.failed = in_turn->begin(source, source_tree.value());
-    };
-    LastParse parse(provider);
-    const PassParser parser = std::ref(parse);
-    if (pure) begin_again();
-    while (!first->done()) {
-      if (auto st = first->step(parser)) return std::move(*st);
-      if (pure && !again.failed && !in_turn->done()) again.failed = in_turn->step(parser);
-    }
-    if (!pure) begin_again();
-    while (!again.failed && !in_turn->done()) again.failed = in_turn->step(parser);
-    if (!again.failed) again.text = std::move(in_turn->result().text);
-  }
-  // The runs' memos go before the checks, which build their own.
-  FormatPassResult run = std::move(first->result());
-  first.reset();
-  std::string formatted = std::move(run.text);
-  // When no pass changed the text, the first plan is the output plan.
-  const bool changed_by_a_pass = run.final_tree != nullptr;
-  StructuralPlan first_plan_kept;
-  if (changed_by_a_pass) first_plan_kept = std::move(run.first_plan);
-
-  // 3. Contract, on the parse of the formatted text that ended the first
-  // run (the source's own when no pass changed it). A projection depends
-  // on nothing but the text and its parse, and a parse on nothing but its
-  // text: a formatted text equal to the source has the source's projection,
-  // so only building it can fail. While a reproduction runs beside, it is
-  // built now and reported after the reproduction's outcome.
-  std::future<void> freeing;
-  std::optional<ProjectionResult<DocumentProjection>> source_projected;
-  const auto contract = [&]() -> FormatStatus {
-    auto before = source_projected            ? std::move(*source_projected)
-                  : source_projection.valid() ? source_projection.get()
-                                              : project_source();
-    if (!before.ok()) return contract_error(before.error());
-    std::optional<ProjectionResult<DocumentProjection>> after;
-    if (formatted != source) {
-      const template_parser::Template& output_tree = run.final_tree ? *run.final_tree : source_tree.value();
-      after.emplace(project_document(formatted, output_tree, &python_projections));
-      if (!after->ok()) return contract_error(after->error());
-      if (auto st = compare_contracts(before.value(), after->value())) return st;
-    }
-    // Projections hold strings only, nothing of the trees: a large
-    // template's are freed beside the checks that follow.
-    if (large) freeing = free_beside(std::move(before), std::move(after), std::move(python_projections));
-    return std::nullopt;
-  };
-  FormatStatus contract_failed;
-  const bool contract_first = beside.valid();
-  if (contract_first) {
-    // The output's projection is built on a thread of its own (in turn when
-    // none is to be had) while this one joins the reproduction and frees the
-    // trees that nothing reads any more: the source's, once its projection
-    // is built, and those of the texts before the last. The projection only
-    // reads the last tree, whose storage outlives those frees, and the frees
-    // stay on the thread whose allocator made the trees.
-    source_projected.emplace(source_projection.valid() ? source_projection.get() : project_source());
-    std::future<FormatStatus> output_contract;
-    try {
-      output_contract = std::async(std::launch::async, contract);
-    } catch (const std::system_error&) {
-      contract_failed = contract();
-    }
-    again = beside.get();
-    hand_off.drop();
-    if (run.final_tree) source_tree = template_parser::Template{};
-    if (output_contract.valid()) contract_failed = output_contract.get();
-  }
-  if (again.failed)
-    return invariant_error("formatter could not reproduce its edit plan during verification: " +
-                           again.failed->message);
-  if (again.text != formatted)
-    return invariant_error("formatted template does not match the deterministic structural edit plan");
-  if (!contract_first) contract_failed = contract();
-  if (contract_failed) return std::move(*contract_failed);
-  // The syntax trees are done with; the plans stay.
-  run.final_tree.reset();
-  hand_off.drop();
-  source_tree = template_parser::Template{};
-
-  // 4. Reparse: the first run parsed the formatted text. 5. Output plan: the
-  // plan of that parse, which ended the first run.
-  StructuralPlan& out_plan = run.final_plan;
-  const StructuralPlan& first_plan = changed_by_a_pass ? first_plan_kept : out_plan;
-
-  // 6. Comment inventory.
-  if (canonical_comment_inventory(first_plan.comment_inventory) !=
-      canonical_comment_inventory(out_plan.comment_inventory))
-    return invariant_error("formatted template changed the canonical markup comment inventory");
-
-  // 7. Protected bytes.
-  auto protected_before = collect_protected_bytes(first_plan.protected_ranges, source);
-  if (!protected_before.ok()) return std::move(protected_before.error());
-  auto protected_after = collect_protected_bytes(out_plan.protected_ranges, formatted);
-  if (!protected_after.ok()) return std::move(protected_after.error());
-  if (protected_before.value() != protected_after.value())
-    return invariant_error("formatted template changed protected suppression bytes");
-
-  // 8. Verbatim bodies.
-  if (first_plan.verbatim_bodies != out_plan.verbatim_bodies)
-    return invariant_error("formatted template changed a verbatim body");
-
-  // 9. Second pass: a run on the formatted text, whose first plan is the
-  // output plan.
-  auto second = continue_format_passes(formatted, std::move(out_plan), memo);
-  if (!second.ok()) return invariant_error("formatted template failed its second pass: " + second.error().message);
-  if (second.value() != formatted) return invariant_error("formatted template was not byte-idempotent");
-
-  return formatted;
+  return Verification(source, python, concurrent_size).run();
 }
 
 }  // namespace velto::template_formatter

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/large_stack.h"
 #include "template_formatter/block_rules.h"
 #include "template_formatter/comment_association.h"
 #include "template_formatter/layout_engine.h"
@@ -11,15 +12,12 @@
 #include "template_formatter/replay_self_check.h"
 #include "template_formatter/source_edits.h"
 #include "template_formatter/source_text.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/lang/remembering_provider.h"
 #include "template_parser/parser/build_template.h"
 
 namespace velto::template_formatter {
 
 namespace {
-
-namespace compiler = template_parser::compiler;
 
 template <class T>
 void sort_by_start(std::vector<T>& list) {
@@ -105,11 +103,11 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;
-  if (template_parser::body_depth(parsed) < compiler::kLargeStackDepth) {
+  if (template_parser::body_depth(parsed) < template_parser::kLargeStackDepth) {
     walked = walk_document(text, parsed, run);
   } else {
     run.on_large_stack = true;
-    compiler::run_on_large_stack([&] { walked = walk_document(text, parsed, run); });
+    platform::run_on_large_stack([&] { walked = walk_document(text, parsed, run); });
   }
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "template_parser/ast.h"
 #include "template_parser/parser/parse_error.h"
+#include "text/result.h"
 
 namespace velto::template_formatter {
 
@@ -66,19 +66,7 @@ TemplateFormatErrorFields provider_invalid_fields(std::string message);
 
 // Result of a formatter step: its value or the failure that ends the run.
 template <class T>
-class FormatResult {
- public:
-  FormatResult(T value) : v_(std::move(value)) {}
-  FormatResult(FormatterError error) : v_(std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  FormatterError& error() { return std::get<1>(v_); }
-  const FormatterError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, FormatterError> v_;
-};
+using FormatResult = velto::Result<T, FormatterError>;
 
 // Result of a step without a value: empty on success.
 using FormatStatus = std::optional<FormatterError>;

@@ -6,11 +6,12 @@
 #include <utility>
 #include <string>
 
+#include "platform/large_stack.h"
 #include "template_formatter/attribute_values.h"
 #include "template_formatter/embedded_regions.h"
 #include "template_formatter/format_passes.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_checks.h"
-#include "template_parser/compiler/large_stack.h"
 #include "template_parser/parser/build_template.h"
 #include "text/utf8.h"
 
@@ -382,7 +383,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
 
   std::size_t child_indent = 0, closing_indent = 0;
   if (parent_) {
-    child_indent = parent_->indent + 2;
+    child_indent = parent_->indent + kIndentStep;
     closing_indent = parent_->indent;
   } else {
     if (ctx_.first_indent) {
@@ -433,7 +434,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
         // Far right on a line it did not start, lines of its own at its
         // column + 2 would start past the limit, and the rest of its line
         // would follow them there.
-        placement_[i].room_inside = column.value() + 2 + kNarrowestWidth <= kLineLimit;
+        placement_[i].room_inside = column.value() + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
       }
       read_column(spans_[i].start);
     }
@@ -487,10 +488,11 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
 FormatResult<std::optional<std::string>> BodyWalk::place_expression(const Expr& expr, std::size_t column,
                                                                     std::size_t suffix) const {
   const bool spans_lines = contains_line_break(expr.token.content);
+  const std::size_t tag = column + kExpressionDelimitersWidth;
   const bool no_room =
-      column + 6 + kNarrowestWidth > kLineLimit || (column + suffix + 6 >= kLineLimit && !spans_lines);
+      tag + kNarrowestWidth > kTemplateLineWidth || (tag + suffix >= kTemplateLineWidth && !spans_lines);
   std::size_t width = kUnboundedWidth;
-  if (!no_room) width = column + suffix + 6 > kLineLimit ? 0 : kLineLimit - 6 - column - suffix;
+  if (!no_room) width = tag + suffix > kTemplateLineWidth ? 0 : kTemplateLineWidth - tag - suffix;
   auto formatted = run_.python.format_python_expression(expr.value.content, width, run_.newline);
   if (!formatted.ok()) return std::move(formatted.error());
   if (no_room) {
@@ -567,7 +569,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   const Span tag_span = doc(tag.token);
   const Span name_span = doc(tag.name);
   if (auto st = check_start_tag_delimiter(*ctx_.document, tag_span, tag.is_self_closing)) return st;
-  const std::uint64_t delimiter_start = tag_span.end - (tag.is_self_closing ? 2 : 1);
+  const std::uint64_t delimiter_start = tag_span.end - start_tag_delimiter(tag.is_self_closing).size();
   const std::size_t indent = placement_[index].indent;
 
   std::vector<TagEntry>& entries = scratch_.entries;
@@ -727,9 +729,9 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.classifier = &classifier;
   child.base = ctx_.base + inner.start_index + fragment.offset;
   child.layout_enabled = ctx_.layout_enabled && room_inside;
-  child.first_indent = indent + (fragment.wrapped ? 4 : 2);
+  child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();
-  if (fragment.wrapped) child.closing_indent = indent + 2;
+  if (fragment.wrapped) child.closing_indent = indent + kIndentStep;
   return descend(child, nested.elements, 0, fragment.text.size(), std::nullopt, enabled,
                  template_parser::body_depth(nested));
 }
@@ -738,18 +740,17 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
 FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vector<TemplateElement>& body,
                                      std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                      bool inherited, std::size_t nested_depth) {
-  namespace compiler = template_parser::compiler;
   struct DepthGuard {
     std::size_t& depth;
     explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
   } guard(run_.depth);
-  if (run_.on_large_stack || run_.depth + nested_depth < compiler::kLargeStackDepth)
+  if (run_.on_large_stack || run_.depth + nested_depth < template_parser::kLargeStackDepth)
     return layout_document(child, body, lo, hi, parent, inherited, run_);
   std::optional<FormatResult<bool>> result;
   run_.on_large_stack = true;
   try {
-    compiler::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
+    platform::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
   } catch (...) {
     run_.on_large_stack = false;
     throw;
@@ -798,7 +799,7 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
                 items.end());
     const Span tag_span{tag.token.start_index, tag.token.end_index};
     if (auto st = check_start_tag_structure(document, tag_span, {tag.name.start_index, tag.name.end_index},
-                                            tag_span.end - (tag.is_self_closing ? 2 : 1), items))
+                                            tag_span.end - start_tag_delimiter(tag.is_self_closing).size(), items))
       return st;
     const auto* with_body = std::get_if<NodeWithBody>(&node.v);
     if (!with_body) continue;

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "template_formatter/comment_inventory.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_checks.h"
 
 namespace velto::template_formatter {
 
-// The longest line the layout aims for, in characters.
-inline constexpr std::size_t kLineLimit = 100;
 // Less width than this left on a line where a layout would start its own
 // lines is no room: what stands there stays on its line, its spacing
 // normalized, rather than be broken into lines that end past the limit.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "template_parser/ast.h"
+#include "text/result.h"
 
 namespace velto::template_formatter {
 
@@ -197,18 +198,6 @@ struct ProjectionError {
 
 // A projection step's value or the first error met.
 template <class T>
-class ProjectionResult {
- public:
-  ProjectionResult(T value) : v_(std::move(value)) {}
-  ProjectionResult(ProjectionError error) : v_(std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  ProjectionError& error() { return std::get<1>(v_); }
-  const ProjectionError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, ProjectionError> v_;
-};
+using ProjectionResult = velto::Result<T, ProjectionError>;
 
 }  // namespace velto::template_formatter

@@ -118,7 +118,7 @@ class Writer {
       // Cut back to the start of a character the cap split.
       std::size_t n = out_.size();
       std::size_t lead = n;
-      while (lead > 0 && (static_cast<unsigned char>(out_[lead - 1]) & 0xC0) == 0x80) --lead;
+      while (lead > 0 && utf8::is_continuation(out_[lead - 1])) --lead;
       if (lead > 0) {
         const unsigned char b = static_cast<unsigned char>(out_[lead - 1]);
         const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;

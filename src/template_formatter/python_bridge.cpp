@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/python/python_expression.h"
 #include "template_formatter/python_projection.h"
 #include "template_formatter/template_expression.h"
@@ -38,7 +39,7 @@ class BuiltinBridge final : public PythonBridge {
                                                                  WidthRange& same) const override {
     // Every answer below is decided by the formatting attempts it looks at.
     // (Past the largest line width, each width stands alone.)
-    const bool alone = width > std::numeric_limits<std::uint32_t>::max() - 2;
+    const bool alone = width > std::numeric_limits<std::uint32_t>::max() - kPythonOffset;
     same = alone ? WidthRange{width, width} : WidthRange{};
     const auto looked_at = [&same, alone](const PythonFormatResult& r) {
       if (alone) return;

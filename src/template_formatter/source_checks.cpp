@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "template_formatter/layout_settings.h"
 #include "text/utf8.h"
 
 namespace velto::template_formatter {
@@ -79,7 +80,7 @@ FormatStatus check_gap(const TextIndex& document, Span gap) {
 }
 
 FormatStatus check_start_tag_delimiter(const TextIndex& document, Span tag, bool is_self_closing) {
-  const std::string_view delimiter = is_self_closing ? "/>" : ">";
+  const std::string_view delimiter = start_tag_delimiter(is_self_closing);
   if (tag.end < delimiter.size())
     return source_invariant_error(tag.start, tag.end, "start tag is shorter than its delimiter");
   const std::uint64_t start = tag.end - delimiter.size();

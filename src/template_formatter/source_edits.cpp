@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_text.h"
 #include "text/utf8.h"
 
@@ -86,7 +87,7 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   bool keep_space = false;
   if (!items.empty() && !items.back().is_comment && items.back().unquoted_value) {
     const StartTagItem& last = items.back();
-    const bool self_closing = layout.tag_end - layout.delimiter_start == 2;
+    const bool self_closing = layout.tag_end - layout.delimiter_start == start_tag_delimiter(true).size();
     keep_space = self_closing || (last.value.end > last.value.start && last.value.end <= text.size() &&
                                   text[last.value.end - 1] == '/');
   }
@@ -102,14 +103,15 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
       if (!end_tag.ok()) return std::move(end_tag.error());
       width += utf8::count_chars(end_tag.value());
     }
-    one_per_line = width > kLineLimit;
+    one_per_line = width > kTemplateLineWidth;
   }
   // A tag too far right for lines of its own whose items would not fit at
   // its indent + 2 either stays on its line (unless an item already spans
   // lines): broken there, its items would only push the rest of the line
   // past the limit, further with each pass.
-  const bool no_room = layout.indent + 2 + kNarrowestWidth > kLineLimit;
-  if (one_per_line && !breaks_inside && no_room && layout.indent + 2 + narrowest > kLineLimit) one_per_line = false;
+  const std::size_t item_indent = layout.indent + kIndentStep;
+  const bool no_room = item_indent + kNarrowestWidth > kTemplateLineWidth;
+  if (one_per_line && !breaks_inside && no_room && item_indent + narrowest > kTemplateLineWidth) one_per_line = false;
   for (const auto& item : items) {
     if (item.is_comment || !item.has_value) continue;
     if (auto st = push_source_edit(text, protected_ranges, edits, item.key.end, item.value.start, "=")) return st;
@@ -117,8 +119,8 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   if (items.empty()) return push_source_edit(text, protected_ranges, edits, layout.name_end, layout.delimiter_start, "");
   std::string separator, closing;
   if (one_per_line) {
-    separator.reserve(newline.size() + layout.indent + 2);
-    separator.append(newline).append(layout.indent + 2, ' ');
+    separator.reserve(newline.size() + layout.indent + kIndentStep);
+    separator.append(newline).append(layout.indent + kIndentStep, ' ');
     closing.assign(separator, 0, newline.size() + layout.indent);
   } else {
     separator = " ";

@@ -30,8 +30,8 @@ std::size_t TextIndex::column_of(std::size_t offset) const {
 
 std::size_t TextIndex::suffix_width(std::size_t offset) const {
   if (offset < text_.size() && (text_[offset] == '\r' || text_[offset] == '\n')) return 0;
-  const pyast::LineIndex& index = lines();
-  const pyast::LineCol here = index.at(offset);
+  const LineIndex& index = lines();
+  const LineCol here = index.at(offset);
   std::size_t end = text_.size();
   if (here.line < index.line_count()) {
     // The next line starts right after the break that ends this one.

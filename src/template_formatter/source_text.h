@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pyast/line_index.h"
 #include "template_formatter/formatter_error.h"
+#include "text/line_index.h"
 
 namespace velto::template_formatter {
 
@@ -38,13 +38,13 @@ class TextIndex {
  private:
   // Built at the first question about lines or columns: a check of spans
   // against the text asks none. One index is asked from one thread.
-  const pyast::LineIndex& lines() const {
+  const LineIndex& lines() const {
     if (!lines_) lines_.emplace(text_);
     return *lines_;
   }
 
   std::string_view text_;
-  mutable std::optional<pyast::LineIndex> lines_;
+  mutable std::optional<LineIndex> lines_;
 };
 
 // The column of a document offset, or "layout position is not valid UTF-8

@@ -6,6 +6,8 @@
 
 #include "template_formatter/python/python_expression.h"
 #include "template_formatter/source_text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace velto::template_formatter {
 
@@ -56,13 +58,8 @@ bool starts_with_language_sentinel(std::string_view text, EmbeddedLanguage langu
   if (text.starts_with("\xEF\xBB\xBF")) return true;
   if (language == EmbeddedLanguage::Css) {
     if (text.size() < 8) return false;
-    if (text.size() > 8 && (static_cast<unsigned char>(text[8]) & 0xC0) == 0x80) return false;
-    constexpr std::string_view kCharset = "@charset";
-    for (std::size_t i = 0; i < kCharset.size(); ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != kCharset[i]) return false;
-    }
+    if (text.size() > 8 && utf8::is_continuation(text[8])) return false;
+    if (!ascii::iequals(text.substr(0, 8), "@charset")) return false;
     return true;
   }
   if (language == EmbeddedLanguage::JavaScript) return text.starts_with("#!");

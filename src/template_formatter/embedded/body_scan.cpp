@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "template_formatter/embedded/body_reframe.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace velto::template_formatter {
 
 namespace {
-
-constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // After these keywords a `/` opens a regular expression.
 bool is_pattern_keyword(std::string_view word) {
@@ -110,7 +108,7 @@ class BodyScanner {
         in_class = false;
       } else if (c == '/' && !in_class) {
         ++i_;
-        while (i_ < size() && is_ascii_letter(t_[i_])) ++i_;
+        while (i_ < size() && ascii::is_letter(t_[i_])) ++i_;
         return;
       }
       skip_char();
@@ -147,16 +145,16 @@ class BodyScanner {
       after_dot = false;
       return false;
     }
-    if (is_ascii_letter(c) || c == '_' || c == '$') {
+    if (ascii::is_letter(c) || c == '_' || c == '$') {
       const std::size_t start = i_;
-      while (i_ < size() && (is_ascii_letter(t_[i_]) || is_ascii_digit(t_[i_]) || t_[i_] == '_' || t_[i_] == '$'))
+      while (i_ < size() && (ascii::is_letter(t_[i_]) || ascii::is_digit(t_[i_]) || t_[i_] == '_' || t_[i_] == '$'))
         ++i_;
       pattern = !after_dot && is_pattern_keyword(t_.substr(start, i_ - start));
       after_dot = false;
       return false;
     }
-    if (is_ascii_digit(c)) {
-      while (i_ < size() && (is_ascii_letter(t_[i_]) || is_ascii_digit(t_[i_]) || t_[i_] == '_' || t_[i_] == '.'))
+    if (ascii::is_digit(c)) {
+      while (i_ < size() && (ascii::is_letter(t_[i_]) || ascii::is_digit(t_[i_]) || t_[i_] == '_' || t_[i_] == '.'))
         ++i_;
       pattern = false;
       after_dot = false;

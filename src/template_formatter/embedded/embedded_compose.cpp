@@ -8,6 +8,8 @@
 #include "template_formatter/embedded/body_reframe.h"
 #include "template_formatter/embedded/script_data_states.h"
 #include "template_formatter/format_driver.h"
+#include "template_formatter/layout_settings.h"
+#include "text/ascii.h"
 
 namespace velto::template_formatter {
 
@@ -23,15 +25,8 @@ FormatterError provider_invalid(std::string message, std::optional<ByteRange> ra
 
 bool contains_ignoring_ascii_case(std::string_view text, std::string_view lower_needle) {
   if (lower_needle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    for (; k < lower_needle.size(); ++k) {
-      char c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != lower_needle[k]) break;
-    }
-    if (k == lower_needle.size()) return true;
-  }
+  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i)
+    if (ascii::iequals(text.substr(i, lower_needle.size()), lower_needle)) return true;
   return false;
 }
 
@@ -116,7 +111,7 @@ std::string embedded_replacement_text(std::string_view text, std::size_t indent,
     }
   }
   out.append(newline);
-  out.append(indent > 2 ? indent - 2 : 0, ' ');
+  out.append(indent > kIndentStep ? indent - kIndentStep : 0, ' ');
   return out;
 }
 
@@ -127,16 +122,16 @@ FormatterError validate_composed_output(FormatterError error) {
 FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan& plan,
                                                        const std::vector<EmbeddedFormatResult>& results,
                                                        const PythonBridge& python) {
-  // 1. Requests by region id.
+  // Requests by region id.
   std::unordered_map<std::string_view, std::size_t> request_of;
   for (std::size_t i = 0; i < plan.requests.size(); ++i) request_of.emplace(plan.requests[i].region_id, i);
 
-  // 2. Count.
+  // One result for each request.
   if (results.size() != plan.requests.size())
     return provider_invalid("embedded result count " + std::to_string(results.size()) +
                             " does not match request count " + std::to_string(plan.requests.size()));
 
-  // 3. Every result names this plan and one request, once.
+  // Every result names this plan and one request, once.
   std::vector<const EmbeddedFormatResult*> result_of(plan.requests.size(), nullptr);
   for (const EmbeddedFormatResult& r : results) {
     if (r.plan_id != plan.id) return provider_invalid("embedded result belongs to a different plan");
@@ -148,7 +143,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     result_of[it->second] = &r;
   }
 
-  // 4. Per request, in plan order.
+  // Per request, in plan order.
   EmbeddedComposition out;
   out.notices = plan.notices;
   std::set<std::string> providers;
@@ -173,7 +168,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     }
   }
 
-  // 5. In document order, without overlaps.
+  // In document order, without overlaps.
   std::stable_sort(replacements.begin(), replacements.end(),
                    [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
   const std::string_view f = plan.formatted_source;
@@ -185,7 +180,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
     size = size - (rep.end - rep.start) + rep.text.size();
   }
 
-  // 6. One forward build.
+  // One forward build.
   std::string composed;
   composed.reserve(size);
   std::uint64_t at = 0;
@@ -196,7 +191,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
   }
   composed.append(f.substr(at));
 
-  // 7. The composition must be a finished template.
+  // The composition must be a finished template.
   auto verified = format_and_verify(composed, python);
   if (!verified.ok()) return validate_composed_output(std::move(verified.error()));
   if (verified.value() != composed)

@@ -6,6 +6,7 @@
 #include "template_formatter/embedded/body_reframe.h"
 #include "template_formatter/format_driver.h"
 #include "template_formatter/format_passes.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/projection_spans.h"
 #include "template_formatter/source_text.h"
 #include "template_parser/parser/build_template.h"
@@ -117,7 +118,7 @@ FormatResult<EmbeddedFormatPlan> prepare_embedded_plan(std::string_view source, 
       continue;
     }
     plan.requests.push_back({region_id, region.language, region.tag, std::string(body), std::move(provider_input),
-                             region.body_start, region.body_end, region.indent + 2, newline});
+                             region.body_start, region.body_end, region.indent + kIndentStep, newline});
   }
   return plan;
 }

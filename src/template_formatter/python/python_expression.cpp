@@ -8,7 +8,9 @@
 #include "pyast/token_display.h"
 #include "pyast/tokenizer.h"
 #include "pyformat/format.h"
+#include "template_formatter/layout_settings.h"
 #include "template_formatter/source_text.h"
+#include "text/ascii.h"
 #include "text/white_space.h"
 
 namespace velto::template_formatter {
@@ -113,7 +115,7 @@ bool may_span_lines(std::string_view t) {
     if (i + 2 < t.size() && t[i + 1] == c && t[i + 2] == c) return true;
     // A prefix of one or two letters with an f or a t in it.
     for (std::size_t k = 1; k <= 2 && k <= i; ++k) {
-      const char p = static_cast<char>(t[i - k] | 0x20);
+      const char p = ascii::to_lower(t[i - k]);
       if (p == 'f' || p == 't') return true;
       if (p != 'r' && p != 'b' && p != 'u') break;
     }
@@ -327,9 +329,9 @@ std::string dedent_block(std::string_view text) {
 std::string place_expression_tag(std::string_view formatted, std::uint32_t column, std::string_view newline,
                                  bool tag_spans_lines) {
   if (!tag_spans_lines && !contains_line_break(formatted)) {
-    std::string out = "{{ ";
+    std::string out(kExpressionOpen);
     out.append(white_space::trim(formatted));
-    out.append(" }}");
+    out.append(kExpressionClose);
     return out;
   }
   std::string buffer;
@@ -340,7 +342,7 @@ std::string place_expression_tag(std::string_view formatted, std::uint32_t colum
   out.append(newline);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out.append(newline);
-    if (!inside[i]) out.append(column + 2, ' ');
+    if (!inside[i]) out.append(column + kIndentStep, ' ');
     out.append(lines[i]);
   }
   out.append(newline);
@@ -514,17 +516,17 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   }
 
   pyformat::FormatOptions options;
-  options.line_width = width + 2;
+  options.line_width = width + kPythonOffset;
   options.line_ending = newline == "\r\n" ? "\r\n" : newline == "\r" ? "\r" : "\n";
   pyformat::FormatOutcome printed = pyformat::format_module(*module, options);
   if (!printed.ok) return refuse("Python provider failed: " + printed.error);
   PythonFormatResult r = verified_result(text, newline, printed.text, input.parsed);
-  if (width > UINT32_MAX - 2) {
+  if (width > UINT32_MAX - kPythonOffset) {
     // The line width wrapped around: this width alone.
     r.same_low = r.same_high = width;
   } else {
-    r.same_low = static_cast<std::uint32_t>(std::max<std::uint64_t>(printed.same.low, 2) - 2);
-    r.same_high = static_cast<std::uint32_t>(std::min<std::uint64_t>(printed.same.high, UINT32_MAX) - 2);
+    r.same_low = static_cast<std::uint32_t>(std::max<std::uint64_t>(printed.same.low, kPythonOffset) - kPythonOffset);
+    r.same_high = static_cast<std::uint32_t>(std::min<std::uint64_t>(printed.same.high, UINT32_MAX) - kPythonOffset);
   }
   return r;
 }

@@ -32,7 +32,7 @@ struct PythonFormatResult {
   std::uint32_t same_high = UINT32_MAX;
 };
 
-// `width`: the column budget (the formatter's line width is width + 2).
+// `width`: the column budget (the Python formatter's line width is width + kPythonOffset).
 // `newline`: "\n", "\r\n" or "\r", the document's first line break.
 PythonFormatResult format_python_expression(std::string_view text, std::uint32_t width, std::string_view newline);
 
