@@ -28,7 +28,7 @@ enum class Path : std::uint8_t { Skip, LoopClause, FillBinding, Expression };
 // tag but `<c-for>` and `<c-fill>`, a binding from `data` of `<c-fill>`, and
 // an expression from `c-` values and `#c-key`, all by exact spelling.
 Path select_path(std::string_view tag, const HtmlAttr& attr) {
-  const std::string& key = attr.key.content;
+  const std::string_view key = attr.key.content.view();
   const bool is_clause =
       (tag == "c-for" && key == "each") || (key == "c-for" && tag != "c-for" && tag != "c-fill");
   if (is_clause && attr.kind == HtmlAttrKind::Expression) return Path::LoopClause;
@@ -46,12 +46,13 @@ PathResult expression_path(std::string_view value, std::size_t budget, const Att
 }
 
 std::optional<std::string> fill_binding_path(const template_parser::FillDataPattern& pattern, std::size_t budget) {
-  if (pattern.whole) return pattern.whole->content;
+  if (pattern.whole) return pattern.whole->content.str();
   std::vector<std::string> items;
   for (const auto& f : pattern.fields)
-    items.push_back(f.source.content == f.target.content ? f.source.content.str()
-                                                         : f.source.content + " as " + f.target.content);
-  if (pattern.rest) items.push_back("**" + pattern.rest->content);
+    items.push_back(f.source.content == f.target.content
+                        ? f.source.content.str()
+                        : f.source.content.str().append(" as ").append(f.target.content.view()));
+  if (pattern.rest) items.push_back(std::string("**").append(pattern.rest->content.view()));
   std::string line = "{";
   for (std::size_t i = 0; i < items.size(); ++i) line += (i ? ", " : "") + items[i];
   line += "}";

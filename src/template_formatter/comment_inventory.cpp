@@ -20,7 +20,8 @@ FormatResult<CommentInventory> build_comment_inventory(std::span<const template_
         document.text().substr(t.start_index, t.content.size()) != t.content)
       return source_invariant_error(t.start_index, t.end_index, "comment span does not match its source content");
     const CommentKind kind = comment_kind(t.content);
-    inventory.try_emplace(InventoryKey{t.start_index, t.end_index, kind}, InventoryEntry{t.content, kind, {}, {}, {}});
+    inventory.try_emplace(InventoryKey{t.start_index, t.end_index, kind},
+                          InventoryEntry{t.content.str(), kind, {}, {}, {}});
   }
   return inventory;
 }

@@ -263,7 +263,7 @@ class BodyProjector {
         const auto& token = element.as_text().token;
         if (auto e = check_token(source_, "text", token)) return e;
         if (is_ascii_blank(token.content)) return std::nullopt;
-        items.push_back(ItemProjection{TextItem{token.content}});
+        items.push_back(ItemProjection{TextItem{token.content.str()}});
         return std::nullopt;
       }
       case TemplateElement::Kind::Expr: {
@@ -339,7 +339,7 @@ class BodyProjector {
       const Comment& c = comments_.at(i);
       if (c.token.start_index < body_start || c.token.end_index > body_end) continue;
       if (auto e = check_token(source_, "template comment", c.token)) return e;
-      items.push_back(ItemProjection{TemplateCommentItem{c.token.content}});
+      items.push_back(ItemProjection{TemplateCommentItem{c.token.content.str()}});
       places.push_back({c.token.start_index, c.token.end_index, LayoutClass::Neutral, LayoutClass::Neutral});
     }
     return std::nullopt;

@@ -60,7 +60,7 @@ ProjectionResult<ValueProjection> c_for_clause(std::string_view inner, PythonPro
 
 std::optional<std::string> token_text(const std::optional<Token>& token) {
   if (!token) return std::nullopt;
-  return token->content;
+  return token->content.str();
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     t.suffix = std::string(split.suffix);
     out.value.v = std::move(t);
   } else {
-    out.value.v = ExactValue{inner};
+    out.value.v = ExactValue{inner.str()};
   }
   return out;
 }
@@ -140,12 +140,12 @@ ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
   std::vector<std::pair<std::uint64_t, ItemOrderEntry>> order;
   order.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs)
-    order.emplace_back(attr.token.start_index, ItemOrderEntry{ItemOrderEntry::Kind::Attr, attr.key.content});
+    order.emplace_back(attr.token.start_index, ItemOrderEntry{ItemOrderEntry::Kind::Attr, attr.key.content.str()});
   const AttributeCover cover(tag.attrs);
   for (const Comment& c : tag.comments) {
     if (auto e = check_token(source, "start tag comment", c.token)) return std::move(*e);
     if (cover.covers(c.token.start_index, c.token.end_index)) continue;
-    order.emplace_back(c.token.start_index, ItemOrderEntry{ItemOrderEntry::Kind::Comment, c.token.content});
+    order.emplace_back(c.token.start_index, ItemOrderEntry{ItemOrderEntry::Kind::Comment, c.token.content.str()});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   out.item_order.reserve(order.size());
@@ -166,7 +166,7 @@ ProjectionResult<EndTagProjection> project_end_tag(std::string_view source, cons
   out.source = tag.token.content;
   for (const Comment* c : comments) {
     if (auto e = check_token(source, "end tag comment", c->token)) return std::move(*e);
-    out.comments.push_back(c->token.content);
+    out.comments.push_back(c->token.content.str());
   }
   return out;
 }

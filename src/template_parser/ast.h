@@ -85,8 +85,6 @@ class TokenText {
   }
   operator std::string_view() const noexcept { return view(); }  // NOLINT: reads as a view
   std::string str() const { return std::string(view()); }
-  // Reads as the std::string it once was (a copy), so older readers compile.
-  operator std::string() const { return str(); }  // NOLINT: converts implicitly
 
   // The reading side of std::string_view.
   const char* data() const noexcept { return view().data(); }
@@ -173,15 +171,6 @@ inline TokenText TokenText::view_of(std::string_view part) const {
 
 // Written as its text (test output, logs).
 std::ostream& operator<<(std::ostream& os, const TokenText& text);
-
-// Concatenation with strings, as with the std::string the text once was.
-inline std::string operator+(const TokenText& a, std::string_view b) { return std::string(a).append(b); }
-inline std::string operator+(std::string a, const TokenText& b) { return std::move(a.append(b)); }
-inline std::string operator+(const char* a, const TokenText& b) { return std::string(a).append(b); }
-inline std::string operator+(const TokenText& a, const std::string& b) { return std::string(a).append(b); }
-inline std::string operator+(const TokenText& a, const char* b) { return std::string(a).append(b); }
-inline std::string operator+(const TokenText& a, char b) { return std::string(a) + b; }
-inline std::string operator+(char a, const TokenText& b) { return std::string(1, a).append(b); }
 
 // One section of the template source: its text, half-open UTF-8 byte offsets
 // into the complete source, and the 1-based line/column (in characters) of

@@ -25,7 +25,7 @@ const NodeWithBody& fill_in(const Template& t) {
 
 std::vector<std::string> names(const std::vector<Token>& tokens) {
   std::vector<std::string> out;
-  for (const auto& t : tokens) out.push_back(t.content);
+  for (const auto& t : tokens) out.push_back(std::string(t.content));
   return out;
 }
 

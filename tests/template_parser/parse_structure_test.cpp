@@ -164,7 +164,7 @@ TEST(ParseStructure, RawBlocksAndTextContainers) {
 TEST(ParseStructure, UsedVariablesArePropagatedInDocumentOrder) {
   Template t = parse_ok("{{ a }}<div c-x=\"b\">{{ c }}{{ a }}</div><br c-y=\"d\">");
   std::vector<std::string> names;
-  for (const auto& v : t.used_variables) names.push_back(v.content);
+  for (const auto& v : t.used_variables) names.push_back(std::string(v.content));
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "a", "b", "d"}));
   const auto& div = body_node_at(t, 1);
   ASSERT_EQ(div.used_variables.size(), 3u);
@@ -178,8 +178,8 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
   ASSERT_EQ(n.introduced_variables.size(), 1u);
   EXPECT_EQ(n.introduced_variables[0].content, "item");
   std::vector<std::string> body_names, node_names;
-  for (const auto& v : n.body.used_variables) body_names.push_back(v.content);
-  for (const auto& v : n.used_variables) node_names.push_back(v.content);
+  for (const auto& v : n.body.used_variables) body_names.push_back(std::string(v.content));
+  for (const auto& v : n.used_variables) node_names.push_back(std::string(v.content));
   EXPECT_EQ(body_names, (std::vector<std::string>{"item", "other"}));
   EXPECT_EQ(node_names, (std::vector<std::string>{"other", "items"}));
 
@@ -188,12 +188,12 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
   Template scoped = parse_ok("<li c-for=\"x in xs\" c-if=\"y\" title-x c-t=\"x\"></li>");
   auto& li = std::get<NodeWithBody>(scoped.elements.at(0).as_node().v);
   std::vector<std::string> scoped_names;
-  for (const auto& v : li.used_variables) scoped_names.push_back(v.content);
+  for (const auto& v : li.used_variables) scoped_names.push_back(std::string(v.content));
   EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "y"}));
   li.start_tag.attrs.at(1).used_variables.at(0).content = "x";
   propagate_used_variables(scoped);
   scoped_names.clear();
-  for (const auto& v : li.used_variables) scoped_names.push_back(v.content);
+  for (const auto& v : li.used_variables) scoped_names.push_back(std::string(v.content));
   EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "x"}));
 
   // NFKC: a ligature introduces the same name as its plain spelling.

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "template_parser/parser/build_template.h"
@@ -64,6 +65,10 @@ TEST(TokenText, TokensOutliveTheirTreeAndTheCallersText) {
   }
 }
 
+// A copy of the text is asked for by name, never made on the quiet.
+static_assert(!std::is_convertible_v<TokenText, std::string>);
+static_assert(std::is_constructible_v<std::string, TokenText>);
+
 TEST(TokenText, CopiesAndNarrowingsShareOrOwnAsTheyShould) {
   std::optional<TokenText> whole = TokenText(std::string("hello world"));
   TokenText copy = *whole;
@@ -79,7 +84,9 @@ TEST(TokenText, CopiesAndNarrowingsShareOrOwnAsTheyShould) {
   EXPECT_TRUE(clamped.empty());
   EXPECT_EQ(outside, "elsewhere");
   EXPECT_EQ(owned, "temporary");
-  EXPECT_EQ("x" + word + '!', "xworld!");
+  std::string appended = "x";
+  appended.append(word.view()).push_back('!');
+  EXPECT_EQ(appended, "xworld!");
   EXPECT_EQ(std::string(word.substr(1, 3)), "orl");
 
   TokenText moved = std::move(copy);

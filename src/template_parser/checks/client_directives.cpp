@@ -22,7 +22,8 @@ std::string lower_case_message(std::string_view key) {
 }
 
 std::string placement_message(const HtmlAttr& attr, std::string_view tag) {
-  return "'" + attr.key.content + "' is not supported on '<" + std::string(tag) + ">' " + at_line_col(attr) +
+  return "'" + std::string(attr.key.content) + "' is not supported on '<" + std::string(tag) + ">' " +
+             at_line_col(attr) +
          ". It is a client props directive and belongs on a Velto component tag, including '<c-component>'.";
 }
 
@@ -64,11 +65,13 @@ Status validate_meta_attribute_placement(const Node& node, std::string_view sour
       belongs = "the morph pairing key) or on a component tag (the key of the child instance).";
     } else {
       return error_at(source, attr.token,
-                      "Internal error: unexpected '#c-*' attribute '" + key + "' reached placement validation.");
+                      "Internal error: unexpected '#c-*' attribute '" + std::string(key) +
+                      "' reached placement validation.");
     }
     if (!is_reserved_structural_tag(name)) continue;
     return error_at(source, attr.token,
-                    "'" + key + "' is not supported on '<" + name + ">' " + at_line_col(attr) +
+                    "'" + std::string(key) + "' is not supported on '<" + std::string(name) + ">' " +
+                    at_line_col(attr) +
                         ". It belongs on a plain HTML element (" + std::string(belongs));
   }
   return std::nullopt;

@@ -33,7 +33,8 @@ Status check_fill_placement(const Node& node, const std::vector<OpenElement>& op
     const TokenText& a = it->start_tag().name.content;
     if (is_control_flow_tag(a)) continue;
     if (!is_reserved_structural_tag(a) && starts_with_c_dash(a)) return std::nullopt;
-    return error_at(source, at, "Tag '<c-fill>' cannot be inside '<" + a + ">'. " + std::string(kFillOutside));
+    return error_at(source, at, "Tag '<c-fill>' cannot be inside '<" + std::string(a) + ">'. " +
+                                    std::string(kFillOutside));
   }
   return error_at(source, at,
                   "Tag '<c-fill>' must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').");
@@ -113,7 +114,7 @@ Status check_fill_grouping(const Node& node, const std::vector<TemplateElement>&
   if (!applies) return std::nullopt;
   if (c_group != q_group)
     return error_at(source, node.start_tag().token,
-                    "Tag '<" + c + ">' cannot follow '<" + q +
+                    "Tag '<" + std::string(c) + ">' cannot follow '<" + std::string(q) +
                         ">' here. '<c-fill>' (and control flow) tags must be grouped together, not mixed with other "
                         "tags.");
   if (!c_group) return std::nullopt;
@@ -131,14 +132,15 @@ Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view 
   const std::string_view p = is_end_tag ? "/" : "";
   if (n.size() >= 2 && n[0] == 'C' && n[1] == '-')
     return error_at(source, name,
-                    "Velto component tag prefixes are lowercase. Write '<" + std::string(p) + "c-" + n.sub(2) +
-                        ">' instead of '<" + std::string(p) + n + ">'.");
+                    "Velto component tag prefixes are lowercase. Write '<" + std::string(p) + "c-" +
+                    std::string(n.sub(2)) +
+                        ">' instead of '<" + std::string(p) + std::string(n) + ">'.");
   if (!is_reserved_structural_tag(n)) return std::nullopt;
   for (std::string_view reserved : kReservedTagNames) {
     if (n != reserved && ascii::iequals(n, reserved))
       return error_at(source, name,
                       "Reserved Velto structural tags are lowercase. Write '<" + std::string(p) +
-                          std::string(reserved) + ">' instead of '<" + std::string(p) + n + ">'.");
+                          std::string(reserved) + ">' instead of '<" + std::string(p) + std::string(n) + ">'.");
   }
   return std::nullopt;
 }

@@ -40,7 +40,7 @@ Status check_slot_data_fields(const Node& fill, std::string_view slot, const std
   for (const auto& field : data->fill_data_pattern->fields) {
     if (contains(declared, field.source.content)) continue;
     std::string m = "Slot '" + std::string(slot) + "' on tag '<" + std::string(tag) +
-                    ">' does not expose a slot-data field named '" + field.source.content + "'. ";
+                    ">' does not expose a slot-data field named '" + std::string(field.source.content) + "'. ";
     if (declared.empty()) {
       m += "This slot's declared data shape has no fields.";
     } else {
@@ -68,7 +68,8 @@ class SlotCheck {
       const std::size_t f = allowed_filled_.size();
       const std::size_t room = f > a ? 0 : a - f;
       if (direct_dynamic_ > room)
-        return fail("Tag '<" + name_ + ">' allows " + std::to_string(a) + " slot(s), but " + std::to_string(f) +
+        return fail("Tag '<" + std::string(name_) + ">' allows " + std::to_string(a) + " slot(s), but " +
+                        std::to_string(f) +
                     " are statically filled and there are " + std::to_string(direct_dynamic_) +
                     " additional dynamic fill(s) outside control flow. The dynamic fill(s) will either duplicate an "
                     "existing slot or use a non-allowed name.");
@@ -84,7 +85,8 @@ class SlotCheck {
       filled_.insert("default");
       fill_count_ = 1;
       if (allowed() && !contains(*allowed(), "default"))
-        return fail("Tag '<" + name_ + ">' does not allow a 'default' slot, but body content was provided.");
+        return fail("Tag '<" + std::string(name_) +
+                        ">' does not allow a 'default' slot, but body content was provided.");
     }
     if (!rules_ || rules_->required_slots.empty()) return std::nullopt;
     if (Status st = required_count()) return st;
@@ -123,7 +125,7 @@ class SlotCheck {
     if (allowed()) {
       if (!contains(*allowed(), slot))
         return error_at(source_, at,
-                        "Tag '<" + name_ + ">' does not allow a slot named '" + std::string(slot) + "'.");
+                        "Tag '<" + std::string(name_) + ">' does not allow a slot named '" + std::string(slot) + "'.");
       allowed_filled_.insert(slot);
     }
     if (rules_)
@@ -144,13 +146,14 @@ class SlotCheck {
   Status required_count() const {
     const std::size_t r = rules_->required_slots.size();
     if (fill_count_ >= r) return std::nullopt;
-    return fail("Tag '<" + name_ + ">' requires " + std::to_string(r) + " slot(s), but only " +
+    return fail("Tag '<" + std::string(name_) + ">' requires " + std::to_string(r) + " slot(s), but only " +
                 std::to_string(fill_count_) + " <c-fill> tag(s) were provided.");
   }
 
   Status required_names() const {
     for (const auto& required : rules_->required_slots)
-      if (!filled_.count(required)) return fail("Tag '<" + name_ + ">' must have a slot named '" + required + "'.");
+      if (!filled_.count(required)) return fail("Tag '<" + std::string(name_) + ">' must have a slot named '" +
+                                                    required + "'.");
     return std::nullopt;
   }
 
@@ -189,7 +192,8 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
         if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});
         continue;
       }
-      return error_at(source, node->start_tag().token, "Tag '<" + name + ">'" + std::string(kInsideFills) + ".");
+      return error_at(source, node->start_tag().token, "Tag '<" + std::string(name) + ">'" +
+                                                           std::string(kInsideFills) + ".");
     }
     if (const auto* expr = element.expr())
       return error_at(source, expr->token, "Expression" + std::string(kInsideFills) + ".");

@@ -43,9 +43,9 @@ Status check_attribute_value(const HtmlAttr& attr, const HtmlStartTag& start_tag
   const auto& tag = start_tag.name.content;
   const auto& key = attr.key.content;
   if (is_static_is_attribute(tag, key) && is_blank(attr))
-    return error_at(source, attr.token, "Tag '<" + tag + ">' static 'is' must have a non-empty value.");
+    return error_at(source, attr.token, "Tag '<" + std::string(tag) + ">' static 'is' must have a non-empty value.");
   if ((tag == "c-slot" || tag == "c-fill") && key == "name" && is_blank(attr))
-    return error_at(source, attr.token, "Tag '<" + tag + ">' static 'name' must have a non-empty value.");
+    return error_at(source, attr.token, "Tag '<" + std::string(tag) + ">' static 'name' must have a non-empty value.");
   // A condition tag without its condition would render as a plain attribute.
   if ((tag == "c-if" || tag == "c-elif") && key == "cond" && is_blank(attr))
     return error_at(source, attr.token, "'cond' attribute must have a non-empty value.");
@@ -64,11 +64,11 @@ Status check_attribute_value(const HtmlAttr& attr, const HtmlStartTag& start_tag
   }
   if (key == "c-else" || key == "c-empty" || !is_blank(attr)) return std::nullopt;
   if (key == "c-bind" || is_control_flow_tag(key))
-    return error_at(source, attr.token, "'" + key + "' attribute must have a non-empty value.");
+    return error_at(source, attr.token, "'" + std::string(key) + "' attribute must have a non-empty value.");
   const std::string bare = key.size() >= 2 ? std::string(key.substr(2)) : std::string();
   return error_at(source, attr.token,
-                  "Dynamic attribute '" + key + "' must have a non-empty value. Write '" + bare +
-                      "' for a static boolean attribute, or give it an expression: " + key + "=\"...\".");
+                  "Dynamic attribute '" + std::string(key) + "' must have a non-empty value. Write '" + bare +
+                      "' for a static boolean attribute, or give it an expression: " + std::string(key) + "=\"...\".");
 }
 
 // The checks between the attributes of one tag: repeats, two spellings of one
@@ -89,8 +89,10 @@ class AttributePasses {
     if (groups_[0].attr && groups_[1].attr && groups_[1].attr->key.content != "c-for") {
       const TokenText& c = groups_[0].attr->key.content;
       const TokenText& r = groups_[1].attr->key.content;
-      return fail(*groups_[1].attr, "Cannot have '" + c + "' together with '" + r + "'. '" + c +
-                                        "' has higher priority and will wrap the content before '" + r + "'.");
+      return fail(*groups_[1].attr, "Cannot have '" + std::string(c) + "' together with '" + std::string(r) +
+                                        "'. '" + std::string(c) +
+                                        "' has higher priority and will wrap the content before '" + std::string(r) +
+                                        "'.");
     }
     return std::nullopt;
   }
@@ -174,7 +176,8 @@ class AttributePasses {
         const bool both_directives = component_ && is_client_directive_key(e) && is_client_directive_key(key);
         if (e != key && !both_directives) {
           std::string l = folded_ ? ascii::to_lower(logical) : std::string(logical);
-          return fail(attr, "Attributes '" + e + "' and '" + key + "' provide the same logical attribute '" + l +
+          return fail(attr, "Attributes '" + std::string(e) + "' and '" + std::string(key) +
+                                "' provide the same logical attribute '" + l +
                                 "'. Choose one explicit spelling; use 'c-bind' for values supplied dynamically.");
         }
       }
@@ -182,7 +185,7 @@ class AttributePasses {
     if (group) {
       GroupRecord& rec = groups_[*group];
       if (rec.attr) {
-        std::string m = "Cannot have both '" + rec.attr->key.content + "' and '" + key +
+        std::string m = "Cannot have both '" + std::string(rec.attr->key.content) + "' and '" + std::string(key) +
                         "' attributes on the same tag. Only one control flow attribute from the group [";
         join_into(m, kControlFlowGroups[*group], ", ");
         m += "] is allowed.";

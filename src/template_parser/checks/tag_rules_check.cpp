@@ -90,7 +90,7 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
     const auto is_invalid = [&](std::string_view a) { return !in_any_group(groups, a); };
     if (subjects.count(is_invalid) != 0) {
       const std::vector<std::string_view> invalid = subjects.where(is_invalid);
-      std::string m = "Tag '<" + name + ">' can only have the following attributes: '";
+      std::string m = "Tag '<" + std::string(name) + ">' can only have the following attributes: '";
       bool first = true;
       for (const auto& group : groups)
         for (const auto& member : group) {
@@ -107,7 +107,7 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
       const auto in_group = [&](std::string_view a) { return contains(group, a); };
       if (subjects.count(in_group) > 1) {
         const std::vector<std::string_view> found = subjects.where(in_group);
-        std::string m = "Tag '<" + name + ">' must have only one of the attributes: ";
+        std::string m = "Tag '<" + std::string(name) + ">' must have only one of the attributes: ";
         join_into(m, group, ", ");
         m += ", but found multiple: ";
         join_into(m, found, ", ");
@@ -122,8 +122,9 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
   if (has_bind) return std::nullopt;
   for (const auto& group : rules->required_attrs) {
     if (group_met(group, name, subjects)) continue;
-    if (group.size() == 1) return fail("Tag '<" + name + ">' must have a '" + group.front() + "' attribute.");
-    std::string m = "Tag '<" + name + ">' must have one of the following attributes: '";
+    if (group.size() == 1) return fail("Tag '<" + std::string(name) + ">' must have a '" + group.front() +
+                                           "' attribute.");
+    std::string m = "Tag '<" + std::string(name) + ">' must have one of the following attributes: '";
     join_into(m, group, "', '");
     m += "'.";
     return fail(std::move(m));

@@ -48,9 +48,9 @@ const Text* blank_text(const TemplateElement& element) {
 [[gnu::noinline]] void emit_expr_node(Items& out, const Expr& expr) {
   std::vector<HostValue> used;
   used.reserve(expr.used_variables.size());
-  for (const auto& t : expr.used_variables) used.push_back(safe_quoted(t.content));
+  for (const auto& t : expr.used_variables) used.push_back(safe_quoted(std::string(t.content)));
   out.push_back(call_of("ExprNode", source_value(), span_value(expr.token.start_index, expr.token.end_index),
-                        safe_text(expr.value.content), HostValue::tuple(std::move(used))));
+                        safe_text(std::string(expr.value.content)), HostValue::tuple(std::move(used))));
 }
 
 // One branch of a group: node span, attribute calls, body, introduced names.
@@ -66,7 +66,7 @@ const Text* blank_text(const TemplateElement& element) {
 }
 
 [[gnu::noinline]] void add_names(UniqueNames& names, const UsedTokens& tokens) {
-  tokens.for_each([&](const Token& t) { names.add(t.content); });
+  tokens.for_each([&](const Token& t) { names.add(std::string(t.content)); });
 }
 
 }  // namespace

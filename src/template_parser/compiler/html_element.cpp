@@ -21,7 +21,7 @@ HostValue fill_data_binding(const FillDataPattern& pattern) {
   std::vector<HostValue> fields;
   fields.reserve(pattern.fields.size());
   for (const auto& f : pattern.fields)
-    fields.push_back(tuple_of(safe_quoted(f.source.content), safe_quoted(nfc(f.target.content))));
+    fields.push_back(tuple_of(safe_quoted(std::string(f.source.content)), safe_quoted(nfc(f.target.content))));
   return call_of("FillDataBinding", HostValue::tuple(std::move(fields)),
                  safe_quoted(pattern.rest ? nfc(pattern.rest->content) : std::string()));
 }
@@ -38,7 +38,7 @@ HostValue attribute_value(const HtmlAttr& attr) {
     return safe_text(std::string(fragment ? fragment->inner : std::string_view(inner)));
   }
   if (!attr.inner_value || attr.inner_value->content.empty()) return HostValue::boolean(true);
-  return safe_text(attr.inner_value->content);
+  return safe_text(std::string(attr.inner_value->content));
 }
 
 // A static attribute as written: the value keeps its quotes; an empty value
@@ -64,9 +64,9 @@ bool emit_static_attribute(Items& out, const HtmlAttr& attr) {
 HostValue ElementCompiler::compile_attribute(const HtmlAttr& attr, std::string_view constructor) {
   std::vector<HostValue> used;
   used.reserve(attr.used_variables.size());
-  for (const auto& t : attr.used_variables) used.push_back(safe_quoted(t.content));
+  for (const auto& t : attr.used_variables) used.push_back(safe_quoted(std::string(t.content)));
   return call_of(std::string(constructor), source_value(), span_value(attr.token.start_index, attr.token.end_index),
-                 safe_text(attr.key.content), attribute_value(attr), HostValue::tuple(std::move(used)));
+                 safe_text(std::string(attr.key.content)), attribute_value(attr), HostValue::tuple(std::move(used)));
 }
 
 bool ElementCompiler::compile_ordinary_attributes(const HtmlStartTag& tag, std::vector<HostValue>& calls) {

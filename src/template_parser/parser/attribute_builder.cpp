@@ -89,7 +89,7 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
   const TokenText& key = attr.key.content;
   if (key == "c-if" || key == "c-elif")
     return span_error(ctx.src(), 0, attr.token.start_index, attr.token.end_index,
-                      "'" + key + "' condition must be an expression; template values are not allowed.");
+                      "'" + std::string(key) + "' condition must be an expression; template values are not allowed.");
   if (key == "c-for")
     return span_error(ctx.src(), 0, attr.token.start_index, attr.token.end_index,
                       "'c-for' must contain a for-loop clause expression; template values are not allowed.");
@@ -152,7 +152,8 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
     }
     const TokenText& key = attr.key.content;
     if ((key == "c-else" || key == "c-empty") && attr.value)
-      return pair_error(ctx, run, pair, "'" + key + "' takes no value. Write it as a bare control-flow marker.");
+      return pair_error(ctx, run, pair, "'" + std::string(key) +
+                                            "' takes no value. Write it as a bare control-flow marker.");
     if (run.rule(name_pair) == Rule::html_meta_attribute_name) {
       if (key == "#c-key") {
         if (!attr.inner_value || white_space::trim(attr.inner_value->content).empty())
@@ -170,7 +171,7 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
                             "subtree or component range out of morphing.");
       } else {
         return pair_error(ctx, run, name_pair,
-                          "Unknown '#c-*' attribute '" + key +
+                          "Unknown '#c-*' attribute '" + std::string(key) +
                               "'. The '#c-*' channel is reserved for framework metadata about the node, and has "
                               "exactly two members: '#c-key' and '#c-ignore'.");
       }

@@ -90,7 +90,8 @@ class Walk {
     const HtmlStartTag& open = stack_.back().start_tag();
     const TokenText& name = open.name.content;
     return span_error(ctx_.src(), 0, open.token.start_index, open.token.end_index,
-                      "Unclosed tag <" + name + ">: expected </" + name + "> before end of template");
+                      "Unclosed tag <" + std::string(name) + ">: expected </" + std::string(name) +
+                      "> before end of template");
   }
 
  private:
@@ -287,14 +288,15 @@ class Walk {
     if (stack_.empty()) {
       auto built = build_end_tag(ctx_, run_, pair);
       if (!built.ok()) return std::move(built.error());
-      return error_at(tag_pair, "Unexpected closing tag '</" + built.value().name.content + ">': no matching opening tag");
+      return error_at(tag_pair, "Unexpected closing tag '</" + std::string(built.value().name.content) +
+                                    ">': no matching opening tag");
     }
     NodeWithBody& n = stack_.back().open();
     if (Status st = build_end_tag(ctx_, run_, pair, n.end_tag)) return st;
     const TokenText& open = n.start_tag.name.content;
     if (!ascii::iequals(open, n.end_tag.name.content))
-      return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + open + ">', found '</" +
-                                    n.end_tag.name.content + ">'");
+      return error_at(tag_pair, "Mismatched tags: expected closing tag '</" + std::string(open) + ">', found '</" +
+                                    std::string(n.end_tag.name.content) + ">'");
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
     std::vector<TemplateElement>& pending = element.pending.elements;

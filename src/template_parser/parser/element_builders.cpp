@@ -66,7 +66,7 @@ Status partition_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId
 Result<Comment> build_comment(const ParserContext& ctx, GrammarRun& run, PairId pair) {
   Token token = token_from_pair(ctx, run, pair);
   if (token.content.size() < 4)
-    return pair_error(ctx, run, pair, "Invalid comment: too short (" + token.content + ")");
+    return pair_error(ctx, run, pair, "Invalid comment: too short (" + std::string(token.content) + ")");
   Token value = token_subrange(token, 2, -2);
   return Comment{std::move(token), std::move(value)};
 }

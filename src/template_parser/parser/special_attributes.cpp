@@ -142,7 +142,8 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
         return at_token(source, rest, "The '**rest' binding must be the last item in a <c-fill> data binding.");
       if (!defined.insert(nfkc(rest.content)).second)
         return at_token(source, rest,
-                        "Cannot define variable '" + rest.content + "' more than once in a <c-fill> data binding.");
+                        "Cannot define variable '" + std::string(rest.content) +
+                        "' more than once in a <c-fill> data binding.");
       out.pattern.rest = as_bound_name(std::move(rest));
       continue;
     }
@@ -156,11 +157,12 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
     if (Status st = check_fill_binding_target(target, source)) return std::move(*st);
     if (!read_fields.insert(std::string(source_name.content)).second)
       return at_token(source, source_name,
-                      "Cannot read slot-data field '" + source_name.content +
+                      "Cannot read slot-data field '" + std::string(source_name.content) +
                           "' more than once in a <c-fill> data binding.");
     if (!defined.insert(nfkc(target.content)).second)
       return at_token(source, target,
-                      "Cannot define variable '" + target.content + "' more than once in a <c-fill> data binding.");
+                      "Cannot define variable '" + std::string(target.content) +
+                      "' more than once in a <c-fill> data binding.");
     target = as_bound_name(std::move(target));
     out.variables.push_back(target);
     out.pattern.fields.push_back(FillDataField{std::move(source_name), std::move(target)});
