@@ -83,7 +83,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     if (auto e = check_token(source, "attribute inner value", *attr.inner_value)) return std::move(*e);
 
   AttrProjection out;
-  out.key = attr.key.content;
+  out.key = attr.key.content.str();
   out.kind = attr.kind;
   out.quote_char = attr.quote_char;
   if (!attr.inner_value) return out;  // value None
@@ -129,7 +129,7 @@ ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
   if (auto e = check_token(source, "start tag", tag.token)) return std::move(*e);
   if (auto e = check_token(source, "start tag name", tag.name)) return std::move(*e);
   StartTagProjection out;
-  out.name = tag.name.content;
+  out.name = tag.name.content.str();
   out.is_self_closing = tag.is_self_closing;
   out.attrs.reserve(tag.attrs.size());
   for (const HtmlAttr& attr : tag.attrs) {
@@ -162,8 +162,8 @@ ProjectionResult<EndTagProjection> project_end_tag(std::string_view source, cons
   std::stable_sort(comments.begin(), comments.end(),
                    [](const Comment* a, const Comment* b) { return a->token.start_index < b->token.start_index; });
   EndTagProjection out;
-  out.name = tag.name.content;
-  out.source = tag.token.content;
+  out.name = tag.name.content.str();
+  out.source = tag.token.content.str();
   for (const Comment* c : comments) {
     if (auto e = check_token(source, "end tag comment", c->token)) return std::move(*e);
     out.comments.push_back(c->token.content.str());
