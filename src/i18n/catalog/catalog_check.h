@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fluent/ast.h"
-#include "i18n/artifact/sorted_map.h"
+#include "i18n/catalog/sorted_map.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/request/compile_request.h"
 

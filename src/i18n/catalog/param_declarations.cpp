@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/pattern_variables.h"
-#include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
 #include "text/utf8.h"
 #include "text/white_space.h"

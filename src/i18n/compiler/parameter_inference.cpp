@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <tuple>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/param_declarations.h"
 #include "i18n/catalog/pattern_variables.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {

@@ -1,9 +1,9 @@
 #include "i18n/compiler/private_terms.h"
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/pattern_variables.h"
 #include "i18n/compiler/candidate_selection.h"
 #include "i18n/compiler/output_contracts.h"
-#include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
 
 namespace velto::i18n {

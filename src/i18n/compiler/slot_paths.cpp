@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "i18n/catalog/expression_span.h"
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/reference_walkers.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {

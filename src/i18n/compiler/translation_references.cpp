@@ -1,7 +1,7 @@
 #include "i18n/compiler/translation_references.h"
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/parameter_inference.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 

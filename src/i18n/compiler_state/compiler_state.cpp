@@ -10,8 +10,8 @@
 #endif
 
 #include "i18n/artifact/artifact_json.h"
-#include "i18n/artifact/link_unit_compile.h"
 #include "i18n/compiler/compile_driver.h"
+#include "i18n/compiler/link_unit_compile.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/request/compile_request.h"
 #include "i18n/runtime/artifact_loader.h"

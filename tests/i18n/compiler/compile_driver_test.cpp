@@ -6,9 +6,9 @@
 
 #include "compile_fixture.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/result_document.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {

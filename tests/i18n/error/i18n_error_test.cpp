@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/error/i18n_error.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "i18n/artifact/browser_artifact.h"
+#include "i18n/runtime/browser_artifact.h"
 
 #include <map>
 #include <set>

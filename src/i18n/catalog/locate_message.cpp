@@ -1,4 +1,4 @@
-#include "i18n/error/locate_message.h"
+#include "i18n/catalog/locate_message.h"
 
 namespace velto::i18n {
 namespace {

@@ -1,4 +1,4 @@
-#include "i18n/artifact/link_unit_compile.h"
+#include "i18n/compiler/link_unit_compile.h"
 
 #include <map>
 #include <utility>
