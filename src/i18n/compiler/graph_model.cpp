@@ -67,7 +67,7 @@ const fluent::Message* CatalogGraph::find_message(std::size_t index, std::string
 }
 
 I18nError internal_graph_error(std::string message) {
-  return I18nError::make("I18N_INTERNAL_GRAPH", std::move(message));
+  return I18nError::make(I18nErrorCode::InternalGraph, std::move(message));
 }
 
 }  // namespace velto::i18n

@@ -17,12 +17,12 @@ std::optional<I18nError> check_translation_references(GraphCheckState& state, co
       if (declared != contract.end() && declared->second == metadata.type_name) continue;
       const CheckedCatalog& catalog = state.graph().catalogs.at(index);
       if (declared == contract.end()) {
-        return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_ARGUMENT_ADDED",
+        return locate_message_diagnostic(I18nErrorCode::TranslationReferenceArgumentAdded,
                                          "translation graph for " + output_name(output) + " introduces $" + name +
                                              " through public reference " + output_name(reference),
                                          catalog, reference.message_id);
       }
-      return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_TYPE_CONFLICT",
+      return locate_message_diagnostic(I18nErrorCode::TranslationReferenceTypeConflict,
                                        "translation graph for " + output_name(output) + " needs $" + name + " as " +
                                            metadata.type_name + ", but its source interface declares " +
                                            declared->second,
