@@ -110,8 +110,8 @@ TEST(FormatErrors, BuildTheFixedMessages) {
                             "invalid UTC offset: The time zone offset was invalid. Must be within \u00b118:00:00."));
   FormatRegistrySpec registry;
   registry.date["short"] = DateProfile{};
-  EXPECT_TRUE(lookup_date_profile(registry, "short").ok());
-  EXPECT_EQ(lookup_date_profile(registry, "Short").error(),
+  EXPECT_TRUE(lookup_format_profile(registry.date, "date", "short").ok());
+  EXPECT_EQ(lookup_format_profile(registry.date, "date", "Short").error(),
             I18nError::make(I18nErrorCode::FormatProfileUnknown, "unknown date format profile \"Short\""));
   EXPECT_EQ(lookup_percent_profile(registry, "short").error().message, "unknown percent format profile \"short\"");
 }
