@@ -301,7 +301,7 @@ std::string artifact_revision(const CompileResult& result) {
 }
 
 I18nError internal_json_error(const json::ReadError& error) {
-  return I18nError::make("I18N_INTERNAL_JSON", error.text());
+  return I18nError::make(I18nErrorCode::InternalJson, error.text());
 }
 
 }  // namespace velto::i18n

@@ -17,7 +17,7 @@ struct BundleMessageSpan {
   std::set<std::string> references;
 };
 
-I18nError bundle_error(std::string message) { return I18nError::make("I18N_BROWSER_BUNDLE", std::move(message)); }
+I18nError bundle_error(std::string message) { return I18nError::make(I18nErrorCode::BrowserBundle, std::move(message)); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 
 #include "i18n/artifact/shared_map.h"
 #include "i18n/artifact/shared_string.h"
-#include "i18n/artifact/sorted_map.h"
+#include "i18n/catalog/sorted_map.h"
 #include "i18n/registry/format_registry.h"
 
 namespace velto::i18n {

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/artifact/compile_result.h"
 #include "i18n/catalog/catalog_check.h"
-#include "i18n/compiler/graph_model.h"
+#include "i18n/catalog/checked_catalog.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/request/compile_request.h"
 #include "json/writer.h"

@@ -106,18 +106,18 @@ std::optional<I18nError> check_node_bidi(const Node& node, const LinkCatalog& ca
 std::optional<I18nError> verify_link_catalog(const LinkCatalog& catalog) {
   const ParsedCatalog& parsed = *catalog.parsed;
   if (catalog.source_digest != parsed.digest) {
-    return I18nError::make("I18N_LINK_UNIT_SOURCE_DIGEST",
+    return I18nError::make(I18nErrorCode::LinkUnitSourceDigest,
                            quoted_path_message("link catalog ", catalog.path, " has inconsistent source digests"));
   }
   for (const auto& [id, message] : parsed.messages) {
     if (id != message.id.name.text()) {
-      return I18nError::make("I18N_LINK_UNIT_MESSAGE_ID",
+      return I18nError::make(I18nErrorCode::LinkUnitMessageId,
                              quoted_path_message("link catalog ", catalog.path, " has inconsistent message metadata"));
     }
   }
   for (const auto& [id, term] : parsed.terms) {
     if (id != term.id.name.text()) {
-      return I18nError::make("I18N_LINK_UNIT_TERM_ID",
+      return I18nError::make(I18nErrorCode::LinkUnitTermId,
                              quoted_path_message("link catalog ", catalog.path, " has inconsistent term metadata"));
     }
   }
@@ -137,10 +137,10 @@ I18nResult<LinkUnit> verified_link_unit(std::string_view text) {
   LinkUnit unit;
   json::ReadError read_error;
   if (!read_link_unit(text, unit, read_error)) {
-    return I18nError::make("I18N_LINK_UNIT_JSON", "invalid compiled link unit: " + read_error.text());
+    return I18nError::make(I18nErrorCode::LinkUnitJson, "invalid compiled link unit: " + read_error.text());
   }
   if (unit.schema_version != kLinkUnitSchemaVersion) {
-    return I18nError::make("I18N_LINK_UNIT_SCHEMA", "expected link-unit schema " + std::to_string(kLinkUnitSchemaVersion) +
+    return I18nError::make(I18nErrorCode::LinkUnitSchema, "expected link-unit schema " + std::to_string(kLinkUnitSchemaVersion) +
                                                         ", got " + std::to_string(unit.schema_version));
   }
   if (unit.compiler_version != kCompilerVersion) {
@@ -148,12 +148,12 @@ I18nResult<LinkUnit> verified_link_unit(std::string_view text) {
     json::append_quoted_form(message, unit.compiler_version);
     message += ", expected ";
     json::append_quoted_form(message, kCompilerVersion);
-    return I18nError::make("I18N_LINK_UNIT_COMPILER", std::move(message));
+    return I18nError::make(I18nErrorCode::LinkUnitCompiler, std::move(message));
   }
   I18nResult<std::string> revision = link_unit_revision(unit.packages, unit.catalogs);
   if (!revision) return std::move(revision.error());
   if (revision.value() != unit.revision) {
-    return I18nError::make("I18N_LINK_UNIT_REVISION", "link-unit semantic revision does not match its contents");
+    return I18nError::make(I18nErrorCode::LinkUnitRevision, "link-unit semantic revision does not match its contents");
   }
   for (const LinkCatalog& catalog : unit.catalogs) {
     if (auto error = verify_link_catalog(catalog)) return std::move(*error);
@@ -192,7 +192,7 @@ bool read_link_unit(std::string_view text, LinkUnit& out, json::ReadError& error
 std::optional<I18nError> check_pattern_bidi(const fluent::Pattern& pattern, const LinkCatalog& catalog,
                                             std::string_view label) {
   if (const fluent::TextElement* text = first_bidi_text(pattern)) {
-    return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "compiled Fluent text contains a prohibited bidi-control character")
+    return I18nError::make(I18nErrorCode::BidiControlCatalog, "compiled Fluent text contains a prohibited bidi-control character")
         .with_location(catalog.path, catalog.diagnostic_layout, text->value.start(), text->value.end())
         .with_message_id(label);
   }
@@ -206,7 +206,7 @@ std::optional<I18nError> check_pattern_bidi(const fluent::Pattern& pattern, cons
     return unlocated == nullptr;
   });
   if (unlocated == nullptr) return std::nullopt;
-  return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character")
+  return I18nError::make(I18nErrorCode::BidiControlCatalog, "decoded Fluent string contains a prohibited bidi-control character")
       .with_location(catalog.path, catalog.diagnostic_layout, unlocated->value.start(), unlocated->value.end())
       .with_message_id(label);
 }

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "fluent/ast.h"
+#include "i18n/artifact/compile_result.h"
 #include "i18n/artifact/link_unit.h"
-#include "i18n/compiler/graph_model.h"
+#include "i18n/catalog/checked_catalog.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/request/compile_request.h"
 #include "json/error.h"

@@ -20,7 +20,7 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
   return lead < 0xE0 ? 2 : 3;  // the controls are U+061C (2 bytes) or U+20xx (3 bytes)
 }
 
-I18nError duplicate_error(std::string_view code, std::string message, std::string_view path, std::string_view source,
+I18nError duplicate_error(I18nErrorCode code, std::string message, std::string_view path, std::string_view source,
                           const fluent::SourceSpanText& first, const fluent::SourceSpanText& second,
                           std::string_view id) {
   const LineColumn at = line_column_at(source, first.start());
@@ -64,7 +64,7 @@ std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std:
     return false;
   });
   if (!found) return std::nullopt;
-  return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character")
+  return I18nError::make(I18nErrorCode::BidiControlCatalog, "decoded Fluent string contains a prohibited bidi-control character")
       .with_location(path, source, found->start, found->end)
       .with_message_id(id);
 }
@@ -88,7 +88,7 @@ namespace {
 
 std::optional<I18nError> check_bidi_controls(std::string_view path, std::string_view source) {
   if (const auto at = fluent::find_bidi_control(source)) {
-    return I18nError::make("I18N_BIDI_CONTROL_CATALOG", "authored catalog contains a prohibited bidi-control character")
+    return I18nError::make(I18nErrorCode::BidiControlCatalog, "authored catalog contains a prohibited bidi-control character")
         .with_location(path, source, *at, *at + utf8_length_at(source, *at));
   }
   return std::nullopt;
@@ -101,7 +101,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
   const std::string_view text = shared.text();
   if (!parsed.errors.empty()) {
     const fluent::FtlSyntaxError& first = parsed.errors.front();
-    return I18nError::make("I18N_FTL_SYNTAX", first.message())
+    return I18nError::make(I18nErrorCode::FtlSyntax, first.message())
         .with_location(path, text, first.range.start, first.range.end);
   }
 
@@ -128,7 +128,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
       std::string message = "catalog ";
       json::append_quoted_excerpt(message, path);
       message += " contains an unparsed Junk entry";
-      return I18nError::make("I18N_FTL_JUNK", std::move(message));
+      return I18nError::make(I18nErrorCode::FtlJunk, std::move(message));
     }
     if (auto* message = std::get_if<fluent::Message>(&entry)) {
       const std::string_view id = message->id.name.text();
@@ -137,7 +137,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
         std::string text_of_error = "message ";
         json::append_quoted_excerpt(text_of_error, id);
         text_of_error += " is defined twice";
-        return duplicate_error("I18N_DUPLICATE_MESSAGE", std::move(text_of_error), path, text,
+        return duplicate_error(I18nErrorCode::DuplicateMessage, std::move(text_of_error), path, text,
                                messages[previous->second].second.id.name, message->id.name, id);
       }
       messages.emplace_back(std::string(id), std::move(*message));
@@ -150,7 +150,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
         std::string text_of_error = "term ";
         text_of_error += label;
         text_of_error += " is defined twice";
-        return duplicate_error("I18N_DUPLICATE_TERM", std::move(text_of_error), path, text,
+        return duplicate_error(I18nErrorCode::DuplicateTerm, std::move(text_of_error), path, text,
                                terms[previous->second].second.id.name, term->id.name, label);
       }
       terms.emplace_back(std::string(id), std::move(*term));

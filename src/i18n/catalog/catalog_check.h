@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fluent/ast.h"
-#include "i18n/artifact/sorted_map.h"
+#include "i18n/catalog/sorted_map.h"
 #include "i18n/error/i18n_error.h"
 #include "i18n/request/compile_request.h"
 
@@ -38,10 +38,6 @@ I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, fluent::So
 // Records the identifier range of every parsed message in the catalog's
 // definition_ranges, for locating later message-level findings.
 void fill_definition_ranges(const ParsedCatalog& parsed, CatalogSpec& catalog);
-// The same under the name the runtime side uses.
-inline void build_identifier_index(const ParsedCatalog& parsed, CatalogSpec& catalog) {
-  fill_definition_ranges(parsed, catalog);
-}
 
 // The first string literal of the pattern whose decoded value holds a bidi
 // control, located with its quotes in `source` (a literal that cannot be

@@ -8,7 +8,7 @@ namespace velto::i18n {
 
 namespace {
 
-constexpr std::string_view kCode = "I18N_INTERNAL_SOURCE_MAP";
+constexpr I18nErrorCode kCode = I18nErrorCode::InternalSourceMap;
 
 I18nError span_error(std::string message) { return I18nError::make(kCode, std::move(message)); }
 

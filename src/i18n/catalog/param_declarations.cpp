@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/pattern_variables.h"
-#include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -44,7 +44,7 @@ bool is_param_type(std::string_view type_name) {
          type_name == "Slot";
 }
 
-I18nError param_diagnostic(std::string_view code, std::string text, const CatalogSpec& catalog,
+I18nError param_diagnostic(I18nErrorCode code, std::string text, const CatalogSpec& catalog,
                            const fluent::Message& message, std::uint64_t start, std::uint64_t end) {
   return I18nError::make(code, std::move(text))
       .with_location(catalog.path, catalog.source, start, end)
@@ -55,12 +55,12 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
   ParamDeclarations out;
   if (!message.comment) return out;
   for (const fluent::SourceSpanText& line : message.comment->content) {
-    auto fail = [&](std::string_view code, std::string text) {
+    auto fail = [&](I18nErrorCode code, std::string text) {
       return param_diagnostic(code, std::move(text), catalog, message, line.start(), line.end());
     };
     const std::string_view t = white_space::trim(line.text());
     if (!t.starts_with("@param")) continue;
-    const auto syntax = [&] { return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param declaration ", t)); };
+    const auto syntax = [&] { return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param declaration ", t)); };
 
     const std::string_view rest = white_space::trim(t.substr(6));
     if (rest.empty() || rest.front() != '{') return syntax();
@@ -68,20 +68,20 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
     if (close == std::string_view::npos) return syntax();
     const std::string_view type_name = rest.substr(1, close - 1);
     if (!is_param_type(type_name)) {
-      return fail("I18N_PARAM_TYPE_UNSUPPORTED", quoted_after("unsupported @param type ", type_name));
+      return fail(I18nErrorCode::ParamTypeUnsupported, quoted_after("unsupported @param type ", type_name));
     }
 
     const std::string_view after_type = white_space::trim(rest.substr(close + 1));
     const std::string_view word = after_type.substr(0, first_space(after_type));
     if (after_type.empty() || !word.starts_with('$')) return syntax();
     const std::string_view name = word.substr(1);
-    if (!is_variable_name(name)) return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param variable ", word));
+    if (!is_variable_name(name)) return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param variable ", word));
 
     std::optional<std::string> description;
     const std::string_view tail = white_space::trim(after_type.substr(word.size()));
     if (!tail.empty()) {
       if (tail.front() != '-') {
-        return fail("I18N_PARAM_SYNTAX", quoted_after("invalid @param description in ", t,
+        return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param description in ", t,
                                                       "; expected '-' before the description"));
       }
       const std::string_view text = white_space::trim(tail.substr(1));
@@ -91,7 +91,7 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
     if (out.contains(std::string(name))) {
       std::string text = "duplicate @param for $";
       text += name;
-      return fail("I18N_PARAM_DUPLICATE", std::move(text));
+      return fail(I18nErrorCode::ParamDuplicate, std::move(text));
     }
     out.emplace(std::string(name), ParamDeclaration{std::string(type_name), std::move(description), line.start(),
                                                     line.end()});
@@ -122,7 +122,7 @@ std::optional<I18nError> check_unused_params(const fluent::Message& message,
     const std::string_view id = message.id.name.text();
     std::string text = quoted_after("source message ", id, " declares unused $");
     text += name;
-    return locate_message_diagnostic("I18N_PARAM_UNUSED", std::move(text), catalog, id);
+    return locate_message_diagnostic(I18nErrorCode::ParamUnused, std::move(text), catalog, id);
   }
   return std::nullopt;
 }

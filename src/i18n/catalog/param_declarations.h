@@ -35,7 +35,7 @@ I18nResult<std::map<std::string, std::string>> collect_param_declarations(const 
                                                                          const CatalogSpec& catalog);
 
 // The located error of one declaration line.
-I18nError param_diagnostic(std::string_view code, std::string text, const CatalogSpec& catalog,
+I18nError param_diagnostic(I18nErrorCode code, std::string text, const CatalogSpec& catalog,
                            const fluent::Message& message, std::uint64_t start, std::uint64_t end);
 
 // The first declared name that neither the value nor any attribute uses.

@@ -99,7 +99,7 @@ I18nResult<const BundleLineMap::value_type*> BundleAssembly::store_lowered(Bundl
                                                                            const CheckedCatalog& catalog) {
   const auto* line = store_line(lines.second, id, scratch_.text);
   if (line == nullptr) {
-    return I18nError::make("I18N_INTERNAL_ID_COLLISION", std::string(id_kind) + " " + std::string(id) +
+    return I18nError::make(I18nErrorCode::InternalIdCollision, std::string(id_kind) + " " + std::string(id) +
                                                              " identifies different " + std::string(what));
   }
   if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(output), lines, *line, catalog);

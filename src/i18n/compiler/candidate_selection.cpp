@@ -33,7 +33,7 @@ std::optional<std::string_view> first_variable_outside(const fluent::Pattern& pa
 I18nResult<const std::string*> owner_source_locale(const CatalogGraph& graph, const OutputKey& output) {
   const std::string* owner = graph.owner_of(output.message_id);
   if (owner == nullptr) {
-    return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + json::shown_name(output.message_id));
+    return I18nError::make(I18nErrorCode::UnknownPublicMessage, "unknown message " + json::shown_name(output.message_id));
   }
   const auto package = graph.packages.find(*owner);
   if (package == graph.packages.end()) {
@@ -83,7 +83,7 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
     }
   }
   if (!chosen) {
-    return I18nError::make("I18N_CANDIDATE_INCOMPLETE",
+    return I18nError::make(I18nErrorCode::CandidateIncomplete,
                            "locale " + std::string(locale) + " is missing " + output_name(output));
   }
   if (auto error = stack.push(output)) return error;
@@ -100,7 +100,7 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
           source_pattern ? std::nullopt : first_variable_outside(*pattern, *contract.value())) {
     const std::string name(*added);
     const ByteRange at = find_variable_use(*pattern, name).value_or(definition_span(*catalog.parsed, output));
-    return I18nError::make("I18N_TRANSLATION_VARIABLE_ADDED",
+    return I18nError::make(I18nErrorCode::TranslationVariableAdded,
                            "translation of " + output_name(output) + " introduces undeclared variable $" + name)
         .with_location(catalog.path, catalog.source, at.start, at.end)
         .with_message_id(output.message_id);
@@ -131,7 +131,7 @@ I18nResult<CandidateSelection> search_locale(GraphCheckState& state, const std::
 }
 
 bool incomplete(const I18nResult<CandidateSelection>& result) {
-  return !result.ok() && result.error().code == "I18N_CANDIDATE_INCOMPLETE";
+  return !result.ok() && result.error().code == i18n_error_code(I18nErrorCode::CandidateIncomplete);
 }
 
 // Sized for every locale known so far at once: an output's memo then

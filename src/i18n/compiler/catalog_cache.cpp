@@ -28,7 +28,7 @@ std::optional<I18nError> nul_in(const CatalogSpec& spec) {
                       : spec.path.find('\0') != std::string::npos  ? "path"
                                                                    : nullptr;
   if (field == nullptr) return std::nullopt;
-  return I18nError::make("I18N_CATALOG_NAME",
+  return I18nError::make(I18nErrorCode::CatalogName,
                          "catalog " + json::quoted_form(spec.path) + " has a NUL byte in its " + field);
 }
 
@@ -41,7 +41,7 @@ std::optional<I18nError> check_catalog_identities(const std::vector<CatalogSpec>
     if (auto error = nul_in(spec)) return error;
     const auto [at, inserted] = first.emplace(catalog_cache_key(spec), &spec);
     if (!inserted && at->second->source != spec.source) {
-      return I18nError::make("I18N_DUPLICATE_CATALOG", "catalog " + json::quoted_form(spec.path) +
+      return I18nError::make(I18nErrorCode::DuplicateCatalog, "catalog " + json::quoted_form(spec.path) +
                                                            " is given twice with different sources");
     }
   }

@@ -28,7 +28,7 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
   for (const std::string& locale : request.active_locales) {
     if (auto error = locale::check_canonical_locale(locale, "active_locales")) return error;
     if (!declared.insert(locale).second) {
-      return I18nError::make("I18N_ACTIVE_LOCALE_DUPLICATE", "active locale " + locale + " is declared more than once");
+      return I18nError::make(I18nErrorCode::ActiveLocaleDuplicate, "active locale " + locale + " is declared more than once");
     }
   }
   for (const PackageSpec& package : request.packages) {
@@ -50,7 +50,7 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
     declared.insert(catalog.locale);
   }
   const auto undeclared = [](const std::string& locale) {
-    return I18nError::make("I18N_FALLBACK_UNKNOWN_LOCALE", "fallback graph names undeclared locale " + locale);
+    return I18nError::make(I18nErrorCode::FallbackUnknownLocale, "fallback graph names undeclared locale " + locale);
   };
   std::unordered_set<std::string_view> in_chain;
   for (const auto& [locale, chain] : request.fallbacks) {
@@ -62,7 +62,7 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
       if (auto error = locale::check_canonical_locale(target, context)) return error;
       if (!declared.contains(target)) return undeclared(target);
       if (!in_chain.insert(target).second) {
-        return I18nError::make("I18N_FALLBACK_DUPLICATE", "fallback " + target + " is repeated for " + locale);
+        return I18nError::make(I18nErrorCode::FallbackDuplicate, "fallback " + target + " is repeated for " + locale);
       }
     }
   }
@@ -79,11 +79,11 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
 
 I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request) {
   if (request.schema_version != 1) {
-    return I18nError::make("I18N_SCHEMA_VERSION",
+    return I18nError::make(I18nErrorCode::SchemaVersion,
                            "expected schema_version 1, got " + std::to_string(request.schema_version));
   }
   if (request.active_locales.empty()) {
-    return I18nError::make("I18N_NO_ACTIVE_LOCALES", "active_locales must not be empty");
+    return I18nError::make(I18nErrorCode::NoActiveLocales, "active_locales must not be empty");
   }
   // Linked catalogs lead the catalog list; their packages follow the request's.
   I18nResult<std::vector<CheckedCatalog>> linked = load_link_units(request);

@@ -38,14 +38,14 @@ std::optional<I18nError> check_fallback_cycles(const Fallbacks& fallbacks) {
   // would cost its bucket count every time.
   for (const auto& entry : fallbacks) {
     if (!enter(entry.first)) {
-      return I18nError::make("I18N_FALLBACK_CYCLE", "fallback graph contains a cycle through " + entry.first);
+      return I18nError::make(I18nErrorCode::FallbackCycle, "fallback graph contains a cycle through " + entry.first);
     }
     while (!path.empty()) {
       Frame& top = path.back();
       if (top.list != nullptr && top.next < top.list->size()) {
         const std::string& target = (*top.list)[top.next++];
         if (!enter(target)) {
-          return I18nError::make("I18N_FALLBACK_CYCLE", "fallback graph contains a cycle through " + target);
+          return I18nError::make(I18nErrorCode::FallbackCycle, "fallback graph contains a cycle through " + target);
         }
         continue;
       }

@@ -29,7 +29,7 @@ namespace {
 I18nResult<const PackageSpec*> owner_package(const CatalogGraph& graph, std::string_view message_id) {
   const std::string* owner = graph.owner_of(message_id);
   if (owner == nullptr) {
-    return I18nError::make("I18N_UNKNOWN_PUBLIC_MESSAGE",
+    return I18nError::make(I18nErrorCode::UnknownPublicMessage,
                            "message " + std::string(message_id) + " has no defining package");
   }
   const auto package = graph.packages.find(*owner);
@@ -49,7 +49,7 @@ I18nResult<std::size_t> owner_source_index(const CatalogGraph& graph, std::strin
   const std::optional<std::size_t> index =
       find_owner_source_catalog(graph, message_id, spec.name, spec.source_locale);
   if (!index) {
-    return I18nError::make("I18N_OWNER_SOURCE_MISSING", "owner source is missing message " + std::string(message_id));
+    return I18nError::make(I18nErrorCode::OwnerSourceMissing, "owner source is missing message " + std::string(message_id));
   }
   return *index;
 }
@@ -69,7 +69,7 @@ I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const
     if (!best || wins_over(*c, graph.catalogs[*best])) best = i;
   }
   if (!best) {
-    return I18nError::make("I18N_OWNER_SOURCE_OUTPUT_MISSING", "owner source is missing output " + output_name(key));
+    return I18nError::make(I18nErrorCode::OwnerSourceOutputMissing, "owner source is missing output " + output_name(key));
   }
   return *best;
 }
@@ -106,7 +106,7 @@ std::optional<I18nError> check_owner_sources(const CatalogGraph& graph) {
     }
     const std::string& locale = package->second.source_locale;
     if (!find_owner_source_catalog(graph, id, owner, locale)) {
-      return I18nError::make("I18N_OWNER_SOURCE_MISSING", "owner " + json::shown_name(owner) +
+      return I18nError::make(I18nErrorCode::OwnerSourceMissing, "owner " + json::shown_name(owner) +
                                                               " does not define exported message " +
                                                               json::shown_name(id) + " in source locale " + locale);
     }
@@ -139,7 +139,7 @@ std::optional<I18nError> check_translation_param_declarations(const CatalogGraph
       if (!source_declared) return std::move(source_declared.error());
       if (catalog.locale == package->second.source_locale && declared.value() == source_declared.value()) continue;
       const ByteRange at = definition_span(*catalog.parsed, OutputKey{id, std::nullopt});
-      return I18nError::make("I18N_TRANSLATION_PARAM_DECLARATION",
+      return I18nError::make(I18nErrorCode::TranslationParamDeclaration,
                              "only the defining owner's source message or an exact source-locale override may "
                              "declare @param values for " +
                                  id)

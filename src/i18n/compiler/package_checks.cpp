@@ -44,7 +44,7 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
   const SourceCatalogs by_package = catalogs_by_package(graph);
   for (const PackageSpec& package : request.packages) {
     if (!graph.packages.emplace(package.name, package).second) {
-      return I18nError::make("I18N_DUPLICATE_PACKAGE", "package " + json::shown_name(package.name) + " is declared more than once");
+      return I18nError::make(I18nErrorCode::DuplicatePackage, "package " + json::shown_name(package.name) + " is declared more than once");
     }
     if (package.exports.empty()) {
       // The ids come sorted, mostly after every owner so far: placed at the
@@ -61,11 +61,11 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
       // Package names are unique by now: the owner is this package when its
       // own list names the id twice.
       if (at->second == package.name) {
-        return I18nError::make("I18N_DUPLICATE_OWNER", "package " + json::shown_name(package.name) +
+        return I18nError::make(I18nErrorCode::DuplicateOwner, "package " + json::shown_name(package.name) +
                                                            " exports message " + json::shown_name(id) +
                                                            " more than once");
       }
-      return I18nError::make("I18N_DUPLICATE_OWNER", "message " + json::shown_name(id) + " is exported by both " +
+      return I18nError::make(I18nErrorCode::DuplicateOwner, "message " + json::shown_name(id) + " is exported by both " +
                                                          json::shown_name(at->second) + " and " +
                                                          json::shown_name(package.name));
     }
@@ -76,7 +76,7 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
 std::optional<I18nError> check_known_packages(const CatalogGraph& graph) {
   for (const CheckedCatalog& c : graph.catalogs) {
     if (!graph.packages.contains(c.package)) {
-      return I18nError::make("I18N_UNKNOWN_PACKAGE", "catalog " + json::shown_name(c.path) + " names unknown package " + json::shown_name(c.package));
+      return I18nError::make(I18nErrorCode::UnknownPackage, "catalog " + json::shown_name(c.path) + " names unknown package " + json::shown_name(c.package));
     }
   }
   return std::nullopt;
@@ -126,7 +126,7 @@ std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
       if (earlier_message == earlier.parsed->messages.end()) return internal_graph_error("layer output " + id + " lost");
       const fluent::Message& previous = earlier_message->second;
       const LineColumn place = line_column_at(earlier.source, previous.id.name.start());
-      return I18nError::make("I18N_DUPLICATE_LAYER_OUTPUT", "message " + id + " is defined more than once in locale " +
+      return I18nError::make(I18nErrorCode::DuplicateLayerOutput, "message " + id + " is defined more than once in locale " +
                                                                 c.locale + ", layer " + json::shown_name(c.layer) + ", precedence " +
                                                                 std::to_string(c.precedence))
           .with_location(c.path, c.source, message.id.name.start(), message.id.name.end())

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <tuple>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/param_declarations.h"
 #include "i18n/catalog/pattern_variables.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -80,7 +80,7 @@ struct OwnInterface {
       site.description = declared->second.description;
       site.annotated = true;
     } else if (catalog.missing_param_type == MissingParamPolicy::Error) {
-      return fail(locate_message_diagnostic("I18N_PARAM_MISSING",
+      return fail(locate_message_diagnostic(I18nErrorCode::ParamMissing,
                                             "message " + output.message_id + " uses $" + name +
                                                 " without an @param declaration",
                                             catalog, output.message_id));
@@ -123,7 +123,7 @@ std::optional<I18nError> merge_inherited_param(ParameterInterface& interface, co
   ParameterMetadata& entry = found->second;
   if (entry.type_name != metadata.type_name) {
     return locate_message_diagnostic(
-        "I18N_TRANSITIVE_TYPE_CONFLICT",
+        I18nErrorCode::TransitiveTypeConflict,
         "$" + name + " is inherited as both " + entry.type_name + " and " + metadata.type_name, catalog, message_id);
   }
   entry.direct = entry.direct || metadata.direct;
@@ -191,12 +191,12 @@ I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, 
   const CheckedCatalog& catalog = state.graph().catalogs.at(catalog_index);
   const fluent::Pattern* pattern = find_term_pattern(*catalog.parsed, term);
   if (pattern == nullptr) {
-    return locate_message_diagnostic("I18N_OWNER_SOURCE_OUTPUT_MISSING",
+    return locate_message_diagnostic(I18nErrorCode::OwnerSourceOutputMissing,
                                      "source message references missing private term -" + term, catalog, message_id);
   }
   if (has_pattern_variables(*pattern)) {
     return locate_message_diagnostic(
-        "I18N_UNSUPPORTED_TERM_VARIABLE",
+        I18nErrorCode::UnsupportedTermVariable,
         "private term -" + term + " uses variables; parameterized private terms are not supported yet", catalog,
         message_id);
   }

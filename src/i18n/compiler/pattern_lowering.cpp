@@ -43,18 +43,18 @@ void append_text(LoweredPattern& out, std::string_view text, bool opens_pattern)
 std::optional<I18nError> lower_call(LoweredPattern& out, const fluent::FunctionReference& call, ExpressionSpan span,
                                     const LoweringContext& context) {
   const std::string_view name = call.id.name.text();
-  const auto fail = [&](std::string_view code, std::string message) {
+  const auto fail = [&](I18nErrorCode code, std::string message) {
     return located(context, code, std::move(message), span.start, span.end);
   };
   const bool number = name == "NUMBER";
   if (!number && name != "DATETIME") {
-    return fail("I18N_FUNCTION_UNSUPPORTED", "authored function " + std::string(name) + " is not supported");
+    return fail(I18nErrorCode::FunctionUnsupported, "authored function " + std::string(name) + " is not supported");
   }
   const fluent::VariableReference* operand = nullptr;
   if (call.arguments.positional.size() == 1) {
     operand = std::get_if<fluent::VariableReference>(&call.arguments.positional.front().value);
   }
-  if (operand == nullptr) return fail("I18N_FORMAT_OPERAND", std::string(name) + " requires exactly one variable operand");
+  if (operand == nullptr) return fail(I18nErrorCode::FormatOperand, std::string(name) + " requires exactly one variable operand");
   const std::string_view variable = operand->id.name.text();
   const auto declared = context.contract.find(variable);
   const bool accepted = declared != context.contract.end() &&
@@ -69,20 +69,20 @@ std::optional<I18nError> lower_call(LoweredPattern& out, const fluent::FunctionR
       json::append_quoted_form(message, declared->second);
       message += ")";
     }
-    return fail("I18N_FORMAT_TYPE", std::move(message));
+    return fail(I18nErrorCode::FormatType, std::move(message));
   }
   if (call.arguments.named.size() != 1) {
-    return fail("I18N_FORMAT_PROFILE", std::string(name) + " requires one literal profile and no other options");
+    return fail(I18nErrorCode::FormatProfile, std::string(name) + " requires one literal profile and no other options");
   }
   const fluent::NamedArgument& option = call.arguments.named.front();
   if (option.name.name.text() != "profile") {
-    return fail("I18N_FORMAT_PROFILE", std::string(name) + " requires a literal profile");
+    return fail(I18nErrorCode::FormatProfile, std::string(name) + " requires a literal profile");
   }
   const auto* literal = std::get_if<fluent::StringLiteral>(&option.value.value);
-  if (literal == nullptr) return fail("I18N_FORMAT_PROFILE", std::string(name) + " profile must be a string literal");
+  if (literal == nullptr) return fail(I18nErrorCode::FormatProfile, std::string(name) + " profile must be a string literal");
   const std::string_view profile = literal->value.text();
   if (!is_valid_profile_name(profile)) {
-    return fail("I18N_FORMAT_PROFILE", "invalid formatter profile " + json::quoted_form(profile));
+    return fail(I18nErrorCode::FormatProfile, "invalid formatter profile " + json::quoted_form(profile));
   }
   std::string text(name);
   text += "($";
@@ -98,7 +98,7 @@ std::optional<I18nError> lower_variable(LoweredPattern& out, std::string_view va
                                         const LoweringContext& context) {
   const auto declared = context.contract.find(variable);
   if (declared == context.contract.end()) {
-    return I18nError::make("I18N_INTERNAL_CONTRACT", "no source type for $" + std::string(variable));
+    return I18nError::make(I18nErrorCode::InternalContract, "no source type for $" + std::string(variable));
   }
   const std::string& type = declared->second;
   std::string_view function;
@@ -110,7 +110,7 @@ std::optional<I18nError> lower_variable(LoweredPattern& out, std::string_view va
     function = "SLOT";
     kind = "slot";
   } else {
-    return located(context, "I18N_FORMAT_REQUIRED",
+    return located(context, I18nErrorCode::FormatRequired,
                    "$" + std::string(variable) + " has type " + type + " and must use NUMBER or DATETIME", span.start,
                    span.end);
   }
@@ -132,7 +132,7 @@ std::optional<I18nError> lower_expression_into(LoweredPattern& out, const fluent
 
 }  // namespace
 
-I18nError located(const LoweringContext& context, std::string_view code, std::string message, std::uint64_t start,
+I18nError located(const LoweringContext& context, I18nErrorCode code, std::string message, std::uint64_t start,
                   std::uint64_t end) {
   const CheckedCatalog& catalog = lowered_catalog(context);
   return I18nError::make(code, std::move(message))
@@ -146,7 +146,7 @@ std::optional<I18nError> lower_pattern_into(LoweredPattern& out, const fluent::P
   for (const fluent::PatternElement& element : pattern.elements) {
     if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
       if (fluent::contains_bidi_control(text->value.text())) {
-        return located(context, "I18N_BIDI_CONTROL_CATALOG",
+        return located(context, I18nErrorCode::BidiControlCatalog,
                        "decoded catalog text contains a prohibited bidi-control character", text->value.start(),
                        text->value.end());
       }
@@ -173,7 +173,7 @@ std::optional<I18nError> lower_inline_into(LoweredPattern& out, const fluent::In
         using T = std::decay_t<decltype(node)>;
         if constexpr (std::is_same_v<T, fluent::StringLiteral>) {
           if (literal_has_bidi_control(node.value.text())) {
-            return located(context, "I18N_BIDI_CONTROL_CATALOG",
+            return located(context, I18nErrorCode::BidiControlCatalog,
                            "decoded Fluent string contains a prohibited bidi-control character", span.start, span.end);
           }
           out.text += '"';
@@ -201,7 +201,7 @@ std::optional<I18nError> lower_inline_into(LoweredPattern& out, const fluent::In
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, fluent::TermReference>) {
           if (node.attribute || node.arguments) {
-            return located(context, "I18N_PHASE0_SUBSET_EXPRESSION",
+            return located(context, I18nErrorCode::Phase0SubsetExpression,
                            "term attributes and term arguments are outside this compiler slice", span.start, span.end);
           }
           const std::string_view term = node.id.name.text();

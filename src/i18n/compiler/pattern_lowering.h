@@ -76,7 +76,7 @@ std::optional<I18nError> lower_inline_into(LoweredPattern& out, const fluent::In
 std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::SelectExpression& select,
                                            const LoweringContext& context);
 // An error located at [start, end) of the lowered catalog, for the output.
-I18nError located(const LoweringContext& context, std::string_view code, std::string message, std::uint64_t start,
+I18nError located(const LoweringContext& context, I18nErrorCode code, std::string message, std::uint64_t start,
                   std::uint64_t end);
 }  // namespace lowering_detail
 

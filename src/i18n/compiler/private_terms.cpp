@@ -1,9 +1,9 @@
 #include "i18n/compiler/private_terms.h"
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/pattern_variables.h"
 #include "i18n/compiler/candidate_selection.h"
 #include "i18n/compiler/output_contracts.h"
-#include "i18n/error/locate_message.h"
 #include "json/quoted_form.h"
 
 namespace velto::i18n {
@@ -19,12 +19,12 @@ std::optional<I18nError> resolve_private_term(GraphCheckState& state, std::strin
   const CheckedCatalog& catalog = state.graph().catalogs.at(catalog_index);
   const fluent::Pattern* pattern = find_term_pattern(*catalog.parsed, term);
   if (pattern == nullptr) {
-    return I18nError::make("I18N_CANDIDATE_INCOMPLETE", "locale " + std::string(locale) + " layer " + json::shown_name(catalog.layer) +
+    return I18nError::make(I18nErrorCode::CandidateIncomplete, "locale " + std::string(locale) + " layer " + json::shown_name(catalog.layer) +
                                                             " is missing private term -" + term);
   }
   if (has_pattern_variables(*pattern)) {
     return locate_message_diagnostic(
-        "I18N_UNSUPPORTED_TERM_VARIABLE",
+        I18nErrorCode::UnsupportedTermVariable,
         "private term -" + term + " uses variables; parameterized private terms are not supported yet", catalog,
         message_id);
   }

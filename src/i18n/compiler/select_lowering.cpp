@@ -35,10 +35,10 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
       find_expression_span(select.selector, context.graph.catalogs[context.catalog].source);
   if (!found) return std::move(found.error());
   const ExpressionSpan selector_span = found.value();
-  const auto at_selector = [&](std::string_view code, std::string message) {
+  const auto at_selector = [&](I18nErrorCode code, std::string message) {
     return located(context, code, std::move(message), selector_span.start, selector_span.end);
   };
-  const auto at_key = [&](const fluent::Variant& variant, std::string_view code, std::string message) {
+  const auto at_key = [&](const fluent::Variant& variant, I18nErrorCode code, std::string message) {
     const fluent::SourceSpanText& span = key_span(variant.key);
     return located(context, code, std::move(message), span.start(), span.end());
   };
@@ -49,7 +49,7 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
   for (const fluent::Variant& variant : select.variants) {
     const auto* key = std::get_if<fluent::Identifier>(&variant.key);
     if (key != nullptr && !seen_keys.insert(key->name.text()).second) {
-      return at_key(variant, "I18N_SELECTOR_VARIANT_DUPLICATE",
+      return at_key(variant, I18nErrorCode::SelectorVariantDuplicate,
                     "selector variant " + json::quoted_form(key->name.text()) + " is declared more than once");
     }
   }
@@ -62,21 +62,21 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
     if (call->arguments.positional.size() == 1) {
       operand = std::get_if<fluent::VariableReference>(&call->arguments.positional.front().value);
     }
-    if (operand == nullptr) return at_selector("I18N_ORDINAL_SELECTOR", "ordinal selector requires exactly one variable");
+    if (operand == nullptr) return at_selector(I18nErrorCode::OrdinalSelector, "ordinal selector requires exactly one variable");
     const auto& named = call->arguments.named;
     const fluent::StringLiteral* mode = nullptr;
     if (named.size() == 1 && named.front().name.name.text() == "type") {
       mode = std::get_if<fluent::StringLiteral>(&named.front().value.value);
     }
     if (mode == nullptr || mode->value.text() != "ordinal") {
-      return at_selector("I18N_SELECTOR_UNSUPPORTED", "NUMBER selector must use the literal option type: \"ordinal\"");
+      return at_selector(I18nErrorCode::SelectorUnsupported, "NUMBER selector must use the literal option type: \"ordinal\"");
     }
     variable = operand->id.name.text();
     ordinal = true;
   } else if (const auto* reference = std::get_if<fluent::VariableReference>(&select.selector.value)) {
     variable = reference->id.name.text();
   } else {
-    return at_selector("I18N_SELECTOR_UNSUPPORTED",
+    return at_selector(I18nErrorCode::SelectorUnsupported,
                        "selector must be a numeric variable or NUMBER($value, type: \"ordinal\")");
   }
 
@@ -85,7 +85,7 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
   const bool numeric = type == "int" || type == "Decimal";
   const bool string_select = !ordinal && type == "str";
   if (!numeric && !string_select) {
-    return at_selector("I18N_SELECTOR_TYPE", "selector $" + std::string(variable) + " must have type int or Decimal");
+    return at_selector(I18nErrorCode::SelectorType, "selector $" + std::string(variable) + " must have type int or Decimal");
   }
 
   // Generated keys of the numeric variants, by variant index.
@@ -93,7 +93,7 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
   if (string_select) {
     for (const fluent::Variant& variant : select.variants) {
       if (std::holds_alternative<fluent::NumberLiteral>(variant.key)) {
-        return at_selector("I18N_STRING_SELECTOR_NUMBER_VARIANT",
+        return at_selector(I18nErrorCode::StringSelectorNumberVariant,
                            "string selector $" + std::string(variable) + " cannot use numeric variants");
       }
     }
@@ -108,12 +108,12 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
       if (number == nullptr) continue;
       std::optional<std::string> canonical = decimal::canonical_decimal_text(number->value.text());
       if (!canonical) {
-        return at_key(select.variants[i], "I18N_EXACT_SELECTOR_VALUE",
+        return at_key(select.variants[i], I18nErrorCode::ExactSelectorValue,
                       "exact selector value " + json::quoted_form(number->value.text()) +
                           " is not canonical numeric input");
       }
       if (!seen_values.insert(*canonical).second) {
-        return at_key(select.variants[i], "I18N_EXACT_SELECTOR_DUPLICATE",
+        return at_key(select.variants[i], I18nErrorCode::ExactSelectorDuplicate,
                       "exact selector value " + json::quoted_form(*canonical) + " is declared more than once");
       }
       exact_keys[i] = exact_variant_key(*canonical);
@@ -122,7 +122,7 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
     for (const fluent::Variant& variant : select.variants) {
       const auto* key = std::get_if<fluent::Identifier>(&variant.key);
       if (key != nullptr && !is_plural_category(key->name.text())) {
-        return at_key(variant, "I18N_SELECTOR_VARIANT",
+        return at_key(variant, I18nErrorCode::SelectorVariant,
                       "unsupported plural category " + json::quoted_form(key->name.text()));
       }
     }

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "i18n/catalog/expression_span.h"
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/reference_walkers.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -111,7 +111,7 @@ class SlotWalk {
     return static_cast<std::size_t>(found - slots_.begin());
   }
 
-  static I18nError located(I18nResult<ExpressionSpan> span, std::string_view code, std::string message,
+  static I18nError located(I18nResult<ExpressionSpan> span, I18nErrorCode code, std::string message,
                            const Place& place) {
     if (!span) return std::move(span.error());
     return I18nError::make(code, std::move(message))
@@ -135,7 +135,7 @@ class SlotWalk {
     const auto* select = std::get_if<fluent::SelectExpression>(&expression.value);
     if (select == nullptr) return count_inline_slots(std::get<fluent::InlineExpression>(expression.value), place);
     if (slot_of(select->selector)) {
-      return located(find_expression_span(select->selector, place.catalog.source), "I18N_SLOT_SELECTOR",
+      return located(find_expression_span(select->selector, place.catalog.source), I18nErrorCode::SlotSelector,
                      "Slot values cannot be selectors", place);
     }
     std::optional<SlotCounts> poorest;
@@ -159,7 +159,7 @@ class SlotWalk {
     }
     if (const auto* function = std::get_if<fluent::FunctionReference>(&expression.value)) {
       const auto refuse = [&](const fluent::InlineExpression& argument) {
-        return located(find_expression_span(argument, place.catalog.source), "I18N_SLOT_FUNCTION",
+        return located(find_expression_span(argument, place.catalog.source), I18nErrorCode::SlotFunction,
                        "Slot values cannot be passed to authored Fluent functions", place);
       };
       for (const fluent::InlineExpression& argument : function->arguments.positional) {
@@ -182,7 +182,7 @@ class SlotWalk {
       I18nResult<SlotCounts> inner = count_expression_slots(*placeable->expression, place);
       if (!inner) return inner;
       if (any_emitted(inner.value())) {
-        return located(find_select_span(*placeable->expression, place.catalog.source), "I18N_SLOT_NESTED",
+        return located(find_select_span(*placeable->expression, place.catalog.source), I18nErrorCode::SlotNested,
                        "Slot values must be direct standalone placeables", place);
       }
       return none();
@@ -216,7 +216,7 @@ std::optional<I18nError> check_required_slot_paths(GraphCheckState& state, const
     if (selected == selection.definitions.end()) {
       return internal_graph_error("selection has no definition for " + output_name(output));
     }
-    return locate_message_diagnostic("I18N_REQUIRED_SLOT_MISSING",
+    return locate_message_diagnostic(I18nErrorCode::RequiredSlotMissing,
                                      "translation of " + output_name(output) + " omits required Slot $" +
                                          std::string(slots[i]) + " on a reachable path",
                                      state.graph().catalogs.at(selected->second), output.message_id);

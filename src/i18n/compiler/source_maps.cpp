@@ -76,7 +76,7 @@ std::optional<I18nError> check_format_operation(const FormatRegistrySpec& regist
                                                 std::string_view detail) {
   if (kind == "datetime") {
     return I18nError::make(
-        "I18N_FORMAT_UNRATIFIED",
+        I18nErrorCode::FormatUnratified,
         "DATETIME in Fluent messages is not available until time-zone conversion and browser parity are checked");
   }
   if (kind == "number") {
@@ -239,12 +239,12 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     if (auto error = check_format_operation(registry, *record.kind, detail_text)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated entry " + std::string(record.line->first) + " is missing");
+      return I18nError::make(I18nErrorCode::InternalSourceMap, "generated entry " + std::string(record.line->first) + " is missing");
     }
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
     if (!generated_range_valid(*text, start, end)) {
-      return I18nError::make("I18N_INTERNAL_SOURCE_MAP", "generated operation range " + std::to_string(start) + ".." +
+      return I18nError::make(I18nErrorCode::InternalSourceMap, "generated operation range " + std::to_string(start) + ".." +
                                                              std::to_string(end) + " is invalid");
     }
     if (record.generated_locale != ranked_locale) {

@@ -1,7 +1,7 @@
 #include "i18n/compiler/translation_references.h"
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/parameter_inference.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 
@@ -17,12 +17,12 @@ std::optional<I18nError> check_translation_references(GraphCheckState& state, co
       if (declared != contract.end() && declared->second == metadata.type_name) continue;
       const CheckedCatalog& catalog = state.graph().catalogs.at(index);
       if (declared == contract.end()) {
-        return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_ARGUMENT_ADDED",
+        return locate_message_diagnostic(I18nErrorCode::TranslationReferenceArgumentAdded,
                                          "translation graph for " + output_name(output) + " introduces $" + name +
                                              " through public reference " + output_name(reference),
                                          catalog, reference.message_id);
       }
-      return locate_message_diagnostic("I18N_TRANSLATION_REFERENCE_TYPE_CONFLICT",
+      return locate_message_diagnostic(I18nErrorCode::TranslationReferenceTypeConflict,
                                        "translation graph for " + output_name(output) + " needs $" + name + " as " +
                                            metadata.type_name + ", but its source interface declares " +
                                            declared->second,

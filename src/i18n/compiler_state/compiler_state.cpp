@@ -10,8 +10,8 @@
 #endif
 
 #include "i18n/artifact/artifact_json.h"
-#include "i18n/artifact/link_unit_compile.h"
 #include "i18n/compiler/compile_driver.h"
+#include "i18n/compiler/link_unit_compile.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/request/compile_request.h"
 #include "i18n/runtime/artifact_loader.h"
@@ -78,7 +78,7 @@ I18nResult<std::unique_ptr<CompilerStateGuard>> CompilerState::lock(const MutexW
 }
 
 I18nError compiler_poisoned_error() {
-  return I18nError::make("I18N_COMPILER_POISONED", "i18n compiler state mutex is poisoned");
+  return I18nError::make(I18nErrorCode::CompilerPoisoned, "i18n compiler state mutex is poisoned");
 }
 
 void wait_in_place(std::mutex& mutex) { mutex.lock(); }
@@ -138,7 +138,7 @@ I18nResult<std::string> compile_link_unit_text(CompilerState& state, std::string
   I18nResult<CompileRequest> request = read_request(request_json);
   if (!request) return std::move(request.error());
   if (!request.value().link_units.empty()) {
-    return I18nError::make("I18N_LINK_UNIT_NESTED",
+    return I18nError::make(I18nErrorCode::LinkUnitNested,
                            "a package link unit must be compiled directly from authored catalogs");
   }
   auto guard = state.lock(wait);

@@ -7,9 +7,9 @@
 
 namespace velto::i18n {
 
-I18nError I18nError::make(std::string_view code, std::string message) {
+I18nError I18nError::make(I18nErrorCode code, std::string message) {
   I18nError error;
-  error.code.assign(code);
+  error.code.assign(i18n_error_code(code));
   error.message = std::move(message);
   return error;
 }

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "i18n/error/error_code.h"
+
 namespace velto::json {
 class Writer;
 }
@@ -29,7 +31,7 @@ struct RelatedNote {
 // The one error record of the localization side. start/end/line/column and
 // path are only ever set together, by with_location.
 struct I18nError {
-  std::string code;  // "I18N_…"
+  std::string code;  // i18n_error_code text
   std::string message;
   std::optional<std::string> path;
   std::optional<std::uint64_t> start;
@@ -40,7 +42,7 @@ struct I18nError {
   std::vector<RelatedNote> related;
 
   // A record with only a code and a message.
-  static I18nError make(std::string_view code, std::string message);
+  static I18nError make(I18nErrorCode code, std::string message);
 
   // Sets path, start and end, and line/column of `start` counted in `text`
   // (the complete catalog text the offsets index). Replaces earlier values.

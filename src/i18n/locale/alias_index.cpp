@@ -10,16 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/locale/locale_data.h"
 #include "text/ascii.h"
 
 namespace velto::i18n::locale {
 
 namespace {
 
-struct BundleCloser {
-  void operator()(UResourceBundle* b) const { ures_close(b); }
-};
-using Bundle = std::unique_ptr<UResourceBundle, BundleCloser>;
 
 // A subtag of at most eight ASCII characters packed into one integer, so
 // that the sets below hold integers and look them up without string hashing.

@@ -16,7 +16,7 @@ std::optional<I18nError> check_canonical_locale(std::string_view text, std::stri
     json::append_quoted_excerpt(message, text);
     message += ": ";
     message += describe(parsed.error);
-    return I18nError::make("I18N_LOCALE_INVALID", std::move(message));
+    return I18nError::make(I18nErrorCode::LocaleInvalid, std::move(message));
   }
   canonicalize_aliases(*parsed.locale);
   const std::string canonical = write_locale_id(*parsed.locale);
@@ -26,7 +26,7 @@ std::optional<I18nError> check_canonical_locale(std::string_view text, std::stri
   json::append_quoted_excerpt(message, canonical);
   message += ", got ";
   json::append_quoted_excerpt(message, text);
-  return I18nError::make("I18N_LOCALE_NONCANONICAL", std::move(message));
+  return I18nError::make(I18nErrorCode::LocaleNoncanonical, std::move(message));
 }
 
 }  // namespace velto::i18n::locale

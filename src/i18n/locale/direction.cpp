@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "i18n/locale/canonicalize.h"
+#include "i18n/locale/locale_data.h"
 
 namespace velto::i18n::locale {
 
@@ -39,9 +40,6 @@ bool contains(const std::array<std::string_view, N>& sorted, std::string_view sc
   return std::binary_search(sorted.begin(), sorted.end(), script);
 }
 
-struct BundleCloser {
-  void operator()(UResourceBundle* b) const { ures_close(b); }
-};
 
 // The script part of a likely-subtags value such as "he_Hebr_IL".
 std::optional<std::string> script_of(std::u16string_view value) {
@@ -79,7 +77,7 @@ std::string_view direction_name(Direction direction) {
 std::optional<std::string> likely_script(const LanguageId& id) {
   if (!id.script.empty()) return id.script;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UResourceBundle, BundleCloser> table(ures_openDirect(nullptr, "likelySubtags", &status));
+  Bundle table(ures_openDirect(nullptr, "likelySubtags", &status));
   if (U_FAILURE(status)) return std::nullopt;
   const bool und = id.language == "und";
   const bool region = !id.region.empty();

@@ -11,7 +11,7 @@ I18nError unknown_profile_error(std::string_view kind, std::string_view name) {
   message += kind;
   message += " format profile ";
   json::append_quoted_form(message, name);
-  return I18nError::make("I18N_FORMAT_PROFILE_UNKNOWN", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatProfileUnknown, std::move(message));
 }
 
 I18nError format_locale_error(std::string_view locale_text, locale::LocaleParseError reason) {
@@ -19,7 +19,7 @@ I18nError format_locale_error(std::string_view locale_text, locale::LocaleParseE
   json::append_quoted_form(message, locale_text);
   message += ": ";
   message += locale::describe(reason);
-  return I18nError::make("I18N_FORMAT_LOCALE", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatLocale, std::move(message));
 }
 
 I18nError number_value_error(std::string_view value_text, decimal::ParseError reason) {
@@ -27,7 +27,7 @@ I18nError number_value_error(std::string_view value_text, decimal::ParseError re
   json::append_quoted_form(message, value_text);
   message += ": ";
   message += decimal::describe(reason);
-  return I18nError::make("I18N_FORMAT_NUMBER_VALUE", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatNumberValue, std::move(message));
 }
 
 I18nError wrap_format_data_error(std::string_view kind, std::string_view profile_name, std::string_view failure) {
@@ -37,11 +37,11 @@ I18nError wrap_format_data_error(std::string_view kind, std::string_view profile
   json::append_quoted_form(message, profile_name);
   message += ": ";
   message += failure;
-  return I18nError::make("I18N_FORMAT_DATA", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatData, std::move(message));
 }
 
 I18nError time_zone_offset_error() {
-  return I18nError::make("I18N_TIME_ZONE_OFFSET",
+  return I18nError::make(I18nErrorCode::TimeZoneOffset,
                          "invalid UTC offset: The time zone offset was invalid. Must be within \u00b118:00:00.");
 }
 

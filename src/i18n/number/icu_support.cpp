@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "i18n/locale/locale_data.h"
 #include "text/utf8.h"
 
 namespace velto::i18n::number {
@@ -18,16 +19,6 @@ constexpr std::size_t kMaxLibraryVariants = 8;
 std::uint8_t clamp_group(int32_t size) {
   if (size <= 0) return 0;
   return size > 255 ? 255 : static_cast<std::uint8_t>(size);
-}
-
-// For a language it has no data for, the library opens the process's default
-// locale (taken from LANG/LC_ALL) instead of root; output must not depend on
-// the environment, so such a locale is replaced by root.
-bool opens_default_locale(const char* locale_name) {
-  UErrorCode status = U_ZERO_ERROR;
-  UResourceBundle* bundle = ures_open(nullptr, locale_name, &status);
-  if (bundle != nullptr) ures_close(bundle);
-  return status == U_USING_DEFAULT_WARNING;
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
   {
     UErrorCode parse = U_ZERO_ERROR;
     const icu::Locale plain = icu::Locale::forLanguageTag(tag, parse);
-    if (U_SUCCESS(parse) && !plain.isBogus() && opens_default_locale(plain.getName())) tag = "und";
+    if (U_SUCCESS(parse) && !plain.isBogus() && locale::locale_data_of(plain.getName()) == locale::LocaleData::DefaultOnly) tag = "und";
   }
   if (const auto nu = locale.keyword("nu"); nu && !nu->empty() && nu->find('-') == std::string_view::npos) {
     tag += "-u-nu-";

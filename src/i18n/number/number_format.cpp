@@ -36,7 +36,7 @@ I18nResult<NumberInputSymbols> build_number_formatter(const locale::LocaleId& lo
     json::append_quoted_form(message, profile_name);
     message += " did not load decimal ";
     message += what;
-    return I18nError::make("I18N_NUMBER_PARSE_DATA", std::move(message));
+    return I18nError::make(I18nErrorCode::NumberParseData, std::move(message));
   };
   switch (loaded.failure) {
     case DecimalDataFailure::symbols:

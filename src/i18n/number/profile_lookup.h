@@ -26,15 +26,5 @@ inline I18nResult<const NumberProfile*> lookup_number_profile(const FormatRegist
 inline I18nResult<const PercentProfile*> lookup_percent_profile(const FormatRegistrySpec& r, std::string_view name) {
   return lookup_format_profile(r.percent, "percent", name);
 }
-inline I18nResult<const DateProfile*> lookup_date_profile(const FormatRegistrySpec& r, std::string_view name) {
-  return lookup_format_profile(r.date, "date", name);
-}
-inline I18nResult<const TimeProfile*> lookup_time_profile(const FormatRegistrySpec& r, std::string_view name) {
-  return lookup_format_profile(r.time, "time", name);
-}
-inline I18nResult<const DateTimeProfile*> lookup_datetime_profile(const FormatRegistrySpec& r,
-                                                                  std::string_view name) {
-  return lookup_format_profile(r.datetime, "datetime", name);
-}
 
 }  // namespace velto::i18n::number

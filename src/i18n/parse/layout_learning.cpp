@@ -16,9 +16,9 @@ constexpr temporal::IsoDate kDayPeriodProbeDate{2026, 8, 10};
 constexpr temporal::WallTime kMorningProbe{1, 5, 9, 0};
 constexpr temporal::WallTime kAfternoonProbe{13, 5, 9, 0};
 
-I18nError parts_error() { return I18nError::make("I18N_TEMPORAL_INPUT_DATA", "could not inspect temporal parts"); }
+I18nError parts_error() { return I18nError::make(I18nErrorCode::TemporalInputData, "could not inspect temporal parts"); }
 
-I18nError profile_error(std::string_view code, std::string_view profile_name, std::string_view what) {
+I18nError profile_error(I18nErrorCode code, std::string_view profile_name, std::string_view what) {
   std::string message = "temporal profile ";
   json::append_quoted_form(message, profile_name);
   message += ' ';
@@ -122,11 +122,11 @@ I18nResult<TemporalInputLayout> inspect_temporal_parts(const temporal::TemporalF
     if (!field) {
       std::string what = "needs the unsupported field ";
       json::append_quoted_form(what, part.name);
-      return profile_error("I18N_TEMPORAL_INPUT_UNSUPPORTED", profile_name, what);
+      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, what);
     }
     taken.push_back({part.start, part.end, *field});
   }
-  if (taken.empty()) return profile_error("I18N_TEMPORAL_INPUT_UNSUPPORTED", profile_name, "resolved no editable fields");
+  if (taken.empty()) return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "resolved no editable fields");
   std::stable_sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
@@ -136,7 +136,7 @@ I18nResult<TemporalInputLayout> inspect_temporal_parts(const temporal::TemporalF
   std::size_t previous_end = 0;
   for (const auto& t : taken) {
     if (t.start < previous_end || t.end <= t.start || t.end > text.size()) {
-      return profile_error("I18N_TEMPORAL_INPUT_DATA", profile_name, "returned overlapping or invalid parts");
+      return profile_error(I18nErrorCode::TemporalInputData, profile_name, "returned overlapping or invalid parts");
     }
     layout.literals.push_back(number::strip_bidi_marks(text.substr(previous_end, t.start - previous_end)));
     if (t.field == TemporalField::month) {
@@ -148,7 +148,7 @@ I18nResult<TemporalInputLayout> inspect_temporal_parts(const temporal::TemporalF
   layout.literals.push_back(number::strip_bidi_marks(text.substr(previous_end)));
   for (std::size_t i = 1; i + 1 < layout.literals.size(); ++i) {
     if (layout.literals[i].empty()) {
-      return profile_error("I18N_TEMPORAL_INPUT_UNSUPPORTED", profile_name, "has no visible separator between fields");
+      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "has no visible separator between fields");
     }
   }
   if (layout.has(TemporalField::hour)) layout.hour_cycle = pattern_hour_cycle(formatter.pattern());
@@ -160,7 +160,7 @@ std::optional<I18nError> check_temporal_fields_supported(const std::vector<Tempo
                                                          std::string_view profile_name) {
   for (const auto f : required) {
     if (std::find(fields.begin(), fields.end(), f) == fields.end()) {
-      return profile_error("I18N_TEMPORAL_INPUT_UNSUPPORTED", profile_name, "did not resolve the required fields");
+      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "did not resolve the required fields");
     }
   }
   return std::nullopt;

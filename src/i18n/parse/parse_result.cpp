@@ -120,7 +120,7 @@ std::string write_number_parse_result(const NumberParseResult& result) {
   return w.take();
 }
 
-I18nError parse_result_json_error(std::string_view code, std::string_view text, std::uint64_t line,
+I18nError parse_result_json_error(I18nErrorCode code, std::string_view text, std::uint64_t line,
                                   std::uint64_t column) {
   std::string message(text);
   if (line != 0) {

@@ -107,7 +107,7 @@ void write_parse_error_kind(json::Writer& out, std::optional<std::string_view> k
 // (I18N_DATE_PARSE_JSON, I18N_TIME_PARSE_JSON, I18N_DATETIME_PARSE_JSON,
 // I18N_NUMBER_PARSE_JSON, I18N_PERCENT_PARSE_JSON): "{text} at line {l}
 // column {c}" when the line is not 0, else the text alone.
-I18nError parse_result_json_error(std::string_view code, std::string_view text, std::uint64_t line = 0,
+I18nError parse_result_json_error(I18nErrorCode code, std::string_view text, std::uint64_t line = 0,
                                   std::uint64_t column = 0);
 
 }  // namespace velto::i18n::parse

@@ -66,7 +66,7 @@ I18nResult<PercentPattern> split_percent_affixes(std::string_view probe_text, st
     std::string message = "percent profile ";
     json::append_quoted_form(message, profile_name);
     message += " did not preserve its localized number";
-    return I18nError::make("I18N_PERCENT_PARSE_DATA", std::move(message));
+    return I18nError::make(I18nErrorCode::PercentParseData, std::move(message));
   }
   return PercentPattern{number::strip_bidi_marks(probe_text.substr(0, at)),
                         number::strip_bidi_marks(probe_text.substr(at + localized_number.size())), negative};

@@ -11,13 +11,13 @@ namespace {
 // Codes and kind word of one temporal kind's mode errors.
 struct ModeErrors {
   std::string_view kind;
-  std::string_view no_input_code;
-  std::string_view other_mode_code;
+  I18nErrorCode no_input_code;
+  I18nErrorCode other_mode_code;
 };
 
-constexpr ModeErrors kDateModes{"date", "I18N_DATE_INPUT_MODE", "I18N_DATE_INPUT_MODE"};
-constexpr ModeErrors kTimeModes{"time", "I18N_TIME_INPUT_MODE", "I18N_TEMPORAL_INPUT_MODE"};
-constexpr ModeErrors kDateTimeModes{"datetime", "I18N_DATETIME_INPUT_MODE", "I18N_TEMPORAL_INPUT_MODE"};
+constexpr ModeErrors kDateModes{"date", I18nErrorCode::DateInputMode, I18nErrorCode::DateInputMode};
+constexpr ModeErrors kTimeModes{"time", I18nErrorCode::TimeInputMode, I18nErrorCode::TemporalInputMode};
+constexpr ModeErrors kDateTimeModes{"datetime", I18nErrorCode::DatetimeInputMode, I18nErrorCode::TemporalInputMode};
 
 std::optional<I18nError> check_mode(const ModeErrors& errors, std::string_view name,
                                     std::optional<TemporalInputMode> declared, TemporalInputMode required) {
@@ -95,7 +95,7 @@ std::optional<I18nError> check_input_calendar(const temporal::TemporalFormatter&
   json::append_quoted_form(message, profile_name);
   message += " needs explicit era or leap-month fields for calendar ";
   message += temporal::calendar_name(calendar);
-  return I18nError::make("I18N_DATE_INPUT_CALENDAR", std::move(message));
+  return I18nError::make(I18nErrorCode::DateInputCalendar, std::move(message));
 }
 
 }  // namespace velto::i18n::parse

@@ -64,7 +64,7 @@ std::optional<I18nError> check_required(const TemporalInputLayout& layout, Requi
   std::string message = "time profile ";
   json::append_quoted_form(message, profile_name);
   message += " did not resolve hour and minute fields";
-  return I18nError::make("I18N_TIME_INPUT_UNSUPPORTED", std::move(message));
+  return I18nError::make(I18nErrorCode::TimeInputUnsupported, std::move(message));
 }
 
 I18nResult<TemporalParser> build_parser(TemporalKind kind, const locale::LocaleId& locale, ProfileLength length,

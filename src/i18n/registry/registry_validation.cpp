@@ -16,7 +16,7 @@ std::optional<I18nError> check_year_starts(std::string_view kind, const ProfileM
     message += " format profile ";
     json::append_quoted_excerpt(message, name);
     message += " has two_digit_year_start outside 1 through 9900";
-    return I18nError::make("I18N_FORMAT_PROFILE", std::move(message));
+    return I18nError::make(I18nErrorCode::FormatProfile, std::move(message));
   }
   return std::nullopt;
 }
@@ -38,13 +38,13 @@ std::optional<I18nError> check_profile_name(std::string_view kind, std::string_v
   message += " format profile name ";
   json::append_quoted_excerpt(message, name);
   message += " must use only ASCII letters, digits, '-' and '_'";
-  return I18nError::make("I18N_FORMAT_PROFILE_NAME", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatProfileName, std::move(message));
 }
 
 crypto::Sha256Digest format_registry_digest(std::string text) { return crypto::sha256(text); }
 
 I18nError format_registry_json_error(std::string message) {
-  return I18nError::make("I18N_FORMAT_PROFILE_JSON", std::move(message));
+  return I18nError::make(I18nErrorCode::FormatProfileJson, std::move(message));
 }
 
 I18nResult<ValidatedRegistry> validate_format_registry(FormatRegistrySpec registry) {

@@ -112,7 +112,7 @@ bool read_compile_request(std::string_view text, CompileRequest& out, json::Read
 }
 
 I18nError compile_request_json_error(const json::ReadError& error) {
-  return I18nError::make("I18N_REQUEST_JSON", "invalid compile request: " + error.text());
+  return I18nError::make(I18nErrorCode::RequestJson, "invalid compile request: " + error.text());
 }
 
 }  // namespace velto::i18n

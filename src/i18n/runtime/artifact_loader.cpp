@@ -24,7 +24,7 @@ I18nError manifest_error(std::string_view output, std::string_view what) {
   std::string message = "manifest output ";
   message += output;
   message += what;
-  return I18nError::make("I18N_ARTIFACT_MANIFEST", std::move(message));
+  return I18nError::make(I18nErrorCode::ArtifactManifest, std::move(message));
 }
 
 bool contract_matches_interface(const ManifestEntry& entry) {
@@ -55,7 +55,7 @@ std::optional<I18nError> check_manifest(const CompileResult& doc) {
         present_locale = entry.bundle_locale.data();
       }
       if (!contract_matches_interface(entry)) {
-        return I18nError::make("I18N_ARTIFACT_INTERFACE",
+        return I18nError::make(I18nErrorCode::ArtifactInterface,
                                "manifest output " + output + " has conflicting contract metadata");
       }
       if (!ownership_complete(entry)) return manifest_error(output, " has incomplete ownership metadata");
@@ -75,7 +75,7 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
                                              const ValidatedRegistry& formats) {
   const locale::LocaleParseResult parsed = locale::parse_locale_id(locale_key);
   if (!parsed.locale) {
-    return I18nError::make("I18N_ARTIFACT_LOCALE", "invalid artifact locale " + std::string(locale_key) + ": " +
+    return I18nError::make(I18nErrorCode::ArtifactLocale, "invalid artifact locale " + std::string(locale_key) + ": " +
                                                        std::string(locale::describe(parsed.error)));
   }
   // The bundle's language list: the language-identifier part alone.
@@ -83,7 +83,7 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   locale::append_language_id(language, parsed.locale->id);
   const locale::LocaleParseResult language_id = locale::parse_locale_id(language);
   if (!language_id.locale) {
-    return I18nError::make("I18N_ARTIFACT_LOCALE", "invalid Fluent locale " + std::string(locale_key) + ": " +
+    return I18nError::make(I18nErrorCode::ArtifactLocale, "invalid Fluent locale " + std::string(locale_key) + ": " +
                                                        std::string(locale::describe(language_id.error)));
   }
   fluent::FluentBundle bundle(std::move(language));
@@ -92,13 +92,13 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
 
   fluent::ParseResult resource = fluent::parse_ftl_source(fluent::new_shared_source(text));
   if (!resource.errors.empty()) {
-    return I18nError::make("I18N_ARTIFACT_SOURCE", "invalid linked artifact: " + fluent::describe_error_list(
+    return I18nError::make(I18nErrorCode::ArtifactSource, "invalid linked artifact: " + fluent::describe_error_list(
                                                                                      syntax_error_messages(resource.errors)));
   }
   const std::vector<std::string> conflicts =
       bundle.add_resource(std::make_shared<const fluent::Resource>(std::move(resource.resource)));
   if (!conflicts.empty()) {
-    return I18nError::make("I18N_ARTIFACT_CONFLICT",
+    return I18nError::make(I18nErrorCode::ArtifactConflict,
                            "artifact resource conflict: " + fluent::describe_error_list(conflicts));
   }
   return bundle;
@@ -186,15 +186,15 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   CompileResult doc;
   json::ReadError read_error;
   if (!read_compile_result(text, doc, read_error)) {
-    return I18nError::make("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read_error.text());
+    return I18nError::make(I18nErrorCode::ArtifactJson, "invalid compiled artifact: " + read_error.text());
   }
   if (doc.schema_version != kCompiledSchemaVersion) {
-    return I18nError::make("I18N_ARTIFACT_VERSION", "expected compiled schema " +
+    return I18nError::make(I18nErrorCode::ArtifactVersion, "expected compiled schema " +
                                                         std::to_string(kCompiledSchemaVersion) + ", got " +
                                                         std::to_string(doc.schema_version));
   }
   if (doc.compiler_version != kCompilerVersion) {
-    return I18nError::make("I18N_COMPILER_VERSION", "artifact compiler version " + doc.compiler_version +
+    return I18nError::make(I18nErrorCode::CompilerVersion, "artifact compiler version " + doc.compiler_version +
                                                         " does not match runtime version " +
                                                         std::string(kCompilerVersion));
   }
@@ -202,13 +202,13 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   if (!validated) return std::move(validated.error());
   ValidatedRegistry& formats = validated.value();
   if (formats.revision != doc.formats_revision) {
-    return I18nError::make("I18N_FORMAT_REVISION", "compiled format registry revision does not match its contents");
+    return I18nError::make(I18nErrorCode::FormatRevision, "compiled format registry revision does not match its contents");
   }
   // Hashed as it is written: the input of a large compile is several times
   // its artifact text.
   if (artifact_revision_of(doc.compiler_version, doc.artifacts, doc.manifest, doc.source_maps, doc.diagnostics,
                            doc.formats, formats.revision) != doc.revision) {
-    return I18nError::make("I18N_ARTIFACT_REVISION", "compiled artifact revision does not match its semantic contents");
+    return I18nError::make(I18nErrorCode::ArtifactRevision, "compiled artifact revision does not match its semantic contents");
   }
   return build_state(std::move(doc), std::move(formats));
 }

@@ -19,7 +19,7 @@ std::string names_set_form(const Map& map) {
   return quoted_set_form(map, [](const auto& item) -> std::string_view { return item.first; });
 }
 
-I18nError parameter_error(std::string_view code, std::string_view name, std::string_view what) {
+I18nError parameter_error(I18nErrorCode code, std::string_view name, std::string_view what) {
   std::string message = "$";
   message += name;
   message += what;
@@ -45,27 +45,27 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
     json::append_quoted_excerpt(message, source_type);
     message += " for $";
     message += name;
-    return I18nError::make("I18N_ARGUMENT_TYPE_UNSUPPORTED", std::move(message));
+    return I18nError::make(I18nErrorCode::ArgumentTypeUnsupported, std::move(message));
   }
   if (wire->empty()) {
     if (!same_text(arg.type, "str") && !same_text(arg.type, "int") && !same_text(arg.type, "decimal")) {
-      return parameter_error("I18N_ARGUMENT_TAG", name,
+      return parameter_error(I18nErrorCode::ArgumentTag, name,
                              " expects a safe scalar wire type, got " + json::quoted_excerpt(arg.type));
     }
   } else if (arg.type != *wire) {
-    return parameter_error("I18N_ARGUMENT_TAG", name,
+    return parameter_error(I18nErrorCode::ArgumentTag, name,
                            " expects wire type " + json::quoted_excerpt(*wire) + ", got " + json::quoted_excerpt(arg.type));
   }
   if (!is_printable_ascii(arg.value)) {
     if (fluent::contains_bidi_control(arg.value)) {
-      return parameter_error("I18N_ARGUMENT_BIDI", name, " contains a prohibited bidi-control character");
+      return parameter_error(I18nErrorCode::ArgumentBidi, name, " contains a prohibited bidi-control character");
     }
     if (contains_paragraph_boundary(arg.value)) {
-      return parameter_error("I18N_ARGUMENT_PARAGRAPH", name, " contains a paragraph boundary");
+      return parameter_error(I18nErrorCode::ArgumentParagraph, name, " contains a paragraph boundary");
     }
   }
   if (!has_wire_form(wire->empty() ? arg.type : *wire, arg.value)) {
-    return parameter_error("I18N_ARGUMENT_VALUE", name,
+    return parameter_error(I18nErrorCode::ArgumentValue, name,
                            " has an invalid " + std::string(source_type) + " wire value");
   }
   return std::nullopt;
@@ -83,7 +83,7 @@ std::string output_name(std::string_view message_id, const std::optional<std::st
 }
 
 I18nError argument_json_error(std::string_view reader_error) {
-  return I18nError::make("I18N_ARGUMENT_JSON", "invalid message args: " + std::string(reader_error));
+  return I18nError::make(I18nErrorCode::ArgumentJson, "invalid message args: " + std::string(reader_error));
 }
 
 I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
@@ -93,7 +93,7 @@ I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state,
   json::append_quoted_excerpt(message, output);
   message += " for ";
   json::append_quoted_excerpt(message, locale);
-  return I18nError::make("I18N_OUTPUT_MISSING", std::move(message));
+  return I18nError::make(I18nErrorCode::OutputMissing, std::move(message));
 }
 
 namespace {
@@ -180,7 +180,7 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
     message += names_set_form(entry.contract);
     message += ", got ";
     message += quoted_set_form(args, [](const ArgumentView& a) { return a.name; });
-    return I18nError::make("I18N_ARGUMENT_SET", std::move(message));
+    return I18nError::make(I18nErrorCode::ArgumentSet, std::move(message));
   }
   fluent::InlineValues<fluent::FluentArgument, 8> fluent_args(args.size());
   for (const auto& [name, source_type] : entry.contract) {
@@ -190,15 +190,15 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
   }
 
   // The loader guarantees these three; they stay as checks all the same.
-  if (!found.bundle) return I18nError::make("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle");
-  if (!found.message) return I18nError::make("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message");
-  if (!found.message->value) return I18nError::make("I18N_ARTIFACT_VALUE", "linked internal message has no value");
+  if (!found.bundle) return I18nError::make(I18nErrorCode::ArtifactBundle, "manifest points to a missing bundle");
+  if (!found.message) return I18nError::make(I18nErrorCode::ArtifactMessage, "manifest points to a missing message");
+  if (!found.message->value) return I18nError::make(I18nErrorCode::ArtifactValue, "linked internal message has no value");
 
   std::vector<std::string> errors;
   found.bundle->format_pattern_into(*found.message->value, fluent_args.items(), errors, out);
   if (!errors.empty()) {
     out.clear();
-    return I18nError::make("I18N_FORMAT", "message format failed: " + fluent::describe_error_list(errors));
+    return I18nError::make(I18nErrorCode::Format, "message format failed: " + fluent::describe_error_list(errors));
   }
   return std::nullopt;
 }

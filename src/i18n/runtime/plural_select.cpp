@@ -50,7 +50,7 @@ I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const loca
     message += locale::write_locale_id(locale);
     message += ": ";
     message += U_FAILURE(status) ? u_errorName(status) : "no rules";
-    return I18nError::make("I18N_PLURAL_DATA", std::move(message));
+    return I18nError::make(I18nErrorCode::PluralData, std::move(message));
   }
   return std::shared_ptr<const icu::PluralRules>(std::move(rules));
 }

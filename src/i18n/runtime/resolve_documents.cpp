@@ -76,7 +76,7 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
   NameSet requested;
   std::string reader_error;
   if (!read_slot_names(slot_names_json, requested, reader_error)) {
-    return I18nError::make("I18N_SLOT_NAMES_JSON", "invalid Slot-name set: " + reader_error);
+    return I18nError::make(I18nErrorCode::SlotNamesJson, "invalid Slot-name set: " + reader_error);
   }
   if (requested != declared) {
     std::string message = "message ";
@@ -85,14 +85,14 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
     message += names_form(declared);
     message += ", got ";
     message += names_form(requested);
-    return I18nError::make("I18N_SLOT_SET", std::move(message));
+    return I18nError::make(I18nErrorCode::SlotSet, std::move(message));
   }
 
   ArgumentMap args;
   if (!read_argument_json(args_json, args, reader_error)) return argument_json_error(reader_error);
   for (const auto& arg : args) {
     if (declared.contains(arg.first)) {
-      return I18nError::make("I18N_SLOT_ARGUMENT_COLLISION",
+      return I18nError::make(I18nErrorCode::SlotArgumentCollision,
                              "Slot names must not also appear in scalar message arguments");
     }
   }
@@ -111,7 +111,7 @@ I18nResult<std::string> resolve_rich_json(const CompiledCatalogState& state, std
       accepted = std::move(marker.value());
     }
     if (!accepted) {
-      return I18nError::make("I18N_SLOT_MARKER_COLLISION", "could not create a collision-free Slot marker");
+      return I18nError::make(I18nErrorCode::SlotMarkerCollision, "could not create a collision-free Slot marker");
     }
     taken.insert(*accepted);
     args.insert_or_assign(name, TaggedArg{"slot", *accepted});

@@ -77,7 +77,7 @@ I18nResult<std::vector<RichSegment>> check_required_slots(std::string_view text,
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (counts[i] == 0) {
-      return I18nError::make("I18N_REQUIRED_SLOT_MISSING",
+      return I18nError::make(I18nErrorCode::RequiredSlotMissing,
                              "resolved rich message omitted required Slot $" + std::string(entries[i].second));
     }
   }

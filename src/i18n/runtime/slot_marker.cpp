@@ -18,7 +18,7 @@ bool os_random_bytes(std::span<unsigned char> out) {
 I18nResult<std::string> make_slot_marker(std::string_view name, const RandomSource& random) {
   std::array<unsigned char, 16> bytes{};
   if (!random(bytes)) {
-    return I18nError::make("I18N_INTERNAL_RANDOM", "the operating system's random source failed");
+    return I18nError::make(I18nErrorCode::InternalRandom, "the operating system's random source failed");
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string marker;

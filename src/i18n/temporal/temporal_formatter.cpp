@@ -7,11 +7,11 @@
 #include <unicode/timezone.h>
 #include <unicode/numsys.h>
 #include <unicode/udat.h>
-#include <unicode/ures.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/locale/locale_data.h"
 #include "i18n/number/icu_support.h"
 #include "i18n/temporal/date_pattern.h"
 
@@ -165,11 +165,7 @@ bool has_own_data(const locale::LanguageId& id) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
   if (U_FAILURE(status) || loc.isBogus()) return false;
-  status = U_ZERO_ERROR;
-  UResourceBundle* bundle = ures_open(nullptr, loc.getName(), &status);
-  const bool own = U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
-  if (bundle != nullptr) ures_close(bundle);
-  return own;
+  return locale::locale_data_of(loc.getName()) == locale::LocaleData::Own;
 }
 
 icu::Locale temporal_library_locale(const locale::LocaleId& locale, UErrorCode& status) {

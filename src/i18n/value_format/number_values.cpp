@@ -148,7 +148,7 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   auto value = number::parse_format_value(value_text);
   if (!value) return std::move(value.error());
   if (!number::scale_ratio_to_percent(value.value())) {
-    return I18nError::make("I18N_PERCENT_VALUE", "percent ratio is too large to multiply by 100");
+    return I18nError::make(I18nErrorCode::PercentValue, "percent ratio is too large to multiply by 100");
   }
   if (entry == nullptr) {
     auto formatter = number::build_percent_formatter(*locale.value(), number::SignDisplay::standard);
@@ -169,7 +169,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
   if (!is_currency_code(currency)) {
     std::string message = "currency code must be exactly three uppercase ASCII letters; got ";
     json::append_quoted_form(message, currency);
-    return I18nError::make("I18N_CURRENCY_CODE", std::move(message));
+    return I18nError::make(I18nErrorCode::CurrencyCode, std::move(message));
   }
   const CacheKey key("currency", locale_text, currency);
   CurrencyEntry* entry = cache.find(key);
@@ -184,7 +184,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
     message += " requires rounding increment ";
     message += std::to_string(fraction.rounding);
     message += ", which is not checked yet";
-    return I18nError::make("I18N_CURRENCY_ROUNDING_UNRATIFIED", std::move(message));
+    return I18nError::make(I18nErrorCode::CurrencyRoundingUnratified, std::move(message));
   }
   if (!value.value().round_half_away(fraction.digits)) {
     return number::number_value_error(value_text, decimal::ParseError::limit);
@@ -209,7 +209,7 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
     json::append_quoted_form(message, profile_name);
     message += " requires unit 'day'; got ";
     json::append_quoted_form(message, unit);
-    return I18nError::make("I18N_RELATIVE_TIME_UNIT", std::move(message));
+    return I18nError::make(I18nErrorCode::RelativeTimeUnit, std::move(message));
   }
   const CacheKey key("relative_time", locale_text);
   RelativeTimeEntry* entry = cache.find(key);
@@ -243,7 +243,7 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
     std::string message = "unit ID ";
     json::append_quoted_form(message, unit);
     message += " must use lowercase ASCII letters, digits, and '-'";
-    return I18nError::make("I18N_UNIT_ID", std::move(message));
+    return I18nError::make(I18nErrorCode::UnitId, std::move(message));
   }
   std::string extra(width_tag(profile.value()->width));
   extra += unit;

@@ -16,7 +16,7 @@ namespace velto::i18n::value_format {
 
 namespace {
 
-std::optional<I18nError> check_range(std::string_view code, std::string_view field, std::int64_t value,
+std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field, std::int64_t value,
                                      std::int64_t low, std::int64_t high) {
   if (value >= low && value <= high) return std::nullopt;
   std::string message = "The ";
@@ -43,14 +43,14 @@ std::string library_error(UErrorCode status) { return u_errorName(status); }
 
 }  // namespace
 
-std::optional<I18nError> check_date_fields(std::string_view code, std::int32_t year, std::uint8_t month,
+std::optional<I18nError> check_date_fields(I18nErrorCode code, std::int32_t year, std::uint8_t month,
                                            std::uint8_t day) {
   if (auto e = check_range(code, "year", year, -9999, 9999)) return e;
   if (auto e = check_range(code, "month", month, 1, 12)) return e;
   return check_range(code, "day", day, 1, temporal::iso_days_in_month(year, month));
 }
 
-std::optional<I18nError> check_time_fields(std::string_view code, std::uint8_t hour, std::uint8_t minute,
+std::optional<I18nError> check_time_fields(I18nErrorCode code, std::uint8_t hour, std::uint8_t minute,
                                            std::uint8_t second, std::uint32_t nanosecond) {
   if (auto e = check_range(code, "Hour", hour, 0, 23)) return e;
   if (auto e = check_range(code, "Minute", minute, 0, 59)) return e;
@@ -138,7 +138,7 @@ I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& 
                                                  std::int32_t year, std::uint8_t month, std::uint8_t day) {
   return format_temporal(
       profiles, "date", temporal::TemporalKind::date, locale_text, profile_name,
-      [&](const DateProfile&, temporal::ZoneNameForm) { return check_date_fields("I18N_DATE_VALUE", year, month, day); },
+      [&](const DateProfile&, temporal::ZoneNameForm) { return check_date_fields(I18nErrorCode::DateValue, year, month, day); },
       [&](TemporalEntry& entry, temporal::ZoneNameForm) -> I18nResult<std::string> {
         auto text = entry.formatter->format({year, month, day}, {});
         if (!text) return render_failure("date", profile_name);
@@ -153,7 +153,7 @@ I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& 
   return format_temporal(
       profiles, "time", temporal::TemporalKind::time, locale_text, profile_name,
       [&](const TimeProfile&, temporal::ZoneNameForm) {
-        return check_time_fields("I18N_TIME_VALUE", hour, minute, second, nanosecond);
+        return check_time_fields(I18nErrorCode::TimeValue, hour, minute, second, nanosecond);
       },
       [&](TemporalEntry& entry, temporal::ZoneNameForm) -> I18nResult<std::string> {
         auto text = entry.formatter->format({}, {hour, minute, second, nanosecond});
@@ -168,7 +168,7 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
                                                      std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
                                                      std::uint32_t nanosecond, std::string_view time_zone,
                                                      std::int32_t offset_seconds, std::int64_t epoch_seconds) {
-  constexpr std::string_view code = "I18N_DATETIME_VALUE";
+  constexpr I18nErrorCode code = I18nErrorCode::DatetimeValue;
   std::optional<std::string_view> zone;
   return format_temporal(
       profiles, "datetime", temporal::TemporalKind::datetime, locale_text, profile_name,

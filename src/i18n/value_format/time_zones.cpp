@@ -103,7 +103,7 @@ std::optional<std::string_view> find_time_zone(std::string_view id) {
 I18nError unknown_time_zone_error(std::string_view id) {
   std::string message = "the time zone data does not recognise the IANA time zone id ";
   json::append_quoted_form(message, id);
-  return I18nError::make("I18N_TIME_ZONE_DATA", std::move(message));
+  return I18nError::make(I18nErrorCode::TimeZoneData, std::move(message));
 }
 
 std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, std::string_view canonical_id,

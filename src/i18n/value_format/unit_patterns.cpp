@@ -7,6 +7,8 @@
 
 #include <unicode/utypes.h>
 
+#include "i18n/locale/locale_data.h"
+
 namespace velto::i18n::value_format {
 
 namespace {
@@ -96,23 +98,22 @@ void collect_forms(const std::string& locale_name, const char* table_name, const
     const bool at_root = name == "root";
     if (at_root && !with_root) break;
     UErrorCode status = U_ZERO_ERROR;
-    UResourceBundle* bundle = ures_openDirect(kUnitTree, name.c_str(), &status);
-    if (U_FAILURE(status)) bundle = nullptr;
+    locale::Bundle bundle(ures_openDirect(kUnitTree, name.c_str(), &status));
+    if (U_FAILURE(status)) bundle.reset();
     if (bundle != nullptr) {
       UErrorCode s = U_ZERO_ERROR;
-      UResourceBundle* table = ures_getByKey(bundle, table_name, nullptr, &s);
-      UResourceBundle* group = ures_getByKey(table, category.c_str(), nullptr, &s);
-      UResourceBundle* entry = ures_getByKey(group, unit.c_str(), nullptr, &s);
-      if (U_SUCCESS(s) && ures_getType(entry) == URES_TABLE) {
-        const int32_t size = ures_getSize(entry);
+      const locale::Bundle table(ures_getByKey(bundle.get(), table_name, nullptr, &s));
+      const locale::Bundle group(ures_getByKey(table.get(), category.c_str(), nullptr, &s));
+      const locale::Bundle entry(ures_getByKey(group.get(), unit.c_str(), nullptr, &s));
+      if (U_SUCCESS(s) && ures_getType(entry.get()) == URES_TABLE) {
+        const int32_t size = ures_getSize(entry.get());
         for (int32_t i = 0; i < size; ++i) {
           UErrorCode item_status = U_ZERO_ERROR;
           const char* key = nullptr;
           int32_t length = 0;
-          const UChar* text = ures_getStringByIndex(entry, i, &length, &item_status);
-          UResourceBundle* item = ures_getByIndex(entry, i, nullptr, &item_status);
-          if (U_SUCCESS(item_status)) key = ures_getKey(item);
-          ures_close(item);
+          const UChar* text = ures_getStringByIndex(entry.get(), i, &length, &item_status);
+          const locale::Bundle item(ures_getByIndex(entry.get(), i, nullptr, &item_status));
+          if (U_SUCCESS(item_status)) key = ures_getKey(item.get());
           if (key == nullptr || text == nullptr) continue;
           const std::string k = key;
           if (k == "dnam" || k == "per" || out.count(k) != 0) continue;
@@ -121,12 +122,8 @@ void collect_forms(const std::string& locale_name, const char* table_name, const
           out.emplace(k, std::move(utf8));
         }
       }
-      ures_close(entry);
-      ures_close(group);
-      ures_close(table);
     }
-    const std::string next = parent_name(bundle, name);
-    if (bundle != nullptr) ures_close(bundle);
+    const std::string next = parent_name(bundle.get(), name);
     if (at_root) break;
     name = next;
   }

@@ -6,9 +6,9 @@
 
 #include "../runtime/artifact_fixture.h"
 #include "crypto/sha256.h"
-#include "i18n/artifact/browser_artifact.h"
 #include "i18n/artifact/browser_bundle.h"
 #include "i18n/artifact/browser_parser_artifact.h"
+#include "i18n/runtime/browser_artifact.h"
 
 namespace velto::i18n {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "../compiler/compile_fixture.h"
+#include "../compiler/lowering_fixture.h"
 #include "crypto/sha256.h"
 #include "i18n/artifact/link_unit.h"
-#include "i18n/artifact/link_unit_compile.h"
 #include "i18n/artifact/link_unit_reader.h"
 #include "i18n/catalog/expression_span.h"
-#include "../compiler/lowering_fixture.h"
+#include "i18n/compiler/link_unit_compile.h"
 
 namespace velto::i18n {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "compile_fixture.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/result_document.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -231,7 +231,7 @@ TEST(CatalogCache, MessageFindingsAreLocatedAtTheParsedIdentifier) {
   const CheckedCatalog& checked = out[0];
   ASSERT_TRUE(checked.definition_ranges.empty());
   for (const auto& [id, message] : checked.parsed->messages) {
-    const I18nError error = locate_message_diagnostic("I18N_TEST", "finding", checked, id);
+    const I18nError error = locate_message_diagnostic(I18nErrorCode::ParamMissing, "finding", checked, id);
     const ByteRange span = checked.message_id_span(id).value();
     EXPECT_EQ((ByteRange{error.start.value(), error.end.value()}), span) << id;
     EXPECT_EQ(span.start, message.id.name.start()) << id;

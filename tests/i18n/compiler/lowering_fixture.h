@@ -54,7 +54,7 @@ struct LoweringGraph {
     selection.definitions[key] = index;
     const auto& messages = graph.catalogs[index].parsed->messages;
     const auto found = messages.find(id);
-    if (found == messages.end() || !found->second.value) return I18nError::make("TEST_UNPARSED", id);
+    if (found == messages.end() || !found->second.value) return I18nError::make(I18nErrorCode::InternalGraph, id);
     return lower_pattern(*found->second.value, LoweringContext{key, index, selection, graph, contract});
   }
 };

@@ -1,10 +1,11 @@
 // The error record: locations, chaining, message location and its JSON.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
+#include "i18n/catalog/locate_message.h"
 #include "i18n/error/i18n_error.h"
-#include "i18n/error/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -35,7 +36,7 @@ TEST(I18nErrorRecord, LineColumnCountsLineFeedsAndCharacters) {
 }
 
 TEST(I18nErrorRecord, LocationAndIdReplaceEarlierValuesAndNotesAppend) {
-  I18nError e = I18nError::make("I18N_X", "m");
+  I18nError e = I18nError::make(I18nErrorCode::InternalJson, "m");
   EXPECT_FALSE(e.path || e.start || e.end || e.line || e.column || e.message_id);
   e.with_location("first.ftl", "aaaa\nbbbb", 6, 7).with_message_id("one");
   e.with_location("second.ftl", "x\ny\nz", 4, 5).with_message_id("-term");
@@ -49,21 +50,21 @@ TEST(I18nErrorRecord, LocationAndIdReplaceEarlierValuesAndNotesAppend) {
   ASSERT_EQ(e.related.size(), 2u);
   EXPECT_EQ(e.related[1].message, "b");
 
-  const I18nError moved = I18nError::make("I18N_Y", "n").with_location("p", "abc", 1, 2).with_message_id("id");
+  const I18nError moved = I18nError::make(I18nErrorCode::InternalGraph, "n").with_location("p", "abc", 1, 2).with_message_id("id");
   EXPECT_EQ(*moved.column, 2u);
   EXPECT_EQ(*moved.message_id, "id");
 }
 
 TEST(I18nErrorRecord, DiagnosticJsonWritesAllNineMembers) {
-  EXPECT_EQ(i18n_error_json(I18nError::make("I18N_COMPILER_POISONED", "i18n compiler state mutex is poisoned")),
+  EXPECT_EQ(i18n_error_json(I18nError::make(I18nErrorCode::CompilerPoisoned, "i18n compiler state mutex is poisoned")),
             "{\"code\":\"I18N_COMPILER_POISONED\",\"message\":\"i18n compiler state mutex is poisoned\",\"path\":null,"
             "\"start\":null,\"end\":null,\"line\":null,\"column\":null,\"message_id\":null,\"related\":[]}");
-  const I18nError located = I18nError::make("I18N_X", "say \"hi\"\n\xc3\xa9\x01")
+  const I18nError located = I18nError::make(I18nErrorCode::InternalJson, "say \"hi\"\n\xc3\xa9\x01")
                                 .with_location("app/en.ftl", "a\nbc", 3, 4)
                                 .with_message_id("hello")
                                 .with_related({"first here", "app/de.ftl", 0, 5, 1, 1});
   EXPECT_EQ(i18n_error_json(located),
-            "{\"code\":\"I18N_X\",\"message\":\"say \\\"hi\\\"\\n\xc3\xa9\\u0001\",\"path\":\"app/en.ftl\",\"start\":3,"
+            "{\"code\":\"I18N_INTERNAL_JSON\",\"message\":\"say \\\"hi\\\"\\n\xc3\xa9\\u0001\",\"path\":\"app/en.ftl\",\"start\":3,"
             "\"end\":4,\"line\":2,\"column\":2,\"message_id\":\"hello\",\"related\":[{\"message\":\"first here\","
             "\"path\":\"app/de.ftl\",\"start\":0,\"end\":5,\"line\":1,\"column\":1}]}");
 }
@@ -83,7 +84,7 @@ TEST(I18nErrorRecord, MessageDiagnosticsFindTheDefinition) {
       {"hel", 0, 3, 1, 1},
   };
   for (const Case& c : cases) {
-    const I18nError e = locate_message_diagnostic("I18N_PARAM_MISSING", "msg", catalog, c.id);
+    const I18nError e = locate_message_diagnostic(I18nErrorCode::ParamMissing, "msg", catalog, c.id);
     EXPECT_EQ(e.code, "I18N_PARAM_MISSING");
     EXPECT_EQ(e.message, "msg");
     EXPECT_EQ(*e.path, "app/en.ftl");
@@ -95,13 +96,27 @@ TEST(I18nErrorRecord, MessageDiagnosticsFindTheDefinition) {
   }
   // A tab before "=" matches; the last line needs no line feed.
   catalog.source = "a = 1\nlast\t= 2";
-  EXPECT_EQ(*locate_message_diagnostic("C", "m", catalog, "last").start, 6u);
+  EXPECT_EQ(*locate_message_diagnostic(I18nErrorCode::ParamMissing, "m", catalog, "last").start, 6u);
   // Known ranges win over the text scan.
   catalog.definition_ranges["last"] = ByteRange{2, 3};
-  const I18nError known = locate_message_diagnostic("C", "m", catalog, "last");
+  const I18nError known = locate_message_diagnostic(I18nErrorCode::ParamMissing, "m", catalog, "last");
   EXPECT_EQ(*known.start, 2u);
   EXPECT_EQ(*known.end, 3u);
   EXPECT_EQ(*known.column, 3u);
+}
+
+TEST(I18nErrorCode, TextsAreDistinctPrefixedAndInEnumOrder) {
+  // The last enumerator, so the table cannot be shorter than the enum.
+  const auto last = static_cast<std::size_t>(I18nErrorCode::UnsupportedTermVariable);
+  std::string previous;
+  for (std::size_t i = 0; i <= last; ++i) {
+    const std::string text(i18n_error_code(static_cast<I18nErrorCode>(i)));
+    EXPECT_TRUE(text.starts_with("I18N_")) << text;
+    EXPECT_LT(previous, text) << "codes sorted, none repeated";
+    previous = text;
+  }
+  EXPECT_EQ(i18n_error_code(I18nErrorCode::ActiveLocaleDuplicate), "I18N_ACTIVE_LOCALE_DUPLICATE");
+  EXPECT_EQ(i18n_error_code(I18nErrorCode::UnsupportedTermVariable), "I18N_UNSUPPORTED_TERM_VARIABLE");
 }
 
 }  // namespace

@@ -18,24 +18,24 @@ TEST(CheckCanonicalLocale, AcceptsOnlyTheCanonicalText) {
 TEST(CheckCanonicalLocale, ReportsInvalidAndNoncanonicalLocales) {
   struct Case {
     std::string text;
-    std::string code;
+    I18nErrorCode code;
     std::string message;
   };
   const Case cases[] = {
-      {"en-us", "I18N_LOCALE_NONCANONICAL", "active_locales must use canonical locale \"en-US\", got \"en-us\""},
-      {"iw", "I18N_LOCALE_NONCANONICAL", "active_locales must use canonical locale \"he\", got \"iw\""},
-      {"en-u-nu-latn-ca-gregory", "I18N_LOCALE_NONCANONICAL",
+      {"en-us", I18nErrorCode::LocaleNoncanonical, "active_locales must use canonical locale \"en-US\", got \"en-us\""},
+      {"iw", I18nErrorCode::LocaleNoncanonical, "active_locales must use canonical locale \"he\", got \"iw\""},
+      {"en-u-nu-latn-ca-gregory", I18nErrorCode::LocaleNoncanonical,
        "active_locales must use canonical locale \"en-u-ca-gregory-nu-latn\", got \"en-u-nu-latn-ca-gregory\""},
-      {"", "I18N_LOCALE_INVALID",
+      {"", I18nErrorCode::LocaleInvalid,
        "active_locales contains invalid locale \"\": The given language subtag is invalid"},
-      {"en_US", "I18N_LOCALE_INVALID",
+      {"en_US", I18nErrorCode::LocaleInvalid,
        "active_locales contains invalid locale \"en_US\": The given language subtag is invalid"},
-      {"en-u-ca-x", "I18N_LOCALE_INVALID", "active_locales contains invalid locale \"en-u-ca-x\": Invalid extension"},
+      {"en-u-ca-x", I18nErrorCode::LocaleInvalid, "active_locales contains invalid locale \"en-u-ca-x\": Invalid extension"},
   };
   for (const auto& c : cases) {
     const auto error = check_canonical_locale(c.text, "active_locales");
     ASSERT_TRUE(error.has_value()) << c.text;
-    EXPECT_EQ(error->code, c.code) << c.text;
+    EXPECT_EQ(error->code, i18n_error_code(c.code)) << c.text;
     EXPECT_EQ(error->message, c.message);
     EXPECT_EQ(*error, I18nError::make(c.code, c.message)) << "only code and message are set";
   }

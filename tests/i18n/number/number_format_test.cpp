@@ -48,23 +48,23 @@ TEST(FormatNumberWithProfile, ChecksProfileThenLocaleThenValue) {
     std::string locale;
     std::string profile;
     std::string value;
-    std::string code;
+    I18nErrorCode code;
     std::string message;
   };
   const Case cases[] = {
-      {"en_US", "money", "x", "I18N_FORMAT_PROFILE_UNKNOWN", "unknown number format profile \"money\""},
-      {"en", "Plain", "1", "I18N_FORMAT_PROFILE_UNKNOWN", "unknown number format profile \"Plain\""},
-      {"en_US", "plain", "x", "I18N_FORMAT_LOCALE",
+      {"en_US", "money", "x", I18nErrorCode::FormatProfileUnknown, "unknown number format profile \"money\""},
+      {"en", "Plain", "1", I18nErrorCode::FormatProfileUnknown, "unknown number format profile \"Plain\""},
+      {"en_US", "plain", "x", I18nErrorCode::FormatLocale,
        "invalid format locale \"en_US\": The given language subtag is invalid"},
-      {"en-a", "plain", "1", "I18N_FORMAT_LOCALE", "invalid format locale \"en-a\": Invalid extension"},
-      {"en", "plain", "1,5", "I18N_FORMAT_NUMBER_VALUE",
+      {"en-a", "plain", "1", I18nErrorCode::FormatLocale, "invalid format locale \"en-a\": Invalid extension"},
+      {"en", "plain", "1,5", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \"1,5\": Failed to parse the input string"},
-      {"en", "plain", "", "I18N_FORMAT_NUMBER_VALUE", "invalid exact decimal \"\": Failed to parse the input string"},
-      {"en", "plain", " 1", "I18N_FORMAT_NUMBER_VALUE",
+      {"en", "plain", "", I18nErrorCode::FormatNumberValue, "invalid exact decimal \"\": Failed to parse the input string"},
+      {"en", "plain", " 1", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \" 1\": Failed to parse the input string"},
-      {"en", "plain", "1e+3", "I18N_FORMAT_NUMBER_VALUE",
+      {"en", "plain", "1e+3", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \"1e+3\": Failed to parse the input string"},
-      {"en", "plain", "1e40000", "I18N_FORMAT_NUMBER_VALUE",
+      {"en", "plain", "1e40000", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \"1e40000\": Magnitude or number of digits exceeded"},
   };
   for (const auto& c : cases) {
@@ -103,16 +103,16 @@ TEST(BuildNumberFormatter, ReturnsTheSymbolsOfTheParsedLocale) {
 
 TEST(FormatErrors, BuildTheFixedMessages) {
   EXPECT_EQ(wrap_format_data_error("relative_time", "in \"days\"", "U_MISSING_RESOURCE_ERROR"),
-            I18nError::make("I18N_FORMAT_DATA",
+            I18nError::make(I18nErrorCode::FormatData,
                             "could not construct relative_time profile \"in \\\"days\\\"\": U_MISSING_RESOURCE_ERROR"));
   EXPECT_EQ(time_zone_offset_error(),
-            I18nError::make("I18N_TIME_ZONE_OFFSET",
+            I18nError::make(I18nErrorCode::TimeZoneOffset,
                             "invalid UTC offset: The time zone offset was invalid. Must be within \u00b118:00:00."));
   FormatRegistrySpec registry;
   registry.date["short"] = DateProfile{};
-  EXPECT_TRUE(lookup_date_profile(registry, "short").ok());
-  EXPECT_EQ(lookup_date_profile(registry, "Short").error(),
-            I18nError::make("I18N_FORMAT_PROFILE_UNKNOWN", "unknown date format profile \"Short\""));
+  EXPECT_TRUE(lookup_format_profile(registry.date, "date", "short").ok());
+  EXPECT_EQ(lookup_format_profile(registry.date, "date", "Short").error(),
+            I18nError::make(I18nErrorCode::FormatProfileUnknown, "unknown date format profile \"Short\""));
   EXPECT_EQ(lookup_percent_profile(registry, "short").error().message, "unknown percent format profile \"short\"");
 }
 

@@ -54,11 +54,11 @@ TEST(ParseResultJson, NumberValueIsAStringAndNeverAmbiguous) {
 }
 
 TEST(ParseResultJson, WriterErrorCarriesTheWritersCode) {
-  const auto located = parse_result_json_error("I18N_DATE_PARSE_JSON", "bad", 1, 7);
+  const auto located = parse_result_json_error(I18nErrorCode::DateParseJson, "bad", 1, 7);
   EXPECT_EQ(located.code, "I18N_DATE_PARSE_JSON");
   EXPECT_EQ(located.message, "bad at line 1 column 7");
   EXPECT_FALSE(located.path.has_value());
-  EXPECT_EQ(parse_result_json_error("I18N_TIME_PARSE_JSON", "bad").message, "bad");
+  EXPECT_EQ(parse_result_json_error(I18nErrorCode::TimeParseJson, "bad").message, "bad");
 }
 
 }  // namespace

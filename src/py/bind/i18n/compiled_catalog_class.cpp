@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "i18n/artifact/browser_artifact.h"
 #include "i18n/artifact/browser_parser_artifact.h"
+#include "i18n/runtime/browser_artifact.h"
 #include "i18n/runtime/message_resolution.h"
 #include "i18n/runtime/resolve_documents.h"
 #include "py/bind/i18n/compiled_catalog_values.h"

@@ -1,4 +1,4 @@
-#include "i18n/artifact/browser_artifact.h"
+#include "i18n/runtime/browser_artifact.h"
 
 #include <map>
 #include <set>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr json::Field kRequestFields[] = {{"outputs", false}, {"messages", false}};
 
-I18nError fail(std::string_view code, std::string message) { return I18nError::make(code, std::move(message)); }
+I18nError fail(I18nErrorCode code, std::string message) { return I18nError::make(code, std::move(message)); }
 
 std::string two_part(std::string_view a, std::string_view b, std::string_view c, std::string_view d = {},
                      std::string_view e = {}) {
@@ -76,28 +76,28 @@ I18nResult<std::string> build_browser_artifact(const runtime::CompiledCatalogSta
   BrowserArtifactRequest request;
   json::ReadError read_error;
   if (!read_browser_artifact_request(request_json, request, read_error)) {
-    return fail("I18N_BROWSER_REQUEST_JSON", "invalid browser artifact request: " + read_error.text());
+    return fail(I18nErrorCode::BrowserRequestJson, "invalid browser artifact request: " + read_error.text());
   }
   const auto manifest = state.manifest.find(locale);
   if (manifest == state.manifest.end()) {
-    return fail("I18N_BROWSER_LOCALE", two_part("browser artifact locale ", locale, " is not compiled"));
+    return fail(I18nErrorCode::BrowserLocale, two_part("browser artifact locale ", locale, " is not compiled"));
   }
   const LocaleManifest& outputs = manifest->second;
 
   std::set<std::string, std::less<>> selected;
   for (const std::string& output : request.outputs) {
     if (output.empty() || !selected.insert(output).second) {
-      return fail("I18N_BROWSER_OUTPUT", two_part("browser output ", output, " is empty or repeated"));
+      return fail(I18nErrorCode::BrowserOutput, two_part("browser output ", output, " is empty or repeated"));
     }
   }
   std::set<std::string_view> seen_messages;
   for (const std::string& name : request.messages) {
     if (name.empty() || !seen_messages.insert(name).second) {
-      return fail("I18N_BROWSER_MESSAGE", two_part("browser message ", name, " is empty or repeated"));
+      return fail(I18nErrorCode::BrowserMessage, two_part("browser message ", name, " is empty or repeated"));
     }
     const std::vector<std::string_view> ids = message_output_ids(outputs, name);
     if (ids.empty()) {
-      return fail("I18N_BROWSER_MESSAGE", two_part("unknown browser message ", name, " for locale ", locale));
+      return fail(I18nErrorCode::BrowserMessage, two_part("unknown browser message ", name, " for locale ", locale));
     }
     for (const std::string_view id : ids) selected.emplace(id);
   }
@@ -107,7 +107,7 @@ I18nResult<std::string> build_browser_artifact(const runtime::CompiledCatalogSta
   for (const std::string& id : selected) {
     const auto entry = outputs.find(id);
     if (entry == outputs.end()) {
-      return fail("I18N_BROWSER_OUTPUT", two_part("unknown browser output ", id, " for locale ", locale));
+      return fail(I18nErrorCode::BrowserOutput, two_part("unknown browser output ", id, " for locale ", locale));
     }
     partition[entry->second.bundle_locale.str()].insert(entry->second.internal_id.str());
     messages.emplace(id, &entry->second);

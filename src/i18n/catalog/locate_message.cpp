@@ -1,4 +1,4 @@
-#include "i18n/error/locate_message.h"
+#include "i18n/catalog/locate_message.h"
 
 namespace velto::i18n {
 namespace {
@@ -25,7 +25,7 @@ bool find_definition_line(std::string_view source, std::string_view id, ByteRang
 
 }  // namespace
 
-I18nError locate_message_diagnostic(std::string_view code, std::string message, const CatalogSpec& catalog,
+I18nError locate_message_diagnostic(I18nErrorCode code, std::string message, const CatalogSpec& catalog,
                                     std::string_view id) {
   ByteRange range{0, id.size()};
   const auto known = catalog.definition_ranges.find(std::string(id));

@@ -1,4 +1,4 @@
-#include "i18n/artifact/link_unit_compile.h"
+#include "i18n/compiler/link_unit_compile.h"
 
 #include <map>
 #include <utility>
@@ -36,7 +36,7 @@ std::optional<I18nError> check_flattened_layers(const std::vector<CatalogSpec>& 
       json::append_quoted_form(text, id);
       text += " in locale " + catalog.locale + " is defined by both " + describe(earlier) + " and " + describe(catalog) +
               "; compile them into separate link units";
-      I18nError error = I18nError::make("I18N_LINK_UNIT_LAYER", std::move(text))
+      I18nError error = I18nError::make(I18nErrorCode::LinkUnitLayer, std::move(text))
                             .with_location(catalog.path, catalog.source, message.id.name.start(), message.id.name.end())
                             .with_message_id(id);
       const auto earlier_entry = cache.find(catalog_cache_key(earlier));
@@ -57,7 +57,7 @@ std::optional<I18nError> check_flattened_layers(const std::vector<CatalogSpec>& 
 
 I18nResult<std::string> compile_link_unit(CompilerCache& cache, CompileRequest request) {
   if (!request.link_units.empty()) {
-    return I18nError::make("I18N_LINK_UNIT_NESTED", "a package link unit must be compiled directly from authored catalogs");
+    return I18nError::make(I18nErrorCode::LinkUnitNested, "a package link unit must be compiled directly from authored catalogs");
   }
   {
     CompileRequest copy = request;

@@ -12,7 +12,7 @@ namespace velto::i18n {
 // message_id set: from definition_ranges when the id is there, else from the
 // first line that starts with the id, optional spaces/tabs and "="; else
 // from 0 to the id's length.
-I18nError locate_message_diagnostic(std::string_view code, std::string message, const CatalogSpec& catalog,
+I18nError locate_message_diagnostic(I18nErrorCode code, std::string message, const CatalogSpec& catalog,
                                     std::string_view id);
 
 }  // namespace velto::i18n
