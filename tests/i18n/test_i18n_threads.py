@@ -53,6 +53,8 @@ CALLS = [
     ("parse_number_json", "de", "n", "1.234,5"),
     ("parse_date_segments_json", "en", "d", "2024", "2", "29"),
     ("parse_date_json", "de", "s", "29.02.2024"),
+    # Written from the catalog's state on each call, never kept.
+    ("artifact_json",),
 ]
 
 FORMATS = {

@@ -163,47 +163,57 @@ void write_compile_stats(json::Writer& w, const CompileStats& s) {
   w.end_object();
 }
 
-void write_compile_result(json::Writer& w, const CompileResult& result) {
+CompileResultParts parts_of(const CompileResult& result) {
+  return {result.schema_version, result.compiler_version, result.revision, result.artifacts,
+          result.manifest,       result.source_maps,      result.stats,    result.formats,
+          result.formats_revision, result.diagnostics};
+}
+
+void write_compile_result(json::Writer& w, const CompileResultParts& parts) {
   w.begin_object();
   w.plain_key("schema_version");
-  w.u64(result.schema_version);
+  w.u64(parts.schema_version);
   w.plain_key("compiler_version");
-  w.string(result.compiler_version);
+  w.string(parts.compiler_version);
   w.plain_key("revision");
-  w.string(result.revision);
+  w.string(parts.revision);
   w.plain_key("artifacts");
-  write_artifacts(w, result.artifacts);
+  write_artifacts(w, parts.artifacts);
   w.plain_key("manifest");
-  write_manifest(w, result.manifest);
+  write_manifest(w, parts.manifest);
   w.plain_key("source_maps");
-  write_source_maps(w, result.source_maps);
+  write_source_maps(w, parts.source_maps);
   w.plain_key("stats");
-  write_compile_stats(w, result.stats);
+  write_compile_stats(w, parts.stats);
   w.plain_key("formats");
-  write_format_registry(w, result.formats);
+  write_format_registry(w, parts.formats);
   w.plain_key("formats_revision");
-  w.string(result.formats_revision);
+  w.string(parts.formats_revision);
   w.plain_key("diagnostics");
-  write_diagnostics(w, result.diagnostics);
+  write_diagnostics(w, parts.diagnostics);
   w.end_object();
 }
+
+void write_compile_result(json::Writer& w, const CompileResult& result) { write_compile_result(w, parts_of(result)); }
 
 // Written twice, first only to count the bytes: the text of a large compile
 // is several times its artifact text, and a growing buffer and its final
 // copy would hold it nearly three times over.
-std::string write_compile_result(const CompileResult& result) {
+std::string write_compile_result(const CompileResultParts& parts) {
   constexpr std::size_t kPiece = 1 << 16;
   std::size_t size = 0;
   json::Writer count([&size](std::string_view piece) { size += piece.size(); }, kPiece);
-  write_compile_result(count, result);
+  write_compile_result(count, parts);
   count.flush();
   std::string text;
   text.reserve(size);
   json::Writer out([&text](std::string_view piece) { text += piece; }, kPiece);
-  write_compile_result(out, result);
+  write_compile_result(out, parts);
   out.flush();
   return text;
 }
+
+std::string write_compile_result(const CompileResult& result) { return write_compile_result(parts_of(result)); }
 
 bool read_artifacts(Reader& r, ArtifactTexts& out) {
   return read_keyed_map(r, out, [&](std::string& text) { return r.read_string(text); });

@@ -3,6 +3,7 @@
 // white space, member order and record form never change it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,27 @@
 
 namespace velto::i18n {
 
+// The ten members of a compile-result document, read where they are kept:
+// a CompileResult, or a loaded catalog that keeps them without the text.
+struct CompileResultParts {
+  std::uint32_t schema_version;
+  std::string_view compiler_version;
+  std::string_view revision;
+  const ArtifactTexts& artifacts;
+  const Manifest& manifest;
+  const std::vector<SourceMapEntry>& source_maps;
+  const CompileStats& stats;
+  const FormatRegistrySpec& formats;
+  std::string_view formats_revision;
+  const std::vector<CompilerDiagnostic>& diagnostics;
+};
+CompileResultParts parts_of(const CompileResult& result);
+
 // The ten members in field order. Writing into memory cannot fail.
 std::string write_compile_result(const CompileResult& result);
+std::string write_compile_result(const CompileResultParts& parts);
 void write_compile_result(json::Writer& out, const CompileResult& result);
+void write_compile_result(json::Writer& out, const CompileResultParts& parts);
 
 void write_artifacts(json::Writer& out, const ArtifactTexts& artifacts);
 void write_source_maps(json::Writer& out, const std::vector<SourceMapEntry>& entries);

@@ -14,9 +14,9 @@ namespace velto::i18n {
 // cache keeps the evictions and entries made before the failing step.
 I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileRequest request);
 
-// The same compile with its revision left empty, for a caller that writes
-// the document and takes the revision from that writing
-// (write_revised_compile_result).
+// The same compile with its revision left empty, for a caller that sets it
+// later: from the document's own writing (write_revised_compile_result), or
+// hashed beside the load of the result.
 I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request);
 
 }  // namespace velto::i18n

@@ -99,16 +99,16 @@ I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std:
   return document;
 }
 
-I18nResult<LoadedDocument> compile_catalog_loaded(CompilerState& state, std::string_view request_json,
-                                                  const MutexWaiter& wait) {
+I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(
+    CompilerState& state, std::string_view request_json, const MutexWaiter& wait) {
   I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait);
   if (!compiled) return std::move(compiled.error());
   CompileResult& result = compiled.value();
-  // The preparation reads the result while the writing reads it too and
-  // sets only its revision, which the preparation never reads. Declared
-  // after the result, the future is dropped first: a writing that throws
+  // The preparation reads the result while the hashing reads it too; only
+  // then is the revision set, which the preparation never reads. Declared
+  // after the result, the future is dropped first: a hashing that throws
   // still waits for the preparation before the result goes.
-  // The pages go back before the state is built, alongside the writing.
+  // The pages go back before the state is built, alongside the hashing.
   const auto prepare = [&result] {
     release_free_pages();
     return runtime::prepare_compile_result_load(result);
@@ -117,13 +117,13 @@ I18nResult<LoadedDocument> compile_catalog_loaded(CompilerState& state, std::str
   try {
     preparing = std::async(std::launch::async, prepare);
   } catch (const std::system_error&) {
-    // No thread to be had: prepared after the writing instead.
+    // No thread to be had: prepared after the hashing instead.
   }
-  std::string text = write_revised_compile_result(result);
+  std::string revision = artifact_revision(result);
   I18nResult<runtime::LoadPreparation> prepared = preparing.valid() ? preparing.get() : prepare();
   if (!prepared) return std::move(prepared.error());
-  return LoadedDocument{std::move(text),
-                        runtime::finish_compile_result_load(std::move(prepared.value()), std::move(result))};
+  result.revision = std::move(revision);
+  return runtime::finish_compile_result_load(std::move(prepared.value()), std::move(result));
 }
 
 I18nResult<std::string> compile_artifact_text(CompilerState& state, std::string_view request_json,

@@ -233,6 +233,9 @@ std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPrepa
   state.manifest.swap(result.manifest);
   state.revision = std::move(result.revision);
   state.artifacts = std::move(result.artifacts);
+  state.source_maps = std::move(result.source_maps);
+  state.stats = result.stats;
+  state.diagnostics = std::move(result.diagnostics);
   return std::shared_ptr<const CompiledCatalogState>(std::move(prepared.state));
 }
 

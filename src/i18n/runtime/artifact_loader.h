@@ -32,8 +32,9 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(Comp
 // same result (writes its document, say). The second takes over the result
 // the first was given (moved, never copied), its revision set by then.
 struct LoadPreparation {
-  // All but the manifest, artifacts and revision; the index already points
-  // at the result's manifest entries.
+  // All but the members taken over from the result (the manifest,
+  // artifacts, source maps, statistics, diagnostics and revision); the index
+  // already points at the result's manifest entries.
   std::shared_ptr<CompiledCatalogState> state;
 };
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result);

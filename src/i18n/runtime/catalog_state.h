@@ -1,12 +1,14 @@
 #pragma once
 // CompiledCatalogState: the verified, ready-to-run form of a compiled
-// catalog. The loader builds it whole; afterwards it is only read, so any
-// number of threads may resolve messages in it at once without a lock.
+// catalog, with every member of its document. The loader builds it whole;
+// afterwards it is only read, so any number of threads may resolve
+// messages in it, or write its document, at once without a lock.
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "fluent/bundle.h"
 #include "i18n/artifact/compile_result.h"
@@ -26,6 +28,11 @@ struct CompiledCatalogState {
   FormatRegistrySpec formats;
   Manifest manifest;
   ArtifactTexts artifacts;
+  // The rest of the compile-result document, kept so that its text is
+  // written when asked for (write_catalog_document) rather than held.
+  std::vector<SourceMapEntry> source_maps;
+  CompileStats stats;
+  std::vector<CompilerDiagnostic> diagnostics;
   // One bundle per artifact locale, isolation off, the message functions in.
   std::map<std::string, fluent::FluentBundle, std::less<>> bundles;
   // Every Slot-marker-sized window that starts with the marker prefix in

@@ -9,6 +9,7 @@
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/runtime/artifact_loader.h"
+#include "i18n/runtime/catalog_document.h"
 
 namespace velto::i18n {
 namespace {
@@ -43,6 +44,9 @@ void expect_same_state(const runtime::CompiledCatalogState& a, const runtime::Co
   EXPECT_EQ(a.formats, b.formats);
   EXPECT_EQ(a.manifest, b.manifest);
   EXPECT_EQ(a.artifacts, b.artifacts);
+  EXPECT_EQ(a.source_maps, b.source_maps);
+  EXPECT_EQ(a.stats, b.stats);
+  EXPECT_EQ(a.diagnostics, b.diagnostics);
   EXPECT_EQ(a.marker_windows, b.marker_windows);
   ASSERT_EQ(a.outputs.size(), b.outputs.size());
   for (const auto& [locale, outputs] : b.manifest) {
@@ -57,13 +61,14 @@ void expect_same_state(const runtime::CompiledCatalogState& a, const runtime::Co
 }
 
 // The state loaded from the result in memory, in one piece or with its
-// first half on another thread while the document is written, is the one
-// its text loads to; the document written alongside is that text.
+// first half on another thread while the revision is hashed, is the one its
+// text loads to; the document it writes on demand is that text.
 TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
   CompilerState state;
   auto result = compile_catalog_result(state, kSmallProject, wait_in_place);
   ASSERT_TRUE(result) << result.error().message;
   const std::string text = write_compile_result(result.value());
+  const std::string revision = result.value().revision;
   auto from_text = runtime::load_compiled_artifact(text);
   ASSERT_TRUE(from_text) << from_text.error().message;
   auto from_result = runtime::load_compile_result(std::move(result.value()));
@@ -74,8 +79,10 @@ TEST(CompilerState, CompileResultLoadsAsItsTextDoes) {
   CompilerState fresh;  // the same cache statistics as the first compile
   auto loaded = compile_catalog_loaded(fresh, kSmallProject, wait_in_place);
   ASSERT_TRUE(loaded) << loaded.error().message;
-  EXPECT_EQ(loaded.value().text, text);
-  expect_same_state(*from_text.value(), *loaded.value().state);
+  EXPECT_EQ(loaded.value()->revision, revision);
+  EXPECT_EQ(runtime::write_catalog_document(*loaded.value()), text);
+  EXPECT_EQ(runtime::write_catalog_document(*from_text.value()), text);
+  expect_same_state(*from_text.value(), *loaded.value());
 }
 
 // A large document is hashed on a second thread while it is written, and

@@ -72,11 +72,11 @@ PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssi
         std::string_view request_json;
         CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
         if (!compiler) return nullptr;
-        // The catalog keeps the document's text, and its state comes from
-        // the result itself: reading the text back would only give it again.
+        // The state comes from the result itself: writing the document and
+        // reading it back would only give it again.
         auto loaded = i18n::compile_catalog_loaded(**compiler, request_json, python_waiter());
         if (!loaded) return raise_i18n_compile_error(std::move(loaded.error()));
-        return new_compiled_catalog({std::move(loaded.value().text), std::move(loaded.value().state)}).release();
+        return new_compiled_catalog({std::move(loaded.value())}).release();
       },
       static_cast<PyObject*>(nullptr));
 }

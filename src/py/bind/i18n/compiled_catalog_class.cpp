@@ -1,10 +1,12 @@
-// CompiledCatalog: the compile-result text and the state loaded from it,
-// both immutable, so any number of threads may call it at once.
+// CompiledCatalog: the state loaded from a compile, immutable, so any
+// number of threads may call it at once; its compile-result text is written
+// from it on demand.
 #include <optional>
 #include <string_view>
 
 #include "i18n/artifact/browser_parser_artifact.h"
 #include "i18n/runtime/browser_artifact.h"
+#include "i18n/runtime/catalog_document.h"
 #include "i18n/runtime/message_resolution.h"
 #include "i18n/runtime/resolve_documents.h"
 #include "py/bind/i18n/compiled_catalog_values.h"
@@ -134,7 +136,9 @@ PyObject* compiled_catalog_artifact_json(PyObject* self, PyObject*) {
       [&]() -> PyObject* {
         auto catalog = borrow_self(self);
         if (!catalog) return nullptr;
-        return str_of(catalog->artifact_json).release();
+        // Written afresh from the immutable state on each call: the text of a
+        // large project is several times its runtime, so it is not kept.
+        return str_of(i18n::runtime::write_catalog_document(*catalog->state)).release();
       },
       static_cast<PyObject*>(nullptr));
 }

@@ -46,10 +46,9 @@ Ref box_borrowable(PyTypeObject* type, T&& value) {
   return obj;
 }
 
-// What a CompiledCatalog holds: the compile-result text exactly as written
-// and the state loaded from it. Neither changes.
+// What a CompiledCatalog holds: the state loaded from its compile, which
+// never changes; the compile-result text is written from it when asked for.
 struct CompiledCatalogValue {
-  std::string artifact_json;
   std::shared_ptr<const i18n::runtime::CompiledCatalogState> state;
 };
 
