@@ -127,7 +127,14 @@ bool read_diagnostic(Reader& r, CompilerDiagnostic& out) {
 
 }  // namespace
 
-void write_artifacts(json::Writer& w, const ArtifactTexts& artifacts) {
+ArtifactViews artifact_views(const ArtifactTexts& artifacts) {
+  ArtifactViews views;
+  views.reserve(artifacts.size());
+  for (const auto& [locale, text] : artifacts) views.emplace_back(locale, text);
+  return views;
+}
+
+void write_artifacts(json::Writer& w, const ArtifactViews& artifacts) {
   w.begin_object();
   for (const auto& [locale, text] : artifacts) {
     w.key(locale);
@@ -164,7 +171,7 @@ void write_compile_stats(json::Writer& w, const CompileStats& s) {
 }
 
 CompileResultParts parts_of(const CompileResult& result) {
-  return {result.schema_version, result.compiler_version, result.revision, result.artifacts,
+  return {result.schema_version, result.compiler_version, result.revision, artifact_views(result.artifacts),
           result.manifest,       result.source_maps,      result.stats,    result.formats,
           result.formats_revision, result.diagnostics};
 }
@@ -264,7 +271,7 @@ bool read_compile_result(std::string_view text, CompileResult& out, json::ReadEr
 
 namespace {
 
-void write_revision_input(json::Writer& w, std::string_view compiler_version, const ArtifactTexts& artifacts,
+void write_revision_input(json::Writer& w, std::string_view compiler_version, const ArtifactViews& artifacts,
                           const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                           const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
                           std::string_view formats_revision) {
@@ -290,11 +297,11 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
                                     const std::vector<CompilerDiagnostic>& diagnostics,
                                     const FormatRegistrySpec& formats, std::string_view formats_revision) {
   json::Writer w;
-  write_revision_input(w, compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision);
+  write_revision_input(w, compiler_version, artifact_views(artifacts), manifest, source_maps, diagnostics, formats, formats_revision);
   return w.take();
 }
 
-std::string artifact_revision_of(std::string_view compiler_version, const ArtifactTexts& artifacts,
+std::string artifact_revision_of(std::string_view compiler_version, const ArtifactViews& artifacts,
                                  const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                                  const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
                                  std::string_view formats_revision) {
@@ -306,7 +313,7 @@ std::string artifact_revision_of(std::string_view compiler_version, const Artifa
 }
 
 std::string artifact_revision(const CompileResult& result) {
-  return artifact_revision_of(result.compiler_version, result.artifacts, result.manifest, result.source_maps,
+  return artifact_revision_of(result.compiler_version, artifact_views(result.artifacts), result.manifest, result.source_maps,
                               result.diagnostics, result.formats, result.formats_revision);
 }
 

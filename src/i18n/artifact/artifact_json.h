@@ -22,7 +22,7 @@ struct CompileResultParts {
   std::uint32_t schema_version;
   std::string_view compiler_version;
   std::string_view revision;
-  const ArtifactTexts& artifacts;
+  ArtifactViews artifacts;
   const Manifest& manifest;
   const std::vector<SourceMapEntry>& source_maps;
   const CompileStats& stats;
@@ -38,7 +38,7 @@ std::string write_compile_result(const CompileResultParts& parts);
 void write_compile_result(json::Writer& out, const CompileResult& result);
 void write_compile_result(json::Writer& out, const CompileResultParts& parts);
 
-void write_artifacts(json::Writer& out, const ArtifactTexts& artifacts);
+void write_artifacts(json::Writer& out, const ArtifactViews& artifacts);
 void write_source_maps(json::Writer& out, const std::vector<SourceMapEntry>& entries);
 void write_diagnostics(json::Writer& out, const std::vector<CompilerDiagnostic>& diagnostics);
 void write_compile_stats(json::Writer& out, const CompileStats& stats);
@@ -62,7 +62,7 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
                                     const std::vector<CompilerDiagnostic>& diagnostics,
                                     const FormatRegistrySpec& formats, std::string_view formats_revision);
 // sha256_hex of that input, hashed as it is written (never held whole).
-std::string artifact_revision_of(std::string_view compiler_version, const ArtifactTexts& artifacts,
+std::string artifact_revision_of(std::string_view compiler_version, const ArtifactViews& artifacts,
                                  const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                                  const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
                                  std::string_view formats_revision);

@@ -31,8 +31,10 @@ I18nResult<std::string> build_browser_bundle(const ArtifactTexts& artifacts, std
                                              const InternalIds& ids) {
   const auto found = artifacts.find(bundle_locale);
   if (found == artifacts.end()) return missing_bundle_error(bundle_locale);
-  const std::string& text = found->second;
+  return build_browser_bundle(found->second, ids);
+}
 
+I18nResult<std::string> build_browser_bundle(std::string_view text, const InternalIds& ids) {
   const fluent::SourceSpanText shared = fluent::new_shared_source(text);
   fluent::ParseResult parsed = fluent::parse_ftl_source(shared);
   if (!parsed.errors.empty()) {

@@ -19,6 +19,8 @@ using InternalIds = std::set<std::string, std::less<>>;
 // anything but messages, or the closure reaches an id it does not define.
 I18nResult<std::string> build_browser_bundle(const ArtifactTexts& artifacts, std::string_view bundle_locale,
                                              const InternalIds& ids);
+// The same on the bundle's text, found by the caller.
+I18nResult<std::string> build_browser_bundle(std::string_view text, const InternalIds& ids);
 
 I18nError missing_bundle_error(std::string_view bundle_locale);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "i18n/artifact/shared_map.h"
@@ -114,6 +115,9 @@ struct CompilerDiagnostic {
 
 // Bundle locale to its compiled Fluent text.
 using ArtifactTexts = std::map<std::string, std::string, std::less<>>;
+// The same texts read where they are kept, in ascending locale order.
+using ArtifactViews = std::vector<std::pair<std::string_view, std::string_view>>;
+ArtifactViews artifact_views(const ArtifactTexts& artifacts);
 
 struct CompileResult {
   std::uint32_t schema_version = kCompiledSchemaVersion;

@@ -101,7 +101,7 @@ std::string write_revised_compile_result(CompileResult& result) {
   member("schema_version", [&] { w.u64(result.schema_version); });
   hashed_member("compiler_version", "[", [&] { w.string(result.compiler_version); });
   const Span revision = member("revision", [&] { w.plain_string(placeholder); });
-  hashed_member("artifacts", ",", [&] { write_artifacts(w, result.artifacts); });
+  hashed_member("artifacts", ",", [&] { write_artifacts(w, artifact_views(result.artifacts)); });
   hashed_member("manifest", ",", [&] { write_manifest(w, result.manifest); });
   hashed_member("source_maps", ",", [&] { write_source_maps(w, result.source_maps); });
   member("stats", [&] { write_compile_stats(w, result.stats); });

@@ -104,14 +104,17 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait);
   if (!compiled) return std::move(compiled.error());
   CompileResult& result = compiled.value();
+  // The artifact texts move into the buffers that the bundles parse and the
+  // catalog keeps, so each is held once.
+  const runtime::SharedArtifactTexts artifacts = runtime::share_artifact_texts(result.artifacts);
   // The preparation reads the result while the hashing reads it too; only
   // then is the revision set, which the preparation never reads. Declared
   // after the result, the future is dropped first: a hashing that throws
   // still waits for the preparation before the result goes.
   // The pages go back before the state is built, alongside the hashing.
-  const auto prepare = [&result] {
+  const auto prepare = [&result, &artifacts] {
     release_free_pages();
-    return runtime::prepare_compile_result_load(result);
+    return runtime::prepare_compile_result_load(result, artifacts);
   };
   std::future<I18nResult<runtime::LoadPreparation>> preparing;
   try {
@@ -119,7 +122,9 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   } catch (const std::system_error&) {
     // No thread to be had: prepared after the hashing instead.
   }
-  std::string revision = artifact_revision(result);
+  std::string revision = artifact_revision_of(result.compiler_version, runtime::artifact_views(artifacts),
+                                             result.manifest, result.source_maps, result.diagnostics, result.formats,
+                                             result.formats_revision);
   I18nResult<runtime::LoadPreparation> prepared = preparing.valid() ? preparing.get() : prepare();
   if (!prepared) return std::move(prepared.error());
   result.revision = std::move(revision);

@@ -43,13 +43,13 @@ bool ownership_complete(const ManifestEntry& e) {
          !e.selected_path.empty();
 }
 
-std::optional<I18nError> check_manifest(const CompileResult& doc) {
+std::optional<I18nError> check_manifest(const CompileResult& doc, const SharedArtifactTexts& artifacts) {
   const char* present_locale = nullptr;  // the text of the last bundle locale found
   for (const auto& [locale, outputs] : doc.manifest) {
     if (auto error = locale::check_canonical_locale(locale, "artifact manifest locale")) return error;
     for (const auto& [output, entry] : outputs) {
       if (entry.bundle_locale.data() != present_locale) {
-        if (!doc.artifacts.contains(entry.bundle_locale)) {
+        if (!artifacts.contains(entry.bundle_locale)) {
           return manifest_error(output, " selects missing bundle " + entry.bundle_locale);
         }
         present_locale = entry.bundle_locale.data();
@@ -71,7 +71,7 @@ std::vector<std::string> syntax_error_messages(const std::vector<fluent::FtlSynt
   return out;
 }
 
-I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const std::string& text,
+I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const fluent::SourceSpanText& text,
                                              const ValidatedRegistry& formats) {
   const locale::LocaleParseResult parsed = locale::parse_locale_id(locale_key);
   if (!parsed.locale) {
@@ -90,7 +90,7 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   bundle.set_use_isolating(false);
   if (auto error = build_runtime_bundles(bundle, *parsed.locale, formats)) return std::move(*error);
 
-  fluent::ParseResult resource = fluent::parse_ftl_source(fluent::new_shared_source(text));
+  fluent::ParseResult resource = fluent::parse_ftl_source(text);
   if (!resource.errors.empty()) {
     return I18nError::make(I18nErrorCode::ArtifactSource, "invalid linked artifact: " + fluent::describe_error_list(
                                                                                      syntax_error_messages(resource.errors)));
@@ -106,12 +106,14 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
 
 // Everything of a load that only reads the document: the manifest checks,
 // the bundles and each entry's message.
-I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedRegistry formats) {
-  if (auto error = check_manifest(doc)) return std::move(*error);
+I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, const SharedArtifactTexts& artifacts,
+                                          ValidatedRegistry formats) {
+  if (auto error = check_manifest(doc, artifacts)) return std::move(*error);
 
   LoadPreparation prepared;
   prepared.state = std::make_shared<CompiledCatalogState>();
   CompiledCatalogState& state = *prepared.state;
+  state.artifacts = artifacts;
   // The bundles share nothing: the first few (no more than the cores to
   // spare) are built on threads of their own, the rest on this one in turn
   // (a request may name any number of locales), and the first failure in
@@ -119,11 +121,11 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
   const std::size_t max_threads = std::min<std::size_t>(7, std::max(1u, std::thread::hardware_concurrency()) - 1);
   std::vector<std::future<I18nResult<fluent::FluentBundle>>> building;
   std::vector<I18nResult<fluent::FluentBundle>> built;
-  const auto build = [&formats](const std::string& locale, const std::string& text) {
+  const auto build = [&formats](const std::string& locale, const fluent::SourceSpanText& text) {
     return build_bundle(locale, text, formats);
   };
-  for (auto it = doc.artifacts.begin(); it != doc.artifacts.end(); ++it) {
-    if (std::next(it) != doc.artifacts.end() && built.empty() && building.size() < max_threads) {
+  for (auto it = artifacts.begin(); it != artifacts.end(); ++it) {
+    if (std::next(it) != artifacts.end() && built.empty() && building.size() < max_threads) {
       try {
         building.push_back(std::async(std::launch::async, build, std::cref(it->first), std::cref(it->second)));
         continue;
@@ -135,7 +137,7 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
   }
   auto next_built = built.begin();
   std::size_t index = 0;
-  for (const auto& [locale, artifact_text] : doc.artifacts) {
+  for (const auto& [locale, artifact_text] : artifacts) {
     I18nResult<fluent::FluentBundle> bundle =
         index < building.size() ? building[index].get() : std::move(*next_built++);
     ++index;
@@ -164,8 +166,8 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
     }
   }
   std::vector<std::string_view> texts;
-  texts.reserve(doc.artifacts.size());
-  for (const auto& [locale, artifact_text] : doc.artifacts) texts.push_back(artifact_text);
+  texts.reserve(artifacts.size());
+  for (const auto& [locale, artifact_text] : artifacts) texts.push_back(artifact_text.text());
   add_joined_marker_windows(texts, state.marker_windows);
   state.formats_revision = std::move(formats.revision);
   state.formats = std::move(formats.registry);
@@ -175,7 +177,8 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, ValidatedReg
 // The manifest checks and the state of a document whose versions, format
 // registry and revision are known to hold.
 I18nResult<std::shared_ptr<const CompiledCatalogState>> build_state(CompileResult doc, ValidatedRegistry formats) {
-  auto prepared = prepare_state(doc, std::move(formats));
+  const SharedArtifactTexts artifacts = share_artifact_texts(doc.artifacts);
+  auto prepared = prepare_state(doc, artifacts, std::move(formats));
   if (!prepared) return std::move(prepared.error());
   return finish_compile_result_load(std::move(prepared.value()), std::move(doc));
 }
@@ -206,23 +209,38 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   }
   // Hashed as it is written: the input of a large compile is several times
   // its artifact text.
-  if (artifact_revision_of(doc.compiler_version, doc.artifacts, doc.manifest, doc.source_maps, doc.diagnostics,
+  if (artifact_revision_of(doc.compiler_version, i18n::artifact_views(doc.artifacts), doc.manifest, doc.source_maps, doc.diagnostics,
                            doc.formats, formats.revision) != doc.revision) {
     return I18nError::make(I18nErrorCode::ArtifactRevision, "compiled artifact revision does not match its semantic contents");
   }
   return build_state(std::move(doc), std::move(formats));
 }
 
+SharedArtifactTexts share_artifact_texts(ArtifactTexts& texts) {
+  SharedArtifactTexts shared;
+  for (auto& [locale, text] : texts) shared.emplace(locale, fluent::new_shared_source(std::move(text)));
+  return shared;
+}
+
+ArtifactViews artifact_views(const SharedArtifactTexts& texts) {
+  ArtifactViews views;
+  views.reserve(texts.size());
+  for (const auto& [locale, text] : texts) views.emplace_back(locale, text.text());
+  return views;
+}
+
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result) {
-  auto prepared = prepare_compile_result_load(result);
+  const SharedArtifactTexts artifacts = share_artifact_texts(result.artifacts);
+  auto prepared = prepare_compile_result_load(result, artifacts);
   if (!prepared) return std::move(prepared.error());
   return finish_compile_result_load(std::move(prepared.value()), std::move(result));
 }
 
-I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result) {
+I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
+                                                       const SharedArtifactTexts& artifacts) {
   auto validated = validate_format_registry(result.formats.clone());
   if (!validated) return std::move(validated.error());
-  return prepare_state(result, std::move(validated.value()));
+  return prepare_state(result, artifacts, std::move(validated.value()));
 }
 
 std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
@@ -232,7 +250,6 @@ std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPrepa
   // manifest now points into the state's.
   state.manifest.swap(result.manifest);
   state.revision = std::move(result.revision);
-  state.artifacts = std::move(result.artifacts);
   state.source_maps = std::move(result.source_maps);
   state.stats = result.stats;
   state.diagnostics = std::move(result.diagnostics);

@@ -27,17 +27,25 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
 // validated and its manifest checked as above, the revision taken as it is.
 I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(CompileResult result);
 
+// Each text moved (not copied) into a buffer of its own, which the bundle of
+// its locale then parses and the state keeps; `texts` keeps its keys, each
+// text left empty.
+SharedArtifactTexts share_artifact_texts(ArtifactTexts& texts);
+ArtifactViews artifact_views(const SharedArtifactTexts& texts);
+
 // load_compile_result in two halves, so that the first, which only reads
-// the result, may run on another thread while the caller still reads the
-// same result (writes its document, say). The second takes over the result
-// the first was given (moved, never copied), its revision set by then.
+// the result and the shared texts taken from it, may run on another thread
+// while the caller still reads both (hashes its revision, say). The second
+// takes over the result the first was given (moved, never copied), its
+// revision set by then.
 struct LoadPreparation {
-  // All but the members taken over from the result (the manifest,
-  // artifacts, source maps, statistics, diagnostics and revision); the index
-  // already points at the result's manifest entries.
+  // All but the members taken over from the result (the manifest, source
+  // maps, statistics, diagnostics and revision); the index already points
+  // at the result's manifest entries.
   std::shared_ptr<CompiledCatalogState> state;
 };
-I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result);
+I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
+                                                       const SharedArtifactTexts& artifacts);
 std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
                                                                        CompileResult result);
 

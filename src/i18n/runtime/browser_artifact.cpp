@@ -116,7 +116,9 @@ I18nResult<std::string> build_browser_artifact(const runtime::CompiledCatalogSta
   json::Writer bundles;
   bundles.begin_object();
   for (const auto& [bundle_locale, ids] : partition) {
-    I18nResult<std::string> text = build_browser_bundle(state.artifacts, bundle_locale, ids);
+    const auto found = state.artifacts.find(bundle_locale);
+    if (found == state.artifacts.end()) return missing_bundle_error(bundle_locale);
+    I18nResult<std::string> text = build_browser_bundle(found->second.text(), ids);
     if (!text) return std::move(text.error());
     bundles.key(bundle_locale);
     bundles.string(text.value());

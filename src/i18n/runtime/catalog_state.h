@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "fluent/bundle.h"
+#include "fluent/source_span.h"
 #include "i18n/artifact/compile_result.h"
 #include "i18n/registry/format_registry.h"
 #include "i18n/runtime/output_index.h"
 
 namespace velto::i18n::runtime {
+
+// Bundle locale to its compiled Fluent text, in the buffer that the
+// locale's bundle parsed: the text is held once.
+using SharedArtifactTexts = std::map<std::string, fluent::SourceSpanText, std::less<>>;
 
 // The index points into the state's own maps, so a state is never copied.
 struct CompiledCatalogState {
@@ -27,7 +32,7 @@ struct CompiledCatalogState {
   std::string formats_revision;
   FormatRegistrySpec formats;
   Manifest manifest;
-  ArtifactTexts artifacts;
+  SharedArtifactTexts artifacts;
   // The rest of the compile-result document, kept so that its text is
   // written when asked for (write_catalog_document) rather than held.
   std::vector<SourceMapEntry> source_maps;

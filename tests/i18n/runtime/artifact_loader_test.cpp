@@ -36,7 +36,11 @@ TEST(LoadCompiledArtifact, OneBundlePerArtifactLocaleAndJoinedText) {
   ASSERT_EQ(state->bundles.size(), 3u);
   EXPECT_EQ(state->bundles.at("fr").language(), "fr");
   EXPECT_FALSE(state->bundles.at("fr").use_isolating());
-  EXPECT_EQ(state->artifacts, b.doc().artifacts);
+  EXPECT_EQ(artifact_views(state->artifacts), i18n::artifact_views(b.doc().artifacts));
+  // Each text is held once: the bundle parsed the buffer the state keeps.
+  const fluent::Message* message = state->bundles.at("de").get_message("m");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->id.name.buffer().data(), state->artifacts.at("de").buffer().data());
 }
 
 // The windows are those of the artifact texts joined by line feeds in key
