@@ -5,10 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/link_unit_compile.h"
@@ -16,6 +12,7 @@
 #include "i18n/request/compile_request.h"
 #include "i18n/runtime/artifact_loader.h"
 #include "json/error.h"
+#include "platform/free_pages.h"
 
 namespace velto::i18n {
 
@@ -33,17 +30,12 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
   return request;
 }
 
-// Hands the pages that a compile's graph, checks and lowering left free
-// back to the system: the document and the runtime state come next and are
-// the largest part of a compile's memory; without this they would be laid
-// on top of a heap that stays as large as the compile made it. It walks
-// the free memory (tens of milliseconds for a large project), so it runs
-// beside the writing of the document.
-void release_free_pages() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
+// The pages that a compile's graph, checks and lowering left free go back
+// before the runtime state, the largest part of a compile's memory, is
+// built: otherwise it would be laid on top of a heap that stays as large as
+// the compile made it. It walks the free memory, so it runs beside the
+// hashing of the revision.
+void release_free_pages() { platform::release_free_heap_pages(); }
 
 // The compile with the mutex held, its revision not yet set.
 I18nResult<CompileResult> compile_unrevised(CompilerState& state, std::string_view request_json,
