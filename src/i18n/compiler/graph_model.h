@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,10 +120,54 @@ struct CatalogGraph {
 // Fills `definitions` from `catalogs` and `owners`.
 void index_definitions(CatalogGraph& graph);
 
+// Output key -> catalog index, in ascending key order, as a map gives them.
+// A selection holds one or a few, and one is made per output and locale:
+// a sorted array takes one allocation where a tree took one per key.
+class SelectedDefinitions {
+ public:
+  using value_type = std::pair<OutputKey, std::size_t>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+
+  const_iterator find(const OutputKey& key) const {
+    const const_iterator at = lower_bound(key);
+    return at != items_.end() && at->first == key ? at : items_.end();
+  }
+  bool contains(const OutputKey& key) const { return find(key) != items_.end(); }
+  // As std::map::emplace: a key already in keeps its index.
+  bool emplace(const OutputKey& key, std::size_t index) {
+    const const_iterator at = lower_bound(key);
+    if (at != items_.end() && at->first == key) return false;
+    items_.emplace(at, key, index);
+    return true;
+  }
+  // Inserts the key or sets its index.
+  void assign(const OutputKey& key, std::size_t index) {
+    const const_iterator at = lower_bound(key);
+    if (at != items_.end() && at->first == key) {
+      items_[static_cast<std::size_t>(at - items_.begin())].second = index;
+    } else {
+      items_.emplace(at, key, index);
+    }
+  }
+  friend bool operator==(const SelectedDefinitions&, const SelectedDefinitions&) = default;
+
+ private:
+  const_iterator lower_bound(const OutputKey& key) const {
+    return std::lower_bound(items_.begin(), items_.end(), key,
+                            [](const value_type& item, const OutputKey& k) { return item.first < k; });
+  }
+  std::vector<value_type> items_;
+};
+
 // What the candidate selection yields for one output in one locale.
 struct CandidateSelection {
   std::string locale;  // the bundle locale
-  std::map<OutputKey, std::size_t> definitions;
+  SelectedDefinitions definitions;
   std::set<std::pair<std::size_t, std::string>> private_terms;  // (catalog index, term id without "-")
 };
 

@@ -29,7 +29,9 @@ struct AssemblyGraph : LoweringGraph {
 
   CandidateSelection select(std::string locale, std::map<OutputKey, std::size_t> definitions,
                             std::set<std::pair<std::size_t, std::string>> terms = {}) const {
-    return CandidateSelection{std::move(locale), std::move(definitions), std::move(terms)};
+    CandidateSelection selection{std::move(locale), {}, std::move(terms)};
+    for (const auto& [key, index] : definitions) selection.definitions.emplace(key, index);
+    return selection;
   }
 
   BundleAssembly::ContractOf contracts() const {

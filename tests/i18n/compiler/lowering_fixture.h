@@ -51,7 +51,7 @@ struct LoweringGraph {
   // Lowers the value of message `id` of catalog `index`, selecting it there.
   I18nResult<LoweredPattern> lower(const std::string& id, std::size_t index = 0) {
     const OutputKey key{id, std::nullopt};
-    selection.definitions[key] = index;
+    selection.definitions.assign(key, index);
     const auto& messages = graph.catalogs[index].parsed->messages;
     const auto found = messages.find(id);
     if (found == messages.end() || !found->second.value) return I18nError::make(I18nErrorCode::InternalGraph, id);

@@ -76,7 +76,7 @@ TEST(PatternLowering, ReferencesAreNamedByInternalId) {
   LoweringGraph g("de");
   g.add("de/app.ftl", "msg = See { other.title } by { -brand }\nother = x\n    .title = T\n-brand = B\n");
   const std::size_t elsewhere = g.add("de/more.ftl", "other = y\n    .title = U\n", "app", "site");
-  g.selection.definitions[OutputKey{"other", "title"}] = elsewhere;
+  g.selection.definitions.emplace(OutputKey{"other", "title"}, elsewhere);
   auto lowered = g.lower("msg");
   ASSERT_TRUE(lowered.ok()) << lowered.error().message;
   const std::string reference = output_internal_id("de", OutputKey{"other", "title"}, g.graph.catalogs[elsewhere]);
@@ -182,7 +182,7 @@ TEST(PatternLowering, PrivateTermErrorsAreLocatedInTheTermsCatalog) {
   g.add("app/en.ftl", "msg = { -brand }\n");
   const std::size_t terms = g.add("app/terms.ftl", "# pad\n-brand = Sh\u202Eop\n");
   const OutputKey key{"msg", std::nullopt};
-  g.selection.definitions[key] = 0;
+  g.selection.definitions.emplace(key, 0);
   const ParameterContract empty;
   auto lowered = lower_pattern(g.graph.catalogs[terms].parsed->terms.at("brand").value,
                                LoweringContext{key, terms, g.selection, g.graph, empty});
