@@ -68,8 +68,24 @@ void Sha256Background::update(std::string_view bytes) {
   worker_->work.notify_one();
 }
 
+void Sha256Background::update_copy(std::string_view bytes) {
+  if (!worker_) {
+    stream_.update(bytes);
+    return;
+  }
+  // Enough for the writer to run well ahead of a hasher of like speed. Made
+  // once: a queued copy must not move (a short one lives inside its string).
+  constexpr std::size_t kCopies = 16;
+  if (copies_.empty()) copies_.resize(kCopies);
+  if (copies_used_ == copies_.size()) wait();
+  std::string& copy = copies_[copies_used_++];
+  copy.assign(bytes);
+  update(copy);
+}
+
 void Sha256Background::wait() {
   if (!worker_) return;
+  copies_used_ = 0;
   std::unique_lock lock(worker_->mutex);
   worker_->idle.wait(lock, [&] { return worker_->queue.empty() && !worker_->busy; });
 }

@@ -4,8 +4,11 @@
 // goes on writing the next ones; without one (or when no thread can be
 // started) each piece is hashed at once. The digest is the same either way.
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "crypto/sha256.h"
 
@@ -22,6 +25,10 @@ class Sha256Background {
   // The bytes are read later, on the thread: they must stay in place and
   // unchanged until wait(), finish() or the destructor returns.
   void update(std::string_view bytes);
+  // The same for bytes the caller goes on to overwrite: they are copied
+  // first, into one of a few buffers of the stream's own; when all are
+  // waiting to be hashed, this waits for the hasher before copying.
+  void update_copy(std::string_view bytes);
   // Returns once every piece handed over so far is hashed.
   void wait();
   // Ends the stream; no update may follow.
@@ -31,6 +38,8 @@ class Sha256Background {
   struct Worker;
   Sha256Stream stream_;
   std::unique_ptr<Worker> worker_;  // null when hashing in the caller's thread
+  std::vector<std::string> copies_;  // update_copy's buffers, reused in turn
+  std::size_t copies_used_ = 0;      // of those, handed over since the last wait
 };
 
 }  // namespace velto::crypto

@@ -33,6 +33,30 @@ TEST(Sha256Background, PiecesGiveTheOneShotDigest) {
   }
 }
 
+// Copied pieces may come from one buffer the caller overwrites at once,
+// short ones (kept inside their copy) and long ones alike, mixed with
+// pieces handed over in place: still the one-shot digest.
+TEST(Sha256Background, CopiedPiecesGiveTheOneShotDigest) {
+  std::string whole;
+  for (int i = 0; i < 20000; ++i) whole += "copy " + std::to_string(i * 31) + (i % 5 ? "\n" : "");
+  for (bool threaded : {false, true}) {
+    for (std::size_t piece : {3u, 15u, 64u, 1u << 16}) {
+      Sha256Background hash(threaded);
+      std::string buffer;
+      for (std::size_t at = 0; at < whole.size(); at += piece) {
+        if (at % (piece * 13) == 0) {
+          hash.update(std::string_view(whole).substr(at, piece));
+          continue;
+        }
+        buffer.assign(whole, at, piece);
+        hash.update_copy(buffer);
+        buffer.assign(buffer.size(), '#');
+      }
+      EXPECT_EQ(hex_lower(hash.finish()), sha256_hex(whole)) << threaded << " " << piece;
+    }
+  }
+}
+
 TEST(Sha256Background, EmptyAndUnfinishedStreams) {
   for (bool threaded : {false, true}) {
     Sha256Background empty(threaded);

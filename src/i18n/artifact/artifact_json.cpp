@@ -1,6 +1,7 @@
 #include "i18n/artifact/artifact_json.h"
 
 #include "crypto/sha256.h"
+#include "crypto/sha256_background.h"
 #include "i18n/artifact/manifest_json.h"
 #include "i18n/artifact/record_fields.h"
 #include "i18n/registry/registry_json.h"
@@ -289,6 +290,8 @@ void write_revision_input(json::Writer& w, std::string_view compiler_version, co
 // Pieces of the revision input hashed as they are written: the input of a
 // large compile is several times its artifact text.
 constexpr std::size_t kRevisionPiece = 1 << 16;
+// Below this a thread costs more than hashing alongside saves.
+constexpr std::size_t kThreadedRevisionBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -305,8 +308,12 @@ std::string artifact_revision_of(std::string_view compiler_version, const Artifa
                                  const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                                  const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
                                  std::string_view formats_revision) {
-  crypto::Sha256Stream hash;
-  json::Writer w([&hash](std::string_view piece) { hash.update(piece); }, kRevisionPiece);
+  // A large input is hashed on a second thread while the next pieces are
+  // written; the artifact texts, the part known up front, decide.
+  std::size_t known = 0;
+  for (const auto& [locale, text] : artifacts) known += text.size();
+  crypto::Sha256Background hash(known >= kThreadedRevisionBytes);
+  json::Writer w([&hash](std::string_view piece) { hash.update_copy(piece); }, kRevisionPiece);
   write_revision_input(w, compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision);
   w.flush();
   return crypto::hex_lower(hash.finish());
