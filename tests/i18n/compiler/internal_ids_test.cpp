@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "crypto/sha256.h"
 #include "i18n/compiler/internal_ids.h"
 
 namespace velto::i18n {
@@ -24,6 +26,16 @@ TEST(InternalIds, KnownValues) {
   EXPECT_EQ(output_internal_id("de", OutputKey{"welcome", "title"}, catalog), "velto-f09fb90aa4b08da5a2e5");
   EXPECT_EQ(private_term_id("de", "brand", catalog), "velto-term-d832ab92156c57b9186d");
   EXPECT_EQ(exact_variant_key("0"), "exact-5feceb66ffc86f38d952786c6d696c79c2dbc239dd4e91b46729d73a27fb57e9");
+}
+
+// The key last made is given again for the same value only: repeats, a
+// change back and forth, a value that only extends the last one, and a
+// value too large to be kept all give the digest of their own text.
+TEST(InternalIds, ExactKeysFollowTheirValue) {
+  const std::string huge(100, '9');
+  for (const std::string& value : std::vector<std::string>{"0", "0", "1", "0", "10", "1", huge, huge, "0", "", ""}) {
+    EXPECT_EQ(exact_variant_key(value), "exact-" + crypto::sha256_hex(value)) << value;
+  }
 }
 
 TEST(InternalIds, OnlyTheOriginEntersTheId) {
