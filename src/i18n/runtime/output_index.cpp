@@ -47,11 +47,22 @@ void OutputIndex::reserve(std::size_t count) {
   if (capacity > slots_.size()) rehash(capacity);
 }
 
+std::uint32_t OutputIndex::locale_number(std::string_view locale) {
+  if (!locales_.empty() && same(locales_.back(), locale)) return static_cast<std::uint32_t>(locales_.size() - 1);
+  for (std::size_t i = 0; i < locales_.size(); ++i) {
+    if (same(locales_[i], locale)) return static_cast<std::uint32_t>(i);
+  }
+  locales_.push_back(locale);
+  return static_cast<std::uint32_t>(locales_.size() - 1);
+}
+
 void OutputIndex::rehash(std::size_t capacity) {
   slots_.assign(capacity, Slot{});
   const std::size_t mask = capacity - 1;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const std::uint64_t hash = hash_of(entries_[e].locale, entries_[e].output);
+    const Entry& entry = entries_[e];
+    const std::uint64_t hash =
+        hash_of(locales_[entry.locale], std::string_view(entry.output, entry.output_size));
     std::size_t i = hash & mask;
     while (slots_[i].entry != 0) i = (i + 1) & mask;
     slots_[i] = Slot{static_cast<std::uint32_t>(e + 1), static_cast<std::uint32_t>(hash >> 32)};
@@ -60,8 +71,10 @@ void OutputIndex::rehash(std::size_t capacity) {
 
 bool OutputIndex::insert(std::string_view locale, std::string_view output, const ResolvedOutput& value) {
   if (find(locale, output)) return false;
-  if (entries_.size() + 1 >= UINT32_MAX) throw std::length_error("output index is full");
-  entries_.push_back(Entry{locale, output, value});
+  if (entries_.size() + 1 >= UINT32_MAX || output.size() > UINT32_MAX) {
+    throw std::length_error("output index is full");
+  }
+  entries_.push_back(Entry{output.data(), static_cast<std::uint32_t>(output.size()), locale_number(locale), value});
   size_ = entries_.size();
   if (2 * size_ > slots_.size()) {
     std::size_t capacity = slots_.empty() ? 16 : slots_.size();
@@ -87,7 +100,9 @@ const ResolvedOutput* OutputIndex::find(std::string_view locale, std::string_vie
     if (slot.entry == 0) return nullptr;
     if (slot.hash_high != high) continue;
     const Entry& entry = entries_[slot.entry - 1];
-    if (same(entry.locale, locale) && same(entry.output, output)) return &entry.value;
+    if (same(std::string_view(entry.output, entry.output_size), output) && same(locales_[entry.locale], locale)) {
+      return &entry.value;
+    }
   }
 }
 

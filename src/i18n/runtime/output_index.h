@@ -32,9 +32,12 @@ class OutputIndex {
   std::size_t size() const { return size_; }
 
  private:
+  // The output id as a pointer and length and the locale as its number in
+  // locales_: 40 bytes an entry where two views took 56.
   struct Entry {
-    std::string_view locale;
-    std::string_view output;
+    const char* output = nullptr;
+    std::uint32_t output_size = 0;
+    std::uint32_t locale = 0;
     ResolvedOutput value;
   };
   // A slot holds the entry's index + 1 (0: empty) and the high half of its
@@ -45,9 +48,13 @@ class OutputIndex {
   };
   static std::uint64_t hash_of(std::string_view locale, std::string_view output);
   void rehash(std::size_t capacity);
+  // The number of `locale` in locales_, added when new; entries come in
+  // runs of one locale, so the last one is tried first.
+  std::uint32_t locale_number(std::string_view locale);
 
   std::vector<Slot> slots_;
   std::vector<Entry> entries_;
+  std::vector<std::string_view> locales_;  // a few, in order of first insert
   std::size_t size_ = 0;
 };
 

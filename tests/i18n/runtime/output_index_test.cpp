@@ -30,6 +30,19 @@ TEST(OutputIndex, FindsEachPairExactly) {
   EXPECT_EQ(OutputIndex().find("de", "m"), nullptr);
 }
 
+// Locales keep their numbers when they come back after another one.
+TEST(OutputIndex, LocalesMayReturn) {
+  std::vector<ManifestEntry> entries(5);
+  const std::pair<std::string, std::string> keys[] = {{"en", "m"}, {"de", "m"}, {"en", "n"}, {"fr", "m"}, {"de", "n"}};
+  OutputIndex index;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, nullptr}));
+  }
+  EXPECT_FALSE(index.insert("en", "n", ResolvedOutput{}));
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(index.find(keys[i].first, keys[i].second)->entry, &entries[i]);
+  EXPECT_EQ(index.find("fr", "n"), nullptr);
+}
+
 TEST(OutputIndex, GrowsPastItsFirstSize) {
   std::vector<std::string> ids;
   for (int i = 0; i < 5000; ++i) ids.push_back("message-" + std::to_string(i));
