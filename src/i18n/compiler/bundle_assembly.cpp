@@ -6,7 +6,6 @@
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/pattern_lowering.h"
-#include "platform/free_pages.h"
 
 namespace velto::i18n {
 
@@ -230,10 +229,6 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   lowered_.clear();
   scratch_ = LoweredPattern();
   std::vector<OwnerFacts>().swap(owner_facts_);
-  // The joined texts and resolved maps are large single blocks that the
-  // holes the loop left free cannot take: those holes go back first, so
-  // the blocks do not come on top of them.
-  platform::release_free_heap_pages();
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
   }
