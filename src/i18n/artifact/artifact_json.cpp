@@ -300,7 +300,8 @@ std::string artifact_revision_input(std::string_view compiler_version, const Art
                                     const std::vector<CompilerDiagnostic>& diagnostics,
                                     const FormatRegistrySpec& formats, std::string_view formats_revision) {
   json::Writer w;
-  write_revision_input(w, compiler_version, artifact_views(artifacts), manifest, source_maps, diagnostics, formats, formats_revision);
+  write_revision_input(w, compiler_version, artifact_views(artifacts), manifest, source_maps, diagnostics, formats,
+                       formats_revision);
   return w.take();
 }
 
@@ -320,8 +321,8 @@ std::string artifact_revision_of(std::string_view compiler_version, const Artifa
 }
 
 std::string artifact_revision(const CompileResult& result) {
-  return artifact_revision_of(result.compiler_version, artifact_views(result.artifacts), result.manifest, result.source_maps,
-                              result.diagnostics, result.formats, result.formats_revision);
+  return artifact_revision_of(result.compiler_version, artifact_views(result.artifacts), result.manifest,
+                              result.source_maps, result.diagnostics, result.formats, result.formats_revision);
 }
 
 I18nError internal_json_error(const json::ReadError& error) {

@@ -209,8 +209,8 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   }
   // Hashed as it is written: the input of a large compile is several times
   // its artifact text.
-  if (artifact_revision_of(doc.compiler_version, i18n::artifact_views(doc.artifacts), doc.manifest, doc.source_maps, doc.diagnostics,
-                           doc.formats, formats.revision) != doc.revision) {
+  if (artifact_revision_of(doc.compiler_version, i18n::artifact_views(doc.artifacts), doc.manifest, doc.source_maps,
+                           doc.diagnostics, doc.formats, formats.revision) != doc.revision) {
     return I18nError::make(I18nErrorCode::ArtifactRevision, "compiled artifact revision does not match its semantic contents");
   }
   return build_state(std::move(doc), std::move(formats));

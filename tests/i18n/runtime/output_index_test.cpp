@@ -39,7 +39,9 @@ TEST(OutputIndex, LocalesMayReturn) {
     EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, nullptr}));
   }
   EXPECT_FALSE(index.insert("en", "n", ResolvedOutput{}));
-  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(index.find(keys[i].first, keys[i].second)->entry, &entries[i]);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(index.find(keys[i].first, keys[i].second)->entry, &entries[i]);
+  }
   EXPECT_EQ(index.find("fr", "n"), nullptr);
 }
 
