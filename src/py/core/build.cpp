@@ -1,6 +1,8 @@
 #include "py/core/build.h"
 
 #include <cstring>
+#include <span>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,9 +28,10 @@ std::size_t ascii_run(const char* p, std::size_t n) {
   return n;
 }
 
-// Fills a new str from text already checked to be valid UTF-8.
+// Writes text already checked to be valid UTF-8 at `out` and moves `out`
+// past it.
 template <class Unit>
-void fill_units(Unit* out, std::string_view text) {
+void fill_units(Unit*& out, std::string_view text) {
   const char* p = text.data();
   std::size_t i = 0;
   for (;;) {
@@ -72,6 +75,52 @@ void fill_units(Unit* out, std::string_view text) {
   }
 }
 
+// Adds the characters of `text` to `chars` and raises `widest` to its
+// widest one; false if the text is not valid UTF-8.
+bool measure(std::string_view text, std::size_t& chars, char32_t& widest) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t run = ascii_run(text.data() + i, size - i);
+    i += run;
+    chars += run;
+    if (i == size) return true;
+    char32_t c = 0;
+    const int len = utf8::decode_strict(text, i, c);
+    if (len == 0) return false;
+    if (c > widest) widest = c;
+    i += static_cast<std::size_t>(len);
+    ++chars;
+  }
+}
+
+// A str of `chars` characters, none wider than `widest`, filled from the
+// pieces in order (valid UTF-8, measured by `measure`).
+Ref str_of_measured(std::span<const std::string_view> pieces, std::size_t chars, char32_t widest) {
+  Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(chars), widest ? widest : 127));
+  if (!out) return out;
+  void* data = PyUnicode_DATA(out.get());
+  const auto fill = [&](auto* units) {
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) fill_units(units, piece);
+    }
+  };
+  if (widest == 0) {
+    auto* to = static_cast<char*>(data);
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+      to += piece.size();
+    }
+  } else if (widest < 0x100) {
+    fill(static_cast<Py_UCS1*>(data));
+  } else if (widest < 0x10000) {
+    fill(static_cast<Py_UCS2*>(data));
+  } else {
+    fill(static_cast<Py_UCS4*>(data));
+  }
+  return out;
+}
+
 }  // namespace
 
 // One pass checks the text and finds its length in characters and its widest
@@ -80,39 +129,31 @@ void fill_units(Unit* out, std::string_view text) {
 // decoder, so its error stays the same.
 Ref str_of(std::string_view text) {
   const std::size_t size = text.size();
-  const auto decoded = [&] {
-    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "strict"));
-  };
   // The decoder hands out its cached empty and one-character strings.
-  if (size <= 1) return decoded();
   std::size_t chars = 0;
   char32_t widest = 0;
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t run = ascii_run(text.data() + i, size - i);
-    i += run;
-    chars += run;
-    if (i == size) break;
-    char32_t c = 0;
-    const int len = utf8::decode_strict(text, i, c);
-    if (len == 0) return decoded();
-    if (c > widest) widest = c;
-    i += static_cast<std::size_t>(len);
-    ++chars;
+  if (size <= 1 || !measure(text, chars, widest)) {
+    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "strict"));
   }
-  Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(chars), widest ? widest : 127));
-  if (!out) return out;
-  void* data = PyUnicode_DATA(out.get());
-  if (widest == 0) {
-    std::memcpy(data, text.data(), size);
-  } else if (widest < 0x100) {
-    fill_units(static_cast<Py_UCS1*>(data), text);
-  } else if (widest < 0x10000) {
-    fill_units(static_cast<Py_UCS2*>(data), text);
-  } else {
-    fill_units(static_cast<Py_UCS4*>(data), text);
+  return str_of_measured(std::span<const std::string_view>(&text, 1), chars, widest);
+}
+
+Ref str_of_pieces(std::span<const std::string_view> pieces) {
+  std::size_t chars = 0;
+  std::size_t size = 0;
+  char32_t widest = 0;
+  bool valid = true;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+    valid = valid && measure(piece, chars, widest);
   }
-  return out;
+  if (size <= 1 || !valid) {
+    std::string whole;
+    whole.reserve(size);
+    for (const std::string_view piece : pieces) whole.append(piece);
+    return str_of(whole);
+  }
+  return str_of_measured(pieces, chars, widest);
 }
 
 Ref int_of(std::uint64_t n) { return Ref::steal(PyLong_FromUnsignedLongLong(n)); }

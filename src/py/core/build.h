@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 namespace velto::py {
 
 Ref str_of(std::string_view text);
+// The str of the pieces joined, without joining them first.
+Ref str_of_pieces(std::span<const std::string_view> pieces);
 Ref int_of(std::uint64_t n);
 Ref int_of_signed(std::int64_t n);
 Ref bool_of(bool b);

@@ -51,6 +51,15 @@ bool to_opt_string(PyObject* o, std::optional<std::string>& out) {
   return true;
 }
 
+bool to_opt_str_view(PyObject* o, std::optional<std::string_view>& out) {
+  out.reset();
+  if (!o || o == Py_None) return true;
+  std::string_view view;
+  if (!to_str_view(o, view)) return false;
+  out = view;
+  return true;
+}
+
 bool to_u64(PyObject* o, std::uint64_t& out) {
   Ref index = Ref::steal(PyNumber_Index(o));
   if (!index) return false;

@@ -42,6 +42,8 @@ inline bool to_str_view(PyObject* o, std::string_view& out) {
 bool to_string(PyObject* o, std::string& out);
 // None (or a missing argument, nullptr) gives nullopt.
 bool to_opt_string(PyObject* o, std::optional<std::string>& out);
+// The same as a view, valid while `o` lives.
+bool to_opt_str_view(PyObject* o, std::optional<std::string_view>& out);
 
 // Integers through __index__; out of range gives OverflowError.
 bool to_u64(PyObject* o, std::uint64_t& out);
