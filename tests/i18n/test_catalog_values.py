@@ -216,6 +216,9 @@ def test_list_items_and_result_widths(compiled):
     many = [f"n{i}" for i in range(12)]
     assert compiled.format_list("en", "and", many) == ", ".join(many[:-1]) + ", and n11"
     assert compiled.format_list("en", "or", range(0)) == ""
+    # Pieces longer than one 16-byte scan, and empty ones, in each width.
+    for item in ["a" * 40, "é" * 20 + "a" * 20, "€" + "a" * 33, "a" * 17 + "\U0001f600", ""]:
+        assert compiled.format_list("en", "and", [item, "", item]) == f"{item}, , and {item}"
 
     class Names:
         def __len__(self):
