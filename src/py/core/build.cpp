@@ -8,25 +8,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/byte_scan.h"
 #include "text/utf8.h"
 
 namespace velto::py {
 
 namespace {
-
-// The number of ASCII bytes at the start of p[0..n).
-std::size_t ascii_run(const char* p, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    const unsigned mask = byte_scan::Bytes16(p + k).non_ascii();
-    if (mask != 0) return k + byte_scan::first_of(mask);
-  }
-  for (; k < n; ++k) {
-    if (static_cast<unsigned char>(p[k]) >= 0x80) return k;
-  }
-  return n;
-}
 
 // Writes text already checked to be valid UTF-8 at `out` and moves `out`
 // past it.
@@ -35,7 +21,7 @@ void fill_units(Unit*& out, std::string_view text) {
   const char* p = text.data();
   std::size_t i = 0;
   for (;;) {
-    const std::size_t run = ascii_run(p + i, text.size() - i);
+    const std::size_t run = utf8::ascii_prefix(p + i, text.size() - i);
     if constexpr (sizeof(Unit) == 1) {
       std::memcpy(out, p + i, run);
       out += run;
@@ -56,21 +42,7 @@ void fill_units(Unit*& out, std::string_view text) {
     }
     i += run;
     if (i == text.size()) return;
-    // Checked already: the lead byte gives the length. Written out here, not
-    // with the shared decoders: this loop is hot and knows the byte is a lead.
-    const auto b0 = static_cast<unsigned char>(p[i]);
-    char32_t c;
-    if (b0 < 0xE0) {
-      c = (char32_t(b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
-      i += 2;
-    } else if (b0 < 0xF0) {
-      c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-      i += 3;
-    } else {
-      c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6) |
-          (p[i + 3] & 0x3F);
-      i += 4;
-    }
+    const char32_t c = utf8::decode_checked_multibyte(p, i);
     *out++ = static_cast<Unit>(c);
   }
 }
@@ -81,7 +53,7 @@ bool measure(std::string_view text, std::size_t& chars, char32_t& widest) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   for (;;) {
-    const std::size_t run = ascii_run(text.data() + i, size - i);
+    const std::size_t run = utf8::ascii_prefix(text.data() + i, size - i);
     i += run;
     chars += run;
     if (i == size) return true;

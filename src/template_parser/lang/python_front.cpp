@@ -448,7 +448,9 @@ class SimpleExpression {
     }
   }
   // The token of bytes [begin, end), its line and column counted on from the
-  // last token's (reads come in text order).
+  // last token's (reads come in text order). Kept local rather than a text/
+  // line index: the text is ASCII, so a column is a byte count, and one pass
+  // over a short expression costs less than building an index for it.
   Token token(std::size_t begin, std::size_t end) {
     for (; counted_ < begin; ++counted_)
       if (t_[counted_] == '\n') {
