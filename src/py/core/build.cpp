@@ -69,7 +69,7 @@ bool measure(std::string_view text, std::size_t& chars, char32_t& widest) {
 // A str of `chars` characters, none wider than `widest`, filled from the
 // pieces in order (valid UTF-8, measured by `measure`).
 Ref str_of_measured(std::span<const std::string_view> pieces, std::size_t chars, char32_t widest) {
-  Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(chars), widest ? widest : 127));
+  Ref out = Ref::steal(PyUnicode_New(checked_cast<Py_ssize_t>(chars), widest ? widest : 127));
   if (!out) return out;
   void* data = PyUnicode_DATA(out.get());
   const auto fill = [&](auto* units) {
@@ -105,7 +105,7 @@ Ref str_of(std::string_view text) {
   std::size_t chars = 0;
   char32_t widest = 0;
   if (size <= 1 || !measure(text, chars, widest)) {
-    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "strict"));
+    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), checked_cast<Py_ssize_t>(size), "strict"));
   }
   return str_of_measured(std::span<const std::string_view>(&text, 1), chars, widest);
 }

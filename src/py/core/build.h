@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "py/core/ref.h"
+#include "text/checked_cast.h"
 
 namespace velto::py {
 
@@ -41,7 +42,7 @@ Ref tuple_of(Items&&... items) {
 // A list with one item per element, made by `convert(element) -> Ref`.
 template <class Container, class F>
 Ref list_of(const Container& items, F&& convert) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  Ref list = Ref::steal(PyList_New(checked_cast<Py_ssize_t>(items.size())));
   if (!list) return list;
   Py_ssize_t i = 0;
   for (const auto& item : items) {

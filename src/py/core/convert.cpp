@@ -29,7 +29,7 @@ bool to_str_view_any(PyObject* o, std::string_view& out) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(o, &size);
   if (!data) return false;
-  out = std::string_view(data, static_cast<std::size_t>(size));
+  out = std::string_view(data, checked_cast<std::size_t>(size));
   return true;
 }
 
