@@ -64,6 +64,7 @@ struct I18nError {
 template <class T>
 using I18nResult = Result<T, I18nError>;
 
+// A place in a catalog text, 1-based: text/'s line and column record.
 using LineColumn = LineCol;
 
 // 1-based line and column of a byte offset: lines end only at U+000A,
