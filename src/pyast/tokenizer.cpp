@@ -33,8 +33,8 @@ namespace {
 using ascii::is_digit;
 using ascii::is_hex_digit;
 
-bool is_ascii_id_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ascii_id_char(unsigned char c) { return is_ascii_id_start(c) || (c >= '0' && c <= '9'); }
+constexpr bool is_ascii_id_start(unsigned char c) { return ascii::is_identifier_start(static_cast<char>(c)); }
+constexpr bool is_ascii_id_char(unsigned char c) { return ascii::is_identifier_char(static_cast<char>(c)); }
 
 struct Field {
   std::uint32_t depth;  // bracket depth when the field opened
