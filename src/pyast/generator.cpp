@@ -78,14 +78,9 @@ void hex_escape(std::string& out, char32_t cp) {
 // Decodes one scalar of a decoded string value; lone surrogates (kept in
 // their 3-byte form) come back as themselves.
 int next_scalar(std::string_view s, std::size_t i, char32_t& cp) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b == 0xED && i + 2 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0) {
-    cp = 0xD000 | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-    return 3;
-  }
-  int len = utf8::decode_strict(s, i, cp);
+  int len = utf8::decode_keeping_surrogates(s, i, cp);
   if (len == 0) {
-    cp = b;
+    cp = static_cast<unsigned char>(s[i]);
     return 1;
   }
   return len;

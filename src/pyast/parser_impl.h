@@ -12,6 +12,7 @@
 #include "pyast/nfkc.h"
 #include "pyast/parser.h"
 #include "pyast/tokenizer.h"
+#include "text/checked_cast.h"
 
 namespace velto::pyast {
 
@@ -109,7 +110,7 @@ class Parser {
   bool keyword_at(std::size_t k) const { return keyword_[std::min(p_ + k, toks_.size() - 1)]; }
   bool is_kw(std::string_view w) const { return keyword_at(0) && text(cur()) == w; }
   bool is_kw_at(std::size_t k, std::string_view w) const { return keyword_at(k) && text(peek(k)) == w; }
-  std::uint32_t s_end() const { return static_cast<std::uint32_t>(src_.size()); }
+  std::uint32_t s_end() const { return checked_cast<std::uint32_t>(src_.size()); }
   std::uint32_t prev_end() const { return p_ == 0 ? 0 : toks_[p_ - 1].end; }
 
   std::nullptr_t fail(std::string msg, std::uint32_t a, std::uint32_t b) {
@@ -166,7 +167,7 @@ class Parser {
 
   ExprList take(std::size_t base) {
     ExprList l;
-    l.size = static_cast<std::uint32_t>(scratch_.size() - base);
+    l.size = checked_cast<std::uint32_t>(scratch_.size() - base);
     l.data = a_.array<Expr*>(l.size);
     std::copy(scratch_.begin() + base, scratch_.end(), l.data);
     scratch_.resize(base);
@@ -175,7 +176,7 @@ class Parser {
   template <class T>
   List<T> take_from(std::vector<T*>& v, std::size_t base) {
     List<T> l;
-    l.size = static_cast<std::uint32_t>(v.size() - base);
+    l.size = checked_cast<std::uint32_t>(v.size() - base);
     l.data = a_.array<T*>(l.size);
     std::copy(v.begin() + base, v.end(), l.data);
     v.resize(base);

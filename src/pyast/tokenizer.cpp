@@ -8,6 +8,7 @@
 
 #include "text/utf8.h"
 #include "text/ascii.h"
+#include "text/checked_cast.h"
 
 namespace velto::pyast {
 
@@ -32,8 +33,8 @@ namespace {
 using ascii::is_digit;
 using ascii::is_hex_digit;
 
-bool is_ascii_id_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ascii_id_char(unsigned char c) { return is_ascii_id_start(c) || (c >= '0' && c <= '9'); }
+constexpr bool is_ascii_id_start(unsigned char c) { return ascii::is_identifier_start(static_cast<char>(c)); }
+constexpr bool is_ascii_id_char(unsigned char c) { return ascii::is_identifier_char(static_cast<char>(c)); }
 
 struct Field {
   std::uint32_t depth;  // bracket depth when the field opened
@@ -87,7 +88,7 @@ class Tokenizer {
   std::vector<std::uint32_t> indents_{0};
 
   void emit(TokenKind k, std::size_t start, std::size_t end, Op op = Op::None) {
-    r_.tokens.push_back(Token{k, op, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+    r_.tokens.push_back(Token{k, op, checked_cast<std::uint32_t>(start), checked_cast<std::uint32_t>(end)});
     if (k != TokenKind::Comment && k != TokenKind::NL && k != TokenKind::Indent && k != TokenKind::Dedent) {
       line_has_token_ = true;
     }
@@ -97,7 +98,7 @@ class Tokenizer {
     if (!failed_) {
       failed_ = true;
       r_.ok = false;
-      r_.error = SyntaxError{std::move(msg), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
+      r_.error = SyntaxError{std::move(msg), checked_cast<std::uint32_t>(start), checked_cast<std::uint32_t>(end)};
     }
     return false;
   }
@@ -659,8 +660,8 @@ TokenizeResult tokenize(std::string_view source) {
   std::size_t nul = source.find('\0');
   if (nul != std::string_view::npos) {
     r.ok = false;
-    r.error = SyntaxError{"source code cannot contain null bytes", static_cast<std::uint32_t>(nul),
-                          static_cast<std::uint32_t>(nul + 1)};
+    r.error = SyntaxError{"source code cannot contain null bytes", checked_cast<std::uint32_t>(nul),
+                          checked_cast<std::uint32_t>(nul + 1)};
     return r;
   }
   Tokenizer t(source, r);

@@ -4,6 +4,7 @@
 
 #include "pyast/debug_dump.h"
 #include "safe_eval/sandbox_names.h"
+#include "text/checked_cast.h"
 
 namespace velto::safe_eval {
 
@@ -23,7 +24,7 @@ T* fresh(Arena& a, ExprKind k, const Expr* origin) {
 
 ExprList to_list(Arena& a, std::span<Expr* const> v) {
   ExprList l;
-  l.size = static_cast<std::uint32_t>(v.size());
+  l.size = checked_cast<std::uint32_t>(v.size());
   l.data = a.array<Expr*>(v.size());
   std::copy(v.begin(), v.end(), l.data);
   return l;

@@ -10,6 +10,10 @@ namespace velto::ascii {
 constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The ASCII part of Python identifiers (and of Fluent variable names): a
+// letter or "_" first, digits too after it.
+constexpr bool is_identifier_start(char c) { return is_letter(c) || c == '_'; }
+constexpr bool is_identifier_char(char c) { return is_identifier_start(c) || is_digit(c); }
 
 constexpr char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

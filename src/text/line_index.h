@@ -29,6 +29,7 @@ class LineIndex {
   explicit LineIndex(std::string_view text, LineBreaks breaks = LineBreaks::Any) : text_(text) {
     count_blocks();
     find_line_starts(breaks);
+    find_block_lines();
   }
 
   // Offsets past the end are clamped to the end.
@@ -51,6 +52,7 @@ class LineIndex {
 
  private:
   static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kLineBlock = 256;
 
   void count_blocks() {
     block_chars_.reserve(text_.size() / kBlock + 2);
@@ -85,16 +87,27 @@ class LineIndex {
     }
   }
 
+  void find_block_lines() {
+    block_lines_.reserve(text_.size() / kLineBlock + 1);
+    std::size_t line = 0;
+    for (std::size_t block = 0; block <= text_.size(); block += kLineBlock) {
+      while (line + 1 < starts_.size() && starts_[line + 1] <= block) ++line;
+      block_lines_.push_back(line);
+    }
+  }
+
   // The line of `offset` (within the text), trying `hint` and the line after
-  // it before a search.
+  // it, else stepping from the line that holds the offset's block: offsets
+  // asked out of order cost no search over every line.
   std::size_t line_of(std::size_t offset, std::size_t hint) const {
     const std::size_t n = starts_.size();
     if (hint < n && starts_[hint] <= offset) {
       if (hint + 1 == n || offset < starts_[hint + 1]) return hint;
       if (hint + 2 == n || offset < starts_[hint + 2]) return hint + 1;
     }
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    std::size_t line = block_lines_[offset / kLineBlock];
+    while (line + 1 < n && starts_[line + 1] <= offset) ++line;
+    return line;
   }
 
   // Characters before byte `offset` of the text, in O(kBlock) time.
@@ -113,6 +126,8 @@ class LineIndex {
   // Characters before each multiple of kBlock, then all of them: columns on
   // long lines stay cheap.
   std::vector<std::uint64_t> block_chars_;
+  // The line that holds each multiple of kLineBlock.
+  std::vector<std::size_t> block_lines_;
 };
 
 // The line and column of one offset, for a single question (an error's

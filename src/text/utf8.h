@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_scan.h"
+
 namespace velto::utf8 {
 
 // Decodes the character at `i` and advances `i` past it. Invalid bytes
@@ -38,10 +40,10 @@ inline char32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// Decodes one well-formed UTF-8 sequence at `pos` (no overlongs, no
-// surrogates, nothing above U+10FFFF). Returns its length, or 0 when the
-// bytes there are not one: a lone surrogate must never pass silently.
-inline int decode_strict(std::string_view text, std::size_t pos, char32_t& out) {
+namespace detail {
+
+template <bool kKeepSurrogates>
+inline int decode_well_formed(std::string_view text, std::size_t pos, char32_t& out) {
   const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
   const std::size_t left = text.size() - pos;
   const unsigned char b0 = at(0);
@@ -57,8 +59,8 @@ inline int decode_strict(std::string_view text, std::size_t pos, char32_t& out) 
   }
   if (b0 < 0xF0) {
     if (left < 3 || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80) return 0;
-    if (b0 == 0xE0 && at(1) < 0xA0) return 0;   // overlong
-    if (b0 == 0xED && at(1) >= 0xA0) return 0;  // surrogate
+    if (b0 == 0xE0 && at(1) < 0xA0) return 0;                      // overlong
+    if (!kKeepSurrogates && b0 == 0xED && at(1) >= 0xA0) return 0;  // surrogate
     out = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
     return 3;
   }
@@ -71,6 +73,54 @@ inline int decode_strict(std::string_view text, std::size_t pos, char32_t& out) 
     return 4;
   }
   return 0;
+}
+
+}  // namespace detail
+
+// Decodes one well-formed UTF-8 sequence at `pos` (no overlongs, no
+// surrogates, nothing above U+10FFFF). Returns its length, or 0 when the
+// bytes there are not one: a lone surrogate must never pass silently.
+inline int decode_strict(std::string_view text, std::size_t pos, char32_t& out) {
+  return detail::decode_well_formed<false>(text, pos, out);
+}
+
+// The same, except that a surrogate in its three-byte form decodes as
+// itself: a Python str value (an escape such as "\ud800") may hold one.
+inline int decode_keeping_surrogates(std::string_view text, std::size_t pos, char32_t& out) {
+  return detail::decode_well_formed<true>(text, pos, out);
+}
+
+// Decodes the character at `i` of text already checked to be well-formed,
+// whose lead byte is not ASCII, and advances `i` past it: the lead byte
+// alone gives the length. For hot loops that take ASCII runs apart.
+inline char32_t decode_checked_multibyte(const char* p, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(p[i]);
+  char32_t c;
+  if (b0 < 0xE0) {
+    c = (char32_t(b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
+    i += 2;
+  } else if (b0 < 0xF0) {
+    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+    i += 3;
+  } else {
+    c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6) |
+        (p[i + 3] & 0x3F);
+    i += 4;
+  }
+  return c;
+}
+
+// The number of ASCII bytes at the start of p[0..n), sixteen at a time.
+inline std::size_t ascii_prefix(const char* p, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const unsigned mask = byte_scan::Bytes16(p + k).non_ascii();
+    if (mask != 0) return k + byte_scan::first_of(mask);
+  }
+  for (; k < n; ++k) {
+    if (static_cast<unsigned char>(p[k]) >= 0x80) return k;
+  }
+  return n;
 }
 
 inline void append(std::string& out, char32_t c) {

@@ -216,6 +216,9 @@ def test_list_items_and_result_widths(compiled):
     many = [f"n{i}" for i in range(12)]
     assert compiled.format_list("en", "and", many) == ", ".join(many[:-1]) + ", and n11"
     assert compiled.format_list("en", "or", range(0)) == ""
+    # Pieces longer than one 16-byte scan, and empty ones, in each width.
+    for item in ["a" * 40, "é" * 20 + "a" * 20, "€" + "a" * 33, "a" * 17 + "\U0001f600", ""]:
+        assert compiled.format_list("en", "and", [item, "", item]) == f"{item}, , and {item}"
 
     class Names:
         def __len__(self):
@@ -258,6 +261,20 @@ print(json.dumps([
 """
 
 
+def _run_in_environment(script, environment):
+    """The JSON that `script` prints in a fresh process with only these
+    locale variables set."""
+    import subprocess
+
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("LANG", "LANGUAGE") and not key.startswith("LC_")}
+    env.update(environment)
+    run = subprocess.run(
+        [sys.executable, "-c", script, json.dumps(sys.path), json.dumps(FORMATS)],
+        env=env, capture_output=True, text=True, check=True)
+    return json.loads(run.stdout)
+
+
 @pytest.mark.parametrize("environment", [
     {"LC_ALL": "C.UTF-8"},
     {"LC_ALL": "pl_PL.UTF-8"},
@@ -267,12 +284,23 @@ print(json.dumps([
 def test_language_without_data_takes_root_whatever_the_environment(environment):
     # The locale library reads the environment for its default locale even
     # when the C library has no such locale installed.
-    import subprocess
+    assert _run_in_environment(_NO_DATA_SCRIPT, environment) == ["-1,234,567.5", "1,234", "+1,234 d", "-2 d"]
 
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("LANG", "LANGUAGE") and not key.startswith("LC_")}
-    env.update(environment)
-    run = subprocess.run(
-        [sys.executable, "-c", _NO_DATA_SCRIPT, json.dumps(sys.path), json.dumps(FORMATS)],
-        env=env, capture_output=True, text=True, check=True)
-    assert json.loads(run.stdout) == ["-1,234,567.5", "1,234", "+1,234 d", "-2 d"]
+
+# Lists and dates of "und" and of locales that have nothing short of the
+# root: "und" with a region, a language without data.
+_ROOT_ONLY_SCRIPT = """
+import json, sys
+sys.path[:0] = json.loads(sys.argv[1])
+from i18n_support import request
+from velto_core.i18n import CatalogCompiler
+compiled = CatalogCompiler().compile(request(formats=json.loads(sys.argv[2])))
+print(json.dumps([[compiled.format_list(locale, "and", ["a", "b", "c"]), compiled.format_date(locale, "dl", 2024, 3, 5)]
+                  for locale in ("und", "und-DE", "und-Latn-FR", "qaa")]))
+"""
+
+
+@pytest.mark.parametrize("environment", [{"LC_ALL": "C.UTF-8"}, {"LANG": "de_DE.UTF-8"}, {"LC_ALL": "fr_FR.UTF-8"}])
+def test_und_with_a_region_takes_root_lists_and_dates_whatever_the_environment(environment):
+    root = ["a, b, c", "2024 M03 5"]
+    assert _run_in_environment(_ROOT_ONLY_SCRIPT, environment) == [root] * 4

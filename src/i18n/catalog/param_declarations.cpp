@@ -6,6 +6,7 @@
 #include "i18n/catalog/locate_message.h"
 #include "i18n/catalog/pattern_variables.h"
 #include "json/quoted_form.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -25,9 +26,7 @@ std::size_t first_space(std::string_view text) {
 }
 
 bool is_variable_name(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return !name.empty() && std::all_of(name.begin(), name.end(), ascii::is_identifier_char);
 }
 
 std::string quoted_after(std::string_view before, std::string_view value, std::string_view after = {}) {

@@ -1,9 +1,6 @@
 #include "i18n/error/i18n_error.h"
 
-#include <algorithm>
-
 #include "json/writer.h"
-#include "text/utf8.h"
 
 namespace velto::i18n {
 
@@ -33,17 +30,6 @@ I18nError& I18nError::with_message_id(std::string_view id) & {
 I18nError& I18nError::with_related(RelatedNote note) & {
   related.push_back(std::move(note));
   return *this;
-}
-
-LineColumn line_column_at(std::string_view text, std::uint64_t offset) {
-  const std::size_t p = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
-  const std::string_view before = text.substr(0, p);
-  LineColumn out;
-  out.line = 1 + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t last_lf = before.rfind('\n');
-  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  out.column = 1 + static_cast<std::uint64_t>(utf8::count_chars(before.substr(line_start)));
-  return out;
 }
 
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "i18n/error/error_code.h"
+#include "text/line_index.h"
+#include "text/result.h"
 
 namespace velto::json {
 class Writer;
@@ -61,32 +62,15 @@ struct I18nError {
 
 // A value or the error that stopped the operation producing it.
 template <class T>
-class I18nResult {
- public:
-  I18nResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  I18nResult(I18nError error) : v_(std::in_place_index<1>, std::move(error)) {}
+using I18nResult = Result<T, I18nError>;
 
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  I18nError& error() { return std::get<1>(v_); }
-  const I18nError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, I18nError> v_;
-};
-
-struct LineColumn {
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
-  bool operator==(const LineColumn&) const = default;
-};
+// A place in a catalog text, 1-based: text/'s line and column record.
+using LineColumn = LineCol;
 
 // 1-based line and column of a byte offset: lines end only at U+000A,
 // columns count characters (bytes that are not UTF-8 continuation bytes).
 // An offset past the end stands for the end of the text.
-LineColumn line_column_at(std::string_view text, std::uint64_t offset);
+inline LineColumn line_column_at(std::string_view text, std::uint64_t offset) { return line_col_of(text, offset); }
 
 // The record as compact JSON: nine members in field order, absent ones as
 // null, `related` as an array of six-member objects.

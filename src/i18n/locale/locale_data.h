@@ -26,4 +26,9 @@ enum class LocaleData : std::uint8_t {
 // How the library opens the data of `locale_name`, a library locale name.
 LocaleData locale_data_of(const char* locale_name);
 
+// The bundle of `locale_name`'s data (its own or a parent's), root's where
+// the library would open only the process's default; null when it can open
+// none.
+Bundle open_locale_data(const char* locale_name);
+
 }  // namespace velto::i18n::locale

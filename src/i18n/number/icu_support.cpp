@@ -61,12 +61,10 @@ icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
 }
 
 std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const char* path) {
+  const locale::Bundle data = locale::open_locale_data(icu::Locale(locale_name).getName());
+  if (data == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  icu::ResourceBundle bundle(nullptr, icu::Locale(locale_name), status);
-  if (status == U_USING_DEFAULT_WARNING) {
-    status = U_ZERO_ERROR;
-    bundle = icu::ResourceBundle(nullptr, icu::Locale::getRoot(), status);
-  }
+  icu::ResourceBundle bundle(data.get(), status);
   if (U_FAILURE(status)) return std::nullopt;
   icu::ResourceBundle found = bundle.getWithFallback(path, status);
   if (U_FAILURE(status)) return std::nullopt;

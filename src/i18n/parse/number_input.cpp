@@ -27,8 +27,7 @@ char32_t first_char(std::string_view text) {
 }
 
 char32_t last_char(std::string_view text) {
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  std::size_t start = utf8::previous_char_start(text, text.size());
   return utf8::decode(text, start);
 }
 

@@ -157,9 +157,9 @@ icu::UnicodeString utf16_of(std::string_view utf8) {
 
 // Whether the locale data has anything for the locale short of the root:
 // the library would otherwise fall back to the process's default locale
-// (taken from the environment) instead of the root data.
+// (taken from the environment) instead of the root data. So does "und" with
+// a script or region ("und-DE"); "und" alone opens the root itself.
 bool has_own_data(const locale::LanguageId& id) {
-  if (id.language == "und") return true;
   std::string tag;
   locale::append_language_id(tag, id);
   UErrorCode status = U_ZERO_ERROR;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "i18n/locale/locale_data.h"
+
 namespace velto::i18n::value_format {
 
 namespace {
@@ -47,8 +49,10 @@ std::string library_join(const icu::ListFormatter& library, std::span<const std:
 
 std::unique_ptr<ListJoiner> ListJoiner::build(const icu::Locale& locale, const char* style,
                                               const icu::ListFormatter& library) {
+  const locale::Bundle data = locale::open_locale_data(icu::Locale(locale.getBaseName()).getName());
+  if (data == nullptr) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  icu::ResourceBundle bundle(nullptr, icu::Locale(locale.getBaseName()), status);
+  icu::ResourceBundle bundle(data.get(), status);
   if (U_FAILURE(status)) return nullptr;
   icu::ResourceBundle styled = bundle.getWithFallback("listPattern", status).getWithFallback(style, status);
   if (U_FAILURE(status)) return nullptr;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "text/checked_cast.h"
+
 namespace velto::py {
 
 namespace {
@@ -31,7 +33,7 @@ bool too_many_positional(const Params& p, Py_ssize_t nargs) {
 Py_ssize_t find_param(const Params& p, PyObject* key) {
   if (!PyUnicode_Check(key)) return -1;
   for (std::size_t i = 0; i < p.count; ++i) {
-    if (PyUnicode_CompareWithASCIIString(key, p.names[i]) == 0) return static_cast<Py_ssize_t>(i);
+    if (PyUnicode_CompareWithASCIIString(key, p.names[i]) == 0) return checked_cast<Py_ssize_t>(i);
   }
   return -1;
 }

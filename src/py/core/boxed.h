@@ -21,17 +21,24 @@ T& unbox(PyObject* o) {
   return reinterpret_cast<Boxed<T>*>(o)->value;
 }
 
-// Allocates an instance of `type` and moves `value` into it.
-template <class T>
-Ref box(PyTypeObject* type, T&& value) {
+// Allocates an instance of `type` and makes its T from `args` in place
+// (for values that cannot move).
+template <class T, class... Args>
+Ref box_in_place(PyTypeObject* type, Args&&... args) {
   allocfunc alloc = type->tp_alloc ? type->tp_alloc : PyType_GenericAlloc;
   Ref obj = Ref::steal(alloc(type, 0));
   if (!obj) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "failed to allocate an object");
     return obj;
   }
-  new (&unbox<std::decay_t<T>>(obj.get())) std::decay_t<T>(std::forward<T>(value));
+  new (&unbox<T>(obj.get())) T(std::forward<Args>(args)...);
   return obj;
+}
+
+// Allocates an instance of `type` and moves `value` into it.
+template <class T>
+Ref box(PyTypeObject* type, T&& value) {
+  return box_in_place<std::decay_t<T>>(type, std::forward<T>(value));
 }
 
 template <class T>

@@ -1,38 +1,27 @@
 #include "py/core/build.h"
 
 #include <cstring>
+#include <span>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "text/byte_scan.h"
 #include "text/utf8.h"
 
 namespace velto::py {
 
 namespace {
 
-// The number of ASCII bytes at the start of p[0..n).
-std::size_t ascii_run(const char* p, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    const unsigned mask = byte_scan::Bytes16(p + k).non_ascii();
-    if (mask != 0) return k + byte_scan::first_of(mask);
-  }
-  for (; k < n; ++k) {
-    if (static_cast<unsigned char>(p[k]) >= 0x80) return k;
-  }
-  return n;
-}
-
-// Fills a new str from text already checked to be valid UTF-8.
+// Writes text already checked to be valid UTF-8 at `out` and moves `out`
+// past it.
 template <class Unit>
-void fill_units(Unit* out, std::string_view text) {
+void fill_units(Unit*& out, std::string_view text) {
   const char* p = text.data();
   std::size_t i = 0;
   for (;;) {
-    const std::size_t run = ascii_run(p + i, text.size() - i);
+    const std::size_t run = utf8::ascii_prefix(p + i, text.size() - i);
     if constexpr (sizeof(Unit) == 1) {
       std::memcpy(out, p + i, run);
       out += run;
@@ -53,23 +42,55 @@ void fill_units(Unit* out, std::string_view text) {
     }
     i += run;
     if (i == text.size()) return;
-    // Checked already: the lead byte gives the length. Written out here, not
-    // with the shared decoders: this loop is hot and knows the byte is a lead.
-    const auto b0 = static_cast<unsigned char>(p[i]);
-    char32_t c;
-    if (b0 < 0xE0) {
-      c = (char32_t(b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
-      i += 2;
-    } else if (b0 < 0xF0) {
-      c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-      i += 3;
-    } else {
-      c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6) |
-          (p[i + 3] & 0x3F);
-      i += 4;
-    }
+    const char32_t c = utf8::decode_checked_multibyte(p, i);
     *out++ = static_cast<Unit>(c);
   }
+}
+
+// Adds the characters of `text` to `chars` and raises `widest` to its
+// widest one; false if the text is not valid UTF-8.
+bool measure(std::string_view text, std::size_t& chars, char32_t& widest) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t run = utf8::ascii_prefix(text.data() + i, size - i);
+    i += run;
+    chars += run;
+    if (i == size) return true;
+    char32_t c = 0;
+    const int len = utf8::decode_strict(text, i, c);
+    if (len == 0) return false;
+    if (c > widest) widest = c;
+    i += static_cast<std::size_t>(len);
+    ++chars;
+  }
+}
+
+// A str of `chars` characters, none wider than `widest`, filled from the
+// pieces in order (valid UTF-8, measured by `measure`).
+Ref str_of_measured(std::span<const std::string_view> pieces, std::size_t chars, char32_t widest) {
+  Ref out = Ref::steal(PyUnicode_New(checked_cast<Py_ssize_t>(chars), widest ? widest : 127));
+  if (!out) return out;
+  void* data = PyUnicode_DATA(out.get());
+  const auto fill = [&](auto* units) {
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) fill_units(units, piece);
+    }
+  };
+  if (widest == 0) {
+    auto* to = static_cast<char*>(data);
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+      to += piece.size();
+    }
+  } else if (widest < 0x100) {
+    fill(static_cast<Py_UCS1*>(data));
+  } else if (widest < 0x10000) {
+    fill(static_cast<Py_UCS2*>(data));
+  } else {
+    fill(static_cast<Py_UCS4*>(data));
+  }
+  return out;
 }
 
 }  // namespace
@@ -80,39 +101,31 @@ void fill_units(Unit* out, std::string_view text) {
 // decoder, so its error stays the same.
 Ref str_of(std::string_view text) {
   const std::size_t size = text.size();
-  const auto decoded = [&] {
-    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "strict"));
-  };
   // The decoder hands out its cached empty and one-character strings.
-  if (size <= 1) return decoded();
   std::size_t chars = 0;
   char32_t widest = 0;
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t run = ascii_run(text.data() + i, size - i);
-    i += run;
-    chars += run;
-    if (i == size) break;
-    char32_t c = 0;
-    const int len = utf8::decode_strict(text, i, c);
-    if (len == 0) return decoded();
-    if (c > widest) widest = c;
-    i += static_cast<std::size_t>(len);
-    ++chars;
+  if (size <= 1 || !measure(text, chars, widest)) {
+    return Ref::steal(PyUnicode_DecodeUTF8(text.data(), checked_cast<Py_ssize_t>(size), "strict"));
   }
-  Ref out = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(chars), widest ? widest : 127));
-  if (!out) return out;
-  void* data = PyUnicode_DATA(out.get());
-  if (widest == 0) {
-    std::memcpy(data, text.data(), size);
-  } else if (widest < 0x100) {
-    fill_units(static_cast<Py_UCS1*>(data), text);
-  } else if (widest < 0x10000) {
-    fill_units(static_cast<Py_UCS2*>(data), text);
-  } else {
-    fill_units(static_cast<Py_UCS4*>(data), text);
+  return str_of_measured(std::span<const std::string_view>(&text, 1), chars, widest);
+}
+
+Ref str_of_pieces(std::span<const std::string_view> pieces) {
+  std::size_t chars = 0;
+  std::size_t size = 0;
+  char32_t widest = 0;
+  bool valid = true;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+    valid = valid && measure(piece, chars, widest);
   }
-  return out;
+  if (size <= 1 || !valid) {
+    std::string whole;
+    whole.reserve(size);
+    for (const std::string_view piece : pieces) whole.append(piece);
+    return str_of(whole);
+  }
+  return str_of_measured(pieces, chars, widest);
 }
 
 Ref int_of(std::uint64_t n) { return Ref::steal(PyLong_FromUnsignedLongLong(n)); }

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "py/core/ref.h"
+#include "text/checked_cast.h"
 
 namespace velto::py {
 
 Ref str_of(std::string_view text);
+// The str of the pieces joined, without joining them first.
+Ref str_of_pieces(std::span<const std::string_view> pieces);
 Ref int_of(std::uint64_t n);
 Ref int_of_signed(std::int64_t n);
 Ref bool_of(bool b);
@@ -38,7 +42,7 @@ Ref tuple_of(Items&&... items) {
 // A list with one item per element, made by `convert(element) -> Ref`.
 template <class Container, class F>
 Ref list_of(const Container& items, F&& convert) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  Ref list = Ref::steal(PyList_New(checked_cast<Py_ssize_t>(items.size())));
   if (!list) return list;
   Py_ssize_t i = 0;
   for (const auto& item : items) {

@@ -29,7 +29,7 @@ bool to_str_view_any(PyObject* o, std::string_view& out) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(o, &size);
   if (!data) return false;
-  out = std::string_view(data, static_cast<std::size_t>(size));
+  out = std::string_view(data, checked_cast<std::size_t>(size));
   return true;
 }
 
@@ -48,6 +48,15 @@ bool to_opt_string(PyObject* o, std::optional<std::string>& out) {
   std::string s;
   if (!to_string(o, s)) return false;
   out = std::move(s);
+  return true;
+}
+
+bool to_opt_str_view(PyObject* o, std::optional<std::string_view>& out) {
+  out.reset();
+  if (!o || o == Py_None) return true;
+  std::string_view view;
+  if (!to_str_view(o, view)) return false;
+  out = view;
   return true;
 }
 

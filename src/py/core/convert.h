@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/checked_cast.h"
+
 namespace velto::py {
 
 // Rewrites a pending TypeError as "argument '<name>': <message>"; leaves any
@@ -34,7 +36,7 @@ inline bool to_str_view(PyObject* o, std::string_view& out) {
   // An ASCII str is its own UTF-8: no call for the common case.
   if (PyUnicode_Check(o) && PyUnicode_IS_COMPACT_ASCII(o)) {
     out = std::string_view(static_cast<const char*>(PyUnicode_DATA(o)),
-                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
+                           checked_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
     return true;
   }
   return to_str_view_any(o, out);
@@ -42,6 +44,8 @@ inline bool to_str_view(PyObject* o, std::string_view& out) {
 bool to_string(PyObject* o, std::string& out);
 // None (or a missing argument, nullptr) gives nullopt.
 bool to_opt_string(PyObject* o, std::optional<std::string>& out);
+// The same as a view, valid while `o` lives.
+bool to_opt_str_view(PyObject* o, std::optional<std::string_view>& out);
 
 // Integers through __index__; out of range gives OverflowError.
 bool to_u64(PyObject* o, std::uint64_t& out);
@@ -77,7 +81,7 @@ bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each) {
   } else {
     // A user class may report any length; only a real list or tuple holds
     // its items already, so only its length is worth reserving in full.
-    std::size_t room = static_cast<std::size_t>(n);
+    std::size_t room = checked_cast<std::size_t>(n);
     if (!PyList_CheckExact(o) && !PyTuple_CheckExact(o)) room = std::min(room, kMaxSequenceHint);
     hint(room);
   }

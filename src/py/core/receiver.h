@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "py/core/boxed.h"
 
@@ -20,6 +21,12 @@ struct Borrowable {
 
   explicit Borrowable(T v) : value(std::move(v)) {}
 };
+
+// A new instance of `type` holding `value` behind a borrow counter.
+template <class T>
+Ref box_borrowable(PyTypeObject* type, T&& value) {
+  return box_in_place<Borrowable<std::decay_t<T>>>(type, std::forward<T>(value));
+}
 
 // Holds one shared borrow; released on every path out of the method.
 template <class T>

@@ -24,6 +24,12 @@ struct ClassSpec {
 // A new reference to the type, or nullptr with an error set.
 PyObject* build_class(ClassSpec spec);
 
+// A fast-call method as the PyCFunction that a method table stores.
+template <auto F>
+PyCFunction as_pycfunction() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
 // Sets a class attribute after creation (types refuse setattr once immutable).
 bool set_class_attr(PyObject* type, const char* name, PyObject* value);
 

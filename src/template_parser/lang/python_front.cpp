@@ -14,6 +14,7 @@
 #include "safe_eval/sandbox_names.h"
 #include "template_parser/lang/lang.h"
 #include "template_parser/parser/context.h"
+#include "text/ascii.h"
 
 namespace velto::template_parser::lang {
 
@@ -104,8 +105,8 @@ bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, Lin
   return true;
 }
 
-bool is_ascii_id_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ascii_id_char(char c) { return is_ascii_id_start(c) || (c >= '0' && c <= '9'); }
+using ascii::is_identifier_char;
+using ascii::is_identifier_start;
 
 // The byte range of the first name when `text` is nothing but a name or a
 // dotted path of ASCII identifiers (`item.title`), with spaces around. Such
@@ -119,8 +120,8 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
   std::size_t root_end = 0;
   while (true) {
     const std::size_t begin = i;
-    if (i >= n || !is_ascii_id_start(text[i])) return std::nullopt;
-    while (i < n && is_ascii_id_char(text[i])) ++i;
+    if (i >= n || !is_identifier_start(text[i])) return std::nullopt;
+    while (i < n && is_identifier_char(text[i])) ++i;
     if (pyast::is_python_keyword(text.substr(begin, i - begin))) return std::nullopt;
     if (root_end == 0) root_end = i;
     if (i < n && text[i] == '.') {
@@ -211,8 +212,8 @@ class SimpleExpression {
   std::string_view peek_word() {
     skip();
     std::size_t j = i_;
-    if (j >= t_.size() || !is_ascii_id_start(t_[j])) return {};
-    while (j < t_.size() && is_ascii_id_char(t_[j])) ++j;
+    if (j >= t_.size() || !is_identifier_start(t_[j])) return {};
+    while (j < t_.size() && is_identifier_char(t_[j])) ++j;
     return t_.substr(i_, j - i_);
   }
   bool eat_word(std::string_view word) {
@@ -226,7 +227,7 @@ class SimpleExpression {
     boolean = false;
     if (i_ >= t_.size()) return false;
     const char c = t_[i_];
-    if (is_ascii_id_start(c)) {
+    if (is_identifier_start(c)) {
       const std::string_view word = peek_word();
       if (word == "and" || word == "or") {
         i_ += word.size();
@@ -369,7 +370,7 @@ class SimpleExpression {
       const std::size_t digits = i_;
       while (i_ < t_.size() && std::isxdigit(static_cast<unsigned char>(t_[i_]))) ++i_;
       if (i_ == digits) return false;
-      return i_ == t_.size() || (!is_ascii_id_char(t_[i_]) && t_[i_] != '.');
+      return i_ == t_.size() || (!is_identifier_char(t_[i_]) && t_[i_] != '.');
     }
     while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
     if (t_[begin] == '0' && i_ - begin > 1) return false;
@@ -378,7 +379,7 @@ class SimpleExpression {
       while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
       if (i_ == fraction) return false;
     }
-    return i_ == t_.size() || (!is_ascii_id_char(t_[i_]) && t_[i_] != '.');
+    return i_ == t_.size() || (!is_identifier_char(t_[i_]) && t_[i_] != '.');
   }
   // Call arguments after "(": positional ones, then keyword ones with
   // names that do not repeat.
@@ -448,7 +449,9 @@ class SimpleExpression {
     }
   }
   // The token of bytes [begin, end), its line and column counted on from the
-  // last token's (reads come in text order).
+  // last token's (reads come in text order). Kept local rather than a text/
+  // line index: the text is ASCII, so a column is a byte count, and one pass
+  // over a short expression costs less than building an index for it.
   Token token(std::size_t begin, std::size_t end) {
     for (; counted_ < begin; ++counted_)
       if (t_[counted_] == '\n') {
@@ -479,8 +482,8 @@ std::optional<LoopVariables> simple_loop_clause(std::string_view each, const Tok
   std::size_t i = 0;
   while (i < n && each[i] == ' ') ++i;
   const std::size_t target_begin = i;
-  if (i >= n || !is_ascii_id_start(each[i])) return std::nullopt;
-  while (i < n && is_ascii_id_char(each[i])) ++i;
+  if (i >= n || !is_identifier_start(each[i])) return std::nullopt;
+  while (i < n && is_identifier_char(each[i])) ++i;
   const std::size_t target_end = i;
   const std::string_view target = each.substr(target_begin, target_end - target_begin);
   // A keyword, or a name the sandbox refuses to bind, is the sandbox parse's to answer.

@@ -14,5 +14,19 @@ TEST(LocaleDataOf, OwnDataOrAParentsIsOwnAndAnUnknownLanguageIsNot) {
   EXPECT_NE(locale_data_of("qqq"), LocaleData::Own);
 }
 
+TEST(OpenLocaleData, OwnDataOrRootNeverTheProcessDefault) {
+  struct Case {
+    const char* name;
+    const char* opened;
+  };
+  const Case cases[] = {{"de", "de"}, {"de_AT", "de_AT"}, {"qqq", "root"}, {"", "root"}};
+  for (const Case& c : cases) {
+    const Bundle bundle = open_locale_data(c.name);
+    ASSERT_NE(bundle, nullptr) << c.name;
+    UErrorCode status = U_ZERO_ERROR;
+    EXPECT_STREQ(ures_getLocaleByType(bundle.get(), ULOC_ACTUAL_LOCALE, &status), c.opened) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velto::i18n::locale

@@ -4,7 +4,6 @@
 #include "py/bind/i18n/compiled_catalog_values.h"
 
 #include <array>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -83,90 +82,6 @@ bool convert_all(const std::array<const char*, N>& names, PyObject* const* a, Tu
   return (convert_arg(names[I], [&] { return convert_one(a[I], std::get<I>(values)); }) && ...);
 }
 
-// Reads one UTF-8 sequence at `i`; false for a malformed one.
-bool next_code_point(const unsigned char* p, std::size_t n, std::size_t& i, Py_UCS4& cp) {
-  const unsigned char c = p[i];
-  std::size_t len = 1;
-  Py_UCS4 low = 0;
-  if (c < 0x80) {
-    cp = c;
-    ++i;
-    return true;
-  } else if (c >= 0xC2 && c < 0xE0) {
-    len = 2, cp = c & 0x1F, low = 0x80;
-  } else if (c >= 0xE0 && c < 0xF0) {
-    len = 3, cp = c & 0x0F, low = 0x800;
-  } else if (c >= 0xF0 && c < 0xF5) {
-    len = 4, cp = c & 0x07, low = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + len > n) return false;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[i + k] & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (p[i + k] & 0x3F);
-  }
-  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += len;
-  return true;
-}
-
-// The str of a formatted text given as consecutive pieces, sized exactly
-// from one scan of the bytes: the general decoder grows and shrinks its
-// buffer for any text that is not ASCII, which shows in the cost of these
-// short results.
-PyObject* str_of_pieces(std::span<const std::string_view> pieces) {
-  std::size_t count = 0;
-  Py_UCS4 widest = 0;
-  for (const auto piece : pieces) {
-    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-    const std::size_t n = piece.size();
-    // The ASCII start, eight bytes at a time.
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
-    }
-    while (i < n && p[i] < 0x80) ++i;
-    count += i;
-    while (i < n) {
-      Py_UCS4 cp = 0;
-      if (!next_code_point(p, n, i, cp)) {
-        // Never from our formatters; the decoder raises its own error.
-        std::string whole;
-        for (const auto q : pieces) whole.append(q);
-        return str_of(whole).release();
-      }
-      widest = cp > widest ? cp : widest;
-      ++count;
-    }
-  }
-  PyObject* out = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
-  if (out == nullptr) return nullptr;
-  void* data = PyUnicode_DATA(out);
-  if (widest < 0x80) {
-    auto* to = static_cast<char*>(data);
-    for (const auto piece : pieces) {
-      if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
-      to += piece.size();
-    }
-    return out;
-  }
-  const int kind = PyUnicode_KIND(out);
-  Py_ssize_t at = 0;
-  for (const auto piece : pieces) {
-    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-    for (std::size_t i = 0; i < piece.size(); ++at) {
-      Py_UCS4 cp = 0;
-      next_code_point(p, piece.size(), i, cp);
-      PyUnicode_WRITE(kind, data, at, cp);
-    }
-  }
-  return out;
-}
-
-PyObject* str_of_text(std::string_view text) { return str_of_pieces(std::span<const std::string_view>(&text, 1)); }
-
 // Every parameter of a value method is required except the optional texts
 // at its end, which are `str` or None.
 template <class... Ts, std::size_t N, class F>
@@ -189,7 +104,7 @@ PyObject* value_call(const char* method, const std::array<const char*, N>& names
           return result;  // the body made the str or raised
         } else {
           if (!result) return raise_i18n_compile_error(std::move(result.error()));
-          return str_of_text(result.value());
+          return str_of(result.value()).release();
         }
       },
       static_cast<PyObject*>(nullptr));
@@ -343,8 +258,8 @@ PyObject* compiled_catalog_format_list(VELTO_FAST_ARGS) {
                                              auto error = vf::format_list_into(r.list, locale, profile, values.views,
                                                                                joined);
                                              if (error) return raise_i18n_compile_error(std::move(*error));
-                                             if (joined.pieces.size() == 0) return str_of_text(joined.text);
-                                             return str_of_pieces(joined.pieces.view());
+                                             if (joined.pieces.size() == 0) return str_of(joined.text).release();
+                                             return str_of_pieces(joined.pieces.view()).release();
                                            });
 }
 

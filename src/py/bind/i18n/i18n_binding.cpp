@@ -1,6 +1,5 @@
 #include "i18n/error/i18n_error.h"
 #include "py/bind/i18n/i18n_binding.h"
-#include "py/core/convert.h"
 #include "py/core/exceptions.h"
 
 namespace velto::py {
@@ -13,15 +12,6 @@ PyObject* raise_i18n_compile_error(i18n::I18nError error) {
   if (!set_exception_code(exc.get(), error.code)) return nullptr;
   if (!set_exception_attr_string(exc.get(), "diagnostic_json", i18n::i18n_error_json(error))) return nullptr;
   return raise(std::move(exc));
-}
-
-bool to_opt_str_view(PyObject* o, std::optional<std::string_view>& out) {
-  out.reset();
-  if (!o || o == Py_None) return true;
-  std::string_view view;
-  if (!to_str_view(o, view)) return false;
-  out = view;
-  return true;
 }
 
 }  // namespace velto::py
