@@ -4,7 +4,7 @@
 
 #include "text/line_index.h"
 
-namespace velto::pyast {
+namespace velto {
 namespace {
 
 TEST(LineIndex, BreaksAtEveryLineEndAndCountsCharacters) {
@@ -89,4 +89,4 @@ TEST(LineIndex, LongLinesCountCharactersAcrossBlocks) {
   }
 }
 
-}  // namespace velto::pyast
+}  // namespace velto

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pyast/ast.h"
-
-namespace velto::pyast {
+namespace velto {
 namespace {
 
 struct Shape {
@@ -20,14 +18,14 @@ struct Shape {
   std::size_t expected;  // given to expect(), 0 for none
 };
 
-TEST(Arena, ValuesSurviveGrowth) {
+TEST(BumpArena, ValuesSurviveGrowth) {
   const Shape shapes[] = {
       {4096, 1 << 20, 0}, {4096, 1 << 20, 300}, {4096, 1 << 20, 4096}, {4096, 1 << 20, std::size_t{1} << 30},
       {64 << 10, 2 << 20, 0},  // the script parser's
       {256, 256, 0},           // every larger value in a block of its own
   };
   for (const Shape& shape : shapes) {
-    Arena arena(shape.first_block, shape.largest_block);
+    BumpArena arena(shape.first_block, shape.largest_block);
     if (shape.expected) arena.expect(shape.expected);
     std::vector<std::string_view> copies;
     std::vector<std::uint64_t*> numbers;
@@ -38,7 +36,7 @@ TEST(Arena, ValuesSurviveGrowth) {
       ASSERT_EQ(reinterpret_cast<std::uintptr_t>(n) % alignof(std::uint64_t), 0u);
       numbers.push_back(n);
     }
-    Arena moved = std::move(arena);
+    BumpArena moved = std::move(arena);
     for (std::size_t i = 0; i < 600; ++i) {
       ASSERT_EQ(copies[i], std::string(i * 13 % 5000, static_cast<char>('a' + i % 26)))
           << shape.first_block << " " << i;
@@ -47,8 +45,8 @@ TEST(Arena, ValuesSurviveGrowth) {
   }
 }
 
-TEST(Arena, CopiedArraysKeepTheirValues) {
-  Arena arena(256, 256);
+TEST(BumpArena, CopiedArraysKeepTheirValues) {
+  BumpArena arena(256, 256);
   std::vector<std::uint32_t> values(1000);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(i * 2654435761u);
   const std::uint32_t* big = arena.copy_array(values.data(), values.size());
@@ -60,4 +58,4 @@ TEST(Arena, CopiedArraysKeepTheirValues) {
 }
 
 }  // namespace
-}  // namespace velto::pyast
+}  // namespace velto
