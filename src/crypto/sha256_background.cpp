@@ -1,5 +1,6 @@
 #include "crypto/sha256_background.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -73,14 +74,16 @@ void Sha256Background::update_copy(std::string_view bytes) {
     stream_.update(bytes);
     return;
   }
-  // Enough for the writer to run well ahead of a hasher of like speed. Made
-  // once: a queued copy must not move (a short one lives inside its string).
-  constexpr std::size_t kCopies = 16;
-  if (copies_.empty()) copies_.resize(kCopies);
-  if (copies_used_ == copies_.size()) wait();
-  std::string& copy = copies_[copies_used_++];
-  copy.assign(bytes);
-  update(copy);
+  if (copies_.size() - copies_used_ < bytes.size()) {
+    // Every copy handed over is hashed once this returns: the buffer may be
+    // reused from its start, or replaced by a larger one.
+    wait();
+    if (copies_.size() < bytes.size()) copies_.resize(std::max(kCopyBytes, bytes.size()));
+  }
+  char* const copy = copies_.data() + copies_used_;
+  std::copy(bytes.begin(), bytes.end(), copy);
+  copies_used_ += bytes.size();
+  update(std::string_view(copy, bytes.size()));
 }
 
 void Sha256Background::wait() {

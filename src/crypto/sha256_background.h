@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "crypto/sha256.h"
 
@@ -26,8 +25,9 @@ class Sha256Background {
   // unchanged until wait(), finish() or the destructor returns.
   void update(std::string_view bytes);
   // The same for bytes the caller goes on to overwrite: they are copied
-  // first, into one of a few buffers of the stream's own; when all are
-  // waiting to be hashed, this waits for the hasher before copying.
+  // first, one after another into one buffer of the stream's own; when it
+  // has no room left, this waits for the hasher before copying. The buffer
+  // holds kCopyBytes, or the largest piece when that is more.
   void update_copy(std::string_view bytes);
   // Returns once every piece handed over so far is hashed.
   void wait();
@@ -38,8 +38,11 @@ class Sha256Background {
   struct Worker;
   Sha256Stream stream_;
   std::unique_ptr<Worker> worker_;  // null when hashing in the caller's thread
-  std::vector<std::string> copies_;  // update_copy's buffers, reused in turn
-  std::size_t copies_used_ = 0;      // of those, handed over since the last wait
+  // Enough for the caller to run well ahead of a hasher of like speed; a
+  // ring of separate copies would keep each at the largest piece it held.
+  static constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
+  std::string copies_;             // update_copy's buffer, never moved while pieces wait in it
+  std::size_t copies_used_ = 0;    // bytes of it handed over since the last wait
 };
 
 }  // namespace velto::crypto

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +56,27 @@ TEST(Sha256Background, CopiedPiecesGiveTheOneShotDigest) {
       }
       EXPECT_EQ(hex_lower(hash.finish()), sha256_hex(whole)) << threaded << " " << piece;
     }
+  }
+}
+
+// Copies that fill the stream's buffer many times over, some larger than
+// all of it, each overwritten by the caller at once: the one-shot digest.
+TEST(Sha256Background, CopiesWrapAndOutgrowTheBuffer) {
+  std::string whole;
+  for (int i = 0; whole.size() < (std::size_t{7} << 20); ++i) whole += "line " + std::to_string(i * 17) + "\n";
+  for (bool threaded : {false, true}) {
+    Sha256Background hash(threaded);
+    std::string buffer;
+    const std::size_t sizes[] = {1u << 16, 700'000, 1u << 19, 3u << 20, 5, 1u << 20};
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < whole.size(); ++n) {
+      const std::size_t size = std::min(sizes[n % std::size(sizes)], whole.size() - at);
+      buffer.assign(whole, at, size);
+      hash.update_copy(buffer);
+      buffer.assign(buffer.size(), '#');
+      at += size;
+    }
+    EXPECT_EQ(hex_lower(hash.finish()), sha256_hex(whole)) << threaded;
   }
 }
 

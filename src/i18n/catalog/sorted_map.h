@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,7 +92,7 @@ class SortedMap {
   // in turn leaves it.
   void assign(std::vector<value_type> items) {
     const auto by_key = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-    if (!std::is_sorted(items.begin(), items.end(), by_key)) std::stable_sort(items.begin(), items.end(), by_key);
+    if (!std::is_sorted(items.begin(), items.end(), by_key)) stable_sort_in_place(items);
     auto kept = items.begin();
     for (auto it = items.begin(); it != items.end();) {
       auto last = it;
@@ -107,6 +108,32 @@ class SortedMap {
   friend bool operator==(const SortedMap& a, const SortedMap& b) { return a.items_ == b.items_; }
 
  private:
+  // Orders the items by key, equal keys as they came, without the buffer of
+  // half the items that std::stable_sort takes (a locale's manifest is
+  // megabytes): their positions are sorted, then the items moved round the
+  // cycles of that permutation.
+  static void stable_sort_in_place(std::vector<value_type>& items) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+      return std::string_view(items[a].first) < std::string_view(items[b].first);
+    });
+    // order[i]: the position of the item that belongs at i.
+    for (std::size_t start = 0; start < items.size(); ++start) {
+      if (order[start] == start) continue;
+      value_type held = std::move(items[start]);
+      std::size_t at = start;
+      while (order[at] != start) {
+        const std::size_t from = order[at];
+        items[at] = std::move(items[from]);
+        order[at] = at;
+        at = from;
+      }
+      items[at] = std::move(held);
+      order[at] = at;
+    }
+  }
+
   std::vector<value_type> items_;
 };
 

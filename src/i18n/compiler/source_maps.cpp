@@ -275,13 +275,17 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
 
   // Generated locale, internal id, authored path, authored start, then
   // generated start (within one id, the pattern offset orders alike);
-  // within one locale the line offset orders as the id does.
-  std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+  // within one locale the line offset orders as the id does. Equal keys
+  // keep record order through the record number, so the sort needs no
+  // buffer of half the keys as a stable one would, at the compile's
+  // largest moment.
+  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
     if (a.locale != b.locale) return a.locale < b.locale;
     if (a.line != b.line) return a.line < b.line;
     if (a.path != b.path && *a.path != *b.path) return *a.path < *b.path;
     if (a.authored_start != b.authored_start) return a.authored_start < b.authored_start;
-    return a.pattern_start < b.pattern_start;
+    if (a.pattern_start != b.pattern_start) return a.pattern_start < b.pattern_start;
+    return a.record < b.record;
   });
   // The maps moved into that order in place, one cycle of the permutation
   // at a time; a key whose record is placed is marked by its own place.

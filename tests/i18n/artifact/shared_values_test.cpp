@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
@@ -96,6 +98,30 @@ TEST(SortedMap, KeepsKeysInByteOrderWhateverTheOrderOfAdding) {
   EXPECT_EQ(map.at("b"), 7);
   EXPECT_EQ(map.size(), 5u);
   EXPECT_THROW(static_cast<void>(map.at("c")), std::out_of_range);
+}
+
+// assign takes items in any order: byte order of keys, and of equal keys
+// the last given, as insert_or_assign one by one would leave them.
+TEST(SortedMap, AssignOrdersKeysAndKeepsTheLastOfEqualOnes) {
+  std::vector<std::vector<std::pair<std::string, int>>> cases = {
+      {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"a", 5}},
+      {{"m.t", 1}, {"m", 2}, {"m-x", 3}, {"m2", 4}},
+      {{"a", 1}, {"b", 2}},
+      {},
+  };
+  // Long cycles and runs of equal keys: keys that repeat every 97 items,
+  // given in an order that is far from sorted.
+  std::vector<std::pair<std::string, int>> mixed;
+  for (int i = 0; i < 3000; ++i) mixed.emplace_back("k" + std::to_string((i * 7919) % 97), i);
+  cases.push_back(mixed);
+  using Items = std::vector<std::pair<std::string, int>>;
+  for (const Items& items : cases) {
+    std::map<std::string, int> expected;
+    for (const auto& [key, value] : items) expected.insert_or_assign(key, value);
+    SortedMap<int> map;
+    map.assign(items);
+    EXPECT_EQ(Items(map.begin(), map.end()), Items(expected.begin(), expected.end()));
+  }
 }
 
 }  // namespace
