@@ -41,8 +41,8 @@ class Sha256Background {
   // Enough for the caller to run well ahead of a hasher of like speed; a
   // ring of separate copies would keep each at the largest piece it held.
   static constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
-  std::string copies_;             // update_copy's buffer, never moved while pieces wait in it
-  std::size_t copies_used_ = 0;    // bytes of it handed over since the last wait
+  std::string copies_;           // update_copy's buffer, never moved while pieces wait in it
+  std::size_t copies_used_ = 0;  // bytes of it handed over since the last wait
 };
 
 }  // namespace velto::crypto

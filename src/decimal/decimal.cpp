@@ -19,10 +19,8 @@ constexpr std::int64_t kExponentClamp = 1'000'000;
 
 std::string_view describe(ParseError error) {
   switch (error) {
-    case ParseError::syntax:
-      return "Failed to parse the input string";
-    case ParseError::limit:
-      return "Magnitude or number of digits exceeded";
+    case ParseError::syntax: return "Failed to parse the input string";
+    case ParseError::limit: return "Magnitude or number of digits exceeded";
   }
   return "Failed to parse the input string";
 }
@@ -74,12 +72,10 @@ ParseResult Decimal::parse(std::string_view text) {
   }
   if (i != text.size()) return fail;
 
-  const std::size_t int_count =
-      (dot == std::string_view::npos ? mantissa_end : dot) - mantissa_begin;
+  const std::size_t int_count = (dot == std::string_view::npos ? mantissa_end : dot) - mantissa_begin;
   const std::size_t frac_count = digit_count - int_count;
   fail.error = ParseError::limit;
-  if (int_count > static_cast<std::size_t>(kMaxPosition) + 1 ||
-      frac_count > static_cast<std::size_t>(-kMinPosition)) {
+  if (int_count > static_cast<std::size_t>(kMaxPosition) + 1 || frac_count > static_cast<std::size_t>(-kMinPosition)) {
     return fail;
   }
   const std::int64_t top = static_cast<std::int64_t>(int_count) - 1 + exponent;

@@ -79,8 +79,7 @@ class Decimal {
   friend bool operator==(const Decimal&, const Decimal&) = default;
 
  private:
-  Decimal(std::string digits, int lower, Sign sign)
-      : digits_(std::move(digits)), lower_(lower), sign_(sign) {}
+  Decimal(std::string digits, int lower, Sign sign) : digits_(std::move(digits)), lower_(lower), sign_(sign) {}
 
   std::string digits_;  // visible digits, highest position first
   int lower_ = 0;       // position of the last character of digits_

@@ -305,7 +305,7 @@ class Resolver {
   }
 
   const FluentValue* single_argument_value(const NodeList<InlineExpression>& positional,
-                                          const NodeList<NamedArgument>& named) const {
+                                           const NodeList<NamedArgument>& named) const {
     if (positional.size() != 1 || !named.empty() || local_ || depth_ + 1 > kMaxResolveDepth) return nullptr;
     const auto* ref = std::get_if<VariableReference>(&positional.front().value);
     if (!ref) return nullptr;
@@ -405,9 +405,7 @@ FluentBundle::FluentBundle(FluentBundle&&) = default;
 FluentBundle& FluentBundle::operator=(FluentBundle&&) = default;
 FluentBundle::~FluentBundle() = default;
 
-const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const {
-  return entries_.find(id);
-}
+const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const { return entries_.find(id); }
 
 // A bundle has a few functions: comparing their names beats hashing the id.
 const FluentFunction* FluentBundle::find_function(std::string_view name) const {

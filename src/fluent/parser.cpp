@@ -522,9 +522,9 @@ bool Parser::parse_expression(Expression& out) {
     return true;
   }
   if (const auto* message = std::get_if<MessageReference>(&selector.value)) {
-    return fail(message->attribute ? FtlErrorKind::message_attribute_as_selector
-                                   : FtlErrorKind::message_reference_as_selector,
-                pos_);
+    return fail(
+        message->attribute ? FtlErrorKind::message_attribute_as_selector : FtlErrorKind::message_reference_as_selector,
+        pos_);
   }
   if (const auto* term = std::get_if<TermReference>(&selector.value); term && !term->attribute) {
     return fail(FtlErrorKind::term_reference_as_selector, pos_);

@@ -14,15 +14,12 @@ std::string shortest_number_text(double value) {
 
 bool value_text(const FluentValue& value, std::string_view& out, std::string& scratch) {
   switch (value.kind()) {
-    case FluentValue::Kind::string:
-      out = value.text();
-      return true;
+    case FluentValue::Kind::string: out = value.text(); return true;
     case FluentValue::Kind::number:
       scratch = shortest_number_text(value.number_value());
       out = scratch;
       return true;
-    case FluentValue::Kind::error:
-      break;
+    case FluentValue::Kind::error: break;
   }
   return false;
 }

@@ -31,7 +31,8 @@ class SourceSpanText {
  public:
   // An empty span; it holds no buffer, so making one costs nothing.
   SourceSpanText() = default;
-  SourceSpanText(const SourceSpanText& other) noexcept : shared_(other.shared_), start_(other.start_), end_(other.end_) {
+  SourceSpanText(const SourceSpanText& other) noexcept
+      : shared_(other.shared_), start_(other.start_), end_(other.end_) {
     if (shared_ != nullptr) shared_->refs.fetch_add(1, std::memory_order_relaxed);
   }
   SourceSpanText(SourceSpanText&& other) noexcept : shared_(other.shared_), start_(other.start_), end_(other.end_) {

@@ -21,9 +21,7 @@ inline constexpr std::array<std::uint8_t, 256> kStopClass = [] {
   return table;
 }();
 
-inline bool is_stop(char c, std::uint8_t stops) {
-  return (kStopClass[static_cast<unsigned char>(c)] & stops) != 0;
-}
+inline bool is_stop(char c, std::uint8_t stops) { return (kStopClass[static_cast<unsigned char>(c)] & stops) != 0; }
 
 // Candidate bits of 16 bytes for `Stops`. For whitespace every byte up to
 // 0x20 is a candidate; callers confirm those against the table.

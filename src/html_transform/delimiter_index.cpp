@@ -62,8 +62,7 @@ __attribute__((target("avx2"))) DelimiterMasks masks_of_64_avx2(const char* p) {
     m.sq |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')), k);
     m.slash |= bits32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), k);
     const __m256i four = _mm256_set1_epi8(4);
-    const __m256i controls =
-        _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(9)), four), four);
+    const __m256i controls = _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(9)), four), four);
     const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
                                           _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(11)), controls));
     m.space |= bits32(space, k);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -83,7 +83,7 @@ class DelimiterIndex {
   std::string_view text_;
   std::size_t total_words_;
   std::size_t first_word_ = 0;
-  std::size_t held_ = 0;  // words from first_word_ that windows may start in
+  std::size_t held_ = 0;                     // words from first_word_ that windows may start in
   std::unique_ptr<DelimiterMasks[]> words_;  // room for min(kChunkWords, total_words_) + 1
 };
 

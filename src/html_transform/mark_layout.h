@@ -30,8 +30,8 @@ MarkLayout mark_layout(std::string_view html, std::string_view placeholder_attr)
 // the range. `next_splice` is the caller's cursor into layout.splices; ranges
 // must be visited in input order.
 template <class Input, class Splice>
-void for_each_piece(const MarkLayout& layout, std::size_t& next_splice, std::size_t begin,
-                    std::size_t end, Input&& input, Splice&& splice) {
+void for_each_piece(const MarkLayout& layout, std::size_t& next_splice, std::size_t begin, std::size_t end,
+                    Input&& input, Splice&& splice) {
   std::size_t at = begin;
   while (next_splice < layout.splices.size() && layout.splices[next_splice] <= end) {
     std::size_t point = layout.splices[next_splice++];

@@ -23,8 +23,8 @@ struct CapturedTag {
 // Appends the attributes to the tag being written and, when tracking, records
 // the tracked attribute's value (the tag's own attributes come first, then
 // the appended ones).
-void splice_tag_attributes(const TransformSettings& settings, markup::Writer& writer,
-                           std::size_t name_len, bool is_root, std::vector<CapturedTag>& captured) {
+void splice_tag_attributes(const TransformSettings& settings, markup::Writer& writer, std::size_t name_len,
+                           bool is_root, std::vector<CapturedTag>& captured) {
   if (is_root) {
     for (std::string_view name : settings.root_attributes) writer.append_empty_attribute(name);
   }
@@ -60,8 +60,7 @@ std::vector<std::string> added_names(const TransformSettings& settings, bool is_
   return names;
 }
 
-std::vector<CapturedAttributes> build_map(const TransformSettings& settings,
-                                          const std::vector<CapturedTag>& tags) {
+std::vector<CapturedAttributes> build_map(const TransformSettings& settings, const std::vector<CapturedTag>& tags) {
   std::vector<CapturedAttributes> map;
   std::unordered_map<std::string_view, std::size_t> index;
   std::vector<bool> is_root;
@@ -131,16 +130,12 @@ TransformResult transform_html(std::string_view html, const TransformSettings& s
         writer.write(event);
         if (depth > INT32_MIN) --depth;
         break;
-      case EventKind::Eof:
-        result.captured = build_map(settings, captured);
-        return result;
+      case EventKind::Eof: result.captured = build_map(settings, captured); return result;
       case EventKind::Error:
         result.html.clear();
         result.error = reader.error();
         return result;
-      default:
-        writer.write(event);
-        break;
+      default: writer.write(event); break;
     }
   }
 }

@@ -5,8 +5,7 @@ namespace velto::js {
 const char* kind_name(Kind k) {
   switch (k) {
 #define VELTO_JS_NAME(n) \
-  case Kind::n:          \
-    return #n;
+  case Kind::n: return #n;
     VELTO_JS_NODE_KINDS(VELTO_JS_NAME)
 #undef VELTO_JS_NAME
   }

@@ -10,6 +10,8 @@
 
 namespace velto::js {
 
+// One line per group of kinds, as laid out by hand.
+// clang-format off
 #define VELTO_JS_NODE_KINDS(X)                                                         \
   X(Invalid) X(Program)                                                                \
   /* identifiers */                                                                    \
@@ -43,6 +45,7 @@ namespace velto::js {
   X(ImportDeclaration) X(ImportSpecifier) X(ImportDefaultSpecifier)                    \
   X(ImportNamespaceSpecifier) X(ExportNamedDeclaration) X(ExportDefaultDeclaration)    \
   X(ExportAllDeclaration) X(ExportSpecifier)
+// clang-format on
 
 enum class Kind : std::uint8_t {
 #define VELTO_JS_ENUM(k) k,
@@ -54,16 +57,16 @@ const char* kind_name(Kind k);
 
 // Node flags; which ones apply depends on the kind.
 enum NodeFlag : std::uint32_t {
-  kComputed = 1 << 0,   // Property, MethodDefinition, PropertyDefinition, MemberExpression
-  kShorthand = 1 << 1,  // Property
-  kMethod = 1 << 2,     // Property
-  kGetter = 1 << 3,     // Property, MethodDefinition
-  kSetter = 1 << 4,     // Property, MethodDefinition
-  kStatic = 1 << 5,     // class members
-  kAsync = 1 << 6,      // functions
-  kGenerator = 1 << 7,  // functions
-  kOptional = 1 << 8,   // MemberExpression, CallExpression: written with ?.
-  kPrefix = 1 << 9,     // UpdateExpression
+  kComputed = 1 << 0,         // Property, MethodDefinition, PropertyDefinition, MemberExpression
+  kShorthand = 1 << 1,        // Property
+  kMethod = 1 << 2,           // Property
+  kGetter = 1 << 3,           // Property, MethodDefinition
+  kSetter = 1 << 4,           // Property, MethodDefinition
+  kStatic = 1 << 5,           // class members
+  kAsync = 1 << 6,            // functions
+  kGenerator = 1 << 7,        // functions
+  kOptional = 1 << 8,         // MemberExpression, CallExpression: written with ?.
+  kPrefix = 1 << 9,           // UpdateExpression
   kExpressionBody = 1 << 10,  // ArrowFunctionExpression
   kConstructor = 1 << 11,     // MethodDefinition
   kTail = 1 << 12,            // TemplateElement

@@ -278,9 +278,7 @@ Token Lexer::next() {
     case '"':
     case '\'': return scan_string(t, c);
     case '`': return scan_template(t);
-    case '#':
-      ++pos_;
-      return scan_identifier(t, true);
+    case '#': ++pos_; return scan_identifier(t, true);
     default: break;
   }
   if (ascii::is_digit(c)) return scan_number(t);
@@ -384,7 +382,12 @@ Token Lexer::scan_number(Token t) {
   if (c0 == '0' && (c1 == 'x' || c1 == 'X' || c1 == 'o' || c1 == 'O' || c1 == 'b' || c1 == 'B')) {
     int base = (c1 == 'x' || c1 == 'X') ? 16 : (c1 == 'o' || c1 == 'O') ? 8 : 2;
     pos_ += 2;
-    bool ok = digits([base](char c) { int h = ascii::hex_value(c); return h >= 0 && h < base; }, true);
+    bool ok = digits(
+        [base](char c) {
+          int h = ascii::hex_value(c);
+          return h >= 0 && h < base;
+        },
+        true);
     if (!ok || scratch_.empty()) return fail(t, "invalid number");
     for (char c : scratch_) value = value * base + ascii::hex_value(c);
     if (value >= 9007199254740992.0) {
@@ -392,7 +395,10 @@ Token Lexer::scan_number(Token t) {
       unsigned long long acc = 0;
       bool fits = true;
       for (char c : scratch_) {
-        if (acc > (~0ULL) / static_cast<unsigned>(base)) { fits = false; break; }
+        if (acc > (~0ULL) / static_cast<unsigned>(base)) {
+          fits = false;
+          break;
+        }
         acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(ascii::hex_value(c));
       }
       if (fits) value = static_cast<double>(acc);
@@ -469,9 +475,12 @@ Token Lexer::scan_string(Token t, char quote) {
       char e = src_[pos_++];
       char32_t cp;
       switch (e) {
-        case 'n': case 't': case 'r': case 'b': case 'f': case 'v':
-          scratch_ += single_char_escape(e);
-          break;
+        case 'n':
+        case 't':
+        case 'r':
+        case 'b':
+        case 'f':
+        case 'v': scratch_ += single_char_escape(e); break;
         case '\r':
           if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
           break;
@@ -483,8 +492,7 @@ Token Lexer::scan_string(Token t, char quote) {
         case 'u': {
           if (!read_escaped_code_point(cp)) return fail(t, "invalid unicode escape");
           // Join an escaped surrogate pair into one character.
-          if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < src_.size() && src_[pos_] == '\\' &&
-              src_[pos_ + 1] == 'u') {
+          if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < src_.size() && src_[pos_] == '\\' && src_[pos_ + 1] == 'u') {
             std::size_t save = pos_;
             pos_ += 2;
             char32_t lo;
@@ -502,8 +510,15 @@ Token Lexer::scan_string(Token t, char quote) {
             return fail(t, "octal escapes are not allowed in strict mode");
           scratch_ += '\0';
           break;
-        case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-          return fail(t, "octal escapes are not allowed in strict mode");
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': return fail(t, "octal escapes are not allowed in strict mode");
         default: {
           --pos_;
           int len;
@@ -582,9 +597,12 @@ Token Lexer::scan_template(Token t) {
       char e = src_[pos_++];
       char32_t cp;
       switch (e) {
-        case 'n': case 't': case 'r': case 'b': case 'f': case 'v':
-          scratch_ += single_char_escape(e);
-          break;
+        case 'n':
+        case 't':
+        case 'r':
+        case 'b':
+        case 'f':
+        case 'v': scratch_ += single_char_escape(e); break;
         case '\r':
           if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
           break;
@@ -609,9 +627,15 @@ Token Lexer::scan_template(Token t) {
           if (pos_ < src_.size() && ascii::is_digit(src_[pos_])) invalid = true;
           else scratch_ += '\0';
           break;
-        case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-          invalid = true;
-          break;
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': invalid = true; break;
         default: {
           --pos_;
           int len;

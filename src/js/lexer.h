@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/bump_arena.h"
 #include "js/token.h"
+#include "text/bump_arena.h"
 
 namespace velto::js {
 

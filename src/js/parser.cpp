@@ -83,9 +83,7 @@ void Parser::expect_kw(Kw k) {
   if (!eat_kw(k)) unexpected();
 }
 
-bool Parser::can_insert_semicolon() const {
-  return at(Tok::Eof) || at(Tok::RBrace) || tok_.newline_before;
-}
+bool Parser::can_insert_semicolon() const { return at(Tok::Eof) || at(Tok::RBrace) || tok_.newline_before; }
 
 void Parser::semicolon() {
   if (eat(Tok::Semicolon)) return;

@@ -105,9 +105,15 @@ Node* Parser::parse_yield() {
       arg = parse_assignment();
     } else {
       switch (tok_.type) {
-        case Tok::RParen: case Tok::RBracket: case Tok::RBrace: case Tok::Comma:
-        case Tok::Semicolon: case Tok::Colon: case Tok::Eof: case Tok::Question: case Tok::Arrow:
-          break;
+        case Tok::RParen:
+        case Tok::RBracket:
+        case Tok::RBrace:
+        case Tok::Comma:
+        case Tok::Semicolon:
+        case Tok::Colon:
+        case Tok::Eof:
+        case Tok::Question:
+        case Tok::Arrow: break;
         case Tok::Identifier:
           if (tok_.kw == Kw::In && !tok_.escaped) break;
           arg = parse_assignment();
@@ -215,7 +221,8 @@ Node* Parser::parse_unary() {
     if (word) n->str = word;
     if (word && word[0] == 'd') {
       const Node* target = skip_parens(arg);
-      if (target->kind == Kind::IdentifierReference) error("delete of an unqualified identifier in strict mode", arg->start);
+      if (target->kind == Kind::IdentifierReference)
+        error("delete of an unqualified identifier in strict mode", arg->start);
       if (target->kind == Kind::ChainExpression) target = target->kids[0];
       if (target->kind == Kind::MemberExpression && target->kids[1]->kind == Kind::PrivateIdentifier)
         error("private fields cannot be deleted", arg->start);
@@ -511,9 +518,7 @@ Node* Parser::parse_literal() {
       n = make(Kind::StringLiteral, tok_.start);
       n->str = tok_.value;
       break;
-    default:
-      unexpected();
-      return invalid();
+    default: unexpected(); return invalid();
   }
   next();
   return finish(n);
@@ -525,10 +530,8 @@ Node* Parser::parse_primary() {
   switch (tok_.type) {
     case Tok::Number:
     case Tok::BigInt:
-    case Tok::String:
-      return parse_literal();
-    case Tok::Template:
-      return parse_template(false);
+    case Tok::String: return parse_literal();
+    case Tok::Template: return parse_template(false);
     case Tok::Slash:
     case Tok::SlashAssign: {
       tok_ = lex_.rescan_regexp(tok_);
@@ -546,12 +549,9 @@ Node* Parser::parse_primary() {
       next();
       return finish(n);
     }
-    case Tok::LParen:
-      return parse_paren_or_arrow_params();
-    case Tok::LBracket:
-      return parse_array_literal();
-    case Tok::LBrace:
-      return parse_object_literal();
+    case Tok::LParen: return parse_paren_or_arrow_params();
+    case Tok::LBracket: return parse_array_literal();
+    case Tok::LBrace: return parse_object_literal();
     case Tok::PrivateName: {
       // `#x in obj`
       Node* n = make(Kind::PrivateIdentifier, start);
@@ -565,20 +565,13 @@ Node* Parser::parse_primary() {
       }
       return finish(n);
     }
-    case Tok::Identifier:
-      break;
-    default:
-      unexpected();
-      return invalid();
+    case Tok::Identifier: break;
+    default: unexpected(); return invalid();
   }
   if (!tok_.escaped) {
     switch (tok_.kw) {
-      case Kw::This:
-        next();
-        return finish(make(Kind::ThisExpression, start));
-      case Kw::Null:
-        next();
-        return finish(make(Kind::NullLiteral, start));
+      case Kw::This: next(); return finish(make(Kind::ThisExpression, start));
+      case Kw::Null: next(); return finish(make(Kind::NullLiteral, start));
       case Kw::True:
       case Kw::False: {
         Node* n = make(Kind::BooleanLiteral, start);
@@ -586,10 +579,8 @@ Node* Parser::parse_primary() {
         next();
         return finish(n);
       }
-      case Kw::Function:
-        return parse_function(false, false, start, false);
-      case Kw::Class:
-        return parse_class(false, start, false);
+      case Kw::Function: return parse_function(false, false, start, false);
+      case Kw::Class: return parse_class(false, start, false);
       case Kw::Async: {
         Token n = peek();
         if (n.newline_before) break;
@@ -667,7 +658,8 @@ Node* Parser::parse_paren_or_arrow_params() {
   }
   std::size_t count = stack_.size() - mark;
   if (count == 0 || trailing_comma || rest_at != kNone) {
-    error(rest_at != kNone ? "unexpected rest element" : "unexpected token", rest_at != kNone ? rest_at : prev_end_ - 1);
+    error(rest_at != kNone ? "unexpected rest element" : "unexpected token",
+          rest_at != kNone ? rest_at : prev_end_ - 1);
     stack_.resize(mark);
     return invalid();
   }
@@ -714,8 +706,7 @@ Node* Parser::parse_property_name(std::uint32_t& flags) {
   switch (tok_.type) {
     case Tok::String:
     case Tok::Number:
-    case Tok::BigInt:
-      return parse_literal();
+    case Tok::BigInt: return parse_literal();
     case Tok::LBracket: {
       next();
       bool saved = no_in_;
@@ -726,11 +717,8 @@ Node* Parser::parse_property_name(std::uint32_t& flags) {
       flags |= kComputed;
       return key;
     }
-    case Tok::Identifier:
-      return parse_identifier_name();
-    default:
-      unexpected();
-      return invalid();
+    case Tok::Identifier: return parse_identifier_name();
+    default: unexpected(); return invalid();
   }
 }
 
@@ -755,8 +743,8 @@ Node* Parser::parse_object_literal() {
       int accessor = 0;
       // Modifiers are words only when a property name follows them.
       auto name_follows = [&](const Token& t) {
-        return t.type == Tok::Identifier || t.type == Tok::String || t.type == Tok::Number ||
-               t.type == Tok::BigInt || t.type == Tok::LBracket || t.type == Tok::Star;
+        return t.type == Tok::Identifier || t.type == Tok::String || t.type == Tok::Number || t.type == Tok::BigInt ||
+               t.type == Tok::LBracket || t.type == Tok::Star;
       };
       if (at_kw(Kw::Async)) {
         Token n = peek();
@@ -784,8 +772,8 @@ Node* Parser::parse_object_literal() {
         prop->flags |= accessor == 1 ? kGetter : accessor == 2 ? kSetter : kMethod;
         set_kids(prop, {key, fn});
       } else if (eat(Tok::Colon)) {
-        if (!(flags & kComputed) && ((key->kind == Kind::IdentifierName || key->kind == Kind::StringLiteral) &&
-                                     key->str == "__proto__")) {
+        if (!(flags & kComputed) &&
+            ((key->kind == Kind::IdentifierName || key->kind == Kind::StringLiteral) && key->str == "__proto__")) {
           // A repeated __proto__ is an error unless this literal becomes a pattern.
           if (seen_proto) cover_inits_.push_back(key->start);
           seen_proto = true;

@@ -34,8 +34,7 @@ Node* Parser::parse_function(bool declaration, bool is_async, std::uint32_t star
   return finish(fn);
 }
 
-Node* Parser::parse_method_function(bool is_async, bool is_generator, int accessor,
-                                    bool is_constructor, bool derived) {
+Node* Parser::parse_method_function(bool is_async, bool is_generator, int accessor, bool is_constructor, bool derived) {
   Node* fn = make(Kind::FunctionExpression, tok_.start);
   if (is_async) fn->flags |= kAsync;
   if (is_generator) fn->flags |= kGenerator;
@@ -243,9 +242,8 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
   bool is_static = false, is_async = false, is_generator = false;
   int accessor = 0;
   auto name_follows = [](const Token& t) {
-    return t.type == Tok::Identifier || t.type == Tok::String || t.type == Tok::Number ||
-           t.type == Tok::BigInt || t.type == Tok::LBracket || t.type == Tok::PrivateName ||
-           t.type == Tok::Star;
+    return t.type == Tok::Identifier || t.type == Tok::String || t.type == Tok::Number || t.type == Tok::BigInt ||
+           t.type == Tok::LBracket || t.type == Tok::PrivateName || t.type == Tok::Star;
   };
   if (at_kw(Kw::Static)) {
     Token n = peek();

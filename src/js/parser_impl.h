@@ -153,8 +153,7 @@ class Parser {
 
   // functions and classes (parser_functions.cpp)
   Node* parse_function(bool declaration, bool is_async, std::uint32_t start, bool default_export);
-  Node* parse_method_function(bool is_async, bool is_generator, int accessor,
-                              bool is_constructor, bool derived);
+  Node* parse_method_function(bool is_async, bool is_generator, int accessor, bool is_constructor, bool derived);
   Node* parse_formal_parameters();
   Node* parse_function_body();
   Node* parse_arrow_function(Node* cover, std::uint32_t start);

@@ -39,7 +39,7 @@ Node* Parser::parse_import_declaration() {
   next();
   std::size_t mark = stack_.size();
   if (!at(Tok::String)) {
-    if (at_identifier() && !at_kw(Kw::From) ) {
+    if (at_identifier() && !at_kw(Kw::From)) {
       Node* spec = make(Kind::ImportDefaultSpecifier, tok_.start);
       Node* local = parse_binding_identifier();
       set_kids(spec, {local});

@@ -218,8 +218,7 @@ Node* Parser::to_assignment_target(Node* n, bool binding, bool nested) {
       if (!binding) break;
       n->kids[0] = to_assignment_target(n->kids[0], binding, true);
       return n;
-    default:
-      break;
+    default: break;
   }
   error(binding ? "invalid binding target" : "invalid assignment target", n->start);
   return n;

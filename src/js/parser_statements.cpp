@@ -122,9 +122,18 @@ Node* Parser::parse_statement() {
         break;
       }
       case Kw::If: result = parse_if(); break;
-      case Kw::For: mark_loop_labels(); result = parse_for(); break;
-      case Kw::While: mark_loop_labels(); result = parse_while(); break;
-      case Kw::Do: mark_loop_labels(); result = parse_do_while(); break;
+      case Kw::For:
+        mark_loop_labels();
+        result = parse_for();
+        break;
+      case Kw::While:
+        mark_loop_labels();
+        result = parse_while();
+        break;
+      case Kw::Do:
+        mark_loop_labels();
+        result = parse_do_while();
+        break;
       case Kw::Continue: result = parse_break_continue(false); break;
       case Kw::Break: result = parse_break_continue(true); break;
       case Kw::Return: result = parse_return(); break;
@@ -141,9 +150,7 @@ Node* Parser::parse_statement() {
       case Kw::Class:
       case Kw::Let:
       case Kw::Const:
-      case Kw::Export:
-        error_here("declaration not allowed in statement position");
-        return invalid();
+      case Kw::Export: error_here("declaration not allowed in statement position"); return invalid();
       case Kw::Import: {
         Token n = peek();
         if (n.type != Tok::LParen && n.type != Tok::Dot) {
@@ -192,7 +199,8 @@ Node* Parser::parse_variable_declaration(VarKind kind, bool in_for, std::uint32_
       init = parse_assignment();
     } else if (!in_for) {
       if (kind == VarKind::Const) error("missing initializer in const declaration", tok_.start);
-      else if (id->kind != Kind::BindingIdentifier) error("missing initializer in destructuring declaration", tok_.start);
+      else if (id->kind != Kind::BindingIdentifier)
+        error("missing initializer in destructuring declaration", tok_.start);
     }
     set_kids(d, {id, init});
     stack_.push_back(finish(d));

@@ -20,20 +20,16 @@ std::optional<std::string> static_key_name(const Node* key, bool computed) {
     case Kind::IdentifierName:
       if (computed) return std::nullopt;
       return std::string(key->str);
-    case Kind::StringLiteral:
-      return std::string(key->str);
-    case Kind::NumericLiteral:
-      return number_to_plain_decimal(key->number);
-    case Kind::BigIntLiteral:
-      return std::string(key->str);
+    case Kind::StringLiteral: return std::string(key->str);
+    case Kind::NumericLiteral: return number_to_plain_decimal(key->number);
+    case Kind::BigIntLiteral: return std::string(key->str);
     case Kind::NullLiteral:
       if (computed) return std::string("null");
       return std::nullopt;
     case Kind::TemplateLiteral:
       if (computed && key->count == 1 && !key->kids[0]->has(kCookedInvalid)) return std::string(key->kids[0]->str);
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

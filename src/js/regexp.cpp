@@ -14,11 +14,21 @@ constexpr char32_t kEnd = 0xFFFFFFFF;
 
 bool is_syntax_char(char32_t c) {
   switch (c) {
-    case '^': case '$': case '\\': case '.': case '*': case '+': case '?':
-    case '(': case ')': case '[': case ']': case '{': case '}': case '|':
-      return true;
-    default:
-      return false;
+    case '^':
+    case '$':
+    case '\\':
+    case '.':
+    case '*':
+    case '+':
+    case '?':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -214,14 +224,10 @@ class RegExpChecker {
         parse_quantifier_if_any(quantifiable);
         return;
       }
-      case ')':
-        fail("unmatched )");
-        return;
+      case ')': fail("unmatched )"); return;
       case '*':
       case '+':
-      case '?':
-        fail("nothing to repeat");
-        return;
+      case '?': fail("nothing to repeat"); return;
       case '{':
         if (unicode_ || try_braced_quantifier(false)) {
           fail(unicode_ ? "lone { in unicode mode" : "nothing to repeat");
@@ -407,10 +413,14 @@ class RegExpChecker {
     ++pos_;
     value = c;
     switch (c) {
-      case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
-        value = kEnd;
-        return;
-      case 'p': case 'P':
+      case 'd':
+      case 'D':
+      case 's':
+      case 'S':
+      case 'w':
+      case 'W': value = kEnd; return;
+      case 'p':
+      case 'P':
         if (unicode_) {
           if (!parse_property_escape()) fail("invalid property escape");
           value = kEnd;
@@ -461,9 +471,7 @@ class RegExpChecker {
         }
         return;
       }
-      case kEnd:
-        fail("\\ at end of pattern");
-        return;
+      case kEnd: fail("\\ at end of pattern"); return;
       default:
         if (unicode_) {
           if (!(is_syntax_char(c) || c == '/' || (in_class && c == '-'))) fail("invalid identity escape");
@@ -567,8 +575,8 @@ class RegExpChecker {
         }
         char32_t ignored;
         char32_t e = peek();
-        if (e == '&' || e == '-' || e == '!' || e == '#' || e == '%' || e == ',' || e == ':' || e == ';' ||
-            e == '<' || e == '=' || e == '>' || e == '@' || e == '`' || e == '~') {
+        if (e == '&' || e == '-' || e == '!' || e == '#' || e == '%' || e == ',' || e == ':' || e == ';' || e == '<' ||
+            e == '=' || e == '>' || e == '@' || e == '`' || e == '~') {
           ++pos_;
           continue;
         }

@@ -13,9 +13,7 @@ struct ScopeName {
 };
 
 struct ScopeNameHash {
-  std::size_t operator()(const ScopeName& k) const {
-    return std::hash<std::string_view>()(k.name) * 31 + k.scope;
-  }
+  std::size_t operator()(const ScopeName& k) const { return std::hash<std::string_view>()(k.name) * 31 + k.scope; }
 };
 
 struct Entry {
@@ -133,8 +131,7 @@ class Analyzer {
     ScopeKind k = m_.scopes[scope].kind;
     if (k == ScopeKind::Function || k == ScopeKind::Arrow || k == ScopeKind::StaticBlock)
       declare_var_like(id, SymbolKind::Function, scope);
-    else
-      declare_lexical(id, SymbolKind::Function, scope);
+    else declare_lexical(id, SymbolKind::Function, scope);
   }
 
   // Declares the function's parameters and body in a new scope.
@@ -172,9 +169,7 @@ class Analyzer {
         declare_function(n, scope);
         return;
       case Kind::FunctionExpression:
-      case Kind::ArrowFunctionExpression:
-        declare_function(n, scope);
-        return;
+      case Kind::ArrowFunctionExpression: declare_function(n, scope); return;
       case Kind::ClassDeclaration:
       case Kind::ClassExpression: {
         if (n->kind == Kind::ClassDeclaration && n->kids[0]) declare_lexical(n->kids[0], SymbolKind::Class, scope);
@@ -210,9 +205,7 @@ class Analyzer {
         declare_statements(n, 1, s);
         return;
       }
-      case Kind::SwitchCase:
-        declare_statements(n, 0, scope);
-        return;
+      case Kind::SwitchCase: declare_statements(n, 0, scope); return;
       case Kind::ForStatement:
       case Kind::ForInStatement:
       case Kind::ForOfStatement: {
@@ -244,7 +237,9 @@ class Analyzer {
       }
       case Kind::VariableDeclaration: {
         auto kind = static_cast<VarKind>(n->op);
-        SymbolKind sk = kind == VarKind::Var ? SymbolKind::Var : kind == VarKind::Let ? SymbolKind::Let : SymbolKind::Const;
+        SymbolKind sk = kind == VarKind::Var   ? SymbolKind::Var
+                        : kind == VarKind::Let ? SymbolKind::Let
+                                               : SymbolKind::Const;
         for (std::uint32_t i = 0; i < n->count; ++i) {
           Node* d = n->kids[i];
           declare_pattern(d->kids[0], sk, scope);

@@ -17,7 +17,17 @@ namespace velto::js {
 enum class ScopeKind : std::uint8_t { Module, Function, Arrow, StaticBlock, Block, Catch, Class, FunctionName };
 
 enum class SymbolKind : std::uint8_t {
-  Var, Let, Const, Function, Class, Parameter, Import, CatchParameter, FunctionName, ClassName, Arguments
+  Var,
+  Let,
+  Const,
+  Function,
+  Class,
+  Parameter,
+  Import,
+  CatchParameter,
+  FunctionName,
+  ClassName,
+  Arguments
 };
 
 struct Scope {
@@ -31,7 +41,7 @@ struct Symbol {
   std::string_view name;
   SymbolKind kind;
   std::uint32_t scope;
-  const Node* declaration;  // the BindingIdentifier, or null for implicit ones
+  const Node* declaration;              // the BindingIdentifier, or null for implicit ones
   std::vector<const Node*> references;  // IdentifierReference nodes
 };
 

@@ -13,8 +13,7 @@ bool is_id_start(char32_t c) {
 
 bool is_id_continue(char32_t c) {
   if (c < 128)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
   if (c == 0x200C || c == 0x200D) return true;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
 }

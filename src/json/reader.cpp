@@ -39,8 +39,8 @@ bool Reader::fail_at(std::size_t pos, std::string_view message) {
   const std::size_t last_lf = before.rfind('\n');
   const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   std::uint64_t lines = 1;
-  for (const char* p = doc_.data(); (p = static_cast<const char*>(
-                                          std::memchr(p, '\n', static_cast<std::size_t>(doc_.data() + line_start - p))));
+  for (const char* p = doc_.data();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(doc_.data() + line_start - p))));
        ++p) {
     ++lines;
   }

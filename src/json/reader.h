@@ -186,7 +186,7 @@ class Reader {
   Reader(std::string_view doc, std::size_t pos, std::size_t end, int depth);
   [[gnu::cold, gnu::noinline]] bool fail_at(std::size_t pos, std::string_view message);
   void skip_ws() {
-    if (pos_ < end_ && static_cast<unsigned char>(doc_[pos_]) > ' ') return;
+    if (pos_<end_&& static_cast<unsigned char>(doc_[pos_])> ' ') return;
     skip_ws_slow();
   }
   void skip_ws_slow();
@@ -203,8 +203,8 @@ class Reader {
   bool parse_ident(std::string_view rest);
   bool parse_number(Number& out);
   bool parse_float_token(std::size_t start, Number& out, bool negative);
-  bool integer_from(const Number& n, std::int64_t lo, std::uint64_t hi, std::string_view expected,
-                    bool& negative, std::uint64_t& magnitude);
+  bool integer_from(const Number& n, std::int64_t lo, std::uint64_t hi, std::string_view expected, bool& negative,
+                    std::uint64_t& magnitude);
 
   std::string_view doc_;
   std::size_t pos_ = 0;

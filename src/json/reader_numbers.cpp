@@ -150,8 +150,8 @@ bool Reader::read_number(Number& out, std::string_view expected) {
   return parse_number(out);
 }
 
-bool Reader::integer_from(const Number& n, std::int64_t lo, std::uint64_t hi, std::string_view expected,
-                          bool& negative, std::uint64_t& magnitude) {
+bool Reader::integer_from(const Number& n, std::int64_t lo, std::uint64_t hi, std::string_view expected, bool& negative,
+                          std::uint64_t& magnitude) {
   switch (n.type) {
     case Number::Type::Float: {
       std::string message = "invalid type: ";
@@ -202,9 +202,9 @@ bool Reader::read_i64(std::int64_t& out, std::string_view expected) {
   Number n;
   bool negative = false;
   std::uint64_t magnitude = 0;
-  if (!read_number(n, expected) || !integer_from(n, std::numeric_limits<std::int64_t>::min(),
-                                                 std::numeric_limits<std::int64_t>::max(), expected, negative,
-                                                 magnitude)) {
+  if (!read_number(n, expected) ||
+      !integer_from(n, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), expected,
+                    negative, magnitude)) {
     return false;
   }
   out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
@@ -216,9 +216,9 @@ bool Reader::read_i32(std::int32_t& out, std::string_view expected) {
   Number n;
   bool negative = false;
   std::uint64_t magnitude = 0;
-  if (!read_number(n, expected) || !integer_from(n, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max(), expected, negative,
-                                                 magnitude)) {
+  if (!read_number(n, expected) ||
+      !integer_from(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), expected,
+                    negative, magnitude)) {
     return false;
   }
   wide = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);

@@ -68,8 +68,7 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 // ------------------------------------------------------------ RecordReader
 
-RecordReader::RecordReader(Reader& reader, std::string_view name, std::span<const Field> fields,
-                           UnknownFields unknown)
+RecordReader::RecordReader(Reader& reader, std::string_view name, std::span<const Field> fields, UnknownFields unknown)
     : r_(reader), name_(name), fields_(fields), unknown_(unknown) {
   assert(fields.size() <= 64 && "records track their fields in 64 bits");
 }
@@ -192,8 +191,7 @@ bool SeqReader::finish() { return !r_.failed() && r_.leave_array(); }
 
 namespace {
 
-bool match_variant(Reader& r, std::string_view name, std::span<const std::string_view> names,
-                   std::size_t& index) {
+bool match_variant(Reader& r, std::string_view name, std::span<const std::string_view> names, std::size_t& index) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (same_name(names[i], name)) {
       index = i;

@@ -108,9 +108,7 @@ Writer::Writer(std::size_t capacity) { grow(capacity); }
 
 Writer::Writer(std::string_view text) { append(text); }
 
-Writer::Writer(std::function<void(std::string_view)> sink, std::size_t piece) : sink_(std::move(sink)) {
-  grow(piece);
-}
+Writer::Writer(std::function<void(std::string_view)> sink, std::size_t piece) : sink_(std::move(sink)) { grow(piece); }
 
 void Writer::flush() {
   if (sink_ && len_ > 0) sink_(text());

@@ -20,8 +20,7 @@ class AttributeReader {
  public:
   // `tag_text` as held by a Start or Empty event; attributes begin after the
   // name of `name_len` bytes.
-  AttributeReader(std::string_view tag_text, std::size_t name_len)
-      : text_(tag_text), pos_(name_len) {}
+  AttributeReader(std::string_view tag_text, std::size_t name_len) : text_(tag_text), pos_(name_len) {}
 
   // The next well-formed attribute; false when none is left.
   bool next(Attribute& out);

@@ -7,18 +7,18 @@
 namespace velto::markup {
 
 enum class EventKind : std::uint8_t {
-  Start,        // <name attrs>
-  End,          // </name>
-  Empty,        // <name attrs/>
-  Text,         // character data, written back byte for byte
-  CData,        // <![CDATA[...]]>
-  Comment,      // <!--...-->
-  Declaration,  // <?xml ...?>
+  Start,                  // <name attrs>
+  End,                    // </name>
+  Empty,                  // <name attrs/>
+  Text,                   // character data, written back byte for byte
+  CData,                  // <![CDATA[...]]>
+  Comment,                // <!--...-->
+  Declaration,            // <?xml ...?>
   ProcessingInstruction,  // <?target ...?>
-  DocType,      // <!DOCTYPE ...>
-  Reference,    // &...;
+  DocType,                // <!DOCTYPE ...>
+  Reference,              // &...;
   Eof,
-  Error,        // the reader stopped; Reader::error() tells why
+  Error,  // the reader stopped; Reader::error() tells why
 };
 
 // One event of the reader. `text` borrows the input: for Start and Empty the

@@ -26,10 +26,11 @@ namespace detail {
 // Only names of 5 to 8 bytes come here.
 bool is_raw_text_name(std::string_view name) {
   switch (pack(name)) {
-    case pack("script"): case pack("style"): case pack("textarea"): case pack("title"):
-      return true;
-    default:
-      return false;
+    case pack("script"):
+    case pack("style"):
+    case pack("textarea"):
+    case pack("title"): return true;
+    default: return false;
   }
 }
 

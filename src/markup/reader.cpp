@@ -81,14 +81,10 @@ Event Reader::read_raw_text_body() {
 Event Reader::read_markup(std::size_t lt) {
   if (lt + 1 >= in_.size()) return fail(ReadErrorKind::TagNotClosed, lt);
   switch (in_[lt + 1]) {
-    case '!':
-      return read_bang(lt);
-    case '?':
-      return read_question(lt);
-    case '/':
-      return read_end_tag(lt);
-    default:
-      return read_start_tag(lt);
+    case '!': return read_bang(lt);
+    case '?': return read_question(lt);
+    case '/': return read_end_tag(lt);
+    default: return read_start_tag(lt);
   }
 }
 
@@ -143,10 +139,9 @@ Event Reader::read_question(std::size_t lt) {
       if (at - 1 == lt + 1) return fail(ReadErrorKind::ProcessingInstructionNotClosed, lt);
       std::string_view text = in_.substr(lt + 2, at - 1 - (lt + 2));
       pos_ = at + 1;
-      bool declaration = text.size() >= 3 && text.compare(0, 3, "xml") == 0 &&
-                         (text.size() == 3 || is_html_space(text[3]));
-      return Event{declaration ? EventKind::Declaration : EventKind::ProcessingInstruction, text,
-                   0, lt};
+      bool declaration =
+          text.size() >= 3 && text.compare(0, 3, "xml") == 0 && (text.size() == 3 || is_html_space(text[3]));
+      return Event{declaration ? EventKind::Declaration : EventKind::ProcessingInstruction, text, 0, lt};
     }
     ++at;
   }

@@ -14,14 +14,52 @@ using Arena = BumpArena;
 // Numbered in the order of Python's own `ast` expression classes; the two
 // template-string kinds come last.
 enum class ExprKind : std::uint8_t {
-  BoolOp, NamedExpr, BinOp, UnaryOp, Lambda, IfExp, Dict, Set, ListComp, SetComp, DictComp,
-  GeneratorExp, Await, Yield, YieldFrom, Compare, Call, FormattedValue, JoinedStr, Constant,
-  Attribute, Subscript, Starred, Name, List, Tuple, Slice, TemplateStr, Interpolation,
+  BoolOp,
+  NamedExpr,
+  BinOp,
+  UnaryOp,
+  Lambda,
+  IfExp,
+  Dict,
+  Set,
+  ListComp,
+  SetComp,
+  DictComp,
+  GeneratorExp,
+  Await,
+  Yield,
+  YieldFrom,
+  Compare,
+  Call,
+  FormattedValue,
+  JoinedStr,
+  Constant,
+  Attribute,
+  Subscript,
+  Starred,
+  Name,
+  List,
+  Tuple,
+  Slice,
+  TemplateStr,
+  Interpolation,
 };
 
 enum class BoolOpKind : std::uint8_t { And, Or };
 enum class BinOpKind : std::uint8_t {
-  Add, Sub, Mult, MatMult, Div, Mod, Pow, LShift, RShift, BitOr, BitXor, BitAnd, FloorDiv
+  Add,
+  Sub,
+  Mult,
+  MatMult,
+  Div,
+  Mod,
+  Pow,
+  LShift,
+  RShift,
+  BitOr,
+  BitXor,
+  BitAnd,
+  FloorDiv
 };
 enum class UnaryOpKind : std::uint8_t { Invert, Not, UAdd, USub };
 enum class CmpOpKind : std::uint8_t { Eq, NotEq, Lt, LtE, Gt, GtE, Is, IsNot, In, NotIn };
@@ -61,7 +99,7 @@ struct Name : Expr {
 
 // How a string literal was written, so it can be written back alike.
 struct StringStyle {
-  char quote = '\'';      // ' or "
+  char quote = '\'';  // ' or "
   bool triple = false;
   bool raw = false;
   bool u_prefix = false;
@@ -192,9 +230,9 @@ struct JoinedStr : Expr {  // also TemplateStr
 
 struct FormattedValue : Expr {  // also Interpolation
   Expr* value;
-  int conversion;          // -1, 's', 'r' or 'a'
-  JoinedStr* format_spec;  // null when absent
-  std::string_view expr_text;  // the source of the expression (t-strings)
+  int conversion;               // -1, 's', 'r' or 'a'
+  JoinedStr* format_spec;       // null when absent
+  std::string_view expr_text;   // the source of the expression (t-strings)
   std::string_view debug_text;  // "x=" of a self-documenting field, else empty
 };
 

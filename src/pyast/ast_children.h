@@ -14,8 +14,14 @@ void for_each_child(Expr* e, F&& f) {
   };
   switch (e->kind) {
     case ExprKind::BoolOp: list(as<BoolOp>(e)->values); break;
-    case ExprKind::NamedExpr: one(as<NamedExpr>(e)->target); one(as<NamedExpr>(e)->value); break;
-    case ExprKind::BinOp: one(as<BinOp>(e)->left); one(as<BinOp>(e)->right); break;
+    case ExprKind::NamedExpr:
+      one(as<NamedExpr>(e)->target);
+      one(as<NamedExpr>(e)->value);
+      break;
+    case ExprKind::BinOp:
+      one(as<BinOp>(e)->left);
+      one(as<BinOp>(e)->right);
+      break;
     case ExprKind::UnaryOp: one(as<UnaryOp>(e)->operand); break;
     case ExprKind::Lambda: {
       Arguments* a = as<Lambda>(e)->args;
@@ -24,7 +30,11 @@ void for_each_child(Expr* e, F&& f) {
       one(as<Lambda>(e)->body);
       break;
     }
-    case ExprKind::IfExp: one(as<IfExp>(e)->test); one(as<IfExp>(e)->body); one(as<IfExp>(e)->orelse); break;
+    case ExprKind::IfExp:
+      one(as<IfExp>(e)->test);
+      one(as<IfExp>(e)->body);
+      one(as<IfExp>(e)->orelse);
+      break;
     case ExprKind::Dict: {
       Dict* d = as<Dict>(e);
       for (std::uint32_t i = 0; i < d->values.size; ++i) {
@@ -54,7 +64,10 @@ void for_each_child(Expr* e, F&& f) {
     case ExprKind::Yield:
     case ExprKind::YieldFrom:
     case ExprKind::Starred: one(as<Unary>(e)->value); break;
-    case ExprKind::Compare: one(as<Compare>(e)->left); list(as<Compare>(e)->comparators); break;
+    case ExprKind::Compare:
+      one(as<Compare>(e)->left);
+      list(as<Compare>(e)->comparators);
+      break;
     case ExprKind::Call: {
       Call* c = as<Call>(e);
       one(c->func);
@@ -78,8 +91,15 @@ void for_each_child(Expr* e, F&& f) {
     case ExprKind::Constant:
     case ExprKind::Name: break;
     case ExprKind::Attribute: one(as<Attribute>(e)->value); break;
-    case ExprKind::Subscript: one(as<Subscript>(e)->value); one(as<Subscript>(e)->index); break;
-    case ExprKind::Slice: one(as<Slice>(e)->lower); one(as<Slice>(e)->upper); one(as<Slice>(e)->step); break;
+    case ExprKind::Subscript:
+      one(as<Subscript>(e)->value);
+      one(as<Subscript>(e)->index);
+      break;
+    case ExprKind::Slice:
+      one(as<Slice>(e)->lower);
+      one(as<Slice>(e)->upper);
+      one(as<Slice>(e)->step);
+      break;
   }
 }
 

@@ -45,11 +45,11 @@ void fields(const Expr* e, std::string& out) {
     case ExprKind::Name: out += as<Name>(e)->id; break;
     case ExprKind::Constant: {
       const Constant* c = as<Constant>(e);
-      static constexpr std::string_view kinds[] = {"None", "True", "False", "Ellipsis", "int",
-                                                   "float", "complex", "str", "bytes"};
+      static constexpr std::string_view kinds[] = {"None",  "True",    "False", "Ellipsis", "int",
+                                                   "float", "complex", "str",   "bytes"};
       out += kinds[static_cast<int>(c->value_kind)];
-      bool number = c->value_kind == ConstKind::Int || c->value_kind == ConstKind::Float ||
-                    c->value_kind == ConstKind::Complex;
+      bool number =
+          c->value_kind == ConstKind::Int || c->value_kind == ConstKind::Float || c->value_kind == ConstKind::Complex;
       if (number) {
         out += ' ';
         out += normalize_number(c->text);

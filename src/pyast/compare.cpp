@@ -27,8 +27,8 @@ bool same_node(const Expr* a, const Expr* b) {
       const Constant* x = as<Constant>(a);
       const Constant* y = as<Constant>(b);
       if (x->value_kind != y->value_kind) return false;
-      bool number = x->value_kind == ConstKind::Int || x->value_kind == ConstKind::Float ||
-                    x->value_kind == ConstKind::Complex;
+      bool number =
+          x->value_kind == ConstKind::Int || x->value_kind == ConstKind::Float || x->value_kind == ConstKind::Complex;
       return number ? normalize_number(x->text) == normalize_number(y->text) : x->text == y->text;
     }
     case ExprKind::Attribute: return as<Attribute>(a)->attr == as<Attribute>(b)->attr;

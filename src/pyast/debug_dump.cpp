@@ -44,7 +44,8 @@ class Dumper {
         for (std::uint32_t i = 0; i < c->keywords.size; ++i) {
           if (i) out_ += ", ";
           out_ += "Keyword { arg: ";
-          if (c->keywords[i]->arg.empty()) out_ += "None"; else quoted(c->keywords[i]->arg);
+          if (c->keywords[i]->arg.empty()) out_ += "None";
+          else quoted(c->keywords[i]->arg);
           out_ += ", value: ";
           expr(c->keywords[i]->value);
           out_ += " }";
@@ -228,11 +229,31 @@ class Dumper {
       case ConstKind::True: out_ += "Bool(true)"; break;
       case ConstKind::False: out_ += "Bool(false)"; break;
       case ConstKind::Ellipsis: out_ += "Ellipsis"; break;
-      case ConstKind::Int: out_ += "Int("; out_ += c->text; out_ += ')'; break;
-      case ConstKind::Float: out_ += "Float("; out_ += c->text; out_ += ')'; break;
-      case ConstKind::Complex: out_ += "Complex("; out_ += c->text; out_ += ')'; break;
-      case ConstKind::Str: out_ += "Str("; quoted(c->text); out_ += ')'; break;
-      case ConstKind::Bytes: out_ += "Bytes("; quoted(c->text); out_ += ')'; break;
+      case ConstKind::Int:
+        out_ += "Int(";
+        out_ += c->text;
+        out_ += ')';
+        break;
+      case ConstKind::Float:
+        out_ += "Float(";
+        out_ += c->text;
+        out_ += ')';
+        break;
+      case ConstKind::Complex:
+        out_ += "Complex(";
+        out_ += c->text;
+        out_ += ')';
+        break;
+      case ConstKind::Str:
+        out_ += "Str(";
+        quoted(c->text);
+        out_ += ')';
+        break;
+      case ConstKind::Bytes:
+        out_ += "Bytes(";
+        quoted(c->text);
+        out_ += ')';
+        break;
     }
   }
 };

@@ -95,8 +95,10 @@ void write_escaped_body(std::string_view v, char q, bool triple, bool bytes, boo
       unsigned char b = static_cast<unsigned char>(c);
       ++i;
       if (c == '\\') out += "\\\\";
-      else if (c == q) { out += '\\'; out += c; }
-      else if (c == '\n') out += triple ? "\n" : "\\n";
+      else if (c == q) {
+        out += '\\';
+        out += c;
+      } else if (c == '\n') out += triple ? "\n" : "\\n";
       else if (c == '\r') out += "\\r";
       else if (c == '\t') out += "\\t";
       else if (b < 0x20 || b >= 0x7F) hex_escape(out, b);
@@ -106,12 +108,16 @@ void write_escaped_body(std::string_view v, char q, bool triple, bool bytes, boo
     char32_t cp;
     int len = next_scalar(v, i, cp);
     if (c == '\\') out += "\\\\";
-    else if (c == q) { out += '\\'; out += c; }
-    else if (c == '\n') out += triple ? "\n" : "\\n";
+    else if (c == q) {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') out += triple ? "\n" : "\\n";
     else if (c == '\r') out += "\\r";
     else if (c == '\t') out += "\\t";
-    else if (braces && (c == '{' || c == '}')) { out += c; out += c; }
-    else if (!printable(cp)) hex_escape(out, cp);
+    else if (braces && (c == '{' || c == '}')) {
+      out += c;
+      out += c;
+    } else if (!printable(cp)) hex_escape(out, cp);
     else out.append(v.substr(i, len));
     i += len;
   }

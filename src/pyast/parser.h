@@ -20,8 +20,8 @@ inline constexpr std::uint32_t kMaxTreeHeight = 1000;
 struct ParsedSource {
   std::unique_ptr<Arena> arena = std::make_unique<Arena>();
   std::string_view source;
-  std::vector<Token> tokens;  // the full stream, comments and NL included
-  Expr* body = nullptr;       // expression mode
+  std::vector<Token> tokens;      // the full stream, comments and NL included
+  Expr* body = nullptr;           // expression mode
   std::vector<Expr*> statements;  // module mode: one per expression statement
 };
 

@@ -72,7 +72,12 @@ bool Parser::starts_expression() const {
     case TokenKind::TStringStart: return true;
     case TokenKind::Op:
       switch (t.op) {
-        case Op::LPar: case Op::LSqb: case Op::LBrace: case Op::Minus: case Op::Plus: case Op::Tilde:
+        case Op::LPar:
+        case Op::LSqb:
+        case Op::LBrace:
+        case Op::Minus:
+        case Op::Plus:
+        case Op::Tilde:
         case Op::Ellipsis: return true;
         default: return false;
       }
@@ -792,9 +797,7 @@ bool Parser::check_target(Expr* e) {
         if (!check_target(c)) return false;
       }
       return true;
-    default:
-      fail_at(e, std::string("cannot assign to ") + describe(e));
-      return false;
+    default: fail_at(e, std::string("cannot assign to ") + describe(e)); return false;
   }
 }
 

@@ -75,7 +75,7 @@ class Parser {
  private:
   std::string_view src_;
   Arena& a_;
-  std::vector<Token>& toks_;  // the significant tokens
+  std::vector<Token>& toks_;    // the significant tokens
   std::vector<bool>& keyword_;  // per token of toks_: a name token that is a keyword
   std::vector<Token> comments_;
   std::size_t p_ = 0;

@@ -40,7 +40,8 @@ Expr* Parser::strings() {
       bool triple = w.size() >= q + 6 && w[q + 1] == w[q] && w[q + 2] == w[q];
       std::size_t ql = triple ? 3 : 1;
       if (first) style = StringStyle{w[q], triple, raw, u, upper};
-      if (bytes) any_bytes = true; else any_plain = true;
+      if (bytes) any_bytes = true;
+      else any_plain = true;
       if (pending.empty()) pending_start = t.start;
       SyntaxError e;
       if (!decode_string_body(w.substr(q + ql, w.size() - q - 2 * ql), static_cast<std::uint32_t>(t.start + q + ql),
@@ -160,8 +161,7 @@ Expr* Parser::field(bool is_t, bool raw) {
     }
     std::string_view c = text(cur());
     if (c != "s" && c != "r" && c != "a") {
-      return fail_here("f-string: invalid conversion character '" + std::string(c) +
-                       "': expected 's', 'r', or 'a'");
+      return fail_here("f-string: invalid conversion character '" + std::string(c) + "': expected 's', 'r', or 'a'");
     }
     conversion = c[0];
     ++p_;

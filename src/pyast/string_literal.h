@@ -17,7 +17,7 @@ struct StringDecodeOptions {
 // `body_offset` is the body's offset in the source, for error ranges.
 // Lone surrogates from \u escapes are kept in their 3-byte form; bytes keep
 // one char per byte.
-bool decode_string_body(std::string_view body, std::uint32_t body_offset, StringDecodeOptions opts,
-                        std::string& out, SyntaxError& error);
+bool decode_string_body(std::string_view body, std::uint32_t body_offset, StringDecodeOptions opts, std::string& out,
+                        SyntaxError& error);
 
 }  // namespace velto::pyast

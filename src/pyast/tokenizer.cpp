@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdio>
 
-#include "text/utf8.h"
 #include "text/ascii.h"
 #include "text/checked_cast.h"
+#include "text/utf8.h"
 
 namespace velto::pyast {
 
@@ -17,7 +17,8 @@ bool is_python_keyword(std::string_view w) {
   switch (w.size()) {
     case 2: return w == "as" || w == "if" || w == "in" || w == "is" || w == "or";
     case 3: return w == "and" || w == "def" || w == "del" || w == "for" || w == "not" || w == "try";
-    case 4: return w == "None" || w == "True" || w == "elif" || w == "else" || w == "from" || w == "pass" || w == "with";
+    case 4:
+      return w == "None" || w == "True" || w == "elif" || w == "else" || w == "from" || w == "pass" || w == "with";
     case 5:
       return w == "False" || w == "async" || w == "await" || w == "break" || w == "class" || w == "raise" ||
              w == "while" || w == "yield";
@@ -245,8 +246,7 @@ class Tokenizer {
       char32_t cp;
       int len = utf8::decode_strict(s_, k, cp);
       if (len == 0) return fail("invalid UTF-8 in source", k, k + 1);
-      bool ok = (k == start) ? u_hasBinaryProperty(cp, UCHAR_XID_START)
-                             : u_hasBinaryProperty(cp, UCHAR_XID_CONTINUE);
+      bool ok = (k == start) ? u_hasBinaryProperty(cp, UCHAR_XID_START) : u_hasBinaryProperty(cp, UCHAR_XID_CONTINUE);
       if (!ok) {
         if (k == start) {
           char buf[64];
@@ -265,11 +265,26 @@ class Tokenizer {
       bool valid = true;
       for (std::size_t p = start; p < k; ++p) {
         switch (s_[p] | 0x20) {
-          case 'r': valid &= !raw; raw = true; break;
-          case 'b': valid &= !bytes; bytes = true; break;
-          case 'f': valid &= !f; f = true; break;
-          case 't': valid &= !t; t = true; break;
-          case 'u': valid &= !u; u = true; break;
+          case 'r':
+            valid &= !raw;
+            raw = true;
+            break;
+          case 'b':
+            valid &= !bytes;
+            bytes = true;
+            break;
+          case 'f':
+            valid &= !f;
+            f = true;
+            break;
+          case 't':
+            valid &= !t;
+            t = true;
+            break;
+          case 'u':
+            valid &= !u;
+            u = true;
+            break;
           default: valid = false;
         }
       }
@@ -442,8 +457,7 @@ class Tokenizer {
     // identifier character makes the literal invalid.
     unsigned char c = static_cast<unsigned char>(at(k));
     if (k < s_.size() && (is_ascii_id_char(c) || c >= 0x80)) {
-      static constexpr std::array<std::string_view, 8> kFollow = {"and", "else", "for", "if",
-                                                                  "in",  "is",   "not", "or"};
+      static constexpr std::array<std::string_view, 8> kFollow = {"and", "else", "for", "if", "in", "is", "not", "or"};
       std::string_view rest = s_.substr(k);
       for (auto w : kFollow) {
         if (rest.substr(0, w.size()) == w) return true;
@@ -465,7 +479,7 @@ class Tokenizer {
     char base = static_cast<char>(at(k + 1) | 0x20);
     if (s_[k] == '0' && (base == 'x' || base == 'o' || base == 'b')) {
       k += 2;
-      bool (*ok)(char) = base == 'x' ? +[](char c) { return is_hex_digit(c); }
+      bool (*ok)(char) = base == 'x'   ? +[](char c) { return is_hex_digit(c); }
                          : base == 'o' ? +[](char c) { return c >= '0' && c <= '7'; }
                                        : +[](char c) { return c == '0' || c == '1'; };
       const char* what = base == 'x' ? "hexadecimal" : base == 'o' ? "octal" : "binary";
@@ -485,7 +499,9 @@ class Tokenizer {
     bool is_float = false;
     bool leading_zero_problem = false;
     if (s_[k] != '.') {
-      if (!digits(k, +[](char c) { return is_digit(c); }, "decimal")) return false;
+      if (!digits(
+              k, +[](char c) { return is_digit(c); }, "decimal"))
+        return false;
       std::string_view ds = s_.substr(start, k - start);
       if (ds.size() > 1 && ds[0] == '0' && ds.find_first_not_of("0_") != std::string_view::npos) {
         leading_zero_problem = true;
@@ -493,19 +509,25 @@ class Tokenizer {
       if (at(k) == '.') {
         is_float = true;
         ++k;
-        if (is_digit(at(k)) && !digits(k, +[](char c) { return is_digit(c); }, "decimal")) return false;
+        if (is_digit(at(k)) && !digits(
+                                   k, +[](char c) { return is_digit(c); }, "decimal"))
+          return false;
       }
     } else {
       is_float = true;
       ++k;
-      if (!digits(k, +[](char c) { return is_digit(c); }, "decimal")) return false;
+      if (!digits(
+              k, +[](char c) { return is_digit(c); }, "decimal"))
+        return false;
     }
     if ((at(k) | 0x20) == 'e') {
       std::size_t e = k + 1;
       if (at(e) == '+' || at(e) == '-') ++e;
       if (is_digit(at(e))) {
         k = e;
-        if (!digits(k, +[](char c) { return is_digit(c); }, "decimal")) return false;
+        if (!digits(
+                k, +[](char c) { return is_digit(c); }, "decimal"))
+          return false;
         is_float = true;
       } else if (!(at(e) == 'l' && at(e + 1) == 's' && e == k + 1)) {
         // "1else": the keyword rule decides; anything else is a broken exponent.
@@ -518,9 +540,8 @@ class Tokenizer {
       return finish_num(k, "imaginary");
     }
     if (leading_zero_problem && !is_float) {
-      return fail(
-          "leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers",
-          start, k);
+      return fail("leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers",
+                  start, k);
     }
     return finish_num(k, "decimal");
   }
@@ -550,7 +571,9 @@ class Tokenizer {
       case ',': op = Op::Comma; break;
       case ';': op = Op::Semi; break;
       case '~': op = Op::Tilde; break;
-      case ':': if (!two('=', Op::ColonEqual)) op = Op::Colon; break;
+      case ':':
+        if (!two('=', Op::ColonEqual)) op = Op::Colon;
+        break;
       case '.':
         if (n == '.' && n2 == '.') {
           op = Op::Ellipsis;
@@ -559,15 +582,33 @@ class Tokenizer {
           op = Op::Dot;
         }
         break;
-      case '!': if (!two('=', Op::NotEqual)) op = Op::Exclamation; break;
-      case '@': if (!two('=', Op::AtEqual)) op = Op::At; break;
-      case '+': if (!two('=', Op::PlusEqual)) op = Op::Plus; break;
-      case '-': if (!two('=', Op::MinusEqual) && !two('>', Op::Arrow)) op = Op::Minus; break;
-      case '%': if (!two('=', Op::PercentEqual)) op = Op::Percent; break;
-      case '|': if (!two('=', Op::VBarEqual)) op = Op::VBar; break;
-      case '&': if (!two('=', Op::AmperEqual)) op = Op::Amper; break;
-      case '^': if (!two('=', Op::CircumFlexEqual)) op = Op::CircumFlex; break;
-      case '=': if (!two('=', Op::EqEqual)) op = Op::Equal; break;
+      case '!':
+        if (!two('=', Op::NotEqual)) op = Op::Exclamation;
+        break;
+      case '@':
+        if (!two('=', Op::AtEqual)) op = Op::At;
+        break;
+      case '+':
+        if (!two('=', Op::PlusEqual)) op = Op::Plus;
+        break;
+      case '-':
+        if (!two('=', Op::MinusEqual) && !two('>', Op::Arrow)) op = Op::Minus;
+        break;
+      case '%':
+        if (!two('=', Op::PercentEqual)) op = Op::Percent;
+        break;
+      case '|':
+        if (!two('=', Op::VBarEqual)) op = Op::VBar;
+        break;
+      case '&':
+        if (!two('=', Op::AmperEqual)) op = Op::Amper;
+        break;
+      case '^':
+        if (!two('=', Op::CircumFlexEqual)) op = Op::CircumFlex;
+        break;
+      case '=':
+        if (!two('=', Op::EqEqual)) op = Op::Equal;
+        break;
       case '*':
         if (n == '*') {
           op = n2 == '=' ? Op::DoubleStarEqual : Op::DoubleStar;
@@ -617,9 +658,8 @@ class Tokenizer {
       char open = brackets_.back().ch;
       char want = open == '(' ? ')' : open == '[' ? ']' : '}';
       if (c != want) {
-        return fail(std::string("closing parenthesis '") + c + "' does not match opening parenthesis '" + open +
-                        "'",
-                    k, k + 1);
+        return fail(std::string("closing parenthesis '") + c + "' does not match opening parenthesis '" + open + "'", k,
+                    k + 1);
       }
       brackets_.pop_back();
     }

@@ -10,18 +10,18 @@
 namespace velto::pyformat {
 
 enum class Tag : std::uint8_t {
-  Text,            // a: offset in the text pool, b: length; width: characters
+  Text,  // a: offset in the text pool, b: length; width: characters
   Space,
-  Line,            // sub: LineKind
+  Line,  // sub: LineKind
   // Every start tag's b holds the index of its end tag (0: not closed).
-  StartGroup,      // a: group id (0: none); sub: 1 when expanded
+  StartGroup,  // a: group id (0: none); sub: 1 when expanded
   EndGroup,
   StartIndent,
   EndIndent,
   StartConditional,  // sub: 1 print when the group breaks, 0 when it fits; a: group id (0: enclosing)
   EndConditional,
-  LineSuffix,      // a, b: text printed at the end of the line (trailing comments)
-  ExpandParent,    // forces every enclosing group to break
+  LineSuffix,    // a, b: text printed at the end of the line (trailing comments)
+  ExpandParent,  // forces every enclosing group to break
 };
 
 // LineStart: a line break unless nothing was printed on the line yet.

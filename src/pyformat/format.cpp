@@ -30,9 +30,26 @@ enum class Parens : std::uint8_t { Preserve, Always, Never };
 // so that building the document needs no recursion over the tree.
 struct Item {
   enum Kind : std::uint8_t {
-    Text, Space, Soft, SoftOrSpace, Hard, StartGroup, EndGroup, StartIndent, EndIndent, StartIfBreaks,
-    EndConditional, ExpandParent, TokenText, Node, NodeBody, Binary, CloseToken, TrailingComments,
-    LeadingComments, InnerComments,
+    Text,
+    Space,
+    Soft,
+    SoftOrSpace,
+    Hard,
+    StartGroup,
+    EndGroup,
+    StartIndent,
+    EndIndent,
+    StartIfBreaks,
+    EndConditional,
+    ExpandParent,
+    TokenText,
+    Node,
+    NodeBody,
+    Binary,
+    CloseToken,
+    TrailingComments,
+    LeadingComments,
+    InnerComments,
   } kind;
   Parens parens = Parens::Preserve;
   std::uint32_t token = kNone;  // TokenText: the source token; StartGroup/StartIfBreaks: group id
@@ -214,7 +231,8 @@ class ExprFormatter {
   // ---- comments ----
 
   void attach_comments() {
-    has_comments_ = std::any_of(toks_.begin(), toks_.end(), [](const Token& t) { return t.kind == TokenKind::Comment; });
+    has_comments_ =
+        std::any_of(toks_.begin(), toks_.end(), [](const Token& t) { return t.kind == TokenKind::Comment; });
     if (!has_comments_) return;
     placed_.assign(toks_.size(), false);
     trailing_.assign(toks_.size(), {});
@@ -240,9 +258,7 @@ class ExprFormatter {
     return has_comments_ && token < toks_.size() && (!leading_[token].empty() || !trailing_[token].empty());
   }
 
-  std::string_view comment_text(std::uint32_t i) const {
-    return white_space::trim(toks_[i].text(src_));
-  }
+  std::string_view comment_text(std::uint32_t i) const { return white_space::trim(toks_[i].text(src_)); }
 
   // Own-line comments before a token, each on a line of its own. Before a
   // closing bracket they stay inside its body (`inner`): the line break
@@ -329,7 +345,9 @@ class ExprFormatter {
     ExprFormatter& owner;
     std::vector<Item> items;
     Seq& text(std::string_view t) { return add(Item{Item::Text, Parens::Preserve, kNone, t}); }
-    Seq& token(std::uint32_t tok, std::string_view t = {}) { return add(Item{Item::TokenText, Parens::Preserve, tok, t}); }
+    Seq& token(std::uint32_t tok, std::string_view t = {}) {
+      return add(Item{Item::TokenText, Parens::Preserve, tok, t});
+    }
     // A closing bracket: its trailing comments go after the group ends, so
     // they break the enclosing group rather than the bracket's own.
     Seq& close(std::uint32_t tok) {
@@ -506,9 +524,7 @@ class ExprFormatter {
     switch (c->value_kind) {
       case pyast::ConstKind::Int:
       case pyast::ConstKind::Float:
-      case pyast::ConstKind::Complex:
-        emit_token(first, pyast::normalize_number(toks_[first].text(src_)));
-        break;
+      case pyast::ConstKind::Complex: emit_token(first, pyast::normalize_number(toks_[first].text(src_))); break;
       case pyast::ConstKind::Str:
       case pyast::ConstKind::Bytes: strings(c); break;
       default: emit_token(first, {}); break;
@@ -588,7 +604,8 @@ class ExprFormatter {
   void attribute(const pyast::Attribute* a) {
     Seq s(*this);
     const Expr* v = a->value;
-    bool int_literal = v->kind == ExprKind::Constant && pyast::as<pyast::Constant>(v)->value_kind == pyast::ConstKind::Int;
+    bool int_literal =
+        v->kind == ExprKind::Constant && pyast::as<pyast::Constant>(v)->value_kind == pyast::ConstKind::Int;
     s.node(v, int_literal ? Parens::Always : Parens::Preserve);
     std::uint32_t dot = operator_after(v->end);
     s.token(dot, ".");
@@ -923,7 +940,7 @@ class ExprFormatter {
         return;
       }
       std::vector<Entry>& entries = entries_;
-    entries.clear();
+      entries.clear();
       for (const Expr* x : t->elts) entries.push_back(Entry{x->start, x, {}});
       bracketed(open, entries, false, true);
       return;
@@ -978,8 +995,8 @@ class ExprFormatter {
 
   struct Operand {
     const Expr* expr;
-    int level;          // of the operator before it (0 for the first)
-    std::uint32_t op;   // its token
+    int level;         // of the operator before it (0 for the first)
+    std::uint32_t op;  // its token
     std::string_view op_text;
   };
 

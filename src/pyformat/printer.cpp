@@ -213,7 +213,8 @@ std::string print_document(const Document& doc, const PrintOptions& options, Sam
   Printer printer(doc, options, buffers);
   std::string out = printer.run();
   if (same) *same = printer.same();
-  if (buffers.frames.capacity() > (1u << 16) || buffers.group_modes.capacity() > (1u << 18)) buffers = Printer::Buffers();
+  if (buffers.frames.capacity() > (1u << 16) || buffers.group_modes.capacity() > (1u << 18))
+    buffers = Printer::Buffers();
   return out;
 }
 

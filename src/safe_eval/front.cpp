@@ -24,7 +24,6 @@ std::uint64_t read_number(std::string_view digits) {
   return v;
 }
 
-
 // Rewrites every "byte range A..B" of the message into the caller's text.
 std::string shift_byte_ranges(std::string_view message, std::string_view caller, std::size_t prefix) {
   static constexpr std::string_view kKey = "byte range ";

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pyast/ast.h"
-#include "text/line_index.h"
 #include "pyast/parser.h"
+#include "text/line_index.h"
 
 namespace velto::safe_eval {
 

@@ -6,8 +6,8 @@ namespace velto::safe_eval {
 
 bool is_sandbox_name(std::string_view identifier) {
   static constexpr std::string_view kSandboxNames[] = {
-      "context", "source", "variable", "call", "attribute", "subscript",
-      "slice", "assign", "format", "template", "interpolation",
+      "context", "source", "variable", "call",     "attribute",     "subscript",
+      "slice",   "assign", "format",   "template", "interpolation",
   };
   for (std::string_view reserved : kSandboxNames)
     if (identifier == reserved) return true;

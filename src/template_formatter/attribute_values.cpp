@@ -29,8 +29,7 @@ enum class Path : std::uint8_t { Skip, LoopClause, FillBinding, Expression };
 // an expression from `c-` values and `#c-key`, all by exact spelling.
 Path select_path(std::string_view tag, const HtmlAttr& attr) {
   const std::string_view key = attr.key.content.view();
-  const bool is_clause =
-      (tag == "c-for" && key == "each") || (key == "c-for" && tag != "c-for" && tag != "c-fill");
+  const bool is_clause = (tag == "c-for" && key == "each") || (key == "c-for" && tag != "c-for" && tag != "c-fill");
   if (is_clause && attr.kind == HtmlAttrKind::Expression) return Path::LoopClause;
   if (tag == "c-fill" && key == "data" && attr.fill_data_pattern) return Path::FillBinding;
   if (attr.kind == HtmlAttrKind::Expression || (key == "#c-key" && attr.kind == HtmlAttrKind::Meta))
@@ -75,8 +74,7 @@ PathResult loop_clause_path(std::string_view value, std::size_t budget, const At
   const std::string& text = formatted.value();
   auto reparsed = pyast::parse_expression(text);
   if (!reparsed.ok)
-    return invariant_error("Python expression provider returned an invalid c-for wrapper: " +
-                           reparsed.error.display());
+    return invariant_error("Python expression provider returned an invalid c-for wrapper: " + reparsed.error.display());
   const auto& tokens = reparsed.parsed.tokens;
   const pyast::Token* for_keyword = nullptr;
   for (const auto& t : tokens)
@@ -95,7 +93,8 @@ PathResult loop_clause_path(std::string_view value, std::size_t budget, const At
   if (close->start < for_keyword->end || !utf8::is_char_boundary(text, for_keyword->end) ||
       !utf8::is_char_boundary(text, close->start))
     return invariant_error("Python provider returned invalid c-for token ranges");
-  std::string clause(white_space::trim(std::string_view(text).substr(for_keyword->end, close->start - for_keyword->end)));
+  std::string clause(
+      white_space::trim(std::string_view(text).substr(for_keyword->end, close->start - for_keyword->end)));
   auto second = pyast::parse_expression("(None for " + clause + "\n)");
   if (!second.ok)
     return invariant_error("Python expression provider returned an invalid c-for clause: " + second.error.display());
@@ -176,17 +175,10 @@ PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const 
   const std::string_view value = attr.inner_value->content;
   PathResult result = std::optional<std::string>{};
   switch (select_path(tag_name, attr)) {
-    case Path::Skip:
-      return std::optional<std::string>{};
-    case Path::LoopClause:
-      result = loop_clause_path(value, budget, ctx);
-      break;
-    case Path::FillBinding:
-      result = fill_binding_path(*attr.fill_data_pattern, budget);
-      break;
-    case Path::Expression:
-      result = expression_path(value, budget, ctx);
-      break;
+    case Path::Skip: return std::optional<std::string>{};
+    case Path::LoopClause: result = loop_clause_path(value, budget, ctx); break;
+    case Path::FillBinding: result = fill_binding_path(*attr.fill_data_pattern, budget); break;
+    case Path::Expression: result = expression_path(value, budget, ctx); break;
   }
   if (!result.ok() || !result.value()) return result;
   if (no_room && contains_line_break(*result.value())) return std::optional<std::string>{};

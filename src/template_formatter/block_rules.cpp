@@ -15,7 +15,9 @@ using template_parser::NodeWithBody;
 using template_parser::TemplateElement;
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+bool ends_with(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
 
 LayoutClass text_class(std::string_view text, bool has_parent, LayoutClass& trailing) {
   if (is_ascii_blank(text) || (starts_with(text, "<!--") && ends_with(text, "-->"))) {
@@ -92,7 +94,8 @@ void apply_control_chains(std::vector<ElementLayout>& layouts) {
     }
     bool lead_block = complete, trail_block = complete;
     for (std::size_t i = k; i <= last; i = considered_from(i + 1)) {
-      const LayoutClass trailing = layouts[i].leading == LayoutClass::Neutral ? LayoutClass::Neutral : layouts[i].trailing;
+      const LayoutClass trailing =
+          layouts[i].leading == LayoutClass::Neutral ? LayoutClass::Neutral : layouts[i].trailing;
       lead_block = lead_block && layouts[i].leading == LayoutClass::Block;
       trail_block = trail_block && trailing == LayoutClass::Block;
     }

@@ -17,12 +17,11 @@ namespace velto::template_formatter {
 
 // Compared without ASCII case.
 inline constexpr std::array<std::string_view, 50> BLOCK_LEVEL_TAGS = {
-    "address", "article", "aside",  "blockquote", "body",   "caption", "colgroup", "dd",     "details",
-    "dialog",  "dir",     "div",    "dl",         "dt",     "fieldset", "figcaption", "figure", "footer",
-    "form",    "h1",      "h2",     "h3",         "h4",     "h5",      "h6",       "head",   "header",
-    "hgroup",  "hr",      "html",   "li",         "main",   "menu",    "nav",      "ol",     "p",
-    "pre",     "script",  "search", "section",    "style",  "summary", "table",    "tbody",  "td",
-    "tfoot",   "th",      "thead",  "tr",         "ul",
+    "address", "article", "aside", "blockquote", "body",     "caption",    "colgroup", "dd",     "details", "dialog",
+    "dir",     "div",     "dl",    "dt",         "fieldset", "figcaption", "figure",   "footer", "form",    "h1",
+    "h2",      "h3",      "h4",    "h5",         "h6",       "head",       "header",   "hgroup", "hr",      "html",
+    "li",      "main",    "menu",  "nav",        "ol",       "p",          "pre",      "script", "search",  "section",
+    "style",   "summary", "table", "tbody",      "td",       "tfoot",      "th",       "thead",  "tr",      "ul",
 };
 bool is_block_level_tag(std::string_view name);
 

@@ -1,8 +1,8 @@
 #include "template_formatter/comment_association.h"
 
 #include <algorithm>
-#include <span>
 #include <optional>
+#include <span>
 
 namespace velto::template_formatter {
 
@@ -82,9 +82,8 @@ void TreeComments::gap_comments(const std::vector<Span>& elements, std::uint64_t
   } else {
     collect_starting_in(lo, hi, hi, found);
     std::erase_if(found, [&](const Comment* c) {
-      return std::any_of(elements.begin(), elements.end(), [&](const Span& e) {
-        return e.start <= c->token.start_index && c->token.end_index <= e.end;
-      });
+      return std::any_of(elements.begin(), elements.end(),
+                         [&](const Span& e) { return e.start <= c->token.start_index && c->token.end_index <= e.end; });
     });
   }
   // Each span once, keeping the first; equal spans sit among equal starts.
@@ -130,7 +129,8 @@ FormatStatus associate_start_tag_comments(CommentInventory& inventory, const Tex
       if (comment_kind(c.token.content) != CommentKind::TemplateComment) continue;
       auto it = inventory.find(
           InventoryKey{base + c.token.start_index, base + c.token.end_index, CommentKind::TemplateComment});
-      if (it == inventory.end()) return invariant_error("formatter attribute comment did not match the parser inventory");
+      if (it == inventory.end())
+        return invariant_error("formatter attribute comment did not match the parser inventory");
       if (it->second.association) continue;
       it->second.association = AssociationKind::InsideAttribute;
       it->second.container = attributes[i];

@@ -1,7 +1,7 @@
 #include "template_formatter/comment_inventory.h"
 
-#include <string>
 #include <span>
+#include <string>
 
 namespace velto::template_formatter {
 
@@ -26,8 +26,8 @@ FormatResult<CommentInventory> build_comment_inventory(std::span<const template_
   return inventory;
 }
 
-FormatStatus associate_comment(CommentInventory& inventory, const template_parser::Comment& comment,
-                               std::uint64_t base, AssociationKind kind, Span container, std::optional<Span> owner) {
+FormatStatus associate_comment(CommentInventory& inventory, const template_parser::Comment& comment, std::uint64_t base,
+                               AssociationKind kind, Span container, std::optional<Span> owner) {
   const auto& t = comment.token;
   auto it = inventory.find(InventoryKey{base + t.start_index, base + t.end_index, comment_kind(t.content)});
   if (it == inventory.end()) return invariant_error("formatter comment association did not match the parser inventory");

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -68,8 +68,8 @@ FormatResult<CommentInventory> build_comment_inventory(std::span<const template_
 
 // Ties a comment (local offsets, placed by `base`) to its place; fails with
 // "formatter comment association did not match the parser inventory".
-FormatStatus associate_comment(CommentInventory& inventory, const template_parser::Comment& comment,
-                               std::uint64_t base, AssociationKind kind, Span container, std::optional<Span> owner);
+FormatStatus associate_comment(CommentInventory& inventory, const template_parser::Comment& comment, std::uint64_t base,
+                               AssociationKind kind, Span container, std::optional<Span> owner);
 
 // "formatter could not associate N template comment(s)" when any template
 // comment is still without a place.

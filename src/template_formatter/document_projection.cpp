@@ -106,10 +106,9 @@ class TemplateCommentIndex {
     }
     const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(lo);
     const auto last = sorted_.begin() + static_cast<std::ptrdiff_t>(std::min(hi, n));
-    return static_cast<std::size_t>(std::lower_bound(first, last, v, [](const Comment* c, std::uint64_t x) {
-                                      return c->token.start_index < x;
-                                    }) -
-                                    sorted_.begin());
+    return static_cast<std::size_t>(
+        std::lower_bound(first, last, v, [](const Comment* c, std::uint64_t x) { return c->token.start_index < x; }) -
+        sorted_.begin());
   }
 
   std::vector<const Comment*> sorted_;
@@ -201,7 +200,8 @@ class BodyProjector {
       cursor = place.end;
     }
     const bool has_inline = std::any_of(places.begin(), places.end(), [](const ItemPlace& i) {
-      return i.leading != LayoutClass::Neutral && (i.leading == LayoutClass::Inline || i.trailing == LayoutClass::Inline);
+      return i.leading != LayoutClass::Neutral &&
+             (i.leading == LayoutClass::Inline || i.trailing == LayoutClass::Inline);
     });
     const std::size_t n = places.size();
     // For gap k: the trailing class of the nearest content item before it,
@@ -225,8 +225,7 @@ class BodyProjector {
       if (!is_ascii_blank(gap)) return ProjectionError::unclaimed_gap(start, end);
       if (!has_inline && is_structural_candidate(context, before[k], after[k], gap.empty()))
         out.gaps.push_back(GapProjection::structural());
-      else
-        out.gaps.push_back(GapProjection::exact(std::string(gap)));
+      else out.gaps.push_back(GapProjection::exact(std::string(gap)));
     }
     return out;
   }
@@ -395,10 +394,9 @@ ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_v
 }  // namespace
 
 ProjectionResult<BodyProjection> project_body(std::string_view source, const std::vector<TemplateElement>& elements,
-                                              std::uint64_t body_start, std::uint64_t body_end,
-                                              ContainerClass context, std::optional<std::string_view> parent_name,
-                                              std::span<const Comment> template_comments,
-                                              PythonProjectionMemo* memo) {
+                                              std::uint64_t body_start, std::uint64_t body_end, ContainerClass context,
+                                              std::optional<std::string_view> parent_name,
+                                              std::span<const Comment> template_comments, PythonProjectionMemo* memo) {
   BodyProjector projector(source, template_comments, memo);
   return projector.body(elements, body_start, body_end, context, parent_name);
 }
@@ -413,14 +411,12 @@ ProjectionResult<DocumentProjection> project_document(std::string_view text, con
                                                       PythonProjectionMemo* memo) {
   std::optional<ProjectionResult<BodyProjection>> body;
   const auto project = [&] {
-    body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,
-                              tree.comments, memo));
+    body.emplace(
+        project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt, tree.comments, memo));
   };
   // One frame group per nesting level: deep trees get a large stack.
-  if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth)
-    project();
-  else
-    platform::run_on_large_stack(project);
+  if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth) project();
+  else platform::run_on_large_stack(project);
   if (!body->ok()) return std::move(body->error());
   auto comments = comment_inventory(text, tree.comments);
   if (!comments.ok()) return std::move(comments.error());

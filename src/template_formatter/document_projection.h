@@ -30,8 +30,8 @@ ProjectionResult<DocumentProjection> project_document(std::string_view text, con
 // the template's complete comment list.
 ProjectionResult<BodyProjection> project_body(std::string_view source,
                                               const std::vector<template_parser::TemplateElement>& elements,
-                                              std::uint64_t body_start, std::uint64_t body_end,
-                                              ContainerClass context, std::optional<std::string_view> parent_name,
+                                              std::uint64_t body_start, std::uint64_t body_end, ContainerClass context,
+                                              std::optional<std::string_view> parent_name,
                                               std::span<const template_parser::Comment> template_comments,
                                               PythonProjectionMemo* memo = nullptr);
 

@@ -106,7 +106,8 @@ class LastParse {
 template <class... T>
 std::future<void> free_beside(T&&... owned) {
   try {
-    return std::async(std::launch::async, [](std::decay_t<T>...) {}, std::forward<T>(owned)...);
+    return std::async(
+        std::launch::async, [](std::decay_t<T>...) {}, std::forward<T>(owned)...);
   } catch (const std::system_error&) {
     return {};
   }
@@ -200,13 +201,9 @@ Reproduction reproduce(std::string_view source, const template_parser::Template&
   const PassParser parser = [&](const std::string& text) -> FormatResult<SharedTemplate> {
     SharedTemplate tree;
     switch (hand_off.take(parsed++, text, tree)) {
-      case ParseHandOff::Taken::Tree:
-        return tree;
-      case ParseHandOff::Taken::Stop:
-        stopped = true;
-        return invariant_error("stopped");
-      case ParseHandOff::Taken::Parse:
-        break;
+      case ParseHandOff::Taken::Tree: return tree;
+      case ParseHandOff::Taken::Stop: stopped = true; return invariant_error("stopped");
+      case ParseHandOff::Taken::Parse: break;
     }
     if (!own) own = pass_text_provider();
     return parse_pass_text(text, own);
@@ -221,8 +218,7 @@ Reproduction reproduce(std::string_view source, const template_parser::Template&
 // reads are freed (declared after them).
 class ReproductionJoin {
  public:
-  ReproductionJoin(ParseHandOff& hand_off, std::future<Reproduction>& beside)
-      : hand_off_(hand_off), beside_(beside) {}
+  ReproductionJoin(ParseHandOff& hand_off, std::future<Reproduction>& beside) : hand_off_(hand_off), beside_(beside) {}
   ReproductionJoin(const ReproductionJoin&) = delete;
   ReproductionJoin& operator=(const ReproductionJoin&) = delete;
   ~ReproductionJoin() {

@@ -7,7 +7,7 @@ namespace velto::template_formatter {
 namespace {
 
 constexpr std::array<std::string_view, 6> kCodes = {
-    "velto.format.syntax",      "velto.format.suppression",       "velto.format.invariant",
+    "velto.format.syntax",      "velto.format.suppression",      "velto.format.invariant",
     "velto.format.unsupported", "velto.format.provider-invalid", "velto.format.invariant",
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/large_stack.h"
 #include "template_formatter/attribute_values.h"
@@ -183,8 +183,7 @@ bool gap_breaks(ContainerClass container, std::optional<LayoutClass> before, std
                 bool gap_empty) {
   switch (container) {
     case ContainerClass::Raw:
-    case ContainerClass::Inline:
-      return false;
+    case ContainerClass::Inline: return false;
     case ContainerClass::Block:
       return (before || after) && (!before || is_block(*before)) && (!after || is_block(*after));
     case ContainerClass::TopLevel:
@@ -318,8 +317,8 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   neighbours.clear();
   for (std::size_t i = 0; i < body_.size(); ++i)
     if (!is_blank_text(body_[i])) neighbours.push_back(spans_[i]);
-  if (auto st = associate_gap_comments(run_.plan.comment_inventory, *ctx_.document, gap_comments, ctx_.base,
-                                       neighbours, body_span))
+  if (auto st = associate_gap_comments(run_.plan.comment_inventory, *ctx_.document, gap_comments, ctx_.base, neighbours,
+                                       body_span))
     return std::move(*st);
 
   std::optional<std::string_view> parent_name;
@@ -531,8 +530,8 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
 
 // Appends the records of a walk taken from the last plan, charged as that
 // walk was, and keeps them for the next plan as a walk of this one.
-FormatStatus BodyWalk::replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span,
-                                   const WalkInputs& inputs, bool exact) {
+FormatStatus BodyWalk::replay_walk(WalkTrail& trail, const WalkTrail::Entry& entry, Span span, const WalkInputs& inputs,
+                                   bool exact) {
   const WalkTrail::Lines lines = lines_of(span);
   const std::size_t slot = trail.open(span, inputs, lines, exact, run_.plan, run_.planned_bytes);
   if (auto st = run_.charge(entry.charged)) return st;
@@ -682,9 +681,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   const std::uint64_t body_end = ctx_.base + end_tag.token.start_index;
   if (auto region = is_javascript_type(tag.attrs, name)) {
     const auto& children = with_body->body.elements;
-    const bool has_expression = std::any_of(children.begin(), children.end(), [](const TemplateElement& c) {
-      return c.expr() != nullptr;
-    });
+    const bool has_expression =
+        std::any_of(children.begin(), children.end(), [](const TemplateElement& c) { return c.expr() != nullptr; });
     run_.plan.embedded_regions.push_back(
         EmbeddedRegion{body_start, body_end, indent, region->second, region->first, has_expression});
   }
@@ -750,7 +748,8 @@ FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vect
   std::optional<FormatResult<bool>> result;
   run_.on_large_stack = true;
   try {
-    platform::run_on_large_stack([&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
+    platform::run_on_large_stack(
+        [&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
   } catch (...) {
     run_.on_large_stack = false;
     throw;
@@ -777,7 +776,8 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
     const HtmlStartTag& tag = node.start_tag();
     if (auto st = check_span_matches_source(view, tag.token, "start tag")) return st;
     if (auto st = check_span_matches_source(view, tag.name, "start tag name")) return st;
-    if (auto st = check_start_tag_delimiter(document, {tag.token.start_index, tag.token.end_index}, tag.is_self_closing))
+    if (auto st =
+            check_start_tag_delimiter(document, {tag.token.start_index, tag.token.end_index}, tag.is_self_closing))
       return st;
     for (const HtmlAttr& attr : tag.attrs) {
       if (auto st = check_span_matches_source(view, attr.token, "attribute")) return st;
@@ -794,9 +794,9 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
     for (const HtmlAttr& attr : tag.attrs) items.push_back({attr.token.start_index, attr.token.end_index});
     for (const auto& c : tag.comments) items.push_back({c.token.start_index, c.token.end_index});
     stable_sort_unless_sorted(items, [](Span a, Span b) { return a.start < b.start; });
-    items.erase(std::unique(items.begin(), items.end(),
-                            [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
-                items.end());
+    items.erase(
+        std::unique(items.begin(), items.end(), [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
+        items.end());
     const Span tag_span{tag.token.start_index, tag.token.end_index};
     if (auto st = check_start_tag_structure(document, tag_span, {tag.name.start_index, tag.name.end_index},
                                             tag_span.end - start_tag_delimiter(tag.is_self_closing).size(), items))

@@ -82,9 +82,10 @@ class LayoutRun {
 
 // Walks one body [lo, hi) (local offsets). Returns the suppression state at
 // its end.
-FormatResult<bool> layout_document(const LayoutContext& context, const std::vector<template_parser::TemplateElement>& body,
-                                   std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
-                                   bool inherited_enabled, LayoutRun& run);
+FormatResult<bool> layout_document(const LayoutContext& context,
+                                   const std::vector<template_parser::TemplateElement>& body, std::uint64_t lo,
+                                   std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited_enabled,
+                                   LayoutRun& run);
 
 // The span checks the walk skipped for the elements a plan replayed (nodes
 // of the document's own tree): every record under them, against the

@@ -64,8 +64,7 @@ class ShallowComparer {
     for (std::size_t i = 0; i < a.attrs.size(); ++i) {
       const AttrProjection& x = a.attrs[i];
       const AttrProjection& y = b.attrs[i];
-      if (x.key != y.key || x.kind != y.kind || x.quote_char != y.quote_char || !value(x.value, y.value))
-        return false;
+      if (x.key != y.key || x.kind != y.kind || x.quote_char != y.quote_char || !value(x.value, y.value)) return false;
     }
     return true;
   }
@@ -162,15 +161,13 @@ bool operator==(const StartTagProjection& a, const StartTagProjection& b) {
 }
 
 bool operator==(const NodeProjection& a, const NodeProjection& b) {
-  if (!(a.start_tag == b.start_tag) || a.end_tag != b.end_tag || a.body.has_value() != b.body.has_value())
-    return false;
+  if (!(a.start_tag == b.start_tag) || a.end_tag != b.end_tag || a.body.has_value() != b.body.has_value()) return false;
   return !a.body || *a.body == *b.body;
 }
 
 bool operator==(const ItemProjection& a, const ItemProjection& b) {
   if (a.v.index() != b.v.index()) return false;
-  if (a.kind() == ItemProjection::Kind::Node)
-    return std::get<NodeProjection>(a.v) == std::get<NodeProjection>(b.v);
+  if (a.kind() == ItemProjection::Kind::Node) return std::get<NodeProjection>(a.v) == std::get<NodeProjection>(b.v);
   switch (a.kind()) {
     case ItemProjection::Kind::Expr: return std::get<ExprItem>(a.v) == std::get<ExprItem>(b.v);
     case ItemProjection::Kind::Text: return std::get<TextItem>(a.v) == std::get<TextItem>(b.v);

@@ -176,10 +176,10 @@ struct ProjectionError {
     PythonProjectionFailed = 6,
   };
   Kind kind = Kind::ParseFailed;
-  std::string label;    // InvalidSpan, SpanMismatch, PythonProjectionFailed
-  std::string message;  // ParseFailed, PythonProjectionFailed
-  std::string before;   // Changed
-  std::string after;    // Changed
+  std::string label;        // InvalidSpan, SpanMismatch, PythonProjectionFailed
+  std::string message;      // ParseFailed, PythonProjectionFailed
+  std::string before;       // Changed
+  std::string after;        // Changed
   std::uint64_t start = 0;  // InvalidSpan, SpanMismatch, UnclaimedGap; the offset of BodyItemsOverlap
   std::uint64_t end = 0;
   std::uint64_t source_length = 0;  // InvalidSpan

@@ -25,8 +25,8 @@ ProjectionError span_error(std::string_view source, std::string_view label, std:
 
 // InvalidSpan for a reversed span or one off a character boundary (or past
 // the end); SpanMismatch when its bytes differ from `expected`.
-inline std::optional<ProjectionError> check_span(std::string_view source, std::string_view label,
-                                                 std::uint64_t start, std::uint64_t end, std::string_view expected) {
+inline std::optional<ProjectionError> check_span(std::string_view source, std::string_view label, std::uint64_t start,
+                                                 std::uint64_t end, std::string_view expected) {
   if (is_char_span(source, start, end) && source.substr(start, end - start) == expected) return std::nullopt;
   return span_error(source, label, start, end);
 }

@@ -46,10 +46,10 @@ std::string layout_difference(const StructuralPlan& a, const StructuralPlan& b) 
     const StartTagLayout& x = a.tag_layouts[i];
     const StartTagLayout& y = b.tag_layouts[i];
     const auto xs = a.items_of(x), ys = b.items_of(y);
-    bool alike = std::tuple(fields(x.empty_body_end_tag), x.tag_start, x.tag_end, x.name_start, x.name_end,
-                            x.delimiter_start, x.indent, xs.size()) ==
-                 std::tuple(fields(y.empty_body_end_tag), y.tag_start, y.tag_end, y.name_start, y.name_end,
-                            y.delimiter_start, y.indent, ys.size());
+    bool alike =
+        std::tuple(fields(x.empty_body_end_tag), x.tag_start, x.tag_end, x.name_start, x.name_end, x.delimiter_start,
+                   x.indent, xs.size()) == std::tuple(fields(y.empty_body_end_tag), y.tag_start, y.tag_end,
+                                                      y.name_start, y.name_end, y.delimiter_start, y.indent, ys.size());
     for (std::size_t k = 0; alike && k < xs.size(); ++k) alike = fields(xs[k]) == fields(ys[k]);
     if (!alike) return "tag layouts: record " + std::to_string(i) + " differs";
   }
@@ -59,8 +59,7 @@ std::string layout_difference(const StructuralPlan& a, const StructuralPlan& b) 
 }  // namespace
 
 std::string plan_difference(const StructuralPlan& a, const StructuralPlan& b) {
-  for (std::string d : {layout_difference(a, b),
-                        list_difference("line breaks", a.line_breaks, b.line_breaks),
+  for (std::string d : {layout_difference(a, b), list_difference("line breaks", a.line_breaks, b.line_breaks),
                         list_difference("expression rewrites", a.expression_rewrites, b.expression_rewrites),
                         list_difference("protected ranges", a.protected_ranges, b.protected_ranges),
                         list_difference("embedded regions", a.embedded_regions, b.embedded_regions),
@@ -69,8 +68,7 @@ std::string plan_difference(const StructuralPlan& a, const StructuralPlan& b) {
   if (a.comment_inventory.size() != b.comment_inventory.size()) return "comment inventory: sizes differ";
   for (auto x = a.comment_inventory.begin(), y = b.comment_inventory.begin(); x != a.comment_inventory.end(); ++x, ++y)
     if (x->first != y->first || x->second.content != y->second.content || x->second.kind != y->second.kind ||
-        x->second.association != y->second.association ||
-        fields(x->second.container) != fields(y->second.container) ||
+        x->second.association != y->second.association || fields(x->second.container) != fields(y->second.container) ||
         fields(x->second.owner) != fields(y->second.owner))
       return "comment inventory: the comment at " + std::to_string(x->first.start) + " differs";
   return "";

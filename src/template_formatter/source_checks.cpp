@@ -10,8 +10,7 @@ namespace velto::template_formatter {
 namespace {
 
 bool is_slice_of(std::string_view text, std::uint64_t start, std::uint64_t end) {
-  return start <= end && end <= text.size() && utf8::is_char_boundary(text, start) &&
-         utf8::is_char_boundary(text, end);
+  return start <= end && end <= text.size() && utf8::is_char_boundary(text, start) && utf8::is_char_boundary(text, end);
 }
 
 bool holds_at(std::string_view text, std::uint64_t start, std::uint64_t end, std::string_view content) {

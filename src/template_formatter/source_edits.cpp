@@ -116,7 +116,8 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
     if (item.is_comment || !item.has_value) continue;
     if (auto st = push_source_edit(text, protected_ranges, edits, item.key.end, item.value.start, "=")) return st;
   }
-  if (items.empty()) return push_source_edit(text, protected_ranges, edits, layout.name_end, layout.delimiter_start, "");
+  if (items.empty())
+    return push_source_edit(text, protected_ranges, edits, layout.name_end, layout.delimiter_start, "");
   std::string separator, closing;
   if (one_per_line) {
     separator.reserve(newline.size() + layout.indent + kIndentStep);
@@ -128,7 +129,8 @@ FormatStatus layout_start_tag(std::string_view text, const ProtectedCover& prote
   }
   std::uint64_t previous_end = layout.name_end;
   for (const auto& item : items) {
-    if (auto st = push_source_edit(text, protected_ranges, edits, previous_end, item.span().start, separator)) return st;
+    if (auto st = push_source_edit(text, protected_ranges, edits, previous_end, item.span().start, separator))
+      return st;
     previous_end = item.span().end;
   }
   return push_source_edit(text, protected_ranges, edits, previous_end, layout.delimiter_start, closing);

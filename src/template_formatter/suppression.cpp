@@ -22,8 +22,7 @@ FormatterError at_comment(const Comment& c, std::uint64_t base, const char* mess
 
 // "fmt: on" and "fmt: off" switch the state; any other comment is kept whole
 // while disabled.
-FormatStatus apply_state_comment(const Comment& c, Span span, std::uint64_t base, bool& enabled,
-                                 Protector& protector) {
+FormatStatus apply_state_comment(const Comment& c, Span span, std::uint64_t base, bool& enabled, Protector& protector) {
   if (directive_of(c) == Directive::None) {
     if (!enabled) protector.protect(span.start, span.end);
     return std::nullopt;
@@ -55,15 +54,13 @@ FormatResult<bool> apply_suppression_directive(const Comment& comment, std::uint
   switch (directive_of(comment)) {
     case Directive::Off:
       if (!enabled)
-        return at_comment(comment, base,
-                          "nested 'fmt: off' directives are not allowed in an inherited disabled scope");
+        return at_comment(comment, base, "nested 'fmt: off' directives are not allowed in an inherited disabled scope");
       return false;
     case Directive::On:
       if (enabled)
         return at_comment(comment, base, "'fmt: on' has no matching or inherited 'fmt: off' in this formatter scope");
       return true;
-    default:
-      return enabled;
+    default: return enabled;
   }
 }
 
@@ -88,8 +85,8 @@ FormatResult<bool> suppress_body(const std::vector<SuppressionItem>& items, Span
     switch (directive_of(c)) {
       case Directive::Skip: {
         target = std::max(target, i + 1);
-        while (target < items.size() && !(items[target].is_skip_target && !items[target].comment &&
-                                          items[target].span.start > item.span.start))
+        while (target < items.size() &&
+               !(items[target].is_skip_target && !items[target].comment && items[target].span.start > item.span.start))
           ++target;
         if (target == items.size())
           return at_comment(c, base, "'fmt: skip' must be followed by a node, expression, or rendered text");
@@ -160,8 +157,7 @@ FormatStatus suppress_end_tag(const template_parser::HtmlEndTag& tag, std::uint6
     const Span span = doc_span(c->token, base);
     if (!enabled) protector.protect(mark, span.start);
     switch (directive_of(*c)) {
-      case Directive::Skip:
-        return at_comment(*c, base, "'fmt: skip' inside an end tag has no formatting target");
+      case Directive::Skip: return at_comment(*c, base, "'fmt: skip' inside an end tag has no formatting target");
       default:
         if (auto st = apply_state_comment(*c, span, base, enabled, protector)) return st;
         break;

@@ -42,8 +42,8 @@ struct SuppressionItem {
   Span span;
   const template_parser::Comment* comment = nullptr;  // null for an element
   std::size_t element = 0;                            // index in the body
-  bool is_skip_target = false;  // a node, an expression or a text showing a character
-  bool protect_whole = false;   // an expression or a text
+  bool is_skip_target = false;                        // a node, an expression or a text showing a character
+  bool protect_whole = false;                         // an expression or a text
 };
 
 // Items sorted by (start, end). Sets each element's enabled flag and returns

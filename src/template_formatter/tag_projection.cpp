@@ -44,7 +44,7 @@ class AttributeCover {
 };
 
 ProjectionResult<ValueProjection> python_value(std::string_view text, std::string_view label,
-                                              PythonProjectionMemo* memo) {
+                                               PythonProjectionMemo* memo) {
   auto p = project_python_expression(text, label, memo);
   if (!p.ok()) return std::move(p.error());
   return ValueProjection{std::move(p.value())};

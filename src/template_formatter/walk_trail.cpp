@@ -37,8 +37,7 @@ EditShift::EditShift(const std::vector<SourceEdit>& edits) {
 
 std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_t end) const {
   // The first edit that does not end at or before `start`.
-  auto it = std::partition_point(written_.begin(), written_.end(),
-                                 [&](const Written& w) { return w.end <= start; });
+  auto it = std::partition_point(written_.begin(), written_.end(), [&](const Written& w) { return w.end <= start; });
   if (it != written_.end() && it->start < end) return std::nullopt;
   const std::uint64_t back = it == written_.begin() ? 0 : std::prev(it)->back;
   return start + back;

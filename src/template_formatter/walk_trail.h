@@ -50,8 +50,9 @@ struct WalkInputs {
 
 // Index ranges into the lists of a plan.
 struct PlanSlice {
-  std::uint32_t tag_layouts[2] = {0, 0}, tag_items[2] = {0, 0}, line_breaks[2] = {0, 0}, expression_rewrites[2] = {0, 0},
-                embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0}, protected_ranges[2] = {0, 0};
+  std::uint32_t tag_layouts[2] = {0, 0}, tag_items[2] = {0, 0}, line_breaks[2] = {0, 0},
+                expression_rewrites[2] = {0, 0}, embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0},
+                protected_ranges[2] = {0, 0};
 };
 
 class WalkTrail {

@@ -76,8 +76,7 @@ TokenList::TokenList(std::vector<Token> tokens) {
   for (Token& t : tokens) all.push_back(TokenOccurrence{std::move(t), -1});
 }
 
-TokenList TokenList::slice(SharedArray<TokenOccurrence> all, std::size_t begin, std::size_t end,
-                           std::int64_t depth) {
+TokenList TokenList::slice(SharedArray<TokenOccurrence> all, std::size_t begin, std::size_t end, std::int64_t depth) {
   TokenList l;
   l.begin_ = list_bound(begin);
   l.end_ = list_bound(end);
@@ -123,8 +122,8 @@ bool Node::contains_fills() const {
 }
 
 bool operator==(const Template& a, const Template& b) {
-  return a.elements == b.elements && a.comments == b.comments &&
-         a.used_variables == b.used_variables && a.slots == b.slots;
+  return a.elements == b.elements && a.comments == b.comments && a.used_variables == b.used_variables &&
+         a.slots == b.slots;
 }
 
 bool operator==(const NodeWithBody& a, const NodeWithBody& b) {

@@ -59,7 +59,7 @@ class TokenText {
   static constexpr size_type npos = std::string_view::npos;
 
   TokenText() noexcept = default;
-  TokenText(std::string_view text);  // NOLINT: copies, like std::string would
+  TokenText(std::string_view text);                                          // NOLINT: copies, like std::string would
   TokenText(const std::string& text) : TokenText(std::string_view(text)) {}  // NOLINT
   TokenText(const char* text) : TokenText(std::string_view(text)) {}         // NOLINT
   TokenText(const TokenText& o) noexcept : block_(o.block_), offset_(o.offset_), size_(o.size_) { retain(); }
@@ -98,23 +98,41 @@ class TokenText {
   std::string_view::const_iterator end() const noexcept { return view().end(); }
   std::string_view substr(size_type pos = 0, size_type n = npos) const { return view().substr(pos, n); }
   template <class... A>
-  size_type find(A&&... a) const noexcept { return view().find(std::forward<A>(a)...); }
+  size_type find(A&&... a) const noexcept {
+    return view().find(std::forward<A>(a)...);
+  }
   template <class... A>
-  size_type rfind(A&&... a) const noexcept { return view().rfind(std::forward<A>(a)...); }
+  size_type rfind(A&&... a) const noexcept {
+    return view().rfind(std::forward<A>(a)...);
+  }
   template <class... A>
-  size_type find_first_of(A&&... a) const noexcept { return view().find_first_of(std::forward<A>(a)...); }
+  size_type find_first_of(A&&... a) const noexcept {
+    return view().find_first_of(std::forward<A>(a)...);
+  }
   template <class... A>
-  size_type find_first_not_of(A&&... a) const noexcept { return view().find_first_not_of(std::forward<A>(a)...); }
+  size_type find_first_not_of(A&&... a) const noexcept {
+    return view().find_first_not_of(std::forward<A>(a)...);
+  }
   template <class... A>
-  size_type find_last_of(A&&... a) const noexcept { return view().find_last_of(std::forward<A>(a)...); }
+  size_type find_last_of(A&&... a) const noexcept {
+    return view().find_last_of(std::forward<A>(a)...);
+  }
   template <class... A>
-  size_type find_last_not_of(A&&... a) const noexcept { return view().find_last_not_of(std::forward<A>(a)...); }
+  size_type find_last_not_of(A&&... a) const noexcept {
+    return view().find_last_not_of(std::forward<A>(a)...);
+  }
   template <class A>
-  bool starts_with(A&& a) const noexcept { return view().starts_with(std::forward<A>(a)); }
+  bool starts_with(A&& a) const noexcept {
+    return view().starts_with(std::forward<A>(a));
+  }
   template <class A>
-  bool ends_with(A&& a) const noexcept { return view().ends_with(std::forward<A>(a)); }
+  bool ends_with(A&& a) const noexcept {
+    return view().ends_with(std::forward<A>(a));
+  }
   template <class... A>
-  int compare(A&&... a) const noexcept { return view().compare(std::forward<A>(a)...); }
+  int compare(A&&... a) const noexcept {
+    return view().compare(std::forward<A>(a)...);
+  }
 
   // Bytes [pos, pos + n) of this text (clamped like substr), sharing its storage.
   TokenText sub(size_type pos, size_type n = npos) const;
@@ -130,14 +148,14 @@ class TokenText {
 
   friend bool operator==(const TokenText& a, const TokenText& b) noexcept { return a.view() == b.view(); }
   template <class S>
-    requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>)
-  friend bool operator==(const TokenText& a, const S& b) noexcept {
+  requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>) friend bool operator==(
+      const TokenText& a, const S& b) noexcept {
     return a.view() == std::string_view(b);
   }
   friend auto operator<=>(const TokenText& a, const TokenText& b) noexcept { return a.view() <=> b.view(); }
   template <class S>
-    requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>)
-  friend auto operator<=>(const TokenText& a, const S& b) noexcept {
+  requires(std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TokenText>) friend auto operator<=>(
+      const TokenText& a, const S& b) noexcept {
     return a.view() <=> std::string_view(b);
   }
 
@@ -358,7 +376,7 @@ class OutOfLine {
  public:
   OutOfLine() : p_(on_heap()) {}
   OutOfLine(T&& value) : p_(on_heap(std::move(value))) {}  // NOLINT: converts implicitly
-  OutOfLine(const T& value) : p_(on_heap(value)) {}       // NOLINT: converts implicitly
+  OutOfLine(const T& value) : p_(on_heap(value)) {}        // NOLINT: converts implicitly
   OutOfLine(const OutOfLine& o) : p_(o.p_ ? on_heap(*o.p_) : nullptr) {}
   OutOfLine(OutOfLine&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   OutOfLine& operator=(const OutOfLine& o) {
@@ -649,13 +667,13 @@ struct TemplateElement {
 
   TemplateElement() = default;
   // Each value is moved once, straight into its place.
-  TemplateElement(Node&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: converts implicitly
-  TemplateElement(const Node& n) : v(std::in_place_index<0>, n) {}        // NOLINT
+  TemplateElement(Node&& n) : v(std::in_place_index<0>, std::move(n)) {}             // NOLINT: converts implicitly
+  TemplateElement(const Node& n) : v(std::in_place_index<0>, n) {}                   // NOLINT
   TemplateElement(OutOfLine<Node>&& n) : v(std::in_place_index<0>, std::move(n)) {}  // NOLINT: takes the box
   TemplateElement(OutOfLine<Expr>&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT: takes the box
-  TemplateElement(Expr&& e) : v(std::in_place_index<1>, std::move(e)) {}  // NOLINT
-  TemplateElement(const Expr& e) : v(std::in_place_index<1>, e) {}        // NOLINT
-  TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}    // NOLINT
+  TemplateElement(Expr&& e) : v(std::in_place_index<1>, std::move(e)) {}             // NOLINT
+  TemplateElement(const Expr& e) : v(std::in_place_index<1>, e) {}                   // NOLINT
+  TemplateElement(Text t) : v(std::in_place_index<2>, std::move(t)) {}               // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v.index()); }
   // The element as one kind, or null when it is another.

@@ -23,8 +23,7 @@ bool needs_unicode_escape(char32_t c) {
     case U_PARAGRAPH_SEPARATOR:  // Zp
     case U_SPACE_SEPARATOR:      // Zs
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

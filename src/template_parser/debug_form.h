@@ -24,7 +24,7 @@ void write_start_tag(std::string& out, const HtmlStartTag& t);
 void write_end_tag(std::string& out, const HtmlEndTag& t);
 void write_slot(std::string& out, const StaticNamedSlot& s);
 void write_template(std::string& out, const Template& t);
-void write_node(std::string& out, const Node& n);  // `WithBody { ... }`
+void write_node(std::string& out, const Node& n);                // `WithBody { ... }`
 void write_element(std::string& out, const TemplateElement& e);  // `Expr(Expr { ... })`
 void write_opt_bool(std::string& out, const std::optional<bool>& b);
 void write_string_list(std::string& out, const std::vector<std::string>& items);

@@ -10,8 +10,8 @@
 
 namespace velto::template_parser {
 
-inline constexpr std::array<std::string_view, 8> kReservedTagNames = {
-    "c-if", "c-elif", "c-else", "c-for", "c-empty", "c-raw", "c-fill", "c-slot"};
+inline constexpr std::array<std::string_view, 8> kReservedTagNames = {"c-if",    "c-elif", "c-else", "c-for",
+                                                                      "c-empty", "c-raw",  "c-fill", "c-slot"};
 
 inline constexpr std::array<std::string_view, 10> kDirectiveNames = {
     "c-if", "c-elif", "c-else", "c-for", "c-empty", "c-bind", "#c-key", "#c-ignore", "$c-props", "c-$c-props"};
@@ -30,7 +30,9 @@ inline constexpr std::array<StructuralTagAttributes, 8> kStructuralTagAttributeN
     {"c-empty", {}, 0},
     {"c-raw", {}, 0},
     {"c-fill", {"name", "c-name", "data", "fallback", "c-bind"}, 5},
-    {"c-slot", {"name", "c-name", "required", "c-required", "c-bind", "c-if", "c-elif", "c-else", "c-for", "c-empty"}, 10},
+    {"c-slot",
+     {"name", "c-name", "required", "c-required", "c-bind", "c-if", "c-elif", "c-else", "c-for", "c-empty"},
+     10},
 }};
 
 template <std::size_t N>

@@ -59,7 +59,7 @@ inline int decode_well_formed(std::string_view text, std::size_t pos, char32_t& 
   }
   if (b0 < 0xF0) {
     if (left < 3 || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80) return 0;
-    if (b0 == 0xE0 && at(1) < 0xA0) return 0;                      // overlong
+    if (b0 == 0xE0 && at(1) < 0xA0) return 0;                       // overlong
     if (!kKeepSurrogates && b0 == 0xED && at(1) >= 0xA0) return 0;  // surrogate
     out = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
     return 3;
@@ -68,8 +68,7 @@ inline int decode_well_formed(std::string_view text, std::size_t pos, char32_t& 
     if (left < 4 || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80 || (at(3) & 0xC0) != 0x80) return 0;
     if (b0 == 0xF0 && at(1) < 0x90) return 0;   // overlong
     if (b0 == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
-    out = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) |
-          (at(3) & 0x3F);
+    out = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) | (at(3) & 0x3F);
     return 4;
   }
   return 0;

@@ -46,9 +46,10 @@ TEST(DecimalParse, KeepsTypedDigitsSignAndRange) {
 }
 
 TEST(DecimalParse, RefusesMalformedTextAsSyntaxError) {
-  const std::string bad[] = {"",    "-",   "+",    "1.",   "1..2", "1,000", " 1",  "1 ",
-                             "1e+3", "e3", ".e3",  "1e",   "1e-",  "--1",   "+-1", "1.2.3",
-                             "0x10", "1e3.5", "\xd9\xa1", std::string("1\0", 2), "."};
+  const std::string bad[] = {
+      "",    "-",  "+",   "1.",  "1..2", "1,000", " 1",   "1 ",    "1e+3",     "e3",
+      ".e3", "1e", "1e-", "--1", "+-1",  "1.2.3", "0x10", "1e3.5", "\xd9\xa1", std::string("1\0", 2),
+      "."};
   for (const auto& text : bad) {
     const auto result = Decimal::parse(text);
     EXPECT_FALSE(result.value.has_value()) << '"' << text << '"';
@@ -138,10 +139,9 @@ TEST(DecimalRounding, RoundsHalfAwayFromZeroAndPads) {
     std::string rounded;
   };
   const Case cases[] = {
-      {"2.345", 2, "2.35"},  {"-0.5", 0, "-1"},     {"1234.5", 0, "1235"},
-      {"12", 2, "12.00"},    {"1.2345", 3, "1.235"}, {"9.995", 2, "10.00"},
-      {"-2.344", 2, "-2.34"}, {"0.4999", 0, "0"},    {"999.5", 0, "1000"},
-      {"12", 0, "12"},
+      {"2.345", 2, "2.35"},   {"-0.5", 0, "-1"},     {"1234.5", 0, "1235"},  {"12", 2, "12.00"},
+      {"1.2345", 3, "1.235"}, {"9.995", 2, "10.00"}, {"-2.344", 2, "-2.34"}, {"0.4999", 0, "0"},
+      {"999.5", 0, "1000"},   {"12", 0, "12"},
   };
   for (const auto& c : cases) {
     Decimal d = parsed(c.text);

@@ -14,11 +14,26 @@ TEST(SplitNumericText, AcceptsOnlyThePlainWireForm) {
     bool accepted;
   };
   const Case cases[] = {
-      {"0", true},        {"-0", true},      {"10", true},     {"-12.340", true},
-      {"0.5", true},      {"-0.0", true},    {"", false},      {"-", false},
-      {"+1", false},      {"01", false},     {"-01.5", false}, {".5", false},
-      {"1.", false},      {"1.2.3", false},  {"1..2", false},  {"1e3", false},
-      {"1,5", false},     {" 1", false},     {"1 ", false},    {"--1", false},
+      {"0", true},
+      {"-0", true},
+      {"10", true},
+      {"-12.340", true},
+      {"0.5", true},
+      {"-0.0", true},
+      {"", false},
+      {"-", false},
+      {"+1", false},
+      {"01", false},
+      {"-01.5", false},
+      {".5", false},
+      {"1.", false},
+      {"1.2.3", false},
+      {"1..2", false},
+      {"1e3", false},
+      {"1,5", false},
+      {" 1", false},
+      {"1 ", false},
+      {"--1", false},
       {"\xd9\xa1", false},  // ARABIC-INDIC DIGIT ONE
       {std::string("1\0", 2), false},
   };
@@ -33,10 +48,9 @@ TEST(CanonicalDecimalText, TrimsFractionZerosAndMinusZero) {
     std::optional<std::string> canonical;
   };
   const Case cases[] = {
-      {"1.50", "1.5"},    {"1.0", "1"},           {"-0", "0"},       {"-0.00", "0"},
-      {"0.000", "0"},     {"-0.10", "-0.1"},      {"-12.340", "-12.34"},
-      {"10", "10"},       {"100.001", "100.001"}, {"007", std::nullopt},
-      {"1e3", std::nullopt}, {"", std::nullopt},
+      {"1.50", "1.5"},        {"1.0", "1"},          {"-0", "0"},           {"-0.00", "0"},
+      {"0.000", "0"},         {"-0.10", "-0.1"},     {"-12.340", "-12.34"}, {"10", "10"},
+      {"100.001", "100.001"}, {"007", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(canonical_decimal_text(c.text), c.canonical) << '"' << c.text << '"';

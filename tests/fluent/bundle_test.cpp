@@ -40,9 +40,8 @@ FluentBundle make_bundle(const std::string& ftl, bool isolating = false) {
     }
     return FluentValue::string(text);
   });
-  bundle.add_function("FAIL", [](std::span<const FluentValue>, std::span<const NamedValue>) {
-    return FluentValue::error("");
-  });
+  bundle.add_function("FAIL",
+                      [](std::span<const FluentValue>, std::span<const NamedValue>) { return FluentValue::error(""); });
   bundle.add_function("NUM", [](std::span<const FluentValue> pos, std::span<const NamedValue>) {
     return pos.empty() ? FluentValue::error("") : pos[0];
   });
@@ -91,7 +90,8 @@ TEST(FluentBundleFormat, ResolvesEveryExpressionKind) {
       {"m = { NUM(\"x\") ->\n [x] X\n*[other] O\n}", {}, "X"},
       {"m = { { { \"deep\" } } }", {}, "deep"},
       // Terms see only their own arguments; a missing one picks the default.
-      {"-t = { $case ->\n [gen] G\n*[nom] N\n}\nm = { -t } { -t(case: \"gen\") }", {{"case", FluentValue::string("gen")}},
+      {"-t = { $case ->\n [gen] G\n*[nom] N\n}\nm = { -t } { -t(case: \"gen\") }",
+       {{"case", FluentValue::string("gen")}},
        "N G"},
       {"m = { $a ->\n [x] { $a ->\n  [x] XX\n *[y] XY\n }\n*[y] Y\n}", {{"a", FluentValue::string("x")}}, "XX"},
   };
@@ -201,7 +201,8 @@ TEST(FluentBundleIds, OneIdSpaceForFunctionsMessagesAndTerms) {
   FluentBundle bundle("en");
   EXPECT_TRUE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("f"); }));
   EXPECT_FALSE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("g"); }));
-  const std::vector<std::string> conflicts = bundle.add_resource(parse("F = message\nm = one\n-m = term\nm = two\nt = x"));
+  const std::vector<std::string> conflicts =
+      bundle.add_resource(parse("F = message\nm = one\n-m = term\nm = two\nt = x"));
   ASSERT_EQ(conflicts.size(), 3u);
   EXPECT_EQ(conflicts[0], "Attempt to override an existing message: \"F\"");
   EXPECT_EQ(conflicts[1], "Attempt to override an existing term: \"m\"");

@@ -30,7 +30,8 @@ TEST(NodeArena, ListsAndBoxesStayInPlaceAcrossBlocksAndAreDestroyedOnce) {
     // blocks, skip their ends and get blocks of their own.
     for (std::size_t size : {0u, 1u, 3u, 200u, 1u, 5000u, 7u, 0u, 64u}) {
       std::vector<Counted> items;
-      for (std::size_t i = 0; i < size; ++i) items.emplace_back("item " + std::to_string(size) + "/" + std::to_string(i));
+      for (std::size_t i = 0; i < size; ++i)
+        items.emplace_back("item " + std::to_string(size) + "/" + std::to_string(i));
       lists.push_back(arena.adopt(std::move(items)));
       boxes.push_back(arena.make<Counted>("box " + std::to_string(size)));
     }

@@ -74,9 +74,43 @@ struct LeafChecker {
 
 TEST(ParseFtlSourceInvariants, GeneratedTextsKeepRangesAndRecovery) {
   // Pieces weighted towards the syntax's own characters.
-  const char* pieces[] = {"a", "b", "Z", "-", "$", "#", " ", "  ", "\n", "\r\n", "\r", "{", "}", "[", "]", "*",
-                          ".", "=", "\"", "\\", "u", "(", ")", ":", ",", "->", "1", "0.5", "\t", "\xC3\xA9",
-                          "\xE2\x80\x8F", "key = ", "\n  .attr = ", "{ $x ->\n", " *[other] ", "NUMBER(", "# c\n"};
+  const char* pieces[] = {"a",
+                          "b",
+                          "Z",
+                          "-",
+                          "$",
+                          "#",
+                          " ",
+                          "  ",
+                          "\n",
+                          "\r\n",
+                          "\r",
+                          "{",
+                          "}",
+                          "[",
+                          "]",
+                          "*",
+                          ".",
+                          "=",
+                          "\"",
+                          "\\",
+                          "u",
+                          "(",
+                          ")",
+                          ":",
+                          ",",
+                          "->",
+                          "1",
+                          "0.5",
+                          "\t",
+                          "\xC3\xA9",
+                          "\xE2\x80\x8F",
+                          "key = ",
+                          "\n  .attr = ",
+                          "{ $x ->\n",
+                          " *[other] ",
+                          "NUMBER(",
+                          "# c\n"};
   std::mt19937 random(20261216);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 60);

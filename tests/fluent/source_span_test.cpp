@@ -36,12 +36,7 @@ TEST(SourceSpanText, TrimTrailingBlankStopsAtOtherWhitespace) {
     const char* trimmed;
   };
   const Case cases[] = {
-      {"a \r\n", "a"},
-      {"a\t", "a\t"},
-      {"a\t \n", "a\t"},
-      {"   ", ""},
-      {"", ""},
-      {"a\r", "a"},
+      {"a \r\n", "a"}, {"a\t", "a\t"}, {"a\t \n", "a\t"}, {"   ", ""}, {"", ""}, {"a\r", "a"},
   };
   for (const Case& c : cases) {
     SourceSpanText span = new_shared_source(std::string("xx") + c.text).subspan(2, 2 + std::strlen(c.text));

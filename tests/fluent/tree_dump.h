@@ -47,7 +47,7 @@ inline std::string dump(const InlineExpression& e) {
     return cat("Msg", dump(m->id.name), m->attribute ? cat(".", dump(m->attribute->name)) : "");
   if (auto* t = std::get_if<TermReference>(&e.value))
     return cat("Term", dump(t->id.name), t->attribute ? cat(".", dump(t->attribute->name)) : "",
-           t->arguments ? dump(*t->arguments) : "");
+               t->arguments ? dump(*t->arguments) : "");
   if (auto* v = std::get_if<VariableReference>(&e.value)) return cat("Var", dump(v->id.name));
   return cat("{", dump(*std::get<Placeable>(e.value).expression), "}");
 }

@@ -21,7 +21,9 @@ std::uint64_t naive_mask(const std::string& text, std::size_t at, Is is) {
 
 std::string random_text(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);
-  const std::string alphabet = "<>=\"'/ \t\n\x0b\x0c\r\x08\x0e\x01\x80\xff" "abcxyz";
+  const std::string alphabet =
+      "<>=\"'/ \t\n\x0b\x0c\r\x08\x0e\x01\x80\xff"
+      "abcxyz";
   std::string text(size, ' ');
   for (char& c : text) c = alphabet[rng() % alphabet.size()];
   return text;

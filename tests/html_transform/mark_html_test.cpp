@@ -39,8 +39,7 @@ std::ostream& operator<<(std::ostream& os, const Marked& m) {
   return os << "]";
 }
 
-Marked mark(std::string_view html, std::vector<std::string_view> root = {"x"},
-            std::string_view attr = "c-render-id") {
+Marked mark(std::string_view html, std::vector<std::string_view> root = {"x"}, std::string_view attr = "c-render-id") {
   MarkResult r = mark_html(html, root, attr);
   Marked m{r.segments, {}};
   for (auto& p : r.placeholders) m.placeholders.push_back({p.id, p.placeholder_html, p.added_attributes});
@@ -57,8 +56,7 @@ struct MarkCase {
 
 TEST(MarkHtml, DocumentedExamples) {
   EXPECT_EQ(mark("<div><template c-render-id=\"c2\"></template></div>", {"data-cid-c1"}),
-            (Marked{{"<div data-cid-c1=\"\">", "</div>"},
-                     {{"c2", "<template c-render-id=\"c2\"></template>", {}}}}));
+            (Marked{{"<div data-cid-c1=\"\">", "</div>"}, {{"c2", "<template c-render-id=\"c2\"></template>", {}}}}));
   EXPECT_EQ(mark("<!DOCTYPE html><html><head><meta charset=utf-8><title>T</title></head><body>"
                  "<template c-render-id=\"c9\"></template></body></html>",
                  {"data-c1"}),
@@ -120,16 +118,14 @@ TEST(MarkHtml, CutsAroundPlaceholders) {
        {{"<div x=\"\">", "</div>"}, {{"c1", "<template c-render-id=\"c1\"> </template>", {}}}}},
       {"<TEMPLATE C-RENDER-ID=\"c1\"></TEMPLATE >",
        {{"", ""}, {{"c1", "<TEMPLATE C-RENDER-ID=\"c1\" x=\"\"></TEMPLATE >", {"x"}}}}},
-      {"<template c-render-id></template>",
-       {{"", ""}, {{"", "<template c-render-id x=\"\"></template>", {"x"}}}}},
+      {"<template c-render-id></template>", {{"", ""}, {{"", "<template c-render-id x=\"\"></template>", {"x"}}}}},
       {"<template c-render-id=\"a\" c-render-id=\"b\"></template>",
        {{"", ""}, {{"b", "<template c-render-id=\"a\" c-render-id=\"b\" x=\"\"></template>", {"x"}}}}},
       {"<template c-render-id=c&amp;1 ></template\n>",
        {{"", ""}, {{"c&amp;1", "<template c-render-id=c&amp;1 x=\"\" ></template\n>", {"x"}}}}},
       {"<div><template c-render-id=\"a\"></template><template c-render-id=\"b\"></template></div>",
        {{"<div x=\"\">", "", "</div>"},
-        {{"a", "<template c-render-id=\"a\"></template>", {}},
-         {"b", "<template c-render-id=\"b\"></template>", {}}}}},
+        {{"a", "<template c-render-id=\"a\"></template>", {}}, {"b", "<template c-render-id=\"b\"></template>", {}}}}},
       {"<script><template c-render-id=\"s\"></template></script><template c-render-id=\"t\"></template>",
        {{"<script x=\"\"><template c-render-id=\"s\"></template></script>", ""},
         {{"t", "<template c-render-id=\"t\" x=\"\"></template>", {"x"}}}}},
@@ -174,12 +170,44 @@ TEST(MarkLayout, ReportsOffsetsIntoTheInput) {
 // Joining the result with the placeholders' HTML and taking every splice out
 // again gives back the input; the parts always alternate.
 TEST(MarkHtml, RandomMarkupRoundTrips) {
-  const std::vector<std::string> fragments = {
-      "<div", "<p", "<br", "<template", "</template>", "</div>", "</p>", ">", "/>", "/", " ",
-      "\n", "\f", "\v", "=", "\"", "'", "class", "c-render-id", "c-render-id=\"k\"", "x",
-      "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!", "<script>", "</script>", "<style",
-      "</style", "a<b", "&amp;", "\xC3\xA9", "<template c-render-id=\"p\"></template>",
-      "<TEMPLATE c-render-id=q> </TEMPLATE>", "<"};
+  const std::vector<std::string> fragments = {"<div",
+                                              "<p",
+                                              "<br",
+                                              "<template",
+                                              "</template>",
+                                              "</div>",
+                                              "</p>",
+                                              ">",
+                                              "/>",
+                                              "/",
+                                              " ",
+                                              "\n",
+                                              "\f",
+                                              "\v",
+                                              "=",
+                                              "\"",
+                                              "'",
+                                              "class",
+                                              "c-render-id",
+                                              "c-render-id=\"k\"",
+                                              "x",
+                                              "<!--",
+                                              "-->",
+                                              "<![CDATA[",
+                                              "]]>",
+                                              "<?",
+                                              "?>",
+                                              "<!",
+                                              "<script>",
+                                              "</script>",
+                                              "<style",
+                                              "</style",
+                                              "a<b",
+                                              "&amp;",
+                                              "\xC3\xA9",
+                                              "<template c-render-id=\"p\"></template>",
+                                              "<TEMPLATE c-render-id=q> </TEMPLATE>",
+                                              "<"};
   const std::string splice = " r=\"\" s=\"\"";
   std::mt19937 rng(1234);
   for (int round = 0; round < 5000; ++round) {

@@ -73,8 +73,7 @@ struct Case {
 };
 
 TEST(TransformHtml, DocumentedExample) {
-  EXPECT_EQ(transform("<div data-id=\"123\"><p>Hello</p></div>",
-                      tracking("data-id", {"data-root-id"}, {"data-v-123"})),
+  EXPECT_EQ(transform("<div data-id=\"123\"><p>Hello</p></div>", tracking("data-id", {"data-root-id"}, {"data-v-123"})),
             ok("<div data-id=\"123\" data-root-id=\"\" data-v-123=\"\"><p data-v-123=\"\">Hello</p></div>",
                {{"123", {"data-root-id", "data-v-123"}}}));
 }
@@ -93,9 +92,14 @@ TEST(TransformHtml, AddsAttributesAndNormalizes) {
       {"<div>x</div  ><p>", {}, ok("<div r=\"\" a=\"\">x</div><p r=\"\" a=\"\">")},
       {"<!doctype   html>", {}, ok("<!DOCTYPE html>")},
       {"<!DOCTYPEhtml>", {}, ok("<!DOCTYPE html>")},
-      {"a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>", {},
+      {"a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>",
+       {},
        ok("a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>")},
-      {"<?" "?>& ; &; &x", {}, ok("<?" "?>& ; &; &x")},
+      {"<?"
+       "?>& ; &; &x",
+       {},
+       ok("<?"
+          "?>& ; &; &x")},
       {"\xEF\xBB\xBF<p>", {}, ok("<p r=\"\" a=\"\">")},
       {"<div title=\"a>b\">", {}, ok("<div title=\"a>b\" r=\"\" a=\"\">")},
       {"<p/><p/>", {}, ok("<p r=\"\" a=\"\"/><p r=\"\" a=\"\"/>")},
@@ -108,13 +112,13 @@ TEST(TransformHtml, AddsAttributesAndNormalizes) {
       {"<style>p > a {}</style>", {}, ok("<style r=\"\" a=\"\">p > a {}</style>")},
       {"<div><script>x = '</div>'</script></div><p>", checked(),
        ok("<div r=\"\" a=\"\"><script a=\"\">x = '</div>'</script></div><p r=\"\" a=\"\">")},
-      {"<title>a<b>&amp;</title><textarea></p></textarea>", {},
+      {"<title>a<b>&amp;</title><textarea></p></textarea>",
+       {},
        ok("<title r=\"\" a=\"\">a<b>&amp;</title><textarea r=\"\" a=\"\"></p></textarea>")},
       {"<script>let s = '<!x';", {}, ok("<script r=\"\" a=\"\">let s = '<!x';")},
       // Void elements never wait for an end tag.
       {"<div><br></div>", checked(), ok("<div r=\"\" a=\"\"><br a=\"\"/></div>")},
-      {"<ul><li><img src=x></li></ul>", checked(),
-       ok("<ul r=\"\" a=\"\"><li a=\"\"><img src=x a=\"\"/></li></ul>")},
+      {"<ul><li><img src=x></li></ul>", checked(), ok("<ul r=\"\" a=\"\"><li a=\"\"><img src=x a=\"\"/></li></ul>")},
       {"<br></br><img src=x></img>", checked(), ok("<br r=\"\" a=\"\"/><img src=x r=\"\" a=\"\"/>")},
       // Without the check a void start tag still takes an end tag off the
       // reader's stack, as it always did.
@@ -122,7 +126,8 @@ TEST(TransformHtml, AddsAttributesAndNormalizes) {
       {"<div></br></div>", {}, fails("ill-formed document: close tag `</div>` does not match any open tag")},
       // "/>" written right after an unquoted value would join it.
       {"<img src=a.png><br><input disabled>", {{}, {}, {}, false}, ok("<img src=a.png /><br/><input disabled/>")},
-      {"<img src=\"a.png\"><img alt='x'><img src=a.png/>", {{}, {}, {}, false},
+      {"<img src=\"a.png\"><img alt='x'><img src=a.png/>",
+       {{}, {}, {}, false},
        ok("<img src=\"a.png\"/><img alt='x'/><img src=a.png/>")},
   };
   for (const auto& c : cases) EXPECT_EQ(transform(c.input, c.args), c.expected) << "input: " << c.input;
@@ -134,19 +139,21 @@ TEST(TransformHtml, RejectsWithReaderMessages) {
       {"1<2", {}, fails("syntax error: tag not closed: `>` not found before end of input")},
       {"<p>x</p><!-- x", {}, fails("syntax error: comment not closed: `-->` not found before end of input")},
       {"<!x>", {}, fails("syntax error: unknown or missed symbol in markup")},
-      {"<?>", {}, fails("syntax error: processing instruction or xml declaration not closed: `?>` not "
-                        "found before end of input")},
-      {"<!DOCTYPE>", {},
+      {"<?>",
+       {},
+       fails("syntax error: processing instruction or xml declaration not closed: `?>` not "
+             "found before end of input")},
+      {"<!DOCTYPE>",
+       {},
        fails("ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type")},
-      {"<!DOCTYPE   >", {},
+      {"<!DOCTYPE   >",
+       {},
        fails("ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type")},
       {"<p>x</p></div>", {}, fails("ill-formed document: close tag `</div>` does not match any open tag")},
-      {"<p>x</p></div>", checked(),
-       fails("ill-formed document: close tag `</div>` does not match any open tag")},
+      {"<p>x</p></div>", checked(), fails("ill-formed document: close tag `</div>` does not match any open tag")},
       {"<br></br></p>", {}, fails("ill-formed document: close tag `</p>` does not match any open tag")},
       {"<div></span>", checked(), fails("ill-formed document: expected `</div>`, but `</span>` was found")},
-      {"<div><DIV></div></DIV>", checked(),
-       fails("ill-formed document: expected `</DIV>`, but `</div>` was found")},
+      {"<div><DIV></div></DIV>", checked(), fails("ill-formed document: expected `</DIV>`, but `</div>` was found")},
       // The check is never more lenient than the plain stack: a stray void
       // end tag fails in both modes.
       {"<br/></br>", {}, fails("ill-formed document: close tag `</br>` does not match any open tag")},
@@ -172,8 +179,7 @@ TEST(TransformHtml, TracksAddedAttributes) {
        ok("<div r=\"\" a=\"\"><i data-id=\"1\" a=\"\"></i></div><i data-id=\"1\" r=\"\" a=\"\"></i>",
           {{"1", {"r", "a"}}})},
       {"<i data-id=\"1\"><b data-id=\"2\"></b></i><i data-id=\"1\"/>", tracking("data-id", {"r"}, {}),
-       ok("<i data-id=\"1\" r=\"\"><b data-id=\"2\"></b></i><i data-id=\"1\" r=\"\"/>",
-          {{"1", {"r"}}, {"2", {}}})},
+       ok("<i data-id=\"1\" r=\"\"><b data-id=\"2\"></b></i><i data-id=\"1\" r=\"\"/>", {{"1", {"r"}}, {"2", {}}})},
       {"<div data-id=\"1\" data-id=\"2\">", tracking("data-id"),
        ok("<div data-id=\"1\" data-id=\"2\" r=\"\" a=\"\">", {{"1", {"r", "a"}}})},
       {"<p x data-id=\"5\">", tracking("data-id"), ok("<p x data-id=\"5\" r=\"\" a=\"\">", {{"5", {"r", "a"}}})},
@@ -220,11 +226,33 @@ std::vector<std::string> comparable_events(std::string_view html, bool normalize
 }
 
 TEST(TransformHtml, OutputRereadsToTheSameEvents) {
-  const std::vector<std::string> fragments = {
-      "<div>", "</div>", "<p class=\"x\">", "</p>", "<br>", "</br>", "<img src='a'/>", "text",
-      " ", "\n", "&amp;", "&", ";", "<!-- c -->", "<![CDATA[<x>]]>", "<?pi y?>", "<!DOCTYPE html>",
-      "<script>if (a<b) {}</script>", "<style>a > b {}</style>", "<SPAN title='a>b'>", "</SPAN>",
-      "<i data-id=\"1\">", "</i>", "\xC3\xA9", "<textarea><b></textarea>", "<",  "<!x>"};
+  const std::vector<std::string> fragments = {"<div>",
+                                              "</div>",
+                                              "<p class=\"x\">",
+                                              "</p>",
+                                              "<br>",
+                                              "</br>",
+                                              "<img src='a'/>",
+                                              "text",
+                                              " ",
+                                              "\n",
+                                              "&amp;",
+                                              "&",
+                                              ";",
+                                              "<!-- c -->",
+                                              "<![CDATA[<x>]]>",
+                                              "<?pi y?>",
+                                              "<!DOCTYPE html>",
+                                              "<script>if (a<b) {}</script>",
+                                              "<style>a > b {}</style>",
+                                              "<SPAN title='a>b'>",
+                                              "</SPAN>",
+                                              "<i data-id=\"1\">",
+                                              "</i>",
+                                              "\xC3\xA9",
+                                              "<textarea><b></textarea>",
+                                              "<",
+                                              "<!x>"};
   std::mt19937 rng(99);
   int accepted = 0;
   for (int round = 0; round < 4000; ++round) {

@@ -216,7 +216,8 @@ TEST(Test262Parser, PassScriptsMatchTheirExplicitTwins) {
     std::unique_ptr<Tree> a, b;
     if (!accepted(src, &a)) {
       ++skipped;  // sloppy-mode or script-only program
-      if (std::getenv("VELTO_SHOW_SKIPPED")) std::printf("  skipped: %s: %s\n", p.filename().string().c_str(), a->error.message.c_str());
+      if (std::getenv("VELTO_SHOW_SKIPPED"))
+        std::printf("  skipped: %s: %s\n", p.filename().string().c_str(), a->error.message.c_str());
       continue;
     }
     ++compared;

@@ -103,8 +103,7 @@ TEST(JsonRecords, ShapeFaultsGetTheRecordMessages) {
 }
 
 TEST(JsonRecords, UnknownKeysCanBeSkippedWithTheirValues) {
-  EXPECT_EQ(pair_result("{\"x\":{\"deep\":[1,{\"y\":null}]},\"a\":4,\"z\":\"s\"}", UnknownFields::Skip),
-            "a=4 b=7 c=-");
+  EXPECT_EQ(pair_result("{\"x\":{\"deep\":[1,{\"y\":null}]},\"a\":4,\"z\":\"s\"}", UnknownFields::Skip), "a=4 b=7 c=-");
   // Skipped values are still checked, and duplicates still refused.
   EXPECT_EQ(pair_result("{\"x\":[1,}", UnknownFields::Skip), "expected value at line 1 column 9");
   EXPECT_EQ(pair_result("{\"a\":1,\"x\":0,\"a\":1}", UnknownFields::Skip), "duplicate field `a` at line 1 column 16");

@@ -120,13 +120,13 @@ TEST(JsonScalars, QuotedFormEscapesOnlyWhatCannotBeSeen) {
       {std::string("\0\t\r\n", 4), "\"\\0\\t\\r\\n\""},
       {"\x01\x1b\x7f", "\"\\u{1}\\u{1b}\\u{7f}\""},
       {"\xc3\xa9\xc3\x9f \xf0\x9f\x98\x80", "\"\xc3\xa9\xc3\x9f \xf0\x9f\x98\x80\""},  // é ß 😀
-      {"\xe2\x80\x8e", "\"\\u{200e}\""},                                              // LRM (Cf)
-      {"\xe2\x80\xae", "\"\\u{202e}\""},                                              // RLO (Cf)
-      {"\xc2\xa0", "\"\\u{a0}\""},                                                    // NBSP (Zs)
-      {"e\xcc\x81", "\"e\\u{301}\""},                                                 // combining acute
-      {"\xe2\x80\xa8", "\"\\u{2028}\""},                                              // Zl
-      {"\xee\x80\x80", "\"\\u{e000}\""},                                              // Co
-      {"\xcd\xb8", "\"\\u{378}\""},                                                   // unassigned
+      {"\xe2\x80\x8e", "\"\\u{200e}\""},                                               // LRM (Cf)
+      {"\xe2\x80\xae", "\"\\u{202e}\""},                                               // RLO (Cf)
+      {"\xc2\xa0", "\"\\u{a0}\""},                                                     // NBSP (Zs)
+      {"e\xcc\x81", "\"e\\u{301}\""},                                                  // combining acute
+      {"\xe2\x80\xa8", "\"\\u{2028}\""},                                               // Zl
+      {"\xee\x80\x80", "\"\\u{e000}\""},                                               // Co
+      {"\xcd\xb8", "\"\\u{378}\""},                                                    // unassigned
       {"", "\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_form(c.text), c.want) << c.text;

@@ -91,10 +91,18 @@ TEST(JsonSyntax, MalformedDocumentsGetExactMessageAndPlace) {
 }
 
 TEST(JsonSyntax, ValidDocumentsPass) {
-  const char* docs[] = {
-      "0", "-0", "1.5e-3", "1E+2", "[]", "{}", " [ 1 , { \"a\" : [ null , true , false ] } ] ",
-      "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\uD83D\\uDE00\"", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
-      "1e-400", "0e999999999999", "-1e-99999999999"};
+  const char* docs[] = {"0",
+                        "-0",
+                        "1.5e-3",
+                        "1E+2",
+                        "[]",
+                        "{}",
+                        " [ 1 , { \"a\" : [ null , true , false ] } ] ",
+                        "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\uD83D\\uDE00\"",
+                        "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
+                        "1e-400",
+                        "0e999999999999",
+                        "-1e-99999999999"};
   for (const char* d : docs) EXPECT_EQ(skip_document(d), "ok") << d;
 }
 
@@ -208,8 +216,9 @@ TEST(JsonSyntax, StringScanHandlesSpecialsAtEveryOffset) {
       }
       {
         const std::string doc = in_quotes(head, "\x01", tail);
-        EXPECT_EQ(skip_document(doc), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
-                                          std::to_string(at + 2));
+        EXPECT_EQ(skip_document(doc),
+                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                      std::to_string(at + 2));
       }
       {
         const std::string doc = in_quotes(head, "\xff", tail);

@@ -61,8 +61,7 @@ TEST(MarkupReader, SplitsInputIntoEvents) {
       {"plain", {"text:plain"}},
       {"\xEF\xBB\xBFx", {"text:x"}},
       {"a\xEF\xBB\xBF", {"text:a\xEF\xBB\xBF"}},
-      {"<a href='x>y'>t</a >",
-       {"start:a href='x>y'[a]", "text:t", "end:a"}},
+      {"<a href='x>y'>t</a >", {"start:a href='x>y'[a]", "text:t", "end:a"}},
       {"<br/><br />", {"empty:br[br]", "empty:br [br]"}},
       {"<p\fclass=a>", {"start:p\fclass=a[p\fclass=a]"}},
       {"<p\tx>", {"start:p\tx[p]"}},
@@ -73,7 +72,8 @@ TEST(MarkupReader, SplitsInputIntoEvents) {
       {"<!---->", {"comment:"}},
       {"<!--->-->", {"comment:->"}},
       {"<![CDATA[<y>]]>", {"cdata:<y>"}},
-      {"<?xml version='1'?><?pi z?><?" "?>",
+      {"<?xml version='1'?><?pi z?><?"
+       "?>",
        {"decl:xml version='1'", "pi:pi z", "pi:"}},
       {"<!doctype   html>", {"doctype:html"}},
       {"<!DOCTYPEhtml>", {"doctype:html"}},
@@ -128,8 +128,7 @@ TEST(MarkupReader, RejectsWithExactMessages) {
       {"<p>x</p></div>", false, "ill-formed document: close tag `</div>` does not match any open tag"},
       {"<p>x</p></div>", true, "ill-formed document: close tag `</div>` does not match any open tag"},
       {"<div></span>", true, "ill-formed document: expected `</div>`, but `</span>` was found"},
-      {"<div><DIV></div></DIV>", true,
-       "ill-formed document: expected `</DIV>`, but `</div>` was found"},
+      {"<div><DIV></div></DIV>", true, "ill-formed document: expected `</DIV>`, but `</div>` was found"},
   };
   for (const auto& c : cases) {
     ReaderOptions options;
@@ -158,8 +157,7 @@ TEST(MarkupReader, VoidElementsNeverWaitForAnEndTag) {
             "ill-formed document: expected `</br>`, but `</div>` was found");
 
   strict.html_void_elements = true;
-  EXPECT_EQ(events_of("<div><br></div>", strict),
-            (Events{"start:div[div]", "start:br[br]", "end:div"}));
+  EXPECT_EQ(events_of("<div><br></div>", strict), (Events{"start:div[div]", "start:br[br]", "end:div"}));
   EXPECT_EQ(events_of("<div><BR></BR><img src='a'></div>", strict),
             (Events{"start:div[div]", "start:BR[BR]", "end:BR", "start:img src='a'[img]", "end:div"}));
   EXPECT_EQ(events_of("<br></br></p>", strict).back(),
@@ -185,16 +183,14 @@ TEST(MarkupReader, RawTextBodiesAreOneTextEvent) {
     Events events;
   };
   const Case cases[] = {
-      {"<script>if (a<b) {}</script>",
-       {"start:script[script]", "text:if (a<b) {}", "end:script"}},
+      {"<script>if (a<b) {}</script>", {"start:script[script]", "text:if (a<b) {}", "end:script"}},
       {"<style>p > a {} &amp;</style >", {"start:style[style]", "text:p > a {} &amp;", "end:style"}},
       {"<textarea><p></textarea><title><b></title>",
-       {"start:textarea[textarea]", "text:<p>", "end:textarea", "start:title[title]", "text:<b>",
-        "end:title"}},
+       {"start:textarea[textarea]", "text:<p>", "end:textarea", "start:title[title]", "text:<b>", "end:title"}},
       {"<script></script>", {"start:script[script]", "end:script"}},
       {"<script>x</scripts>y", {"start:script[script]", "text:x</scripts>y"}},
-      {"<script>a</SCRIPT>", {"start:script[script]", "text:a",
-                              "ill-formed document: expected `</script>`, but `</SCRIPT>` was found"}},
+      {"<script>a</SCRIPT>",
+       {"start:script[script]", "text:a", "ill-formed document: expected `</script>`, but `</SCRIPT>` was found"}},
       {"<script/><b>", {"empty:script[script]", "start:b[b]"}},
       {"<script><!-- </script>", {"start:script[script]", "text:<!-- ", "end:script"}},
   };
@@ -210,11 +206,13 @@ TEST(MarkupWriter, WritesStandardForms) {
     const char* input;
     const char* output;
   } cases[] = {
-      {"a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>",
-       "a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>"},
+      {"a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>", "a &amp; b & c <!-- x --> <![CDATA[<y>]]> <?pi z?>"},
       {"<!doctype   html><div  ></div  ><br />", "<!DOCTYPE html><div  ></div><br />"},
       {"\xEF\xBB\xBF<p a=\"1\">&#x41;</p>", "<p a=\"1\">&#x41;</p>"},
-      {"<?xml version=\"1.0\"?><?" "?>", "<?xml version=\"1.0\"?><?" "?>"},
+      {"<?xml version=\"1.0\"?><?"
+       "?>",
+       "<?xml version=\"1.0\"?><?"
+       "?>"},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -44,8 +44,8 @@ TEST(NumberForm, SpellingsOfOneValueCompareEqual) {
     const char* literal;
     const char* normal;
   };
-  const Case cases[] = {{"0XFF", "0xFF"}, {"0xabc", "0xABC"}, {".5", "0.5"}, {"5.", "5.0"}, {"1E5", "1e5"},
-                        {"10J", "10j"},   {"0O17", "0o17"},  {"0B1", "0b1"}, {"1_000", "1_000"}, {"5.E3", "5.0e3"}};
+  const Case cases[] = {{"0XFF", "0xFF"}, {"0xabc", "0xABC"}, {".5", "0.5"},  {"5.", "5.0"},      {"1E5", "1e5"},
+                        {"10J", "10j"},   {"0O17", "0o17"},   {"0B1", "0b1"}, {"1_000", "1_000"}, {"5.E3", "5.0e3"}};
   for (const Case& c : cases) EXPECT_EQ(normalize_number(c.literal), c.normal) << c.literal;
   ParseOutcome a = parse_expression("0XFF + .5");
   ParseOutcome b = parse_expression("0xFF + 0.5");
@@ -62,8 +62,8 @@ TEST(TokenDisplay, KindNamesAndDescriptions) {
   for (const Token& t : p.parsed.tokens) {
     if (!is_trivia_token(t.kind)) got.push_back(token_description(t, p.parsed.source));
   }
-  std::vector<std::string> want{"Name:f", "Lpar:(", "Name:x", "Comma:,", "Float:1.5", "Rpar:)", "If:if",
-                                "Not:not", "Name:y", "Else:else", "None:None"};
+  std::vector<std::string> want{"Name:f", "Lpar:(",  "Name:x", "Comma:,",   "Float:1.5", "Rpar:)",
+                                "If:if",  "Not:not", "Name:y", "Else:else", "None:None"};
   EXPECT_EQ(got, want);
 }
 
@@ -94,8 +94,9 @@ TEST(ComparableForm, LayoutFreeAndOneLine) {
 }
 
 TEST(ComparableForm, AgreesWithStructuralEquality) {
-  const char* texts[] = {"a + b * c", "(a + b) * c", "f(a, *b)", "f(a, b)", "f(x=1)", "f(y=1)", "lambda a: a",
-                         "lambda b: a", "x[1:]", "x[:1]", "{**a}", "{a: a}", "b'a'", "'a'", "x if y else z"};
+  const char* texts[] = {"a + b * c", "(a + b) * c", "f(a, *b)",    "f(a, b)", "f(x=1)",
+                         "f(y=1)",    "lambda a: a", "lambda b: a", "x[1:]",   "x[:1]",
+                         "{**a}",     "{a: a}",      "b'a'",        "'a'",     "x if y else z"};
   for (const char* a : texts) {
     for (const char* b : texts) {
       ParseOutcome x = parse_expression(a);

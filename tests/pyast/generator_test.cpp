@@ -45,7 +45,8 @@ TEST(Generator, ReprStringsChooseTheirQuoteLikePython) {
     const char* value;
     const char* repr;
   };
-  const Case cases[] = {{"abc", "'abc'"}, {"it's", "\"it's\""}, {"a'b\"", "'a\\'b\"'"}, {"a\\b\n", "'a\\\\b\\n'"}, {"", "''"}};
+  const Case cases[] = {
+      {"abc", "'abc'"}, {"it's", "\"it's\""}, {"a'b\"", "'a\\'b\"'"}, {"a\\b\n", "'a\\\\b\\n'"}, {"", "''"}};
   for (const Case& c : cases) {
     std::string out;
     write_repr_string(c.value, out);

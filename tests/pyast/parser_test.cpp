@@ -71,18 +71,12 @@ TEST(Parser, RangesFollowTheFirstAndLastToken) {
     std::uint32_t start, end;
   };
   const Case cases[] = {
-      {"(a).b", ExprKind::Attribute, 0, 5},
-      {"(a) + (b)", ExprKind::BinOp, 0, 9},
-      {"(x := 1)", ExprKind::NamedExpr, 1, 7},
-      {"(a)", ExprKind::Name, 1, 2},
-      {"(1, 2)", ExprKind::Tuple, 0, 6},
-      {"1, 2,", ExprKind::Tuple, 0, 5},
-      {"f(x)[1:2]", ExprKind::Subscript, 0, 9},
-      {"'a' 'b'", ExprKind::Constant, 0, 7},
-      {"'a' f'{x}'", ExprKind::JoinedStr, 0, 10},
-      {"[x for x in y]", ExprKind::ListComp, 0, 14},
-      {"lambda: (x)", ExprKind::Lambda, 0, 11},
-      {"not (x)", ExprKind::UnaryOp, 0, 7},
+      {"(a).b", ExprKind::Attribute, 0, 5},       {"(a) + (b)", ExprKind::BinOp, 0, 9},
+      {"(x := 1)", ExprKind::NamedExpr, 1, 7},    {"(a)", ExprKind::Name, 1, 2},
+      {"(1, 2)", ExprKind::Tuple, 0, 6},          {"1, 2,", ExprKind::Tuple, 0, 5},
+      {"f(x)[1:2]", ExprKind::Subscript, 0, 9},   {"'a' 'b'", ExprKind::Constant, 0, 7},
+      {"'a' f'{x}'", ExprKind::JoinedStr, 0, 10}, {"[x for x in y]", ExprKind::ListComp, 0, 14},
+      {"lambda: (x)", ExprKind::Lambda, 0, 11},   {"not (x)", ExprKind::UnaryOp, 0, 7},
   };
   for (const Case& c : cases) {
     ParseOutcome r = parse_expression(c.src);

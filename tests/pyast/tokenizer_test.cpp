@@ -36,19 +36,23 @@ TEST(Tokenizer, StreamsOfEveryKind) {
       {"a\n  b\n    c\nd", "NAME NEWLINE INDENT NAME NEWLINE INDENT NAME NEWLINE DEDENT DEDENT NAME NEWLINE ENDMARKER"},
       {"(a,\n b)", "OP(() NAME OP(,) NL NAME OP()) NEWLINE ENDMARKER"},
       {"a + \\\n b", "NAME OP(+) NAME NEWLINE ENDMARKER"},
-      {"1_000 0x_ff 0o17 0b1 1e-3 1.5j .5 5.", "NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NEWLINE ENDMARKER"},
+      {"1_000 0x_ff 0o17 0b1 1e-3 1.5j .5 5.",
+       "NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NUMBER NEWLINE ENDMARKER"},
       {"1if x else 2", "NUMBER NAME NAME NAME NUMBER NEWLINE ENDMARKER"},
       {"rb'a' Rb\"b\" U'c' BR'''d'''", "STRING STRING STRING STRING NEWLINE ENDMARKER"},
-      {"a**=b//=c>>=d...e:=f->g!=h", "NAME OP(**=) NAME OP(//=) NAME OP(>>=) NAME OP(...) NAME OP(:=) NAME OP(->) NAME OP(!=) NAME NEWLINE ENDMARKER"},
+      {"a**=b//=c>>=d...e:=f->g!=h",
+       "NAME OP(**=) NAME OP(//=) NAME OP(>>=) NAME OP(...) NAME OP(:=) NAME OP(->) NAME OP(!=) NAME NEWLINE ENDMARKER"},
       // A '#' inside a nested string of a replacement field is no comment.
       {"f\"{x + \"#\"}\"", "FSTRING_START OP({) NAME OP(+) STRING OP(}) FSTRING_END NEWLINE ENDMARKER"},
       {"f'a{{b}}{x!r:>{w}}c'",
        "FSTRING_START FSTRING_MIDDLE OP({) NAME OP(!) NAME OP(:) FSTRING_MIDDLE OP({) NAME OP(}) OP(}) FSTRING_MIDDLE "
        "FSTRING_END NEWLINE ENDMARKER"},
-      {"f'{f'{x}'}'", "FSTRING_START OP({) FSTRING_START OP({) NAME OP(}) FSTRING_END OP(}) FSTRING_END NEWLINE ENDMARKER"},
+      {"f'{f'{x}'}'",
+       "FSTRING_START OP({) FSTRING_START OP({) NAME OP(}) FSTRING_END OP(}) FSTRING_END NEWLINE ENDMARKER"},
       {"f'''{\nx # c\n}'''", "FSTRING_START OP({) NL NAME COMMENT NL OP(}) FSTRING_END NEWLINE ENDMARKER"},
       {"f'{x:=1}'", "FSTRING_START OP({) NAME OP(:) FSTRING_MIDDLE OP(}) FSTRING_END NEWLINE ENDMARKER"},
-      {"f'{d[\"k\"]:{w}}'", "FSTRING_START OP({) NAME OP([) STRING OP(]) OP(:) OP({) NAME OP(}) OP(}) FSTRING_END NEWLINE ENDMARKER"},
+      {"f'{d[\"k\"]:{w}}'",
+       "FSTRING_START OP({) NAME OP([) STRING OP(]) OP(:) OP({) NAME OP(}) OP(}) FSTRING_END NEWLINE ENDMARKER"},
       {"t'a{x}'", "TSTRING_START TSTRING_MIDDLE OP({) NAME OP(}) TSTRING_END NEWLINE ENDMARKER"},
       {"rf'\\{x}'", "FSTRING_START FSTRING_MIDDLE OP({) NAME OP(}) FSTRING_END NEWLINE ENDMARKER"},
       {"f'\\N{BULLET} {x}'", "FSTRING_START FSTRING_MIDDLE OP({) NAME OP(}) FSTRING_END NEWLINE ENDMARKER"},
@@ -78,7 +82,8 @@ TEST(Tokenizer, RefusesBrokenInputWithItsRange) {
     std::uint32_t start, end;
   };
   const Case cases[] = {
-      {"0777", "leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers", 0, 4},
+      {"0777", "leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers", 0,
+       4},
       {"1__0", "invalid decimal literal", 1, 2},
       {"0b102", "invalid digit '2' in binary literal", 4, 5},
       {"1abc", "invalid decimal literal", 1, 2},

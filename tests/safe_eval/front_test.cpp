@@ -56,8 +56,8 @@ TEST(TransformExpression, CommentsComeFromTheTokenizer) {
       {"x # it's", {{tok("# it's", 2, 8, 1, 3), tok(" it's", 3, 8, 1, 4)}}},
       {"x # c\r\n", {{tok("# c", 2, 5, 1, 3), tok(" c", 3, 5, 1, 4)}}},
       {"# only", {{tok("# only", 0, 6, 1, 1), tok(" only", 1, 6, 1, 2)}}},
-      {"a  # one\n+ b #two", {{tok("# one", 3, 8, 1, 4), tok(" one", 4, 8, 1, 5)},
-                             {tok("#two", 13, 17, 2, 5), tok("two", 14, 17, 2, 6)}}},
+      {"a  # one\n+ b #two",
+       {{tok("# one", 3, 8, 1, 4), tok(" one", 4, 8, 1, 5)}, {tok("#two", 13, 17, 2, 5), tok("two", 14, 17, 2, 6)}}},
       {"'a#b'", {}},
       {"'''a\n#b'''", {}},
       {"'\\'#'", {}},
@@ -86,7 +86,8 @@ TEST(TransformExpression, ParseErrorsPointIntoTheCallersText) {
       {"(", "Parse error: '(' was never closed at byte range 0..0"},
       // The first ')' closes the wrapper's '(': the wrapper's own ')' is left over.
       {"x)", "Parse error: unmatched ')' at byte range 3..4"},
-      {std::string("a\0", 2), "Parse error: source code cannot contain null bytes at byte range 1..2: " + std::string("'\0'", 3)},
+      {std::string("a\0", 2),
+       "Parse error: source code cannot contain null bytes at byte range 1..2: " + std::string("'\0'", 3)},
       {"'\xff'", "Parse error: invalid UTF-8 in source at byte range 1..2: '\xff'"},
       // Ranges never split a character.
       {"1é", "Parse error: invalid decimal literal at byte range 1..3: 'é'"},

@@ -47,15 +47,18 @@ TEST(SafeEvalRewrite, WorkedExamplesByteForByte) {
 
 TEST(SafeEvalRewrite, ScopesOfLambdasAndComprehensions) {
   const Case cases[] = {
-      {"context + source", "variable(context, source, (0, 7), 'context') + variable(context, source, (10, 16), 'source')"},
-      {"lambda a=b: a + c", "lambda a=variable(context, source, (9, 10), 'b'): a + variable(context, source, (16, 17), 'c')"},
+      {"context + source",
+       "variable(context, source, (0, 7), 'context') + variable(context, source, (10, 16), 'source')"},
+      {"lambda a=b: a + c",
+       "lambda a=variable(context, source, (9, 10), 'b'): a + variable(context, source, (16, 17), 'c')"},
       {"lambda a: [a for b in c]", "lambda a: [a for b in variable(context, source, (22, 23), 'c')]"},
       {"[x for x in x]", "[x for x in variable(context, source, (12, 13), 'x')]"},
       {"[y for x in a for y in x]", "[y for x in variable(context, source, (12, 13), 'a') for y in x]"},
-      {"{k: v for k, (v, w) in items if w}", "{k: v for k, (v, w) in variable(context, source, (23, 28), 'items') if w}"},
-      {"lambda *a, b, **c: a + b + c + d",
-       "lambda *a, b, **c: a + b + c + variable(context, source, (31, 32), 'd')"},
-      {"[y := x for x in xs]", "[assign(context, source, (1, 7), 'y', x) for x in variable(context, source, (17, 19), 'xs')]"},
+      {"{k: v for k, (v, w) in items if w}",
+       "{k: v for k, (v, w) in variable(context, source, (23, 28), 'items') if w}"},
+      {"lambda *a, b, **c: a + b + c + d", "lambda *a, b, **c: a + b + c + variable(context, source, (31, 32), 'd')"},
+      {"[y := x for x in xs]",
+       "[assign(context, source, (1, 7), 'y', x) for x in variable(context, source, (17, 19), 'xs')]"},
       {"(x := 1) + x", "assign(context, source, (1, 7), 'x', 1) + variable(context, source, (11, 12), 'x')"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.source), c.generated) << c.source;
@@ -72,7 +75,8 @@ TEST(SafeEvalRewrite, CallsSlicesAndStringsKeepTheirShape) {
       {"x[1:2, 3]",
        "subscript(context, source, (0, 9), variable(context, source, (0, 1), 'x'), (slice(context, source, (2, 5), "
        "1, 2, None), 3))"},
-      {"x[::]", "subscript(context, source, (0, 5), variable(context, source, (0, 1), 'x'), slice(context, source, (2, 4), None, None, None))"},
+      {"x[::]",
+       "subscript(context, source, (0, 5), variable(context, source, (0, 1), 'x'), slice(context, source, (2, 4), None, None, None))"},
       {"1 + 2", "1 + 2"},
       {"(1, 2)", "1, 2"},
       {"", "()"},
@@ -83,7 +87,8 @@ TEST(SafeEvalRewrite, CallsSlicesAndStringsKeepTheirShape) {
       {"r'\\d'", "r'\\d'"},
       {"b'\\x00'", "b'\\x00'"},
       {"'a' 'b'", "'ab'"},
-      {"(a + b) * c", "(variable(context, source, (1, 2), 'a') + variable(context, source, (5, 6), 'b')) * variable(context, source, (10, 11), 'c')"},
+      {"(a + b) * c",
+       "(variable(context, source, (1, 2), 'a') + variable(context, source, (5, 6), 'b')) * variable(context, source, (10, 11), 'c')"},
       {"-(2 ** -1)", "-2 ** -1"},
       {"(-2) ** 2", "(-2) ** 2"},
       {"not (1 if 2 else 3)", "not (1 if 2 else 3)"},
@@ -94,16 +99,20 @@ TEST(SafeEvalRewrite, CallsSlicesAndStringsKeepTheirShape) {
 TEST(SafeEvalRewrite, FormatTemplatesKeepAllLiteralText) {
   const Case cases[] = {
       // Literal braces are doubled so the template does not read them as fields.
-      {"f'{{a}} {x}'", "format(context, source, (0, 12), '{{a}} {}', (variable(context, source, (9, 10), 'x'), None, ''))"},
+      {"f'{{a}} {x}'",
+       "format(context, source, (0, 12), '{{a}} {}', (variable(context, source, (9, 10), 'x'), None, ''))"},
       // Plain parts of an implicit concatenation stay in the template.
-      {"'a' f'{x}' 'b'", "format(context, source, (0, 14), 'a{}b', (variable(context, source, (7, 8), 'x'), None, ''))"},
+      {"'a' f'{x}' 'b'",
+       "format(context, source, (0, 14), 'a{}b', (variable(context, source, (7, 8), 'x'), None, ''))"},
       // The text of a self-documenting field stays too.
       {"f'{x=}'", "format(context, source, (0, 7), 'x={}', (variable(context, source, (3, 4), 'x'), 'r', ''))"},
-      {"f'{x = :>4}'", "format(context, source, (0, 12), 'x = {}', (variable(context, source, (3, 4), 'x'), None, '>4'))"},
+      {"f'{x = :>4}'",
+       "format(context, source, (0, 12), 'x = {}', (variable(context, source, (3, 4), 'x'), None, '>4'))"},
       {"f'abc'", "format(context, source, (0, 6), 'abc')"},
       {"f''", "format(context, source, (0, 3), '')"},
       {"t''", "template(context, source, (0, 3))"},
-      {"f\"{x + \"#\"}\"", "format(context, source, (0, 12), '{}', (variable(context, source, (3, 4), 'x') + \"#\", None, ''))"},
+      {"f\"{x + \"#\"}\"",
+       "format(context, source, (0, 12), '{}', (variable(context, source, (3, 4), 'x') + \"#\", None, ''))"},
       {"t'{x:{y}>3}'",
        "template(context, source, (0, 12), interpolation(context, source, (2, 11), variable(context, source, (3, 4), "
        "'x'), '', None, '{}>3'.format(variable(context, source, (6, 7), 'y'))))"},
@@ -116,7 +125,8 @@ TEST(SafeEvalRewrite, FormatTemplatesKeepAllLiteralText) {
        "template(context, source, (0, 13), interpolation(context, source, (2, 12), variable(context, source, (3, 4), "
        "'a'), '', None, '{}{}'.format(variable(context, source, (6, 7), 'b'), variable(context, source, (9, 10), "
        "'c'))))"},
-      {"f\"it's {x}\"", "format(context, source, (0, 11), \"it's {}\", (variable(context, source, (8, 9), 'x'), None, ''))"},
+      {"f\"it's {x}\"",
+       "format(context, source, (0, 11), \"it's {}\", (variable(context, source, (8, 9), 'x'), None, ''))"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.source), c.generated) << c.source;
 }

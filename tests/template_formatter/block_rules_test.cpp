@@ -36,8 +36,7 @@ TEST(BlockRules, ElementClasses) {
       // Chains one after another, blank text between members, a member that
       // shows nothing at its start.
       {"<c-if cond=\"x\"><p>a</p></c-if>\n  <c-else><p>b</p></c-else>", "BB NB BB"},
-      {"<c-for each=\"a in b\"><p>a</p></c-for><c-if cond=\"x\"><p>a</p></c-if><c-else><p>b</p></c-else>",
-       "II BB BB"},
+      {"<c-for each=\"a in b\"><p>a</p></c-for><c-if cond=\"x\"><p>a</p></c-if><c-else><p>b</p></c-else>", "II BB BB"},
       {"<c-for each=\"a in b\"><p>a</p></c-for><c-empty><p>b</p></c-empty><span></span>", "BB BB II"},
       {"<p c-if=\"x\" c-for=\"y in z\"></p><p c-else></p>", "II II"},
       {"<c-if cond=\"x\"><p>a</p></c-if><c-else>b</c-else><c-for each=\"a in b\"><p>a</p></c-for> <c-empty><p>b</p></c-empty>",
@@ -62,13 +61,20 @@ TEST(BlockRules, ContainerClassesAndTables) {
 
 TEST(BlockRules, NamesAtTheEdgesOfTheTagLists) {
   const std::pair<const char*, ContainerClass> cases[] = {
-      {"BlockQuote", ContainerClass::Block},  {"FIGCAPTION", ContainerClass::Block},
-      {"blockquotes", ContainerClass::Inline}, {"figcaptions", ContainerClass::Inline},
-      {"", ContainerClass::Inline},            {"c-", ContainerClass::Inline},
-      {"c-card", ContainerClass::Inline},      {"c-raw-x", ContainerClass::Inline},
-      {"OptGroup", ContainerClass::Block},     {"PRE", ContainerClass::Raw},
-      {"d\xC4\xB0v", ContainerClass::Inline},  {"div\n", ContainerClass::Inline},
-      {"address", ContainerClass::Block},      {"ul", ContainerClass::Block},
+      {"BlockQuote", ContainerClass::Block},
+      {"FIGCAPTION", ContainerClass::Block},
+      {"blockquotes", ContainerClass::Inline},
+      {"figcaptions", ContainerClass::Inline},
+      {"", ContainerClass::Inline},
+      {"c-", ContainerClass::Inline},
+      {"c-card", ContainerClass::Inline},
+      {"c-raw-x", ContainerClass::Inline},
+      {"OptGroup", ContainerClass::Block},
+      {"PRE", ContainerClass::Raw},
+      {"d\xC4\xB0v", ContainerClass::Inline},
+      {"div\n", ContainerClass::Inline},
+      {"address", ContainerClass::Block},
+      {"ul", ContainerClass::Block},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(container_class(name), expected) << name;
   EXPECT_TRUE(is_block_level_tag("Address"));

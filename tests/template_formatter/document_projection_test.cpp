@@ -123,8 +123,9 @@ TEST(PythonProjection, MemoAnswersAsAFreshProjection) {
   ASSERT_FALSE(failed_item.ok());
   EXPECT_NE(failed_item.error().display().find("template expression"), std::string::npos);
   EXPECT_EQ(memo.find_item_text("a +"), nullptr);
-  const std::string text = "<p c-if=\"a  and b\" c-for=\"x in  rows\">{{ f( x ) }}</p>"
-                           "<c-card c-header=\"<> <b c-if='y  or z'>{{ g(y) }}</b> </>\"></c-card>";
+  const std::string text =
+      "<p c-if=\"a  and b\" c-for=\"x in  rows\">{{ f( x ) }}</p>"
+      "<c-card c-header=\"<> <b c-if='y  or z'>{{ g(y) }}</b> </>\"></c-card>";
   auto tree = template_parser::parse_template(text);
   ASSERT_TRUE(tree.ok());
   auto plain = project_document(text, tree.value());
@@ -151,8 +152,8 @@ TEST(DocumentProjection, GapsAtTheTopLevel) {
 }
 
 TEST(DocumentProjection, WhiteSpaceBetweenBlocksIsFreeAndTextIsContent) {
-  expect_same({"<div><p>a</p><p>b</p></div>", "<div>\n  <p>a</p>\n\n\n   <p>b</p>\n</div>",
-               "<div>  <p>a</p>\t<p>b</p></div>"});
+  expect_same(
+      {"<div><p>a</p><p>b</p></div>", "<div>\n  <p>a</p>\n\n\n   <p>b</p>\n</div>", "<div>  <p>a</p>\t<p>b</p></div>"});
   expect_differ("<div></div>", "<div></div>\n");
   expect_same({"<div></div>\n", "<div></div>\n\n\n"});
   expect_differ("<span><p>a</p> <p>b</p></span>", "<span><p>a</p><p>b</p></span>");
@@ -195,8 +196,10 @@ TEST(DocumentProjection, AttributeValueRules) {
     const auto& node = std::get<NodeProjection>(d.body.items.at(0).v);
     return render_projection(node.start_tag.attrs.at(0), RenderStyle::OneLine);
   };
-  EXPECT_EQ(attr_value("<div hidden></div>"), "AttrProjection { key: \"hidden\", kind: Static, quote_char: None, value: None }");
-  EXPECT_NE(attr_value("<li C-FOR=\"x in xs\"></li>").find("value: Python { syntax: \"GeneratorExp"), std::string::npos);
+  EXPECT_EQ(attr_value("<div hidden></div>"),
+            "AttrProjection { key: \"hidden\", kind: Static, quote_char: None, value: None }");
+  EXPECT_NE(attr_value("<li C-FOR=\"x in xs\"></li>").find("value: Python { syntax: \"GeneratorExp"),
+            std::string::npos);
   DocumentProjection fill = project("<c-table><c-fill name=\"row\" data=\"{ a, b as c, **rest }\"></c-fill></c-table>");
   const auto& table = std::get<NodeProjection>(fill.body.items.at(0).v);
   const auto& fill_node = std::get<NodeProjection>(table.body->items.at(0).v);

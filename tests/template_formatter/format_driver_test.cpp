@@ -59,8 +59,9 @@ TEST(FormatDriver, ContractStageShowsBothProjections) {
   EXPECT_NE(e->message.find("comments: [],"), std::string::npos);
   auto parse = check_layout_contract("<div></div>", "<div>");
   ASSERT_TRUE(parse.has_value());
-  EXPECT_TRUE(parse->message.starts_with("formatted template changed the structural layout contract: Velto parse "
-                                         "failed while building the formatter contract projection: Parse error: "));
+  EXPECT_TRUE(
+      parse->message.starts_with("formatted template changed the structural layout contract: Velto parse "
+                                 "failed while building the formatter contract projection: Parse error: "));
   // A huge mismatch keeps each side within its cap.
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "<p>x</p>";
@@ -235,20 +236,25 @@ TEST(FormatDriver, ReproductionBesideTheFirstRun) {
       {"<div>{{x+y}}</div>", {"x+y", "x+ y"}, "<div>{{ x + y }}</div>"},
       {"{{x+y}}", {"x+y", "z"}, "ERROR formatted template does not match the deterministic structural edit plan"},
       {"{{x+y}}", {"x+y", ""}, "ERROR formatter could not reproduce its edit plan during verification: boom"},
-      {"{{x+y}}", {"x + y", ""},
+      {"{{x+y}}",
+       {"x + y", ""},
        "ERROR formatter could not reproduce its edit plan during verification: an intermediate formatter pass "
        "failed source validation: boom"},
       // `a` renamed to `b` breaks the contract too, which is checked later.
       {"{{a}}", {"a", ""}, "ERROR formatter could not reproduce its edit plan during verification: boom"},
-      {"{{a}}", {"x", ""},
+      {"{{a}}",
+       {"x", ""},
        "ERROR formatted template changed the structural layout contract: formatter contract projection changed\n"},
       // The first run fails, whatever the reproduction does meanwhile.
-      {"{{x+y}}", {"x + y", "", "x + y", 1},
+      {"{{x+y}}",
+       {"x + y", "", "x + y", 1},
        "ERROR an intermediate formatter pass failed source validation: main boom"},
-      {"{{x+y}}", {"x+y", "throw", "x + y", 1},
+      {"{{x+y}}",
+       {"x+y", "throw", "x + y", 1},
        "ERROR an intermediate formatter pass failed source validation: main boom"},
       {"{{x+y}}", {"", "", "x+y", 1}, "ERROR main boom"},
-      {"{# fmt: on #}<div>{{x}}</div>", {"x", "throw"},
+      {"{# fmt: on #}<div>{{x}}</div>",
+       {"x", "throw"},
        "ERROR 'fmt: on' has no matching or inherited 'fmt: off' in this formatter scope"},
   };
   for (const Case& c : cases) {

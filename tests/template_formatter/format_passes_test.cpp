@@ -95,27 +95,25 @@ TEST(FormatPasses, FarRightStaysOnItsLineFromTheFirstColumnWithoutRoom) {
     std::string input, output;
   } cases[] = {
       // An expression whose `{{` stands at column 84 still has a width of 10.
-      {std::string(84, 'x') + call,
-       std::string(84, 'x') + "{{\n" + std::string(86, ' ') + "f(\n" + std::string(88, ' ') + "aaaa,\n" +
-           std::string(88, ' ') + "bbbb,\n" + std::string(86, ' ') + ")\n" + std::string(84, ' ') + "}}"},
+      {std::string(84, 'x') + call, std::string(84, 'x') + "{{\n" + std::string(86, ' ') + "f(\n" +
+                                        std::string(88, ' ') + "aaaa,\n" + std::string(88, ' ') + "bbbb,\n" +
+                                        std::string(86, ' ') + ")\n" + std::string(84, ' ') + "}}"},
       {std::string(85, 'x') + call, std::string(85, 'x') + "{{ f(aaaa, bbbb) }}"},
       // At column 0 a rest of line that leaves a width of 1 still breaks it;
       // one that leaves none keeps a one-line expression on its line, while
       // one written over lines keeps its block form.
-      {call + " " + std::string(92, 'y'),
-       "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(92, 'y')},
+      {call + " " + std::string(92, 'y'), "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(92, 'y')},
       {call + " " + std::string(93, 'y'), "{{ f(aaaa, bbbb) }} " + std::string(93, 'y')},
       {"{{ f(aaaa,\nbbbb) }} " + std::string(93, 'y'),
        "{{\n  f(\n    aaaa,\n    bbbb,\n  )\n}} " + std::string(93, 'y')},
       // A start tag at column 88 still breaks; at 89 none of its items fit.
-      {std::string(88, 'x') + tag,
-       std::string(88, 'x') + "<b\n" + std::string(90, ' ') + "c=\"1234567\"\n" + std::string(90, ' ') +
-           "d=\"1234567\"\n" + std::string(88, ' ') + ">x</b>"},
+      {std::string(88, 'x') + tag, std::string(88, 'x') + "<b\n" + std::string(90, ' ') + "c=\"1234567\"\n" +
+                                       std::string(90, ' ') + "d=\"1234567\"\n" + std::string(88, ' ') + ">x</b>"},
       {std::string(89, 'x') + tag, std::string(89, 'x') + tag},
       // A block element at column 88 lays out its body; at 89 it keeps it.
-      {"<span>" + std::string(75, 'x') + block,
-       "<span>" + std::string(75, 'x') + "</span><div>\n" + std::string(90, ' ') + "<p>a</p>\n" +
-           std::string(88, ' ') + "</div>"},
+      {"<span>" + std::string(75, 'x') + block, "<span>" + std::string(75, 'x') + "</span><div>\n" +
+                                                    std::string(90, ' ') + "<p>a</p>\n" + std::string(88, ' ') +
+                                                    "</div>"},
       {"<span>" + std::string(76, 'x') + block, "<span>" + std::string(76, 'x') + block},
   };
   for (const auto& c : cases) {
@@ -228,9 +226,8 @@ TEST(FormatPasses, PassesStopAtTheirBoundAndTheirSizeCap) {
   // A pass that would grow the text past its size cap stops the run before
   // it is applied, and says so.
   const std::string six = "{{ a }}{{ b }}{{ c }}{{ d }}{{ e }}{{ f }}";
-  const std::string size_limit =
-      "formatted text would grow past the formatter's size limit of " + std::to_string(pass_size_cap(six.size())) +
-      " bytes";
+  const std::string size_limit = "formatted text would grow past the formatter's size limit of " +
+                                 std::to_string(pass_size_cap(six.size())) + " bytes";
   const testing::GrowingBridge fast(200000);
   auto by_size = run_format_passes(six, fast);
   ASSERT_FALSE(by_size.ok());
@@ -258,9 +255,14 @@ TEST(FormatPasses, BuiltinBridge) {
 
 TEST(FormatPasses, BuiltinBridgeFindsSuppressionCommentsOnly) {
   const std::pair<const char*, bool> cases[] = {
-      {"x  # fmt: skip", true},          {"f(a,  # fmt: skip\n b)", true}, {"x", false},
-      {"'# fmt: skip'", false},          {"x  # a note", false},           {"f(a +  # fmt: skip", false},
-      {"{'#': 1}  # fmt: skip", true},   {"", false},
+      {"x  # fmt: skip", true},
+      {"f(a,  # fmt: skip\n b)", true},
+      {"x", false},
+      {"'# fmt: skip'", false},
+      {"x  # a note", false},
+      {"f(a +  # fmt: skip", false},
+      {"{'#': 1}  # fmt: skip", true},
+      {"", false},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(builtin_python_bridge().expression_has_suppression_comment(text), expected) << text;

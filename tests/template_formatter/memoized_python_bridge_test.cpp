@@ -125,7 +125,8 @@ TEST(MemoizedPythonBridge, TwoThreadsShareOneMemo) {
                            static_cast<std::size_t>(i % 7) * 9);
   }
   std::vector<std::string> expected;
-  for (const auto& [text, width] : questions) expected.push_back(builtin.format_python_expression(text, width, "\n").value());
+  for (const auto& [text, width] : questions)
+    expected.push_back(builtin.format_python_expression(text, width, "\n").value());
   std::atomic<int> wrong = 0;
   const auto ask = [&](int from) {
     for (int round = 0; round < 20; ++round) {

@@ -99,8 +99,7 @@ TEST(StructuralPlan, TemplateCommentsAreTiedToTheirOwners) {
     }
     ASSERT_TRUE(it->second.owner.has_value());
     const std::string owner = c.kind == AssociationKind::EndTag ? "div" : c.owner;
-    const std::uint64_t owner_start =
-        c.kind == AssociationKind::EndTag ? text.rfind(owner) : text.find(owner);
+    const std::uint64_t owner_start = c.kind == AssociationKind::EndTag ? text.rfind(owner) : text.find(owner);
     EXPECT_EQ(*it->second.owner, (Span{owner_start, owner_start + owner.size()}));
   }
 }
@@ -214,8 +213,8 @@ TEST(StructuralPlan, StartTagItemsCarryTheirMeasures) {
       {"<input disabled>", "disabled", 8, 0, 0, false, false},
       {"<p a=b\xE2\x82\xAC></p>", "a=b\xE2\x82\xAC", 4, 1, 2, false, false},
       {"<p {# two\nlines #} a='1'></p>", "{# two\nlines #}", 15, 0, 0, true, false},
-      {"<c-card c-header=\"<> <b title='\xC3\xA9\xC3\xA9'>x</b> </>\"></c-card>",
-       "title='\xC3\xA9\xC3\xA9'", 10, 5, 4, false, false},
+      {"<c-card c-header=\"<> <b title='\xC3\xA9\xC3\xA9'>x</b> </>\"></c-card>", "title='\xC3\xA9\xC3\xA9'", 10, 5, 4,
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

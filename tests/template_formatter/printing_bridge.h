@@ -43,7 +43,8 @@ class PrintingBridge : public PythonBridge {
 class GrowingBridge : public PrintingBridge {
  public:
   explicit GrowingBridge(std::size_t growth) : growth_(growth) {}
-  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t, std::string_view) const override {
+  FormatResult<std::string> format_python_expression(std::string_view text, std::size_t,
+                                                     std::string_view) const override {
     ++calls;
     return std::string(white_space::trim(text)) + "+" + std::string(growth_ - 1, '0');
   }

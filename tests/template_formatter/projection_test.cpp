@@ -105,9 +105,9 @@ TEST(ProjectionRendering, OneLineForm) {
   FillDataValue fill{"whole", {{"a", "b"}, {"c", "d"}}, std::nullopt};
   EXPECT_EQ(render_projection(ValueProjection{fill}, RenderStyle::OneLine),
             "FillData { whole: Some(\"whole\"), fields: [(\"a\", \"b\"), (\"c\", \"d\")], rest: None }");
-  EXPECT_EQ(render_projection(ValueProjection{PythonValue{"Name{\"x\"}", {"note|None|false|None"}}},
-                              RenderStyle::OneLine),
-            "Python { syntax: \"Name{\\\"x\\\"}\", comments: [\"note|None|false|None\"] }");
+  EXPECT_EQ(
+      render_projection(ValueProjection{PythonValue{"Name{\"x\"}", {"note|None|false|None"}}}, RenderStyle::OneLine),
+      "Python { syntax: \"Name{\\\"x\\\"}\", comments: [\"note|None|false|None\"] }");
   EXPECT_EQ(render_projection(ValueProjection{}, RenderStyle::OneLine), "None");
   EXPECT_EQ(render_projection(CommentProjection{CommentProjectionKind::Html, "<!-- x -->"}, RenderStyle::OneLine),
             "CommentProjection { kind: Html, content: \"<!-- x -->\" }");
@@ -169,7 +169,11 @@ TEST(ProjectionRendering, EscapesAmidPlainText) {
       {"ab\ncd\x1f ef\x7fgh", "\"ab\\ncd\\u{1f} ef\\u{7f}gh\""},
       {"x\xffy", "\"x\xef\xbf\xbdy\""},
       {"x\xe2\x82y", "\"x\xef\xbf\xbd\xef\xbf\xbdy\""},
-      {"a\xc3\xa9" "b\xe2\x80\x8b" "c", "\"a\xc3\xa9" "b\\u{200b}c\""},
+      {"a\xc3\xa9"
+       "b\xe2\x80\x8b"
+       "c",
+       "\"a\xc3\xa9"
+       "b\\u{200b}c\""},
       {std::string(300, 'a') + "'" + std::string(300, 'b'),
        "\"" + std::string(300, 'a') + "'" + std::string(300, 'b') + "\""},
   };
@@ -199,12 +203,14 @@ TEST(ProjectionRendering, CappedRenderingEndsWithTheMarkerOnACharacterBoundary) 
 TEST(ProjectionErrors, DisplayTexts) {
   EXPECT_EQ(ProjectionError::parse_failed("Parse error: x").display(),
             "Velto parse failed while building the formatter contract projection: Parse error: x");
-  EXPECT_EQ(ProjectionError::invalid_span("body gap", 4, 2, 10).display(), "invalid body gap span 4..2 for a 10-byte source");
+  EXPECT_EQ(ProjectionError::invalid_span("body gap", 4, 2, 10).display(),
+            "invalid body gap span 4..2 for a 10-byte source");
   EXPECT_EQ(ProjectionError::span_mismatch("end tag name", 3, 5).display(),
             "end tag name span 3..5 does not match its token content");
   EXPECT_EQ(ProjectionError::body_items_overlap(7).display(), "body items overlap or are out of order at byte 7");
   EXPECT_EQ(ProjectionError::unclaimed_gap(1, 9).display(), "unclaimed non-whitespace source in body gap 1..9");
-  EXPECT_EQ(ProjectionError::changed("A\nB", "C").display(), "formatter contract projection changed\nbefore: A\nB\nafter: C");
+  EXPECT_EQ(ProjectionError::changed("A\nB", "C").display(),
+            "formatter contract projection changed\nbefore: A\nB\nafter: C");
   EXPECT_EQ(ProjectionError::python_projection_failed("c-for clause", "bad at byte range 1..2").display(),
             "Python projection failed for c-for clause: bad at byte range 1..2");
 }

@@ -90,10 +90,10 @@ TEST(SourceEdits, PushDropsNoOpsAndProtectedTouches) {
   ProtectedCover cover;
   cover.add({5, 6, true});
   std::vector<SourceEdit> edits;
-  EXPECT_FALSE(push_source_edit(text, cover, edits, 0, 1, "a"));    // changes nothing
-  EXPECT_FALSE(push_source_edit(text, cover, edits, 5, 5, "x"));    // inside the skip target
-  EXPECT_FALSE(push_source_edit(text, cover, edits, 6, 6, "!"));    // right after it: allowed
-  EXPECT_FALSE(push_source_edit(text, cover, edits, 4, 5, ""));     // the space
+  EXPECT_FALSE(push_source_edit(text, cover, edits, 0, 1, "a"));  // changes nothing
+  EXPECT_FALSE(push_source_edit(text, cover, edits, 5, 5, "x"));  // inside the skip target
+  EXPECT_FALSE(push_source_edit(text, cover, edits, 6, 6, "!"));  // right after it: allowed
+  EXPECT_FALSE(push_source_edit(text, cover, edits, 4, 5, ""));   // the space
   ASSERT_EQ(edits.size(), 2u);
   auto bad = push_source_edit(text, cover, edits, 3, 4, "");
   ASSERT_TRUE(bad.has_value());

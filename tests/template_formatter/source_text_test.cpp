@@ -16,10 +16,9 @@ TEST(SourceText, ColumnsCountCharactersSinceTheLastLineBreak) {
   struct Case {
     std::size_t offset, column, suffix;
   } cases[] = {
-      {0, 0, 2},  {2, 2, 0},  {3, 0, 0},  {4, 0, 3},   // CR and LF each end a line
-      {7, 2, 1},                                        // after a two-byte character: one column
-      {9, 0, 2},  {12, 0, 202},
-      {212, 200, 2}, {215, 201, 1}, {216, 202, 0},
+      {0, 0, 2}, {2, 2, 0},    {3, 0, 0},     {4, 0, 3},  // CR and LF each end a line
+      {7, 2, 1},                                          // after a two-byte character: one column
+      {9, 0, 2}, {12, 0, 202}, {212, 200, 2}, {215, 201, 1}, {216, 202, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);

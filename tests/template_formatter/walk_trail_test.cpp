@@ -27,17 +27,16 @@ TEST(EditShift, MapsUntouchedBytesBackAndRefusesWrittenOnes) {
     std::uint64_t start, end;
     std::optional<std::uint64_t> origin;
   } cases[] = {
-      {0, 2, 0},             // "ab", before every edit
-      {0, 3, std::nullopt},  // reaches into "XYZ"
-      {4, 5, std::nullopt},  // inside "XYZ"
-      {5, 7, 4},             // "ef", right after the replacement
-      {5, 8, std::nullopt},  // "efh": the deleted "g" was between
-      {7, 9, 7},             // "hi", right after the deletion
+      {0, 2, 0},              // "ab", before every edit
+      {0, 3, std::nullopt},   // reaches into "XYZ"
+      {4, 5, std::nullopt},   // inside "XYZ"
+      {5, 7, 4},              // "ef", right after the replacement
+      {5, 8, std::nullopt},   // "efh": the deleted "g" was between
+      {7, 9, 7},              // "hi", right after the deletion
       {9, 10, std::nullopt},  // the inserted "!"
-      {10, 11, 9},           // "j", after the insertion
+      {10, 11, 9},            // "j", after the insertion
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(shift.origin(c.start, c.end), c.origin) << c.start << ".." << c.end;
+  for (const Case& c : cases) EXPECT_EQ(shift.origin(c.start, c.end), c.origin) << c.start << ".." << c.end;
   EXPECT_EQ(EditShift().origin(3, 5), 3u);
 }
 
@@ -128,8 +127,7 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhenTheFirstNewlineChanges) {
     for (const auto& [then_name, then] : newlines) {
       if (first == then) continue;
       const std::string page = "<p c-if=\"a" + first + "and b\">y</p>" + then + "<div><p>{{ " + terms + " }}</p>" +
-                               then + "<c-x><c-fill name=\"x\" data=\"" + binding + "\">z</c-fill></c-x></div>" +
-                               then;
+                               then + "<c-x><c-fill name=\"x\" data=\"" + binding + "\">z</c-fill></c-x></div>" + then;
       const std::uint64_t at = page.find(first);
       const Followed f = follow_edits(page, {{" ", at, at + first.size()}});
       EXPECT_EQ(f.difference, "") << first_name << " first, then " << then_name;
@@ -150,14 +148,14 @@ TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
     std::string inserted;
     bool taken;
   } cases[] = {
-      {"children on lines of their own, element moved", "<div>\n<section>\ntext\n</section>\n</div>\n",
-       "<section>", "        ", true},
+      {"children on lines of their own, element moved", "<div>\n<section>\ntext\n</section>\n</div>\n", "<section>",
+       "        ", true},
       {"an expression after text on the first line, element moved",
        "<div>\n<section>text {{ " + sum + " }}\n</section>\n</div>\n", "<section>", "        ", false},
       {"an expression on a later line, element moved", "<div>\n<p>\ntext {{ " + sum + " }}</p>\n</div>\n", "<p>",
        "        ", true},
-      {"an expression ending the last line, tail lengthened",
-       "<div>\n<p>\ntext {{ " + sum + " }}</p> after\n</div>\n", " after", " and more text after that", false},
+      {"an expression ending the last line, tail lengthened", "<div>\n<p>\ntext {{ " + sum + " }}</p> after\n</div>\n",
+       " after", " and more text after that", false},
       {"no expression on the last line, tail lengthened", "<div>\n<p>\n{{ " + sum + " }}\ntext</p> after\n</div>\n",
        " after", " and more text after that", true},
   };

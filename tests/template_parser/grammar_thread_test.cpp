@@ -75,8 +75,7 @@ TEST(GrammarThread, SameOutcomeAsTheGrammarInTurn) {
     EXPECT_EQ(outcome(c.text, kAlways), alone);
   }
   EXPECT_EQ(outcome(valid, kNever).rfind("error:", 0), std::string::npos);
-  EXPECT_NE(outcome("<b></i>" + valid + "<div class=\"x", kAlways).find("Failed to parse template"),
-            std::string::npos);
+  EXPECT_NE(outcome("<b></i>" + valid + "<div class=\"x", kAlways).find("Failed to parse template"), std::string::npos);
 }
 
 TEST(GrammarThread, HandsEveryElementInOrderAndStopsWithTheBuilder) {

@@ -85,8 +85,8 @@ TEST(ParseAttributes, RefusalsAndTheirLocations) {
   const ErrorCase cases[] = {
       {"<div c-else=\"x\"></div>", "'c-else' takes no value. Write it as a bare control-flow marker.", 5, 15},
       {"<div c-empty=\"\"></div>", "'c-empty' takes no value. Write it as a bare control-flow marker.", 5, 15},
-      {"<p #c-key></p>", "'#c-key' must have an expression value whose result is the node's key, e.g. #c-key=\"item.id\".",
-       3, 9},
+      {"<p #c-key></p>",
+       "'#c-key' must have an expression value whose result is the node's key, e.g. #c-key=\"item.id\".", 3, 9},
       {"<p #c-key=\" \"></p>",
        "'#c-key' must have an expression value whose result is the node's key, e.g. #c-key=\"item.id\".", 3, 13},
       {"<p #c-ignore=\"\"></p>",
@@ -106,12 +106,12 @@ TEST(ParseAttributes, RefusalsAndTheirLocations) {
       {"<c-if cond=\" \"></c-if>", "'cond' attribute must have a non-empty value.", 6, 14},
       {"<c-if cond=\"a\"></c-if><c-elif cond></c-elif>", "'cond' attribute must have a non-empty value.", 30, 34},
       {"<c-for each=\"x, x in xs\"></c-for>",
-       "Cannot define variable 'x' more than once in a '<c-for>' clause. Use a distinct name for each loop target.",
-       16, 17},
+       "Cannot define variable 'x' more than once in a '<c-for>' clause. Use a distinct name for each loop target.", 16,
+       17},
       // Many targets: the repeat is found among all of them, at the second one.
       {"<c-for each=\"a, b, c, d, e, f, g, h, i, j, a in xs\"></c-for>",
-       "Cannot define variable 'a' more than once in a '<c-for>' clause. Use a distinct name for each loop target.",
-       43, 44},
+       "Cannot define variable 'a' more than once in a '<c-for>' clause. Use a distinct name for each loop target.", 43,
+       44},
       {"<c-for each=\"a, b, c, d, e, f, g, h, \uff41 in xs\"></c-for>",
        "Cannot define variable '\uff41' more than once in a '<c-for>' clause. Use a distinct name for each loop "
        "target.",
@@ -216,8 +216,7 @@ TEST(ParseAttributes, FillDataBindings) {
   // A binding name on a later line keeps its own column.
   Template lines = parse_ok("\n\n<c-card><c-fill   data=\"{ ab,\n  cd }\" name=s></c-fill></c-card>");
   const auto& card = std::get<NodeWithBody>(lines.elements.at(1).as_node().v);
-  const auto& fields =
-      card.body.elements.at(0).as_node().start_tag().attrs.at(0).fill_data_pattern.value().fields;
+  const auto& fields = card.body.elements.at(0).as_node().start_tag().attrs.at(0).fill_data_pattern.value().fields;
   EXPECT_EQ(fields[0].source.line_col, (LineCol{3, 27}));
   EXPECT_EQ(fields[1].source.line_col, (LineCol{4, 3}));
 }

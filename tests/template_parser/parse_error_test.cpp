@@ -17,13 +17,12 @@ struct LineColCase {
 
 TEST(ParseErrorPositions, LinesBreakOnlyAtLineFeed) {
   const LineColCase cases[] = {
-      {"abc", 0, 1, 1},
-      {"a\r\nb", 3, 2, 1},     // after CRLF
-      {"a\r\nb", 1, 1, 2},     // at the CR
-      {"a\r\nb", 2, 1, 3},     // between CR and LF: one past the CR
-      {"a\rb", 2, 1, 3},       // a lone CR is an ordinary character
-      {"\tx", 1, 1, 2},        // a tab is one column
-      {"\xC3\xA9x", 2, 1, 2},  // a two-byte character is one column
+      {"abc", 0, 1, 1},       {"a\r\nb", 3, 2, 1},  // after CRLF
+      {"a\r\nb", 1, 1, 2},                          // at the CR
+      {"a\r\nb", 2, 1, 3},                          // between CR and LF: one past the CR
+      {"a\rb", 2, 1, 3},                            // a lone CR is an ordinary character
+      {"\tx", 1, 1, 2},                             // a tab is one column
+      {"\xC3\xA9x", 2, 1, 2},                       // a two-byte character is one column
       {"a\nb\nc", 4, 3, 1},
   };
   for (const auto& c : cases) {
@@ -47,19 +46,18 @@ TEST(ParseErrorRendering, BlocksAreExact) {
   const RenderCase cases[] = {
       {"position in one line", grammar_error_at("abcdefgh", 4, "m"),
        " --> 1:5\n  |\n1 | abcdefgh\n  |     ^---\n  |\n  = m"},
-      {"tabs kept under the marker", grammar_error_at("\tab", 2, "m"), " --> 1:3\n  |\n1 | \tab\n  | \t ^---\n  |\n  = m"},
+      {"tabs kept under the marker", grammar_error_at("\tab", 2, "m"),
+       " --> 1:3\n  |\n1 | \tab\n  | \t ^---\n  |\n  = m"},
       {"position at a line feed shows it", grammar_error_at("ab\ncd", 2, "m"),
        " --> 1:3\n  |\n1 | ab\xE2\x90\x8A\n  |   ^---\n  |\n  = m"},
       {"line breaks removed elsewhere", grammar_error_at("ab\r\ncd", 1, "m"),
        " --> 1:2\n  |\n1 | ab\n  |  ^---\n  |\n  = m"},
-      {"one-character span", grammar_error_span("abcdef", 2, 3, "m"),
-       " --> 1:3\n  |\n1 | abcdef\n  |   ^\n  |\n  = m"},
+      {"one-character span", grammar_error_span("abcdef", 2, 3, "m"), " --> 1:3\n  |\n1 | abcdef\n  |   ^\n  |\n  = m"},
       {"three-character span", grammar_error_span("abcdef", 1, 4, "m"),
        " --> 1:2\n  |\n1 | abcdef\n  |  ^-^\n  |\n  = m"},
       {"span ending after a line feed", grammar_error_span("ab\ncd", 0, 3, "m"),
        " --> 1:1\n  |\n1 | ab\xE2\x90\x8A\n1 | cd\n  | ^-^\n  |\n  = m"},
-      {"span over two lines, end column before start column",
-       grammar_error_span(two_line_source, world, foo_end, "m"),
+      {"span over two lines, end column before start column", grammar_error_span(two_line_source, world, foo_end, "m"),
        "  --> 9:7\n   |\n 9 | hello world\n10 | foo bar\n   |   ^---^\n   |\n   = m"},
       {"span over three lines elides the middle", grammar_error_span("ab\ncd\nef", 1, 8, "m"),
        " --> 1:2\n  |\n1 | ab\n  | ...\n3 | ef\n  |  ^\n  |\n  = m"},

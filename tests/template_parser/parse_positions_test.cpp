@@ -53,10 +53,27 @@ TEST(TokenPositions, CorpusTokensAreSourceSlices) {
 // Random texts from a template-heavy alphabet: each parse gives a tree whose
 // tokens are slices, or an error whose span lies inside the source.
 TEST(TokenPositions, RandomTextGivesATreeOrAnError) {
-  const std::vector<std::string> pieces = {
-      "<", ">", "/", "!", "?", "{", "}", "#", "\"", "'", "=", " ", "\n", "\r", "\t", "a", "b", "c-", "div",
-      "{{", "}}", "{#", "#}", "<>", "</>", "c-if", "c-for", "each", "data", "c-fill", "c-slot", "script",
-      "\xC3\xA9", "\xF0\x9F\x98\x80", "<!--", "-->", "c-raw", "#c-key", " in ", "**", ",", "as"};
+  const std::vector<std::string> pieces = {"<",        ">",
+                                           "/",        "!",
+                                           "?",        "{",
+                                           "}",        "#",
+                                           "\"",       "'",
+                                           "=",        " ",
+                                           "\n",       "\r",
+                                           "\t",       "a",
+                                           "b",        "c-",
+                                           "div",      "{{",
+                                           "}}",       "{#",
+                                           "#}",       "<>",
+                                           "</>",      "c-if",
+                                           "c-for",    "each",
+                                           "data",     "c-fill",
+                                           "c-slot",   "script",
+                                           "\xC3\xA9", "\xF0\x9F\x98\x80",
+                                           "<!--",     "-->",
+                                           "c-raw",    "#c-key",
+                                           " in ",     "**",
+                                           ",",        "as"};
   std::mt19937 rng(20261216);
   std::size_t trees = 0;
   for (int i = 0; i < 20000; ++i) {

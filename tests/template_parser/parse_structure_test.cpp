@@ -18,9 +18,7 @@ Template parse_ok(std::string_view text, lang::Lang lang = lang::Lang::NotGiven)
 }
 
 const Node& node_at(const Template& t, std::size_t i) { return t.elements.at(i).as_node(); }
-const NodeWithBody& body_node_at(const Template& t, std::size_t i) {
-  return std::get<NodeWithBody>(node_at(t, i).v);
-}
+const NodeWithBody& body_node_at(const Template& t, std::size_t i) { return std::get<NodeWithBody>(node_at(t, i).v); }
 
 struct ErrorCase {
   const char* input;
@@ -39,8 +37,7 @@ TEST(ParseStructure, FailuresCarryTheirMessageAndSpan) {
       {"<c-raw/>",
        "Tag name 'c-raw' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.", 1, 6},
       {"<div></c-raw>",
-       "Tag name 'c-raw' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.", 7,
-       12},
+       "Tag name 'c-raw' is reserved and cannot be used as a regular HTML tag. Use the special syntax instead.", 7, 12},
       {"<div></div class=\"x\">", "html_end_tag must not contain any attributes", 11, 20},
       {"<div>{{ x }</div>", nullptr, 10, 10},
   };
@@ -79,8 +76,7 @@ TEST(ParseStructure, GrammarFailureIsRenderedAfterItsPrefix) {
 
 TEST(ParseStructure, EmptyTextIsAnEmptyTemplateButBlankTextIsParsed) {
   Template empty = parse_ok("");
-  EXPECT_TRUE(empty.elements.empty() && empty.comments.empty() && empty.used_variables.empty() &&
-              empty.slots.empty());
+  EXPECT_TRUE(empty.elements.empty() && empty.comments.empty() && empty.used_variables.empty() && empty.slots.empty());
   Template blank = parse_ok(" ");
   ASSERT_EQ(blank.elements.size(), 1u);
   EXPECT_EQ(blank.elements.at(0).as_text().token.content, " ");

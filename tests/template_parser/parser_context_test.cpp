@@ -34,10 +34,10 @@ TEST(ParserContext, TokenSubrange) {
   EXPECT_EQ(multi.line_col, (LineCol{2, 2}));
 
   const Token unchanged[] = {
-      token_subrange(token("{##", 0, 1, 1), 2, -2),         // shorter than four bytes
-      token_subrange(token("\xC3\xA9x", 0, 1, 1), 1, 0),     // inside a character
-      token_subrange(token("abc", 0, 1, 1), -1, 0),          // negative start
-      token_subrange(token("abc", 0, 1, 1), 0, 1),           // past the end
+      token_subrange(token("{##", 0, 1, 1), 2, -2),       // shorter than four bytes
+      token_subrange(token("\xC3\xA9x", 0, 1, 1), 1, 0),  // inside a character
+      token_subrange(token("abc", 0, 1, 1), -1, 0),       // negative start
+      token_subrange(token("abc", 0, 1, 1), 0, 1),        // past the end
   };
   EXPECT_EQ(unchanged[0].content, "{##");
   EXPECT_EQ(unchanged[1].content, "\xC3\xA9x");
@@ -54,12 +54,9 @@ TEST(ParserContext, FragmentValues) {
     std::size_t end;
   };
   const Case cases[] = {
-      {"<></>", true, "", 2, 2},
-      {"  <>a</>  ", true, "a", 4, 5},
-      {"\xC2\xA0<>a</>", true, "a", 4, 5},
-      {"\xE3\x80\x80<>b</>\n", true, "b", 5, 6},
-      {"<>a</ >", false, "", 0, 0},
-      {"<></", false, "", 0, 0},
+      {"<></>", true, "", 2, 2},           {"  <>a</>  ", true, "a", 4, 5},
+      {"\xC2\xA0<>a</>", true, "a", 4, 5}, {"\xE3\x80\x80<>b</>\n", true, "b", 5, 6},
+      {"<>a</ >", false, "", 0, 0},        {"<></", false, "", 0, 0},
       {"a<></>", false, "", 0, 0},
   };
   for (const auto& c : cases) {

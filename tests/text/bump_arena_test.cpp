@@ -20,7 +20,7 @@ struct Shape {
 
 TEST(BumpArena, ValuesSurviveGrowth) {
   const Shape shapes[] = {
-      {4096, 1 << 20, 0}, {4096, 1 << 20, 300}, {4096, 1 << 20, 4096}, {4096, 1 << 20, std::size_t{1} << 30},
+      {4096, 1 << 20, 0},     {4096, 1 << 20, 300}, {4096, 1 << 20, 4096}, {4096, 1 << 20, std::size_t{1} << 30},
       {64 << 10, 2 << 20, 0},  // the script parser's
       {256, 256, 0},           // every larger value in a block of its own
   };

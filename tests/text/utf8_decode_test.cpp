@@ -31,8 +31,16 @@ TEST(Utf8Decode, EveryCodePointComesBackAndOnlyTheKeepingDecoderTakesSurrogates)
 }
 
 TEST(Utf8Decode, MalformedSequencesAreRefusedByBoth) {
-  const char* cases[] = {"\x80", "\xc0\xaf", "\xc2", "\xe0\x9f\xbf", "\xed\xa0", "\xf0\x8f\xbf\xbf",
-                         "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xe2\x82", "\xe2\x28\xa1"};
+  const char* cases[] = {"\x80",
+                         "\xc0\xaf",
+                         "\xc2",
+                         "\xe0\x9f\xbf",
+                         "\xed\xa0",
+                         "\xf0\x8f\xbf\xbf",
+                         "\xf4\x90\x80\x80",
+                         "\xf5\x80\x80\x80",
+                         "\xe2\x82",
+                         "\xe2\x28\xa1"};
   for (const char* c : cases) {
     char32_t out = 0;
     EXPECT_EQ(utf8::decode_strict(c, 0, out), 0) << c;

@@ -13,18 +13,25 @@ namespace {
 using json::Field;
 using json::Reader;
 
-constexpr Field kResultFields[] = {{"schema_version"}, {"compiler_version"}, {"revision"}, {"artifacts"},
-                                   {"manifest"},       {"source_maps"},      {"stats"},    {"formats"},
+constexpr Field kResultFields[] = {{"schema_version"},   {"compiler_version"}, {"revision"}, {"artifacts"},
+                                   {"manifest"},         {"source_maps"},      {"stats"},    {"formats"},
                                    {"formats_revision"}, {"diagnostics"}};
-constexpr Field kStatsFields[] = {{"parsed_catalogs"},
-                                  {"reused_catalogs"},
-                                  {"invalidated_catalogs"},
-                                  {"evicted_catalogs"},
-                                  {"linked_outputs"}};
-constexpr Field kSourceMapFields[] = {
-    {"output"},          {"internal_id"},      {"authored_path"},    {"authored_start"}, {"authored_end"},
-    {"authored_line"},   {"authored_column"},  {"generated_locale"}, {"generated_start"}, {"generated_end"},
-    {"generated_line"},  {"generated_column"}, {"kind"},             {"detail", false}};
+constexpr Field kStatsFields[] = {
+    {"parsed_catalogs"}, {"reused_catalogs"}, {"invalidated_catalogs"}, {"evicted_catalogs"}, {"linked_outputs"}};
+constexpr Field kSourceMapFields[] = {{"output"},
+                                      {"internal_id"},
+                                      {"authored_path"},
+                                      {"authored_start"},
+                                      {"authored_end"},
+                                      {"authored_line"},
+                                      {"authored_column"},
+                                      {"generated_locale"},
+                                      {"generated_start"},
+                                      {"generated_end"},
+                                      {"generated_line"},
+                                      {"generated_column"},
+                                      {"kind"},
+                                      {"detail", false}};
 constexpr std::size_t kDetailField = 13;
 constexpr Field kDiagnosticFields[] = {{"code"}, {"severity"}, {"message"}, {"path"},      {"start"},
                                        {"end"},  {"line"},     {"column"},  {"message_id"}};
@@ -172,8 +179,8 @@ void write_compile_stats(json::Writer& w, const CompileStats& s) {
 }
 
 CompileResultParts parts_of(const CompileResult& result) {
-  return {result.schema_version, result.compiler_version, result.revision, artifact_views(result.artifacts),
-          result.manifest,       result.source_maps,      result.stats,    result.formats,
+  return {result.schema_version,   result.compiler_version, result.revision, artifact_views(result.artifacts),
+          result.manifest,         result.source_maps,      result.stats,    result.formats,
           result.formats_revision, result.diagnostics};
 }
 
@@ -249,23 +256,22 @@ bool read_source_map_entries(Reader& r, std::vector<SourceMapEntry>& out) {
 
 bool read_compile_result(std::string_view text, CompileResult& out, json::ReadError& error) {
   Reader r(text);
-  const bool ok =
-      read_artifact_record(r, "CompileResult", kResultFields, kNoOptionalField,
-                           [&](std::size_t f) {
-                             switch (f) {
-                               case 0: return r.read_u32(out.schema_version);
-                               case 1: return r.read_string(out.compiler_version);
-                               case 2: return r.read_string(out.revision);
-                               case 3: return read_artifacts(r, out.artifacts);
-                               case 4: return read_manifest(r, out.manifest);
-                               case 5: return read_source_map_entries(r, out.source_maps);
-                               case 6: return read_compile_stats(r, out.stats);
-                               case 7: return read_format_registry(r, out.formats);
-                               case 8: return r.read_string(out.formats_revision);
-                               default: return read_compiler_diagnostic(r, out.diagnostics);
-                             }
-                           }) &&
-      r.finish_document();
+  const bool ok = read_artifact_record(r, "CompileResult", kResultFields, kNoOptionalField,
+                                       [&](std::size_t f) {
+                                         switch (f) {
+                                           case 0: return r.read_u32(out.schema_version);
+                                           case 1: return r.read_string(out.compiler_version);
+                                           case 2: return r.read_string(out.revision);
+                                           case 3: return read_artifacts(r, out.artifacts);
+                                           case 4: return read_manifest(r, out.manifest);
+                                           case 5: return read_source_map_entries(r, out.source_maps);
+                                           case 6: return read_compile_stats(r, out.stats);
+                                           case 7: return read_format_registry(r, out.formats);
+                                           case 8: return r.read_string(out.formats_revision);
+                                           default: return read_compiler_diagnostic(r, out.diagnostics);
+                                         }
+                                       }) &&
+                  r.finish_document();
   if (!ok) error = r.take_error();
   return ok;
 }

@@ -17,7 +17,9 @@ struct BundleMessageSpan {
   std::set<std::string> references;
 };
 
-I18nError bundle_error(std::string message) { return I18nError::make(I18nErrorCode::BrowserBundle, std::move(message)); }
+I18nError bundle_error(std::string message) {
+  return I18nError::make(I18nErrorCode::BrowserBundle, std::move(message));
+}
 
 }  // namespace
 

@@ -16,8 +16,7 @@
 namespace velto::i18n {
 
 // Ten members: separators, digits, sign affixes, notation, group sizes.
-void write_browser_number_parser(json::Writer& out, const number::NumberInputSymbols& symbols,
-                                 NumberNotation notation);
+void write_browser_number_parser(json::Writer& out, const number::NumberInputSymbols& symbols, NumberNotation notation);
 
 // I18N_FORMAT_LOCALE for a locale text that does not parse, else the
 // first failing number profile's, then percent profile's error.

@@ -9,8 +9,8 @@
 namespace velto::i18n {
 namespace {
 
-constexpr std::string_view kTwoByte = "\xC3\xA9";            // U+00E9
-constexpr std::string_view kThreeByte = "\xE2\x82\xAC";      // U+20AC
+constexpr std::string_view kTwoByte = "\xC3\xA9";           // U+00E9
+constexpr std::string_view kThreeByte = "\xE2\x82\xAC";     // U+20AC
 constexpr std::string_view kFourByte = "\xF0\x90\x80\x80";  // U+10000
 
 std::size_t sequence_length(unsigned char lead) {
@@ -87,13 +87,14 @@ I18nResult<std::vector<LinkCatalog>> collect_link_catalogs(const std::vector<Cat
   for (const CatalogSpec& spec : catalogs) {
     const auto found = cache.find(catalog_cache_key(spec));
     if (found == cache.end() || !found->second) {
-      return I18nError::make(I18nErrorCode::LinkUnitCache, "checked catalog " + json::quoted_excerpt(spec.path) + " was not retained");
+      return I18nError::make(I18nErrorCode::LinkUnitCache,
+                             "checked catalog " + json::quoted_excerpt(spec.path) + " was not retained");
     }
     // Two specs may share a key; the entry then holds only one of their
     // parses, and carrying it for both would lose the other's messages.
     if (found->second->digest != crypto::sha256_hex(spec.source)) {
-      return I18nError::make(I18nErrorCode::LinkUnitCache,
-                             "checked catalog " + json::quoted_excerpt(spec.path) + " was retained from another source");
+      return I18nError::make(I18nErrorCode::LinkUnitCache, "checked catalog " + json::quoted_excerpt(spec.path) +
+                                                               " was retained from another source");
     }
     LinkCatalog& catalog = out.emplace_back();
     catalog.path = spec.path;
@@ -225,6 +226,8 @@ I18nResult<std::string> write_link_unit(const LinkUnit& unit) {
   return write_link_unit(records.value(), unit.schema_version, unit.compiler_version, unit.revision);
 }
 
-I18nError link_unit_json_error(std::string message) { return I18nError::make(I18nErrorCode::LinkUnitJson, std::move(message)); }
+I18nError link_unit_json_error(std::string message) {
+  return I18nError::make(I18nErrorCode::LinkUnitJson, std::move(message));
+}
 
 }  // namespace velto::i18n

@@ -14,28 +14,20 @@ namespace {
 using json::Field;
 using json::Reader;
 
-constexpr Field kLinkCatalogFields[] = {{"path"},      {"package"},           {"locale"},
-                                        {"source_digest"}, {"diagnostic_layout"}, {"missing_param_type"},
-                                        {"parsed"}};
+constexpr Field kLinkCatalogFields[] = {
+    {"path"}, {"package"}, {"locale"}, {"source_digest"}, {"diagnostic_layout"}, {"missing_param_type"}, {"parsed"}};
 
 bool read_link_catalog(Reader& r, LinkCatalog& out) {
   ParsedCatalog parsed;
   if (!json::read_record(r, "LinkCatalog", kLinkCatalogFields, [&](std::size_t f) {
         switch (f) {
-          case 0:
-            return r.read_string(out.path);
-          case 1:
-            return r.read_string(out.package);
-          case 2:
-            return r.read_string(out.locale);
-          case 3:
-            return r.read_string(out.source_digest);
-          case 4:
-            return r.read_string(out.diagnostic_layout);
-          case 5:
-            return read_missing_param_policy(r, out.missing_param_type);
-          default:
-            return read_parsed_catalog(r, parsed);
+          case 0: return r.read_string(out.path);
+          case 1: return r.read_string(out.package);
+          case 2: return r.read_string(out.locale);
+          case 3: return r.read_string(out.source_digest);
+          case 4: return r.read_string(out.diagnostic_layout);
+          case 5: return read_missing_param_policy(r, out.missing_param_type);
+          default: return read_parsed_catalog(r, parsed);
         }
       })) {
     return false;
@@ -51,7 +43,8 @@ bool read_link_catalog(Reader& r, LinkCatalog& out) {
   return true;
 }
 
-constexpr Field kLinkUnitFields[] = {{"schema_version"}, {"compiler_version"}, {"revision"}, {"packages"}, {"catalogs"}};
+constexpr Field kLinkUnitFields[] = {
+    {"schema_version"}, {"compiler_version"}, {"revision"}, {"packages"}, {"catalogs"}};
 
 // Text elements, also those of select variants and nested placeables.
 const fluent::TextElement* first_bidi_text(const fluent::Pattern& pattern);
@@ -140,8 +133,9 @@ I18nResult<LinkUnit> verified_link_unit(std::string_view text) {
     return I18nError::make(I18nErrorCode::LinkUnitJson, "invalid compiled link unit: " + read_error.text());
   }
   if (unit.schema_version != kLinkUnitSchemaVersion) {
-    return I18nError::make(I18nErrorCode::LinkUnitSchema, "expected link-unit schema " + std::to_string(kLinkUnitSchemaVersion) +
-                                                        ", got " + std::to_string(unit.schema_version));
+    return I18nError::make(I18nErrorCode::LinkUnitSchema, "expected link-unit schema " +
+                                                              std::to_string(kLinkUnitSchemaVersion) + ", got " +
+                                                              std::to_string(unit.schema_version));
   }
   if (unit.compiler_version != kCompilerVersion) {
     std::string message = "link unit uses compiler ";
@@ -172,16 +166,11 @@ bool read_link_unit(std::string_view text, LinkUnit& out, json::ReadError& error
   const bool ok = json::read_record(r, "LinkUnit", kLinkUnitFields,
                                     [&](std::size_t f) {
                                       switch (f) {
-                                        case 0:
-                                          return r.read_u32(out.schema_version);
-                                        case 1:
-                                          return r.read_string(out.compiler_version);
-                                        case 2:
-                                          return r.read_string(out.revision);
-                                        case 3:
-                                          return read_package_spec(r, out.packages);
-                                        default:
-                                          return read_link_catalogs(r, out.catalogs);
+                                        case 0: return r.read_u32(out.schema_version);
+                                        case 1: return r.read_string(out.compiler_version);
+                                        case 2: return r.read_string(out.revision);
+                                        case 3: return read_package_spec(r, out.packages);
+                                        default: return read_link_catalogs(r, out.catalogs);
                                       }
                                     }) &&
                   r.finish_document();
@@ -192,7 +181,8 @@ bool read_link_unit(std::string_view text, LinkUnit& out, json::ReadError& error
 std::optional<I18nError> check_pattern_bidi(const fluent::Pattern& pattern, const LinkCatalog& catalog,
                                             std::string_view label) {
   if (const fluent::TextElement* text = first_bidi_text(pattern)) {
-    return I18nError::make(I18nErrorCode::BidiControlCatalog, "compiled Fluent text contains a prohibited bidi-control character")
+    return I18nError::make(I18nErrorCode::BidiControlCatalog,
+                           "compiled Fluent text contains a prohibited bidi-control character")
         .with_location(catalog.path, catalog.diagnostic_layout, text->value.start(), text->value.end())
         .with_message_id(label);
   }
@@ -206,7 +196,8 @@ std::optional<I18nError> check_pattern_bidi(const fluent::Pattern& pattern, cons
     return unlocated == nullptr;
   });
   if (unlocated == nullptr) return std::nullopt;
-  return I18nError::make(I18nErrorCode::BidiControlCatalog, "decoded Fluent string contains a prohibited bidi-control character")
+  return I18nError::make(I18nErrorCode::BidiControlCatalog,
+                         "decoded Fluent string contains a prohibited bidi-control character")
       .with_location(catalog.path, catalog.diagnostic_layout, unlocated->value.start(), unlocated->value.end())
       .with_message_id(label);
 }

@@ -10,12 +10,12 @@ using json::Field;
 using json::Reader;
 
 constexpr Field kEntryFields[] = {
-    {"owner"},         {"owner_source_locale"}, {"definition_path"}, {"definition_start"}, {"definition_end"},
-    {"definition_line"}, {"definition_column"}, {"bundle_locale"},   {"internal_id"},      {"contract"},
-    {"interface"},     {"selected_layer"},      {"selected_path"}};
+    {"owner"},           {"owner_source_locale"}, {"definition_path"}, {"definition_start"}, {"definition_end"},
+    {"definition_line"}, {"definition_column"},   {"bundle_locale"},   {"internal_id"},      {"contract"},
+    {"interface"},       {"selected_layer"},      {"selected_path"}};
 constexpr Field kMetadataFields[] = {{"type_name"}, {"direct"}, {"declarations"}};
-constexpr Field kDeclarationFields[] = {{"path"}, {"start"},        {"end"},      {"line"},
-                                        {"column"}, {"description", false}, {"annotated"}};
+constexpr Field kDeclarationFields[] = {{"path"},     {"start"}, {"end"}, {"line"}, {"column"}, {"description", false},
+                                        {"annotated"}};
 constexpr std::size_t kDescriptionField = 5;
 
 void write_declaration(json::Writer& w, const ParameterDeclarationMetadata& d) {

@@ -13,9 +13,9 @@
 namespace velto::i18n {
 namespace {
 
+using fluent::SourceSpanText;
 using json::Field;
 using json::Reader;
-using fluent::SourceSpanText;
 
 // ------------------------------------------------------------------ writing
 
@@ -326,36 +326,24 @@ enum class Leaf : std::uint8_t { Identifier, Callee, Text, StringLiteral, Number
 
 bool leaf_fits(Leaf kind, std::string_view text) {
   switch (kind) {
-    case Leaf::Identifier:
-      return is_identifier(text);
-    case Leaf::Callee:
-      return is_callee(text);
-    case Leaf::Text:
-      return is_text_element(text);
-    case Leaf::StringLiteral:
-      return is_string_literal_text(text);
-    case Leaf::Number:
-      return is_number_literal(text);
-    case Leaf::CommentLine:
-      return text.find('\n') == std::string_view::npos;
+    case Leaf::Identifier: return is_identifier(text);
+    case Leaf::Callee: return is_callee(text);
+    case Leaf::Text: return is_text_element(text);
+    case Leaf::StringLiteral: return is_string_literal_text(text);
+    case Leaf::Number: return is_number_literal(text);
+    case Leaf::CommentLine: return text.find('\n') == std::string_view::npos;
   }
   return false;
 }
 
 std::string_view leaf_error(Leaf kind) {
   switch (kind) {
-    case Leaf::Identifier:
-      return "invalid compiled Fluent identifier";
-    case Leaf::Callee:
-      return "invalid compiled Fluent function name";
-    case Leaf::Text:
-      return "invalid compiled Fluent text";
-    case Leaf::StringLiteral:
-      return "invalid compiled Fluent string literal";
-    case Leaf::Number:
-      return "invalid compiled Fluent number literal";
-    case Leaf::CommentLine:
-      return "invalid compiled Fluent comment line";
+    case Leaf::Identifier: return "invalid compiled Fluent identifier";
+    case Leaf::Callee: return "invalid compiled Fluent function name";
+    case Leaf::Text: return "invalid compiled Fluent text";
+    case Leaf::StringLiteral: return "invalid compiled Fluent string literal";
+    case Leaf::Number: return "invalid compiled Fluent number literal";
+    case Leaf::CommentLine: return "invalid compiled Fluent comment line";
   }
   return "invalid compiled Fluent leaf";
 }
@@ -369,7 +357,8 @@ bool read_leaf(Reader& r, Leaf kind, SourceSpanText& out) {
 constexpr Field kIdentifierFields[] = {{"name"}};
 
 bool read_identifier(Reader& r, fluent::Identifier& out, Leaf kind = Leaf::Identifier) {
-  return read_tree_record(r, "Identifier", kIdentifierFields, [&](std::size_t) { return read_leaf(r, kind, out.name); });
+  return read_tree_record(r, "Identifier", kIdentifierFields,
+                          [&](std::size_t) { return read_leaf(r, kind, out.name); });
 }
 
 bool read_optional_identifier(Reader& r, std::optional<fluent::Identifier>& out) {
@@ -481,7 +470,8 @@ bool read_named_argument(Reader& r, fluent::NamedArgument& out) {
 
 bool read_call_arguments(Reader& r, fluent::CallArguments& out) {
   if (!read_tree_record(r, "CallArguments", kCallFields, [&](std::size_t f) {
-        if (f == 0) return read_node_list(r, out.positional, [&](fluent::InlineExpression& e) { return read_inline(r, e); });
+        if (f == 0)
+          return read_node_list(r, out.positional, [&](fluent::InlineExpression& e) { return read_inline(r, e); });
         return read_node_list(r, out.named, [&](fluent::NamedArgument& a) { return read_named_argument(r, a); });
       })) {
     return false;
@@ -494,8 +484,8 @@ bool read_call_arguments(Reader& r, fluent::CallArguments& out) {
   return true;
 }
 
-constexpr std::string_view kInlineTags[] = {"StringLiteral",    "NumberLiteral",     "FunctionReference",
-                                            "MessageReference", "TermReference",     "VariableReference",
+constexpr std::string_view kInlineTags[] = {"StringLiteral",    "NumberLiteral", "FunctionReference",
+                                            "MessageReference", "TermReference", "VariableReference",
                                             "Placeable"};
 constexpr Field kValueFields[] = {{"type"}, {"value"}};
 constexpr Field kFunctionFields[] = {{"type"}, {"id"}, {"arguments"}};
@@ -592,8 +582,7 @@ bool read_inline(Reader& r, fluent::InlineExpression& out) {
       out.value = fluent::Placeable{t_nodes->make<fluent::Expression>(std::move(inner))};
       return true;
     }
-    default:
-      return unknown_tag(r, tag, kInlineTags);
+    default: return unknown_tag(r, tag, kInlineTags);
   }
 }
 
@@ -719,8 +708,9 @@ bool read_pattern_element(Reader& r, fluent::PatternElement& out) {
   if (!find_tag(r, "PatternElement", tag)) return false;
   if (tag == kElementTags[0]) {
     fluent::TextElement text;
-    if (!read_tree_record(r, tag, kTextFields,
-                          [&](std::size_t f) { return f == 0 ? r.skip_value() : read_leaf(r, Leaf::Text, text.value); })) {
+    if (!read_tree_record(r, tag, kTextFields, [&](std::size_t f) {
+          return f == 0 ? r.skip_value() : read_leaf(r, Leaf::Text, text.value);
+        })) {
       return false;
     }
     out = std::move(text);
@@ -799,7 +789,8 @@ bool read_comment(Reader& r, std::optional<fluent::Comment>& out) {
     return true;
   }
   fluent::Comment& comment = out.emplace();
-  return read_tree_record(r, "Comment", kCommentFields, [&](std::size_t) { return read_comment_lines(r, comment.content); });
+  return read_tree_record(r, "Comment", kCommentFields,
+                          [&](std::size_t) { return read_comment_lines(r, comment.content); });
 }
 
 constexpr Field kAttributeFields[] = {{"id"}, {"value"}};
@@ -818,8 +809,7 @@ constexpr Field kTermFields[] = {{"id"}, {"value"}, {"attributes"}, {"comment", 
 bool read_message(Reader& r, fluent::Message& out) {
   return read_tree_record(r, "Message", kMessageFields, [&](std::size_t f) {
     switch (f) {
-      case 0:
-        return read_identifier(r, out.id);
+      case 0: return read_identifier(r, out.id);
       case 1: {
         bool was_null = false;
         if (!r.read_null_if_present(was_null)) return false;
@@ -829,10 +819,8 @@ bool read_message(Reader& r, fluent::Message& out) {
         }
         return read_pattern(r, out.value.emplace());
       }
-      case 2:
-        return read_attributes(r, out.attributes);
-      default:
-        return read_comment(r, out.comment);
+      case 2: return read_attributes(r, out.attributes);
+      default: return read_comment(r, out.comment);
     }
   });
 }
@@ -840,14 +828,10 @@ bool read_message(Reader& r, fluent::Message& out) {
 bool read_term(Reader& r, fluent::Term& out) {
   return read_tree_record(r, "Term", kTermFields, [&](std::size_t f) {
     switch (f) {
-      case 0:
-        return read_identifier(r, out.id);
-      case 1:
-        return read_pattern(r, out.value);
-      case 2:
-        return read_attributes(r, out.attributes);
-      default:
-        return read_comment(r, out.comment);
+      case 0: return read_identifier(r, out.id);
+      case 1: return read_pattern(r, out.value);
+      case 2: return read_attributes(r, out.attributes);
+      default: return read_comment(r, out.comment);
     }
   });
 }

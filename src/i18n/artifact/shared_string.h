@@ -39,7 +39,9 @@ class SharedString {
   }
 
   // Never a null data pointer, as with std::string: writers may copy from it.
-  std::string_view view() const { return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view("", 0); }
+  std::string_view view() const {
+    return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view("", 0);
+  }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
   const char* data() const { return view().data(); }
@@ -53,7 +55,9 @@ class SharedString {
   friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const SharedString& a, const std::string& b) { return a.view() == b; }
   friend bool operator==(const SharedString& a, const char* b) { return a.view() == b; }
-  friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) { return a.view() <=> b.view(); }
+  friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) {
+    return a.view() <=> b.view();
+  }
   friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) { return a.view() <=> b; }
   friend std::strong_ordering operator<=>(const SharedString& a, const std::string& b) {
     return a.view() <=> std::string_view(b);

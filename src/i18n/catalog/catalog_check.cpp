@@ -64,7 +64,8 @@ std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, std:
     return false;
   });
   if (!found) return std::nullopt;
-  return I18nError::make(I18nErrorCode::BidiControlCatalog, "decoded Fluent string contains a prohibited bidi-control character")
+  return I18nError::make(I18nErrorCode::BidiControlCatalog,
+                         "decoded Fluent string contains a prohibited bidi-control character")
       .with_location(path, source, found->start, found->end)
       .with_message_id(id);
 }
@@ -88,7 +89,8 @@ namespace {
 
 std::optional<I18nError> check_bidi_controls(std::string_view path, std::string_view source) {
   if (const auto at = fluent::find_bidi_control(source)) {
-    return I18nError::make(I18nErrorCode::BidiControlCatalog, "authored catalog contains a prohibited bidi-control character")
+    return I18nError::make(I18nErrorCode::BidiControlCatalog,
+                           "authored catalog contains a prohibited bidi-control character")
         .with_location(path, source, *at, *at + utf8_length_at(source, *at));
   }
   return std::nullopt;

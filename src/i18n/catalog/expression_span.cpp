@@ -43,8 +43,7 @@ std::uint64_t inline_end(const fluent::InlineExpression& expression) {
         } else if constexpr (std::is_same_v<T, fluent::VariableReference> ||
                              std::is_same_v<T, fluent::FunctionReference>) {
           return node.id.name.end();
-        } else if constexpr (std::is_same_v<T, fluent::MessageReference> ||
-                             std::is_same_v<T, fluent::TermReference>) {
+        } else if constexpr (std::is_same_v<T, fluent::MessageReference> || std::is_same_v<T, fluent::TermReference>) {
           return node.attribute ? node.attribute->name.end() : node.id.name.end();
         } else {
           return element_end(*node.expression);

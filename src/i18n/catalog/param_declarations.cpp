@@ -59,7 +59,9 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
     };
     const std::string_view t = white_space::trim(line.text());
     if (!t.starts_with("@param")) continue;
-    const auto syntax = [&] { return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param declaration ", t)); };
+    const auto syntax = [&] {
+      return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param declaration ", t));
+    };
 
     const std::string_view rest = white_space::trim(t.substr(6));
     if (rest.empty() || rest.front() != '{') return syntax();
@@ -74,14 +76,15 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
     const std::string_view word = after_type.substr(0, first_space(after_type));
     if (after_type.empty() || !word.starts_with('$')) return syntax();
     const std::string_view name = word.substr(1);
-    if (!is_variable_name(name)) return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param variable ", word));
+    if (!is_variable_name(name))
+      return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param variable ", word));
 
     std::optional<std::string> description;
     const std::string_view tail = white_space::trim(after_type.substr(word.size()));
     if (!tail.empty()) {
       if (tail.front() != '-') {
-        return fail(I18nErrorCode::ParamSyntax, quoted_after("invalid @param description in ", t,
-                                                      "; expected '-' before the description"));
+        return fail(I18nErrorCode::ParamSyntax,
+                    quoted_after("invalid @param description in ", t, "; expected '-' before the description"));
       }
       const std::string_view text = white_space::trim(tail.substr(1));
       if (!text.empty()) description = std::string(text);
@@ -92,14 +95,14 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
       text += name;
       return fail(I18nErrorCode::ParamDuplicate, std::move(text));
     }
-    out.emplace(std::string(name), ParamDeclaration{std::string(type_name), std::move(description), line.start(),
-                                                    line.end()});
+    out.emplace(std::string(name),
+                ParamDeclaration{std::string(type_name), std::move(description), line.start(), line.end()});
   }
   return out;
 }
 
 I18nResult<std::map<std::string, std::string>> collect_param_declarations(const fluent::Message& message,
-                                                                         const CatalogSpec& catalog) {
+                                                                          const CatalogSpec& catalog) {
   auto declarations = parse_param_declarations(message, catalog);
   if (!declarations) return std::move(declarations.error());
   std::map<std::string, std::string> out;

@@ -32,7 +32,7 @@ I18nResult<ParamDeclarations> parse_param_declarations(const fluent::Message& me
 
 // The same, reduced to variable name -> type name.
 I18nResult<std::map<std::string, std::string>> collect_param_declarations(const fluent::Message& message,
-                                                                         const CatalogSpec& catalog);
+                                                                          const CatalogSpec& catalog);
 
 // The located error of one declaration line.
 I18nError param_diagnostic(I18nErrorCode code, std::string text, const CatalogSpec& catalog,

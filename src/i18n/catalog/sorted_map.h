@@ -38,10 +38,13 @@ class SortedMap {
   void reserve(size_type count) { items_.reserve(count); }
 
   const_iterator lower_bound(std::string_view key) const {
-    return std::lower_bound(items_.begin(), items_.end(), key,
-                            [](const value_type& item, std::string_view k) { return std::string_view(item.first) < k; });
+    return std::lower_bound(items_.begin(), items_.end(), key, [](const value_type& item, std::string_view k) {
+      return std::string_view(item.first) < k;
+    });
   }
-  iterator lower_bound(std::string_view key) { return begin() + (std::as_const(*this).lower_bound(key) - items_.cbegin()); }
+  iterator lower_bound(std::string_view key) {
+    return begin() + (std::as_const(*this).lower_bound(key) - items_.cbegin());
+  }
   const_iterator find(std::string_view key) const {
     const auto at = lower_bound(key);
     return at != end() && at->first == key ? at : end();

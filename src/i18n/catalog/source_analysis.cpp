@@ -39,7 +39,8 @@ I18nResult<std::string> analyze_catalog_source(std::string_view path, std::strin
       definitions.push_back({"attribute", std::move(token), attribute.id.name.start(), attribute.id.name.end()});
     }
     if (message.value) collect_pattern_references(*message.value, references);
-    for (const fluent::Attribute& attribute : message.attributes) collect_pattern_references(attribute.value, references);
+    for (const fluent::Attribute& attribute : message.attributes)
+      collect_pattern_references(attribute.value, references);
   }
   for (const auto& [id, term] : parsed.terms) {
     std::string token = "-";

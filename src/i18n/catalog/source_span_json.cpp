@@ -24,7 +24,8 @@ bool read_source_span(json::Reader& reader, fluent::SourceSpanText& out) {
     const json::Reader::Step step = reader.next_element(first);
     if (step == json::Reader::Step::Failed) return false;
     if (step == json::Reader::Step::End) {
-      return reader.fail_after_close(']', "invalid length " + std::to_string(i) + ", expected " + std::string(kExpected));
+      return reader.fail_after_close(']',
+                                     "invalid length " + std::to_string(i) + ", expected " + std::string(kExpected));
     }
     const bool ok = i == 0 ? reader.read_string(text) : reader.read_u64(bounds[i - 1]);
     if (!ok) return false;

@@ -26,7 +26,7 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
   const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
   if (!added) return at->second.text == text ? &*at : nullptr;
   at->second.id = std::move(shared);  // first: the key views it even if the copy below throws
-  at->second.text = text;  // a copy of its own size: the lowering's buffer is reused
+  at->second.text = text;             // a copy of its own size: the lowering's buffer is reused
   return &*at;
 }
 
@@ -72,16 +72,18 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   facts.owner = texts.name;
   facts.owner_source_locale = texts.source_locale;
   facts.definition_path = catalog_texts(source.value()).path;
-  const fluent::Message* message = defined != nullptr ? defined->message_in(source.value())
-                                                      : graph_.find_message(source.value(), output.message_id);
+  const fluent::Message* message =
+      defined != nullptr ? defined->message_in(source.value()) : graph_.find_message(source.value(), output.message_id);
   facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
   facts.at = line_indexes_->at(source.value(), facts.span.start);
   return facts;
 }
 
-I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
-    BundleLines::value_type& lines, const OutputKey& key, std::size_t index, const fluent::Pattern& pattern,
-    const CandidateSelection& selection, const ParameterContract& contract) {
+I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(BundleLines::value_type& lines,
+                                                                              const OutputKey& key, std::size_t index,
+                                                                              const fluent::Pattern& pattern,
+                                                                              const CandidateSelection& selection,
+                                                                              const ParameterContract& contract) {
   const CheckedCatalog& catalog = graph_.catalogs[index];
   if (auto error = lower_pattern_reusing(scratch_, pattern, LoweringContext{key, index, selection, graph_, contract})) {
     return std::move(*error);
@@ -91,16 +93,13 @@ I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
                        catalog);
 }
 
-I18nResult<const BundleLineMap::value_type*> BundleAssembly::store_lowered(BundleLines::value_type& lines,
-                                                                           std::string_view id,
-                                                                           std::string_view id_kind,
-                                                                           std::string_view what,
-                                                                           const OutputKey& output,
-                                                                           const CheckedCatalog& catalog) {
+I18nResult<const BundleLineMap::value_type*> BundleAssembly::store_lowered(
+    BundleLines::value_type& lines, std::string_view id, std::string_view id_kind, std::string_view what,
+    const OutputKey& output, const CheckedCatalog& catalog) {
   const auto* line = store_line(lines.second, id, scratch_.text);
   if (line == nullptr) {
-    return I18nError::make(I18nErrorCode::InternalIdCollision, std::string(id_kind) + " " + std::string(id) +
-                                                             " identifies different " + std::string(what));
+    return I18nError::make(I18nErrorCode::InternalIdCollision,
+                           std::string(id_kind) + " " + std::string(id) + " identifies different " + std::string(what));
   }
   if (!scratch_.operations.empty()) pending_.collect(scratch_, output_name(output), lines, *line, catalog);
   return line;
@@ -174,7 +173,8 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
     const auto found = catalog->parsed->terms.find(term);
-    if (found == catalog->parsed->terms.end()) return internal_graph_error("selected private term -" + term + " is missing");
+    if (found == catalog->parsed->terms.end())
+      return internal_graph_error("selected private term -" + term + " is missing");
     const BundleLineMap::value_type*& lowered =
         lowered_.try_emplace(LoweredKey(&lines.first, index, &found->second)).first->second;
     if (lowered != nullptr) continue;
@@ -232,7 +232,8 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
   }
-  I18nResult<std::vector<SourceMapEntry>> maps = resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);
+  I18nResult<std::vector<SourceMapEntry>> maps =
+      resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);
   if (!maps) return std::move(maps.error());
   result.source_maps = std::move(maps.value());
   return std::nullopt;

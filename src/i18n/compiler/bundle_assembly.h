@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
-#include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/catalog_line_indexes.h"
+#include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/source_maps.h"
 #include "i18n/compiler/stable_node_map.h"
 #include "i18n/error/i18n_error.h"
@@ -49,9 +49,9 @@ class BundleAssembly {
   // The same for the output numbered `number` (its place in the list of
   // outputs, the same in every locale): where it is defined is found once
   // and kept for the other locales.
-  I18nResult<ManifestEntry> add_output(std::size_t number, const OutputKey& output,
-                                       const CandidateSelection& selection, SharedMap<ParameterInterface> interface,
-                                       SharedMap<ParameterContract> contract, const ContractOf& contract_of);
+  I18nResult<ManifestEntry> add_output(std::size_t number, const OutputKey& output, const CandidateSelection& selection,
+                                       SharedMap<ParameterInterface> interface, SharedMap<ParameterContract> contract,
+                                       const ContractOf& contract_of);
 
   // Joins the artifact texts into `result.artifacts` and resolves the
   // source maps into `result.source_maps`; the format checks of every
@@ -98,9 +98,9 @@ class BundleAssembly {
   };
   const PackageTexts& package_texts(const PackageSpec& package, std::string_view name);
   std::vector<std::pair<const PackageSpec*, PackageTexts>> package_texts_;  // the few packages met
-  I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output,
-                                       const CandidateSelection& selection, SharedMap<ParameterInterface> interface,
-                                       SharedMap<ParameterContract> contract, const ContractOf& contract_of);
+  I18nResult<ManifestEntry> add_output(OwnerFacts* facts, const OutputKey& output, const CandidateSelection& selection,
+                                       SharedMap<ParameterInterface> interface, SharedMap<ParameterContract> contract,
+                                       const ContractOf& contract_of);
 
   // The layer and path of catalog `index`, shared by the entries selecting it.
   struct CatalogTexts {
@@ -118,8 +118,8 @@ class BundleAssembly {
   CatalogLineIndexes* line_indexes_;
   BundleLines lines_;
   PendingSourceMaps pending_;
-  LoweredPattern scratch_;  // each lowering's text and operations, room kept
-  std::vector<OwnerFacts> owner_facts_;  // by output number
+  LoweredPattern scratch_;                   // each lowering's text and operations, room kept
+  std::vector<OwnerFacts> owner_facts_;      // by output number
   std::vector<CatalogTexts> catalog_texts_;  // by catalog index, once made
   // One copy of each owner, locale and path text that entries name.
   SharedStringPool texts_;

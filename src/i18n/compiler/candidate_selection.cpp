@@ -33,12 +33,12 @@ std::optional<std::string_view> first_variable_outside(const fluent::Pattern& pa
 I18nResult<const std::string*> owner_source_locale(const CatalogGraph& graph, const OutputKey& output) {
   const std::string* owner = graph.owner_of(output.message_id);
   if (owner == nullptr) {
-    return I18nError::make(I18nErrorCode::UnknownPublicMessage, "unknown message " + json::shown_name(output.message_id));
+    return I18nError::make(I18nErrorCode::UnknownPublicMessage,
+                           "unknown message " + json::shown_name(output.message_id));
   }
   const auto package = graph.packages.find(*owner);
   if (package == graph.packages.end()) {
-    return internal_graph_error("owner " + *owner + " of message " + output.message_id +
-                                " is not a declared package");
+    return internal_graph_error("owner " + *owner + " of message " + output.message_id + " is not a declared package");
   }
   return &package->second.source_locale;
 }

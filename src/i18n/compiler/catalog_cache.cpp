@@ -41,8 +41,8 @@ std::optional<I18nError> check_catalog_identities(const std::vector<CatalogSpec>
     if (auto error = nul_in(spec)) return error;
     const auto [at, inserted] = first.emplace(catalog_cache_key(spec), &spec);
     if (!inserted && at->second->source != spec.source) {
-      return I18nError::make(I18nErrorCode::DuplicateCatalog, "catalog " + json::quoted_form(spec.path) +
-                                                           " is given twice with different sources");
+      return I18nError::make(I18nErrorCode::DuplicateCatalog,
+                             "catalog " + json::quoted_form(spec.path) + " is given twice with different sources");
     }
   }
   return std::nullopt;
@@ -84,9 +84,8 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
     step.found = cache.find(step.key);
     // The check computes the digest of what it parses; ours is needed only
     // to compare with an entry.
-    step.check = met.insert(step.key).second &&
-                 !(step.found != cache.end() && step.found->second &&
-                   step.found->second->digest == crypto::sha256_hex(specs[i].source));
+    step.check = met.insert(step.key).second && !(step.found != cache.end() && step.found->second &&
+                                                  step.found->second->digest == crypto::sha256_hex(specs[i].source));
     if (step.check) checked_specs.push_back(i);
   }
   std::vector<std::future<I18nResult<ParsedCatalog>>> checks(specs.size());

@@ -28,23 +28,27 @@ std::optional<I18nError> check_request_locales(const CompileRequest& request,
   for (const std::string& locale : request.active_locales) {
     if (auto error = locale::check_canonical_locale(locale, "active_locales")) return error;
     if (!declared.insert(locale).second) {
-      return I18nError::make(I18nErrorCode::ActiveLocaleDuplicate, "active locale " + locale + " is declared more than once");
+      return I18nError::make(I18nErrorCode::ActiveLocaleDuplicate,
+                             "active locale " + locale + " is declared more than once");
     }
   }
   for (const PackageSpec& package : request.packages) {
-    if (auto error = locale::check_canonical_locale(package.source_locale, "package " + json::shown_name(package.name) + " source_locale")) {
+    if (auto error = locale::check_canonical_locale(package.source_locale,
+                                                    "package " + json::shown_name(package.name) + " source_locale")) {
       return error;
     }
     declared.insert(package.source_locale);
   }
   for (const CatalogSpec& catalog : request.catalogs) {
-    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
+    if (auto error =
+            locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
       return error;
     }
     declared.insert(catalog.locale);
   }
   for (const CheckedCatalog& catalog : linked) {
-    if (auto error = locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
+    if (auto error =
+            locale::check_canonical_locale(catalog.locale, "catalog " + json::shown_name(catalog.path) + " locale")) {
       return error;
     }
     declared.insert(catalog.locale);

@@ -50,8 +50,8 @@ const SharedMap<ParameterInterface>* GraphCheckState::shared_interface(const Out
 SharedMap<ParameterContract> GraphCheckState::shared_contract(const OutputKey& output) {
   OutputFacts& facts = output_facts(output).second;
   if (!facts.contract) {
-    facts.contract = SharedMap<ParameterContract>(facts.interface ? output_contract(facts.interface->get())
-                                                                  : ParameterContract{});
+    facts.contract =
+        SharedMap<ParameterContract>(facts.interface ? output_contract(facts.interface->get()) : ParameterContract{});
   }
   return *facts.contract;
 }
@@ -94,9 +94,7 @@ const CatalogGraph::Definitions* GraphCheckState::definitions_of(const OutputKey
   return facts.definitions;
 }
 
-LineColumn GraphCheckState::line_column(std::size_t index, std::uint64_t offset) {
-  return lines_->at(index, offset);
-}
+LineColumn GraphCheckState::line_column(std::size_t index, std::uint64_t offset) { return lines_->at(index, offset); }
 
 ReferenceStack GraphCheckState::reuse_stack() {
   if (spare_stacks_.empty()) return ReferenceStack();

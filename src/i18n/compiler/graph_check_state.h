@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "i18n/artifact/compile_result.h"
-#include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/catalog_line_indexes.h"
+#include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/reference_walkers.h"
 #include "i18n/compiler/stable_node_map.h"
 

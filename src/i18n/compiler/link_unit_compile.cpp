@@ -34,8 +34,8 @@ std::optional<I18nError> check_flattened_layers(const std::vector<CatalogSpec>& 
       const CatalogSpec& earlier = catalogs[at->second];
       std::string text = "a link unit gives all its catalogs one layer and precedence: message ";
       json::append_quoted_form(text, id);
-      text += " in locale " + catalog.locale + " is defined by both " + describe(earlier) + " and " + describe(catalog) +
-              "; compile them into separate link units";
+      text += " in locale " + catalog.locale + " is defined by both " + describe(earlier) + " and " +
+              describe(catalog) + "; compile them into separate link units";
       I18nError error = I18nError::make(I18nErrorCode::LinkUnitLayer, std::move(text))
                             .with_location(catalog.path, catalog.source, message.id.name.start(), message.id.name.end())
                             .with_message_id(id);
@@ -45,8 +45,8 @@ std::optional<I18nError> check_flattened_layers(const std::vector<CatalogSpec>& 
         if (previous != earlier_entry->second->messages.end()) {
           const fluent::Identifier& where = previous->second.id;
           const LineColumn place = line_column_at(earlier.source, where.name.start());
-          error.with_related(RelatedNote{"other definition is here", earlier.path, where.name.start(),
-                                         where.name.end(), place.line, place.column});
+          error.with_related(RelatedNote{"other definition is here", earlier.path, where.name.start(), where.name.end(),
+                                         place.line, place.column});
         }
       }
       return error;
@@ -57,7 +57,8 @@ std::optional<I18nError> check_flattened_layers(const std::vector<CatalogSpec>& 
 
 I18nResult<std::string> compile_link_unit(CompilerCache& cache, CompileRequest request) {
   if (!request.link_units.empty()) {
-    return I18nError::make(I18nErrorCode::LinkUnitNested, "a package link unit must be compiled directly from authored catalogs");
+    return I18nError::make(I18nErrorCode::LinkUnitNested,
+                           "a package link unit must be compiled directly from authored catalogs");
   }
   {
     CompileRequest copy = request;

@@ -26,8 +26,8 @@ struct ContractOrder {
 }  // namespace
 
 std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
-                                          std::vector<std::string> active_locales,
-                                          const FormatRegistrySpec& registry, CompileResult& result) {
+                                          std::vector<std::string> active_locales, const FormatRegistrySpec& registry,
+                                          CompileResult& result) {
   std::sort(active_locales.begin(), active_locales.end());
   active_locales.erase(std::unique(active_locales.begin(), active_locales.end()), active_locales.end());
   // Each source is indexed for lines once, for the checks, the entries and
@@ -61,9 +61,8 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
           kept_contracts[number] = checked.value().contract;
           contract = *contracts.insert(checked.value().contract).first;
         }
-        I18nResult<ManifestEntry> entry =
-            assembly.add_output(number, output, checked.value().selection, std::move(checked.value().interface),
-                                contract, contract_of);
+        I18nResult<ManifestEntry> entry = assembly.add_output(
+            number, output, checked.value().selection, std::move(checked.value().interface), contract, contract_of);
         if (!entry) return std::move(entry.error());
         entries.emplace_back(output_name(output), std::move(entry.value()));
         ++result.stats.linked_outputs;

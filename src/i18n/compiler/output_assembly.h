@@ -17,7 +17,7 @@ namespace velto::i18n {
 // of the result: each output is checked, selected and lowered per active
 // locale in order, and the first error of any step ends the compile.
 std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
-                                          std::vector<std::string> active_locales,
-                                          const FormatRegistrySpec& registry, CompileResult& result);
+                                          std::vector<std::string> active_locales, const FormatRegistrySpec& registry,
+                                          CompileResult& result);
 
 }  // namespace velto::i18n

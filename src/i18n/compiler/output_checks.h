@@ -25,7 +25,6 @@ struct CheckedOutput {
 
 // In this order, the first error ending it: interface and contract,
 // selection along the locale chain, translation references, Slot paths.
-I18nResult<CheckedOutput> check_output(GraphCheckState& state, std::string_view active_locale,
-                                       const OutputKey& output);
+I18nResult<CheckedOutput> check_output(GraphCheckState& state, std::string_view active_locale, const OutputKey& output);
 
 }  // namespace velto::i18n

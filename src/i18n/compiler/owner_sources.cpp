@@ -46,10 +46,10 @@ I18nResult<std::size_t> owner_source_index(const CatalogGraph& graph, std::strin
   I18nResult<const PackageSpec*> package = owner_package(graph, message_id);
   if (!package) return std::move(package.error());
   const PackageSpec& spec = *package.value();
-  const std::optional<std::size_t> index =
-      find_owner_source_catalog(graph, message_id, spec.name, spec.source_locale);
+  const std::optional<std::size_t> index = find_owner_source_catalog(graph, message_id, spec.name, spec.source_locale);
   if (!index) {
-    return I18nError::make(I18nErrorCode::OwnerSourceMissing, "owner source is missing message " + std::string(message_id));
+    return I18nError::make(I18nErrorCode::OwnerSourceMissing,
+                           "owner source is missing message " + std::string(message_id));
   }
   return *index;
 }
@@ -69,7 +69,8 @@ I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const
     if (!best || wins_over(*c, graph.catalogs[*best])) best = i;
   }
   if (!best) {
-    return I18nError::make(I18nErrorCode::OwnerSourceOutputMissing, "owner source is missing output " + output_name(key));
+    return I18nError::make(I18nErrorCode::OwnerSourceOutputMissing,
+                           "owner source is missing output " + output_name(key));
   }
   return *best;
 }
@@ -106,9 +107,9 @@ std::optional<I18nError> check_owner_sources(const CatalogGraph& graph) {
     }
     const std::string& locale = package->second.source_locale;
     if (!find_owner_source_catalog(graph, id, owner, locale)) {
-      return I18nError::make(I18nErrorCode::OwnerSourceMissing, "owner " + json::shown_name(owner) +
-                                                              " does not define exported message " +
-                                                              json::shown_name(id) + " in source locale " + locale);
+      return I18nError::make(I18nErrorCode::OwnerSourceMissing,
+                             "owner " + json::shown_name(owner) + " does not define exported message " +
+                                 json::shown_name(id) + " in source locale " + locale);
     }
   }
   return std::nullopt;
@@ -127,7 +128,8 @@ std::optional<I18nError> check_translation_param_declarations(const CatalogGraph
       if (!k) return std::move(k.error());
       if (k.value() == i) continue;
       const CheckedCatalog* source = graph.catalog(k.value());
-      if (source == nullptr || !source->parsed) return internal_graph_error("owner source index out of range for " + id);
+      if (source == nullptr || !source->parsed)
+        return internal_graph_error("owner source index out of range for " + id);
       const std::string* owner = graph.owner_of(id);
       const auto package = owner == nullptr ? graph.packages.end() : graph.packages.find(*owner);
       if (package == graph.packages.end()) return internal_graph_error("message " + id + " lost its owner");

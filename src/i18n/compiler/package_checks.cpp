@@ -44,7 +44,8 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
   const SourceCatalogs by_package = catalogs_by_package(graph);
   for (const PackageSpec& package : request.packages) {
     if (!graph.packages.emplace(package.name, package).second) {
-      return I18nError::make(I18nErrorCode::DuplicatePackage, "package " + json::shown_name(package.name) + " is declared more than once");
+      return I18nError::make(I18nErrorCode::DuplicatePackage,
+                             "package " + json::shown_name(package.name) + " is declared more than once");
     }
     if (package.exports.empty()) {
       // The ids come sorted, mostly after every owner so far: placed at the
@@ -62,12 +63,12 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
       // own list names the id twice.
       if (at->second == package.name) {
         return I18nError::make(I18nErrorCode::DuplicateOwner, "package " + json::shown_name(package.name) +
-                                                           " exports message " + json::shown_name(id) +
-                                                           " more than once");
+                                                                  " exports message " + json::shown_name(id) +
+                                                                  " more than once");
       }
-      return I18nError::make(I18nErrorCode::DuplicateOwner, "message " + json::shown_name(id) + " is exported by both " +
-                                                         json::shown_name(at->second) + " and " +
-                                                         json::shown_name(package.name));
+      return I18nError::make(I18nErrorCode::DuplicateOwner, "message " + json::shown_name(id) +
+                                                                " is exported by both " + json::shown_name(at->second) +
+                                                                " and " + json::shown_name(package.name));
     }
   }
   return std::nullopt;
@@ -76,7 +77,9 @@ std::optional<I18nError> take_packages(const CompileRequest& request, CatalogGra
 std::optional<I18nError> check_known_packages(const CatalogGraph& graph) {
   for (const CheckedCatalog& c : graph.catalogs) {
     if (!graph.packages.contains(c.package)) {
-      return I18nError::make(I18nErrorCode::UnknownPackage, "catalog " + json::shown_name(c.path) + " names unknown package " + json::shown_name(c.package));
+      return I18nError::make(
+          I18nErrorCode::UnknownPackage,
+          "catalog " + json::shown_name(c.path) + " names unknown package " + json::shown_name(c.package));
     }
   }
   return std::nullopt;
@@ -112,7 +115,8 @@ std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
   // Layer output -> the catalog that first defined it.
   std::unordered_map<LayerOutput, std::size_t, LayerOutputHash> first;
   std::size_t messages = 0;
-  for (const CheckedCatalog& c : graph.catalogs) messages += c.parsed && shares_layer(c) ? c.parsed->messages.size() : 0;
+  for (const CheckedCatalog& c : graph.catalogs)
+    messages += c.parsed && shares_layer(c) ? c.parsed->messages.size() : 0;
   first.reserve(messages);  // sized once, not rehashed over and over as it fills
   for (std::size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CheckedCatalog& c = graph.catalogs[i];
@@ -123,12 +127,13 @@ std::optional<I18nError> check_layer_outputs(const CatalogGraph& graph) {
       if (inserted) continue;
       const CheckedCatalog& earlier = graph.catalogs[at->second];
       const auto earlier_message = earlier.parsed->messages.find(id);
-      if (earlier_message == earlier.parsed->messages.end()) return internal_graph_error("layer output " + id + " lost");
+      if (earlier_message == earlier.parsed->messages.end())
+        return internal_graph_error("layer output " + id + " lost");
       const fluent::Message& previous = earlier_message->second;
       const LineColumn place = line_column_at(earlier.source, previous.id.name.start());
-      return I18nError::make(I18nErrorCode::DuplicateLayerOutput, "message " + id + " is defined more than once in locale " +
-                                                                c.locale + ", layer " + json::shown_name(c.layer) + ", precedence " +
-                                                                std::to_string(c.precedence))
+      return I18nError::make(I18nErrorCode::DuplicateLayerOutput,
+                             "message " + id + " is defined more than once in locale " + c.locale + ", layer " +
+                                 json::shown_name(c.layer) + ", precedence " + std::to_string(c.precedence))
           .with_location(c.path, c.source, message.id.name.start(), message.id.name.end())
           .with_message_id(id)
           .with_related(RelatedNote{"previous definition is here", earlier.path, previous.id.name.start(),

@@ -15,7 +15,6 @@ namespace velto::i18n {
 // fallback cycles, duplicate layer outputs, owner sources, @param
 // declarations of translations. Reads the request's packages and fallbacks;
 // takes the catalog list over.
-I18nResult<CatalogGraph> check_packages_and_owners(const CompileRequest& request,
-                                                   std::vector<CheckedCatalog> catalogs);
+I18nResult<CatalogGraph> check_packages_and_owners(const CompileRequest& request, std::vector<CheckedCatalog> catalogs);
 
 }  // namespace velto::i18n

@@ -80,14 +80,14 @@ struct OwnInterface {
       site.description = declared->second.description;
       site.annotated = true;
     } else if (catalog.missing_param_type == MissingParamPolicy::Error) {
-      return fail(locate_message_diagnostic(I18nErrorCode::ParamMissing,
-                                            "message " + output.message_id + " uses $" + name +
-                                                " without an @param declaration",
-                                            catalog, output.message_id));
+      return fail(locate_message_diagnostic(
+          I18nErrorCode::ParamMissing,
+          "message " + output.message_id + " uses $" + name + " without an @param declaration", catalog,
+          output.message_id));
     } else {
       metadata.type_name = "scalar";
-      const ByteRange use = find_variable_use(message, name)
-                                .value_or(ByteRange{message.id.name.start(), message.id.name.end()});
+      const ByteRange use =
+          find_variable_use(message, name).value_or(ByteRange{message.id.name.start(), message.id.name.end()});
       site.start = use.start;
       site.end = use.end;
     }
@@ -140,11 +140,10 @@ void sort_declarations(ParameterInterface& interface) {
   for (auto& entry : interface) {
     auto& list = entry.second.declarations;
     if (list.size() < 2) continue;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ParameterDeclarationMetadata& a, const ParameterDeclarationMetadata& b) {
-                       return std::tie(a.path, a.start, a.end, a.description) <
-                              std::tie(b.path, b.start, b.end, b.description);
-                     });
+    std::stable_sort(
+        list.begin(), list.end(), [](const ParameterDeclarationMetadata& a, const ParameterDeclarationMetadata& b) {
+          return std::tie(a.path, a.start, a.end, a.description) < std::tie(b.path, b.start, b.end, b.description);
+        });
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
 }

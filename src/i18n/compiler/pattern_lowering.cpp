@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::string_view kLineFeed = "{ \"\\u000A\" }";
 
-const CheckedCatalog& lowered_catalog(const LoweringContext& context) { return context.graph.catalogs[context.catalog]; }
+const CheckedCatalog& lowered_catalog(const LoweringContext& context) {
+  return context.graph.catalogs[context.catalog];
+}
 
 // Authored text, with every line feed and the blanks that open a pattern
 // moved into string placeables: the artifact's own line structure and its
@@ -54,12 +56,13 @@ std::optional<I18nError> lower_call(LoweredPattern& out, const fluent::FunctionR
   if (call.arguments.positional.size() == 1) {
     operand = std::get_if<fluent::VariableReference>(&call.arguments.positional.front().value);
   }
-  if (operand == nullptr) return fail(I18nErrorCode::FormatOperand, std::string(name) + " requires exactly one variable operand");
+  if (operand == nullptr)
+    return fail(I18nErrorCode::FormatOperand, std::string(name) + " requires exactly one variable operand");
   const std::string_view variable = operand->id.name.text();
   const auto declared = context.contract.find(variable);
-  const bool accepted = declared != context.contract.end() &&
-                        (number ? (declared->second == "int" || declared->second == "Decimal")
-                                : declared->second == "datetime");
+  const bool accepted =
+      declared != context.contract.end() &&
+      (number ? (declared->second == "int" || declared->second == "Decimal") : declared->second == "datetime");
   if (!accepted) {
     std::string message = std::string(name) + " cannot format $" + std::string(variable) + " with type ";
     if (declared == context.contract.end()) {
@@ -79,7 +82,8 @@ std::optional<I18nError> lower_call(LoweredPattern& out, const fluent::FunctionR
     return fail(I18nErrorCode::FormatProfile, std::string(name) + " requires a literal profile");
   }
   const auto* literal = std::get_if<fluent::StringLiteral>(&option.value.value);
-  if (literal == nullptr) return fail(I18nErrorCode::FormatProfile, std::string(name) + " profile must be a string literal");
+  if (literal == nullptr)
+    return fail(I18nErrorCode::FormatProfile, std::string(name) + " profile must be a string literal");
   const std::string_view profile = literal->value.text();
   if (!is_valid_profile_name(profile)) {
     return fail(I18nErrorCode::FormatProfile, "invalid formatter profile " + json::quoted_form(profile));

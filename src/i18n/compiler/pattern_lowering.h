@@ -30,7 +30,7 @@ struct GeneratedOperation {
 };
 
 struct LoweredPattern {
-  std::string text;  // the pattern alone, without "id = " or the line feed
+  std::string text;                            // the pattern alone, without "id = " or the line feed
   std::vector<GeneratedOperation> operations;  // in the order of their generated ranges
 };
 

@@ -19,8 +19,9 @@ std::optional<I18nError> resolve_private_term(GraphCheckState& state, std::strin
   const CheckedCatalog& catalog = state.graph().catalogs.at(catalog_index);
   const fluent::Pattern* pattern = find_term_pattern(*catalog.parsed, term);
   if (pattern == nullptr) {
-    return I18nError::make(I18nErrorCode::CandidateIncomplete, "locale " + std::string(locale) + " layer " + json::shown_name(catalog.layer) +
-                                                            " is missing private term -" + term);
+    return I18nError::make(I18nErrorCode::CandidateIncomplete, "locale " + std::string(locale) + " layer " +
+                                                                   json::shown_name(catalog.layer) +
+                                                                   " is missing private term -" + term);
   }
   if (has_pattern_variables(*pattern)) {
     return locate_message_diagnostic(

@@ -56,7 +56,7 @@ std::string reference_name(const ReferenceNode& node) {
 
 I18nError reference_cycle_error(const ReferenceNode& node) {
   const char* prefix = std::holds_alternative<OutputKey>(node) ? "public reference cycle reaches "
-                                                                : "message/term reference cycle reaches ";
+                                                               : "message/term reference cycle reaches ";
   return I18nError::make(I18nErrorCode::ReferenceCycle, prefix + reference_name(node));
 }
 
@@ -80,9 +80,9 @@ bool ReferenceStack::contains(const ReferenceNode& node) const {
 
 std::optional<I18nError> ReferenceStack::push(ReferenceNode node) {
   if (nodes_.size() >= kMaxDepth) {
-    return I18nError::make(I18nErrorCode::ReferenceDepth,
-                           "reference chain is deeper than " + std::to_string(kMaxDepth) + " definitions at " +
-                               reference_name(node));
+    return I18nError::make(
+        I18nErrorCode::ReferenceDepth,
+        "reference chain is deeper than " + std::to_string(kMaxDepth) + " definitions at " + reference_name(node));
   }
   const std::size_t hash = node_hash(node);
   nodes_.emplace_back(hash, std::move(node));

@@ -62,14 +62,16 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
     if (call->arguments.positional.size() == 1) {
       operand = std::get_if<fluent::VariableReference>(&call->arguments.positional.front().value);
     }
-    if (operand == nullptr) return at_selector(I18nErrorCode::OrdinalSelector, "ordinal selector requires exactly one variable");
+    if (operand == nullptr)
+      return at_selector(I18nErrorCode::OrdinalSelector, "ordinal selector requires exactly one variable");
     const auto& named = call->arguments.named;
     const fluent::StringLiteral* mode = nullptr;
     if (named.size() == 1 && named.front().name.name.text() == "type") {
       mode = std::get_if<fluent::StringLiteral>(&named.front().value.value);
     }
     if (mode == nullptr || mode->value.text() != "ordinal") {
-      return at_selector(I18nErrorCode::SelectorUnsupported, "NUMBER selector must use the literal option type: \"ordinal\"");
+      return at_selector(I18nErrorCode::SelectorUnsupported,
+                         "NUMBER selector must use the literal option type: \"ordinal\"");
     }
     variable = operand->id.name.text();
     ordinal = true;
@@ -85,7 +87,8 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
   const bool numeric = type == "int" || type == "Decimal";
   const bool string_select = !ordinal && type == "str";
   if (!numeric && !string_select) {
-    return at_selector(I18nErrorCode::SelectorType, "selector $" + std::string(variable) + " must have type int or Decimal");
+    return at_selector(I18nErrorCode::SelectorType,
+                       "selector $" + std::string(variable) + " must have type int or Decimal");
   }
 
   // Generated keys of the numeric variants, by variant index.
@@ -108,9 +111,9 @@ std::optional<I18nError> lower_select_into(LoweredPattern& out, const fluent::Se
       if (number == nullptr) continue;
       std::optional<std::string> canonical = decimal::canonical_decimal_text(number->value.text());
       if (!canonical) {
-        return at_key(select.variants[i], I18nErrorCode::ExactSelectorValue,
-                      "exact selector value " + json::quoted_form(number->value.text()) +
-                          " is not canonical numeric input");
+        return at_key(
+            select.variants[i], I18nErrorCode::ExactSelectorValue,
+            "exact selector value " + json::quoted_form(number->value.text()) + " is not canonical numeric input");
       }
       if (!seen_values.insert(*canonical).second) {
         return at_key(select.variants[i], I18nErrorCode::ExactSelectorDuplicate,

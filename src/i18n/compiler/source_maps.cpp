@@ -87,8 +87,7 @@ std::optional<I18nError> check_format_operation(const FormatRegistrySpec& regist
 }
 
 bool generated_range_valid(std::string_view text, std::uint64_t start, std::uint64_t end) {
-  return start <= end && end <= text.size() && utf8::is_char_boundary(text, start) &&
-         utf8::is_char_boundary(text, end);
+  return start <= end && end <= text.size() && utf8::is_char_boundary(text, start) && utf8::is_char_boundary(text, end);
 }
 
 std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
@@ -239,13 +238,14 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     if (auto error = check_format_operation(registry, *record.kind, detail_text)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
-      return I18nError::make(I18nErrorCode::InternalSourceMap, "generated entry " + std::string(record.line->first) + " is missing");
+      return I18nError::make(I18nErrorCode::InternalSourceMap,
+                             "generated entry " + std::string(record.line->first) + " is missing");
     }
     const std::uint64_t start = pattern_base(record) + record.pattern_start;
     const std::uint64_t end = pattern_base(record) + record.pattern_end;
     if (!generated_range_valid(*text, start, end)) {
-      return I18nError::make(I18nErrorCode::InternalSourceMap, "generated operation range " + std::to_string(start) + ".." +
-                                                             std::to_string(end) + " is invalid");
+      return I18nError::make(I18nErrorCode::InternalSourceMap, "generated operation range " + std::to_string(start) +
+                                                                   ".." + std::to_string(end) + " is invalid");
     }
     if (record.generated_locale != ranked_locale) {
       ranked_locale = record.generated_locale;
@@ -254,7 +254,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     keys.push_back(SortKey{rank, record.line->second.offset, &record.authored->path, record.authored_start,
                            record.pattern_start, maps.size()});
     const LineIndex* known = authored_lines.find(*record.authored);
-    const LineColumn authored = (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
+    const LineColumn authored =
+        (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
     if (text != generated_text) {
       generated_text = text;
       generated_lines = &index_of(*text);
@@ -265,12 +266,10 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     // The line's own share of its id, which the manifest entries hold too.
     const SharedString& id =
         record.line->second.id.empty() ? share(record.line, record.line->first, last_id) : record.line->second.id;
-    maps.push_back(SourceMapEntry{*record.output, id,
-                                  share(record.authored, record.authored->path, last_path), record.authored_start,
-                                  record.authored_end, authored.line, authored.column,
+    maps.push_back(SourceMapEntry{*record.output, id, share(record.authored, record.authored->path, last_path),
+                                  record.authored_start, record.authored_end, authored.line, authored.column,
                                   share(record.generated_locale, *record.generated_locale, last_locale), start, end,
-                                  generated.line, generated.column, *record.kind,
-                                  std::move(detail)});
+                                  generated.line, generated.column, *record.kind, std::move(detail)});
   }
 
   // Generated locale, internal id, authored path, authored start, then

@@ -89,9 +89,8 @@ class StableNodeMap {
     if (size_ + 1 > slots_.size() / 4 * 3) reserve(size_ + 1);
     const std::size_t index = size_;
     if (index % kChunk == 0) chunks_.push_back(std::make_unique<Chunk>());
-    ::new (static_cast<void*>(&entry(index))) value_type(std::piecewise_construct,
-                                                         std::forward_as_tuple(std::forward<Key>(key)),
-                                                         std::forward_as_tuple());
+    ::new (static_cast<void*>(&entry(index)))
+        value_type(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::forward_as_tuple());
     ++size_;
     place(Slot{hash, index, true});
     return {iterator(this, index), true};

@@ -91,8 +91,9 @@ I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std:
   return document;
 }
 
-I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(
-    CompilerState& state, std::string_view request_json, const MutexWaiter& wait) {
+I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(CompilerState& state,
+                                                                                        std::string_view request_json,
+                                                                                        const MutexWaiter& wait) {
   I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait);
   if (!compiled) return std::move(compiled.error());
   CompileResult& result = compiled.value();
@@ -114,9 +115,9 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   } catch (const std::system_error&) {
     // No thread to be had: prepared after the hashing instead.
   }
-  std::string revision = artifact_revision_of(result.compiler_version, runtime::artifact_views(artifacts),
-                                             result.manifest, result.source_maps, result.diagnostics, result.formats,
-                                             result.formats_revision);
+  std::string revision =
+      artifact_revision_of(result.compiler_version, runtime::artifact_views(artifacts), result.manifest,
+                           result.source_maps, result.diagnostics, result.formats, result.formats_revision);
   I18nResult<runtime::LoadPreparation> prepared = preparing.valid() ? preparing.get() : prepare();
   if (!prepared) return std::move(prepared.error());
   result.revision = std::move(revision);

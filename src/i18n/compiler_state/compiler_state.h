@@ -91,8 +91,9 @@ I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std:
 // catalog keeps the document's members and writes it when asked. The
 // load's first half runs on a thread of its own while the revision is
 // hashed (both only read the result), then takes the result over.
-I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(
-    CompilerState& state, std::string_view request_json, const MutexWaiter& wait);
+I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(CompilerState& state,
+                                                                                        std::string_view request_json,
+                                                                                        const MutexWaiter& wait);
 
 // compile_link_unit: the request read (I18N_REQUEST_JSON), no nested link
 // units (I18N_LINK_UNIT_NESTED), both before the lock, then the link unit

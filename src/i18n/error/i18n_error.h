@@ -48,8 +48,7 @@ struct I18nError {
   // Sets path, start and end, and line/column of `start` counted in `text`
   // (the complete catalog text the offsets index). Replaces earlier values.
   I18nError& with_location(std::string_view path, std::string_view text, std::uint64_t start, std::uint64_t end) &;
-  I18nError&& with_location(std::string_view path, std::string_view text, std::uint64_t start,
-                            std::uint64_t end) && {
+  I18nError&& with_location(std::string_view path, std::string_view text, std::uint64_t start, std::uint64_t end) && {
     return std::move(with_location(path, text, start, end));
   }
   I18nError& with_message_id(std::string_view id) &;

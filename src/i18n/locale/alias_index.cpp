@@ -17,7 +17,6 @@ namespace velto::i18n::locale {
 
 namespace {
 
-
 // A subtag of at most eight ASCII characters packed into one integer, so
 // that the sets below hold integers and look them up without string hashing.
 // Longer texts never name an alias and pack to 0.
@@ -77,7 +76,7 @@ struct AliasIndex {
   std::vector<std::pair<std::uint64_t, std::vector<std::string>>> compound;
   SubtagSet compound_languages;  // the languages of those rules
   SubtagSet scripts;
-  SubtagSet regions;  // compared case-insensitively: region codes never clash otherwise
+  SubtagSet regions;   // compared case-insensitively: region codes never clash otherwise
   SubtagSet variants;  // variants of variant rules and of "und_…" language rules
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // CLDR alias canonicalization of parsed locale identifiers.
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "i18n/locale/locale_id.h"
 

@@ -22,24 +22,22 @@ constexpr std::array<std::string_view, 35> kRightToLeft = {
 
 // Scripts marked left-to-right. Brai, Zinh, Zmth and Zyyy carry no direction.
 constexpr std::array<std::string_view, 131> kLeftToRight = {
-    "Aghb", "Ahom", "Armn", "Bali", "Bamu", "Bass", "Batk", "Beng", "Bhks", "Bopo", "Brah", "Bugi",
-    "Buhd", "Cakm", "Cans", "Cari", "Cham", "Cher", "Copt", "Cpmn", "Cyrl", "Deva", "Diak", "Dogr",
-    "Dsrt", "Dupl", "Egyp", "Elba", "Ethi", "Geor", "Glag", "Gong", "Gonm", "Goth", "Gran", "Grek",
-    "Gujr", "Guru", "Hanb", "Hang", "Hani", "Hano", "Hans", "Hant", "Hira", "Hluw", "Hmng", "Hmnp",
-    "Ital", "Jamo", "Java", "Jpan", "Kali", "Kana", "Kawi", "Khmr", "Khoj", "Kits", "Knda", "Kore",
-    "Kthi", "Lana", "Laoo", "Latn", "Lepc", "Limb", "Lina", "Linb", "Lisu", "Lyci", "Mahj", "Maka",
-    "Marc", "Medf", "Mlym", "Modi", "Mong", "Mroo", "Mtei", "Mult", "Mymr", "Nagm", "Nand", "Newa",
-    "Nshu", "Ogam", "Olck", "Orya", "Osge", "Osma", "Pauc", "Perm", "Phag", "Plrd", "Rjng", "Runr",
-    "Saur", "Sgnw", "Shaw", "Shrd", "Sidd", "Sind", "Sinh", "Sora", "Soyo", "Sund", "Sylo", "Tagb",
-    "Takr", "Tale", "Talu", "Taml", "Tang", "Tavt", "Telu", "Tfng", "Tglg", "Thai", "Tibt", "Tirh",
-    "Tnsa", "Toto", "Ugar", "Vaii", "Vith", "Wara", "Wcho", "Xpeo", "Xsux", "Yiii", "Zanb",
+    "Aghb", "Ahom", "Armn", "Bali", "Bamu", "Bass", "Batk", "Beng", "Bhks", "Bopo", "Brah", "Bugi", "Buhd", "Cakm",
+    "Cans", "Cari", "Cham", "Cher", "Copt", "Cpmn", "Cyrl", "Deva", "Diak", "Dogr", "Dsrt", "Dupl", "Egyp", "Elba",
+    "Ethi", "Geor", "Glag", "Gong", "Gonm", "Goth", "Gran", "Grek", "Gujr", "Guru", "Hanb", "Hang", "Hani", "Hano",
+    "Hans", "Hant", "Hira", "Hluw", "Hmng", "Hmnp", "Ital", "Jamo", "Java", "Jpan", "Kali", "Kana", "Kawi", "Khmr",
+    "Khoj", "Kits", "Knda", "Kore", "Kthi", "Lana", "Laoo", "Latn", "Lepc", "Limb", "Lina", "Linb", "Lisu", "Lyci",
+    "Mahj", "Maka", "Marc", "Medf", "Mlym", "Modi", "Mong", "Mroo", "Mtei", "Mult", "Mymr", "Nagm", "Nand", "Newa",
+    "Nshu", "Ogam", "Olck", "Orya", "Osge", "Osma", "Pauc", "Perm", "Phag", "Plrd", "Rjng", "Runr", "Saur", "Sgnw",
+    "Shaw", "Shrd", "Sidd", "Sind", "Sinh", "Sora", "Soyo", "Sund", "Sylo", "Tagb", "Takr", "Tale", "Talu", "Taml",
+    "Tang", "Tavt", "Telu", "Tfng", "Tglg", "Thai", "Tibt", "Tirh", "Tnsa", "Toto", "Ugar", "Vaii", "Vith", "Wara",
+    "Wcho", "Xpeo", "Xsux", "Yiii", "Zanb",
 };
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& sorted, std::string_view script) {
   return std::binary_search(sorted.begin(), sorted.end(), script);
 }
-
 
 // The script part of a likely-subtags value such as "he_Hebr_IL".
 std::optional<std::string> script_of(std::u16string_view value) {
@@ -70,9 +68,7 @@ std::optional<std::string> lookup_script(UResourceBundle* table, const std::stri
 
 }  // namespace
 
-std::string_view direction_name(Direction direction) {
-  return direction == Direction::rtl ? "rtl" : "ltr";
-}
+std::string_view direction_name(Direction direction) { return direction == Direction::rtl ? "rtl" : "ltr"; }
 
 std::optional<std::string> likely_script(const LanguageId& id) {
   if (!id.script.empty()) return id.script;

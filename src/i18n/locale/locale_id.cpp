@@ -10,9 +10,7 @@ namespace {
 
 bool is_alnum(char c) { return ascii::is_letter(c) || ascii::is_digit(c); }
 
-bool all_of(std::string_view s, bool (*pred)(char)) {
-  return std::all_of(s.begin(), s.end(), pred);
-}
+bool all_of(std::string_view s, bool (*pred)(char)) { return std::all_of(s.begin(), s.end(), pred); }
 bool alpha_len(std::string_view s, std::size_t lo, std::size_t hi) {
   return s.size() >= lo && s.size() <= hi && all_of(s, ascii::is_letter);
 }
@@ -22,9 +20,7 @@ bool alnum_len(std::string_view s, std::size_t lo, std::size_t hi) {
 
 bool is_language(std::string_view s) { return alpha_len(s, 2, 3) || alpha_len(s, 5, 8); }
 bool is_script(std::string_view s) { return alpha_len(s, 4, 4); }
-bool is_region(std::string_view s) {
-  return alpha_len(s, 2, 2) || (s.size() == 3 && all_of(s, ascii::is_digit));
-}
+bool is_region(std::string_view s) { return alpha_len(s, 2, 2) || (s.size() == 3 && all_of(s, ascii::is_digit)); }
 bool is_variant(std::string_view s) {
   return alnum_len(s, 5, 8) || (s.size() == 4 && ascii::is_digit(s[0]) && all_of(s, is_alnum));
 }
@@ -67,11 +63,9 @@ bool sort_unique_variants(std::vector<std::string>& variants) {
 }
 
 bool sort_unique_keys(std::vector<KeyValue>& items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const KeyValue& a, const KeyValue& b) { return a.key < b.key; });
-  return std::adjacent_find(items.begin(), items.end(), [](const KeyValue& a, const KeyValue& b) {
-           return a.key == b.key;
-         }) == items.end();
+  std::stable_sort(items.begin(), items.end(), [](const KeyValue& a, const KeyValue& b) { return a.key < b.key; });
+  return std::adjacent_find(items.begin(), items.end(),
+                            [](const KeyValue& a, const KeyValue& b) { return a.key == b.key; }) == items.end();
 }
 
 // Script, region and variants after a language subtag. Stops at the first
@@ -168,14 +162,10 @@ bool parse_private(Subtags& tags, std::string& value) {
 
 std::string_view describe(LocaleParseError error) {
   switch (error) {
-    case LocaleParseError::invalid_language:
-      return "The given language subtag is invalid";
-    case LocaleParseError::invalid_subtag:
-      return "Invalid subtag";
-    case LocaleParseError::invalid_extension:
-      return "Invalid extension";
-    case LocaleParseError::duplicated_extension:
-      return "Duplicated extension";
+    case LocaleParseError::invalid_language: return "The given language subtag is invalid";
+    case LocaleParseError::invalid_subtag: return "Invalid subtag";
+    case LocaleParseError::invalid_extension: return "Invalid extension";
+    case LocaleParseError::duplicated_extension: return "Duplicated extension";
   }
   return "Invalid subtag";
 }
@@ -210,18 +200,10 @@ LocaleParseResult parse_locale_id(std::string_view text) {
     tags.next();
     bool ok = false;
     switch (singleton) {
-      case 'u':
-        ok = parse_unicode(tags, out.unicode.emplace());
-        break;
-      case 't':
-        ok = parse_transform(tags, out.transform.emplace());
-        break;
-      case 'x':
-        ok = parse_private(tags, out.private_use);
-        break;
-      default:
-        ok = parse_other(tags, out.others.emplace_back(OtherExtension{singleton, {}}).value);
-        break;
+      case 'u': ok = parse_unicode(tags, out.unicode.emplace()); break;
+      case 't': ok = parse_transform(tags, out.transform.emplace()); break;
+      case 'x': ok = parse_private(tags, out.private_use); break;
+      default: ok = parse_other(tags, out.others.emplace_back(OtherExtension{singleton, {}}).value); break;
     }
     if (!ok) return fail(LocaleParseError::invalid_extension);
   }

@@ -13,10 +13,10 @@
 namespace velto::i18n::locale {
 
 enum class LocaleParseError : std::uint8_t {
-  invalid_language,     // "The given language subtag is invalid"
-  invalid_subtag,       // "Invalid subtag"
-  invalid_extension,    // "Invalid extension"
-  duplicated_extension, // "Duplicated extension"
+  invalid_language,      // "The given language subtag is invalid"
+  invalid_subtag,        // "Invalid subtag"
+  invalid_extension,     // "Invalid extension"
+  duplicated_extension,  // "Duplicated extension"
 };
 
 std::string_view describe(LocaleParseError error);

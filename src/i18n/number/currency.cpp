@@ -52,7 +52,7 @@ CurrencyFormatterResult build_currency_formatter(const locale::LocaleId& locale,
 }
 
 std::string render_currency_text(const CurrencyFormatter& formatter, const decimal::Decimal& value) {
-  const AffixPair& affixes = value.is_negative()                  ? formatter.negative
+  const AffixPair& affixes = value.is_negative()                   ? formatter.negative
                              : value.sign() == decimal::Sign::plus ? formatter.plus
                                                                    : formatter.positive;
   std::string out = affixes.prefix;

@@ -49,7 +49,9 @@ icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
   {
     UErrorCode parse = U_ZERO_ERROR;
     const icu::Locale plain = icu::Locale::forLanguageTag(tag, parse);
-    if (U_SUCCESS(parse) && !plain.isBogus() && locale::locale_data_of(plain.getName()) == locale::LocaleData::DefaultOnly) tag = "und";
+    if (U_SUCCESS(parse) && !plain.isBogus() &&
+        locale::locale_data_of(plain.getName()) == locale::LocaleData::DefaultOnly)
+      tag = "und";
   }
   if (const auto nu = locale.keyword("nu"); nu && !nu->empty() && nu->find('-') == std::string_view::npos) {
     tag += "-u-nu-";
@@ -71,9 +73,7 @@ std::optional<icu::ResourceBundle> find_resource(const char* locale_name, const 
   return found;
 }
 
-bool resource_exists(const char* locale_name, const char* path) {
-  return find_resource(locale_name, path).has_value();
-}
+bool resource_exists(const char* locale_name, const char* path) { return find_resource(locale_name, path).has_value(); }
 
 std::uint8_t minimum_grouping_digits(const icu::Locale& locale) {
   auto value = find_resource(locale.getBaseName(), "NumberElements/minimumGroupingDigits");
@@ -90,8 +90,7 @@ std::string symbol_text(const icu::DecimalFormatSymbols& symbols,
   return to_utf8(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
 }
 
-std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style,
-                                              UErrorCode& status) {
+std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style, UErrorCode& status) {
   std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(locale, style, status));
   if (U_FAILURE(status)) return std::nullopt;
   const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
@@ -125,8 +124,7 @@ std::optional<AffixPair> probe_affixes(const icu::number::LocalizedNumberFormatt
         if (start < 0 || cfp.getStart() < start) start = cfp.getStart();
         if (cfp.getLimit() > end) end = cfp.getLimit();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (U_FAILURE(status) || start < 0) return std::nullopt;

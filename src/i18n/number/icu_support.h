@@ -5,8 +5,8 @@
 #include <unicode/formattedvalue.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
-#include <unicode/unum.h>
 #include <unicode/resbund.h>
+#include <unicode/unum.h>
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +38,7 @@ bool resource_exists(const char* locale_name, const char* path);
 std::uint8_t minimum_grouping_digits(const icu::Locale& locale);
 
 // One of the locale's number symbols, in UTF-8.
-std::string symbol_text(const icu::DecimalFormatSymbols& symbols,
-                        icu::DecimalFormatSymbols::ENumberFormatSymbol which);
+std::string symbol_text(const icu::DecimalFormatSymbols& symbols, icu::DecimalFormatSymbols::ENumberFormatSymbol which);
 
 // Grouping sizes of the locale's number pattern of `style` (0: never
 // group); the secondary size equals the primary when the pattern gives
@@ -48,8 +47,7 @@ struct GroupingSizes {
   std::uint8_t primary = 0;
   std::uint8_t secondary = 0;
 };
-std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style,
-                                              UErrorCode& status);
+std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style, UErrorCode& status);
 
 // The affixes with which the formatter writes `value`: text before the first
 // and after the last digit or separator field.

@@ -39,12 +39,9 @@ I18nResult<NumberInputSymbols> build_number_formatter(const locale::LocaleId& lo
     return I18nError::make(I18nErrorCode::NumberParseData, std::move(message));
   };
   switch (loaded.failure) {
-    case DecimalDataFailure::symbols:
-      return parse_data("symbols");
-    case DecimalDataFailure::digits:
-      return parse_data("digits");
-    case DecimalDataFailure::data:
-      break;
+    case DecimalDataFailure::symbols: return parse_data("symbols");
+    case DecimalDataFailure::digits: return parse_data("digits");
+    case DecimalDataFailure::data: break;
   }
   return wrap_format_data_error("number parser", profile_name, loaded.error);
 }

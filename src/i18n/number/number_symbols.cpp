@@ -81,9 +81,7 @@ std::string DecimalFormatData::format(const decimal::Decimal& value) const {
       renderer.append_unsigned(out, value);
       out += symbols.plus_suffix;
       break;
-    case decimal::Sign::none:
-      renderer.append_unsigned(out, value);
-      break;
+    case decimal::Sign::none: renderer.append_unsigned(out, value); break;
   }
   return out;
 }
@@ -130,9 +128,8 @@ DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
   s.secondary_group = grouping->secondary;
 
   // Sign affixes as the formatter writes them around the digits.
-  auto signed_formatter = icu::number::NumberFormatter::withLocale(with_system)
-                              .sign(UNUM_SIGN_ALWAYS)
-                              .grouping(UNUM_GROUPING_OFF);
+  auto signed_formatter =
+      icu::number::NumberFormatter::withLocale(with_system).sign(UNUM_SIGN_ALWAYS).grouping(UNUM_GROUPING_OFF);
   auto minus = probe_affixes(signed_formatter, -1, status);
   auto plus = probe_affixes(signed_formatter, 1, status);
   if (U_FAILURE(status) || !minus || !plus) return fail(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR);

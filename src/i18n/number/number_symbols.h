@@ -27,7 +27,7 @@ struct NumberInputSymbols {
   std::string minus_suffix;
   std::string plus_prefix;
   std::string plus_suffix;
-  std::string numbering_system;       // whose symbols were loaded
+  std::string numbering_system;        // whose symbols were loaded
   std::array<std::string, 10> digits;  // UTF-8, zero to nine
   std::uint8_t primary_group = 3;
   std::uint8_t secondary_group = 3;  // equals primary_group when the data gives none
@@ -77,6 +77,5 @@ struct DecimalFormatResult {
 // digits of the -u-nu- system when it is a decimal system, else those of
 // the loaded symbols. Algorithmic systems never supply digits.
 DecimalFormatResult load_decimal_format(const locale::LocaleId& locale);
-
 
 }  // namespace velto::i18n::number

@@ -12,18 +12,17 @@ PercentFormatterResult build_percent_formatter(const locale::LocaleId& locale, S
   if (!number.data) return {std::nullopt, std::move(number.error)};
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale loc(number.data->icu_locale.c_str());
-  auto base = icu::number::NumberFormatter::withLocale(loc)
-                  .unit(icu::MeasureUnit::getPercent())
-                  .grouping(UNUM_GROUPING_OFF);
+  auto base =
+      icu::number::NumberFormatter::withLocale(loc).unit(icu::MeasureUnit::getPercent()).grouping(UNUM_GROUPING_OFF);
   auto negative = probe_affixes(base, -1, status);
   auto positive = probe_affixes(base, 1, status);
   auto plus = probe_affixes(base.sign(UNUM_SIGN_ALWAYS), 1, status);
   if (U_FAILURE(status) || !negative || !positive || !plus) {
     return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR)};
   }
-  return {PercentFormatter{std::move(*number.data), std::move(*negative), std::move(*positive),
-                           std::move(*plus), display},
-          {}};
+  return {
+      PercentFormatter{std::move(*number.data), std::move(*negative), std::move(*positive), std::move(*plus), display},
+      {}};
 }
 
 std::string render_percent_text(const PercentFormatter& formatter, const decimal::Decimal& value) {

@@ -33,7 +33,8 @@ RelativeTimeFormatterResult build_relative_time_formatter(const locale::LocaleId
   const icu::Locale loc(number.data->icu_locale.c_str());
   UErrorCode status = U_ZERO_ERROR;
   std::shared_ptr<const icu::PluralRules> rules(icu::PluralRules::forLocale(loc, UPLURAL_TYPE_CARDINAL, status));
-  if (U_FAILURE(status) || !rules) return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_MISSING_RESOURCE_ERROR)};
+  if (U_FAILURE(status) || !rules)
+    return {std::nullopt, u_errorName(U_FAILURE(status) ? status : U_MISSING_RESOURCE_ERROR)};
   auto future = read_patterns(loc.getBaseName(), "fields/day/relativeTime/future");
   auto past = read_patterns(loc.getBaseName(), "fields/day/relativeTime/past");
   if (!future || !past) return {std::nullopt, u_errorName(U_MISSING_RESOURCE_ERROR)};

@@ -31,8 +31,7 @@ bool has_bidi_control(std::string_view text) {
   return false;
 }
 
-std::optional<std::string_view> strip_affixes(std::string_view text, std::string_view prefix,
-                                              std::string_view suffix) {
+std::optional<std::string_view> strip_affixes(std::string_view text, std::string_view prefix, std::string_view suffix) {
   if (text.size() < prefix.size() + suffix.size()) return std::nullopt;
   if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
   if (!ends_with(text, suffix)) return std::nullopt;

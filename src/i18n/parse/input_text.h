@@ -37,8 +37,7 @@ bool has_bidi_control(std::string_view text);
 
 // The text between `prefix` at the start and `suffix` at the end, the two
 // not overlapping; nullopt when they do not both match.
-std::optional<std::string_view> strip_affixes(std::string_view text, std::string_view prefix,
-                                              std::string_view suffix);
+std::optional<std::string_view> strip_affixes(std::string_view text, std::string_view prefix, std::string_view suffix);
 
 bool ends_with(std::string_view text, std::string_view tail);
 

@@ -16,7 +16,9 @@ constexpr temporal::IsoDate kDayPeriodProbeDate{2026, 8, 10};
 constexpr temporal::WallTime kMorningProbe{1, 5, 9, 0};
 constexpr temporal::WallTime kAfternoonProbe{13, 5, 9, 0};
 
-I18nError parts_error() { return I18nError::make(I18nErrorCode::TemporalInputData, "could not inspect temporal parts"); }
+I18nError parts_error() {
+  return I18nError::make(I18nErrorCode::TemporalInputData, "could not inspect temporal parts");
+}
 
 I18nError profile_error(I18nErrorCode code, std::string_view profile_name, std::string_view what) {
   std::string message = "temporal profile ";
@@ -73,7 +75,8 @@ I18nResult<std::vector<MonthNameEntry>> learn_month_names(const temporal::Tempor
 
 I18nResult<std::vector<DayPeriodEntry>> learn_day_periods(const temporal::TemporalFormatter& formatter) {
   std::vector<DayPeriodEntry> out;
-  for (const auto& [time, period] : {std::pair{kMorningProbe, DayPeriod::am}, std::pair{kAfternoonProbe, DayPeriod::pm}}) {
+  for (const auto& [time, period] :
+       {std::pair{kMorningProbe, DayPeriod::am}, std::pair{kAfternoonProbe, DayPeriod::pm}}) {
     auto text = find_part_text(formatter, kDayPeriodProbeDate, time, "datetime", "dayPeriod");
     if (!text) return std::move(text.error());
     if (!text.value()) continue;
@@ -100,8 +103,8 @@ I18nResult<std::optional<std::string>> find_part_text(const temporal::TemporalFo
   for (const auto& part : rendered->parts) {
     if (part.category != category || part.name != name) continue;
     if (part.end > rendered->text.size() || part.start > part.end) return parts_error();
-    return std::optional(number::strip_bidi_marks(
-        std::string_view(rendered->text).substr(part.start, part.end - part.start)));
+    return std::optional(
+        number::strip_bidi_marks(std::string_view(rendered->text).substr(part.start, part.end - part.start)));
   }
   return std::optional<std::string>();
 }
@@ -126,7 +129,8 @@ I18nResult<TemporalInputLayout> inspect_temporal_parts(const temporal::TemporalF
     }
     taken.push_back({part.start, part.end, *field});
   }
-  if (taken.empty()) return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "resolved no editable fields");
+  if (taken.empty())
+    return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "resolved no editable fields");
   std::stable_sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
@@ -148,7 +152,8 @@ I18nResult<TemporalInputLayout> inspect_temporal_parts(const temporal::TemporalF
   layout.literals.push_back(number::strip_bidi_marks(text.substr(previous_end)));
   for (std::size_t i = 1; i + 1 < layout.literals.size(); ++i) {
     if (layout.literals[i].empty()) {
-      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "has no visible separator between fields");
+      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name,
+                           "has no visible separator between fields");
     }
   }
   if (layout.has(TemporalField::hour)) layout.hour_cycle = pattern_hour_cycle(formatter.pattern());
@@ -160,7 +165,8 @@ std::optional<I18nError> check_temporal_fields_supported(const std::vector<Tempo
                                                          std::string_view profile_name) {
   for (const auto f : required) {
     if (std::find(fields.begin(), fields.end(), f) == fields.end()) {
-      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name, "did not resolve the required fields");
+      return profile_error(I18nErrorCode::TemporalInputUnsupported, profile_name,
+                           "did not resolve the required fields");
     }
   }
   return std::nullopt;

@@ -47,14 +47,10 @@ void write_time_members(json::Writer& w, std::uint8_t hour, std::uint8_t minute,
 
 std::string_view json_name(ParseState state) {
   switch (state) {
-    case ParseState::valid:
-      return "valid";
-    case ParseState::incomplete:
-      return "incomplete";
-    case ParseState::invalid:
-      return "invalid";
-    case ParseState::ambiguous:
-      return "ambiguous";
+    case ParseState::valid: return "valid";
+    case ParseState::incomplete: return "incomplete";
+    case ParseState::invalid: return "invalid";
+    case ParseState::ambiguous: return "ambiguous";
   }
   return "invalid";
 }
@@ -120,8 +116,7 @@ std::string write_number_parse_result(const NumberParseResult& result) {
   return w.take();
 }
 
-I18nError parse_result_json_error(I18nErrorCode code, std::string_view text, std::uint64_t line,
-                                  std::uint64_t column) {
+I18nError parse_result_json_error(I18nErrorCode code, std::string_view text, std::uint64_t line, std::uint64_t column) {
   std::string message(text);
   if (line != 0) {
     message += " at line ";

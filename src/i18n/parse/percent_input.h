@@ -30,8 +30,8 @@ struct PercentPattern {
 };
 
 struct PercentInputParser {
-  number::NumberInputSymbols numbers;       // scans the number between the affixes
-  std::array<PercentPattern, 3> patterns;   // negative, explicitly signed, standard
+  number::NumberInputSymbols numbers;      // scans the number between the affixes
+  std::array<PercentPattern, 3> patterns;  // negative, explicitly signed, standard
 };
 
 // Index of each pattern in `PercentInputParser::patterns`.

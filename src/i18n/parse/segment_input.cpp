@@ -7,8 +7,7 @@ namespace velto::i18n::parse {
 
 namespace {
 
-Scanned<std::string> scan_segment_digits(std::string_view segment, const LocaleDigits& digits,
-                                         std::size_t max_digits) {
+Scanned<std::string> scan_segment_digits(std::string_view segment, const LocaleDigits& digits, std::size_t max_digits) {
   if (has_bidi_control(segment)) return invalid(kind::bidi_control);
   const std::string bare = number::strip_bidi_marks(segment);
   auto read = scan_date_field(bare, digits, max_digits);

@@ -140,8 +140,7 @@ TimeParseResult check_time_fields(const TemporalFieldMap& fields, std::optional<
 
 DateTimeParseResult check_datetime_fields(const TemporalFieldMap& fields,
                                           std::optional<std::int32_t> two_digit_year_start,
-                                          const temporal::TemporalFormatter& calendar,
-                                          std::optional<HourCycle> cycle) {
+                                          const temporal::TemporalFormatter& calendar, std::optional<HourCycle> cycle) {
   const auto date = check_date_fields(fields, two_digit_year_start, calendar);
   const auto time = check_time_fields(fields, cycle);
   if (!date.is_valid()) return DateTimeParseResult::fail(date.state, *date.error);

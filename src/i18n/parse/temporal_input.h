@@ -39,7 +39,6 @@ I18nResult<TemporalParser> build_datetime_parser(const locale::LocaleId& locale,
 // Refuses the calendars that need an era or leap month to name a date:
 // I18N_DATE_INPUT_CALENDAR "date profile {name} needs explicit era or
 // leap-month fields for calendar {Calendar}".
-std::optional<I18nError> check_input_calendar(const temporal::TemporalFormatter& parser,
-                                              std::string_view profile_name);
+std::optional<I18nError> check_input_calendar(const temporal::TemporalFormatter& parser, std::string_view profile_name);
 
 }  // namespace velto::i18n::parse

@@ -51,12 +51,9 @@ std::optional<I18nError> check_required(const TemporalInputLayout& layout, Requi
   static constexpr TemporalField kDateTime[] = {TemporalField::year, TemporalField::month, TemporalField::day,
                                                 TemporalField::hour, TemporalField::minute};
   switch (required) {
-    case Required::nothing:
-      return std::nullopt;
-    case Required::date_fields:
-      return check_temporal_fields_supported(layout.fields, kDate, profile_name);
-    case Required::datetime_fields:
-      return check_temporal_fields_supported(layout.fields, kDateTime, profile_name);
+    case Required::nothing: return std::nullopt;
+    case Required::date_fields: return check_temporal_fields_supported(layout.fields, kDate, profile_name);
+    case Required::datetime_fields: return check_temporal_fields_supported(layout.fields, kDateTime, profile_name);
     case Required::hour_and_minute:
       if (layout.has(TemporalField::hour) && layout.has(TemporalField::minute)) return std::nullopt;
       break;
@@ -100,14 +97,14 @@ I18nResult<std::shared_ptr<LearnedInput>> learn_input(TemporalKind kind, Profile
   if (!layout) return std::move(layout.error());
   if (auto fault = check_required(layout.value(), required, profile_name)) return std::move(*fault);
   if (kind != TemporalKind::time && !layout.value().numeric_month) {
-    auto names = kind == TemporalKind::date ? resolve_date_input(*parser.value())
-                                            : resolve_datetime_input(*parser.value());
+    auto names =
+        kind == TemporalKind::date ? resolve_date_input(*parser.value()) : resolve_datetime_input(*parser.value());
     if (!names) return std::move(names.error());
     layout.value().month_names = std::move(names.value());
   }
   if (kind != TemporalKind::date && layout.value().has(TemporalField::day_period)) {
-    auto periods = kind == TemporalKind::time ? resolve_time_input(*parser.value())
-                                              : resolve_datetime_time_input(*parser.value());
+    auto periods =
+        kind == TemporalKind::time ? resolve_time_input(*parser.value()) : resolve_datetime_time_input(*parser.value());
     if (!periods) return std::move(periods.error());
     layout.value().day_periods = std::move(periods.value());
   }
@@ -195,8 +192,7 @@ I18nResult<std::string> parse_datetime_json(const FormatRegistrySpec& registry, 
                                             std::string_view profile, std::string_view input) {
   auto found = datetime_input_mode(registry.datetime, profile, TemporalInputMode::StrictText);
   if (!found) return std::move(found.error());
-  auto learned =
-      learn_input(TemporalKind::datetime, found.value()->length, locale, profile, Required::datetime_fields);
+  auto learned = learn_input(TemporalKind::datetime, found.value()->length, locale, profile, Required::datetime_fields);
   if (!learned) return std::move(learned.error());
   LearnedInput& l = *learned.value();
   auto scanned = scan_temporal_text(l.layout, input, l.symbols);

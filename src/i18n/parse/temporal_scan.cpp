@@ -83,15 +83,12 @@ Scanned<TemporalFieldMap> scan_temporal_text(const TemporalInputLayout& layout, 
     const TemporalField field = layout.fields[i];
     auto read = [&]() -> Scanned<FieldText> {
       switch (field) {
-        case TemporalField::year:
-          return scan_date_field(rest, digits, kMaxYearDigits);
+        case TemporalField::year: return scan_date_field(rest, digits, kMaxYearDigits);
         case TemporalField::month:
           return layout.numeric_month ? scan_date_field(rest, digits, kMaxFieldDigits)
                                       : match_month_name(layout.month_names, rest);
-        case TemporalField::day_period:
-          return match_day_period(layout.day_periods, rest);
-        default:
-          return scan_date_field(rest, digits, kMaxFieldDigits);
+        case TemporalField::day_period: return match_day_period(layout.day_periods, rest);
+        default: return scan_date_field(rest, digits, kMaxFieldDigits);
       }
     }();
     if (!read) return read.error;

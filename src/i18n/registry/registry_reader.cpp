@@ -9,9 +9,9 @@ namespace velto::i18n {
 namespace {
 
 using json::Field;
-using json::Reader;
 using json::read_enum;
 using json::read_record;
+using json::Reader;
 
 // A nullable value or nested record.
 template <class T, class ReadFn>
@@ -43,9 +43,9 @@ constexpr Field kDateTimeFields[] = {{"length", true}, {"time_zone_name", true},
 constexpr Field kRelativeTimeFields[] = {{"unit", true}};
 constexpr Field kListFields[] = {{"kind", true}, {"length", true}};
 constexpr Field kUnitFields[] = {{"width", true}};
-constexpr Field kRegistryFields[] = {{"number", false}, {"percent", false},       {"currency", false},
-                                     {"date", false},   {"time", false},          {"datetime", false},
-                                     {"relative_time", false}, {"list", false},   {"unit", false}};
+constexpr Field kRegistryFields[] = {{"number", false},        {"percent", false}, {"currency", false},
+                                     {"date", false},          {"time", false},    {"datetime", false},
+                                     {"relative_time", false}, {"list", false},    {"unit", false}};
 
 bool read_profile(Reader& r, NumberProfile& out) {
   return read_record(r, "NumberProfile", kNumberFields, [&](std::size_t) {

@@ -7,9 +7,9 @@ namespace velto::i18n {
 namespace {
 
 using json::Field;
-using json::Reader;
 using json::read_list;
 using json::read_record;
+using json::Reader;
 
 constexpr std::string_view kPolicyNames[] = {"ignore", "warning", "error"};
 
@@ -17,8 +17,12 @@ constexpr Field kRequestFields[] = {{"schema_version", true}, {"active_locales",
                                     {"packages", true},       {"catalogs", true},       {"link_units", false},
                                     {"formats", false}};
 constexpr Field kPackageFields[] = {{"name", true}, {"source_locale", true}, {"exports", false}};
-constexpr Field kCatalogFields[] = {{"path", true},   {"package", true}, {"layer", true},
-                                    {"precedence", true}, {"locale", true}, {"source", true},
+constexpr Field kCatalogFields[] = {{"path", true},
+                                    {"package", true},
+                                    {"layer", true},
+                                    {"precedence", true},
+                                    {"locale", true},
+                                    {"source", true},
                                     {"missing_param_type", false}};
 constexpr Field kLinkUnitFields[] = {{"artifact_json", true}, {"layer", true}, {"precedence", true}};
 

@@ -86,8 +86,7 @@ class PlainScan {
   }
   // The exact bytes of `literal` next (no white space first).
   [[gnu::always_inline]] bool take_literal(std::string_view literal) {
-    if (static_cast<std::size_t>(end_ - p_) < literal.size() ||
-        std::memcmp(p_, literal.data(), literal.size()) != 0) {
+    if (static_cast<std::size_t>(end_ - p_) < literal.size() || std::memcmp(p_, literal.data(), literal.size()) != 0) {
       return false;
     }
     p_ += literal.size();
@@ -144,8 +143,8 @@ class PlainScan {
   if (scan.take_literal("{\"type\":")) {
     if (!scan.string(arg.type)) return false;
     if (scan.take_literal(",\"value\":")) return scan.string(arg.value) && scan.take('}');
-    return scan.take(',') && scan.string(key) && tagged_member(key) == 1 && scan.take(':') &&
-           scan.string(arg.value) && scan.take('}');
+    return scan.take(',') && scan.string(key) && tagged_member(key) == 1 && scan.take(':') && scan.string(arg.value) &&
+           scan.take('}');
   }
   if (!scan.take('{') || !scan.string(key) || !scan.take(':')) return false;
   const int first = tagged_member(key);

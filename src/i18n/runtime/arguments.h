@@ -2,8 +2,8 @@
 // Typed message arguments (args_json): parameter name to {type, value},
 // where both are strings and the value is the textual form of its wire type.
 
-#include <functional>
 #include <forward_list>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -13,7 +13,7 @@
 namespace velto::i18n::runtime {
 
 struct TaggedArg {
-  std::string type;   // "str", "int", "decimal", "datetime" or "slot"
+  std::string type;  // "str", "int", "decimal", "datetime" or "slot"
   std::string value;
   bool operator==(const TaggedArg&) const = default;
 };

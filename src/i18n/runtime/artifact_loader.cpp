@@ -72,11 +72,11 @@ std::vector<std::string> syntax_error_messages(const std::vector<fluent::FtlSynt
 }
 
 I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const fluent::SourceSpanText& text,
-                                             const ValidatedRegistry& formats) {
+                                              const ValidatedRegistry& formats) {
   const locale::LocaleParseResult parsed = locale::parse_locale_id(locale_key);
   if (!parsed.locale) {
     return I18nError::make(I18nErrorCode::ArtifactLocale, "invalid artifact locale " + std::string(locale_key) + ": " +
-                                                       std::string(locale::describe(parsed.error)));
+                                                              std::string(locale::describe(parsed.error)));
   }
   // The bundle's language list: the language-identifier part alone.
   std::string language;
@@ -84,7 +84,7 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   const locale::LocaleParseResult language_id = locale::parse_locale_id(language);
   if (!language_id.locale) {
     return I18nError::make(I18nErrorCode::ArtifactLocale, "invalid Fluent locale " + std::string(locale_key) + ": " +
-                                                       std::string(locale::describe(language_id.error)));
+                                                              std::string(locale::describe(language_id.error)));
   }
   fluent::FluentBundle bundle(std::move(language));
   bundle.set_use_isolating(false);
@@ -92,8 +92,9 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
 
   fluent::ParseResult resource = fluent::parse_ftl_source(text);
   if (!resource.errors.empty()) {
-    return I18nError::make(I18nErrorCode::ArtifactSource, "invalid linked artifact: " + fluent::describe_error_list(
-                                                                                     syntax_error_messages(resource.errors)));
+    return I18nError::make(
+        I18nErrorCode::ArtifactSource,
+        "invalid linked artifact: " + fluent::describe_error_list(syntax_error_messages(resource.errors)));
   }
   const std::vector<std::string> conflicts =
       bundle.add_resource(std::make_shared<const fluent::Resource>(std::move(resource.resource)));
@@ -193,25 +194,27 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compiled_artifact(s
   }
   if (doc.schema_version != kCompiledSchemaVersion) {
     return I18nError::make(I18nErrorCode::ArtifactVersion, "expected compiled schema " +
-                                                        std::to_string(kCompiledSchemaVersion) + ", got " +
-                                                        std::to_string(doc.schema_version));
+                                                               std::to_string(kCompiledSchemaVersion) + ", got " +
+                                                               std::to_string(doc.schema_version));
   }
   if (doc.compiler_version != kCompilerVersion) {
     return I18nError::make(I18nErrorCode::CompilerVersion, "artifact compiler version " + doc.compiler_version +
-                                                        " does not match runtime version " +
-                                                        std::string(kCompilerVersion));
+                                                               " does not match runtime version " +
+                                                               std::string(kCompilerVersion));
   }
   auto validated = validate_format_registry(doc.formats.clone());
   if (!validated) return std::move(validated.error());
   ValidatedRegistry& formats = validated.value();
   if (formats.revision != doc.formats_revision) {
-    return I18nError::make(I18nErrorCode::FormatRevision, "compiled format registry revision does not match its contents");
+    return I18nError::make(I18nErrorCode::FormatRevision,
+                           "compiled format registry revision does not match its contents");
   }
   // Hashed as it is written: the input of a large compile is several times
   // its artifact text.
   if (artifact_revision_of(doc.compiler_version, i18n::artifact_views(doc.artifacts), doc.manifest, doc.source_maps,
                            doc.diagnostics, doc.formats, formats.revision) != doc.revision) {
-    return I18nError::make(I18nErrorCode::ArtifactRevision, "compiled artifact revision does not match its semantic contents");
+    return I18nError::make(I18nErrorCode::ArtifactRevision,
+                           "compiled artifact revision does not match its semantic contents");
   }
   return build_state(std::move(doc), std::move(formats));
 }
@@ -237,14 +240,13 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(Comp
 }
 
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
-                                                       const SharedArtifactTexts& artifacts) {
+                                                        const SharedArtifactTexts& artifacts) {
   auto validated = validate_format_registry(result.formats.clone());
   if (!validated) return std::move(validated.error());
   return prepare_state(result, artifacts, std::move(validated.value()));
 }
 
-std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
-                                                                       CompileResult result) {
+std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared, CompileResult result) {
   CompiledCatalogState& state = *prepared.state;
   // A swap moves no entry (nor a key), so the index built over the result's
   // manifest now points into the state's.

@@ -45,8 +45,7 @@ struct LoadPreparation {
   std::shared_ptr<CompiledCatalogState> state;
 };
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
-                                                       const SharedArtifactTexts& artifacts);
-std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared,
-                                                                       CompileResult result);
+                                                        const SharedArtifactTexts& artifacts);
+std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared, CompileResult result);
 
 }  // namespace velto::i18n::runtime

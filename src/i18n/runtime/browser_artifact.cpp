@@ -51,10 +51,9 @@ void write_messages(json::Writer& out, const std::map<std::string, const Manifes
 
 bool read_browser_artifact_request(std::string_view text, BrowserArtifactRequest& out, json::ReadError& error) {
   json::Reader r(text);
-  const bool ok = json::read_record(r, "BrowserArtifactRequest", kRequestFields,
-                                    [&](std::size_t f) {
-                                      return json::read_string_list(r, f == 0 ? out.outputs : out.messages);
-                                    }) &&
+  const bool ok = json::read_record(
+                      r, "BrowserArtifactRequest", kRequestFields,
+                      [&](std::size_t f) { return json::read_string_list(r, f == 0 ? out.outputs : out.messages); }) &&
                   r.finish_document();
   if (!ok) error = r.take_error();
   return ok;

@@ -53,8 +53,9 @@ std::optional<I18nError> check_argument(std::string_view name, std::string_view 
                              " expects a safe scalar wire type, got " + json::quoted_excerpt(arg.type));
     }
   } else if (arg.type != *wire) {
-    return parameter_error(I18nErrorCode::ArgumentTag, name,
-                           " expects wire type " + json::quoted_excerpt(*wire) + ", got " + json::quoted_excerpt(arg.type));
+    return parameter_error(
+        I18nErrorCode::ArgumentTag, name,
+        " expects wire type " + json::quoted_excerpt(*wire) + ", got " + json::quoted_excerpt(arg.type));
   }
   if (!is_printable_ascii(arg.value)) {
     if (fluent::contains_bidi_control(arg.value)) {
@@ -87,7 +88,7 @@ I18nError argument_json_error(std::string_view reader_error) {
 }
 
 I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
-                                             std::string_view output) {
+                                              std::string_view output) {
   if (const ResolvedOutput* found = state.outputs.find(locale, output)) return found;
   std::string message = "no compiled output ";
   json::append_quoted_excerpt(message, output);
@@ -144,8 +145,7 @@ std::optional<I18nError> format_message_text(const CompiledCatalogState& state, 
 }
 
 I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,
-                                                     const ResolvedOutput& found,
-                                                     std::span<const ArgumentView> args) {
+                                                     const ResolvedOutput& found, std::span<const ArgumentView> args) {
   MessageResolution out;
   if (auto error = format_with_arguments(output, found, args, out.text)) return std::move(*error);
   const ManifestEntry& entry = *found.entry;
@@ -192,7 +192,8 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
   // The loader guarantees these three; they stay as checks all the same.
   if (!found.bundle) return I18nError::make(I18nErrorCode::ArtifactBundle, "manifest points to a missing bundle");
   if (!found.message) return I18nError::make(I18nErrorCode::ArtifactMessage, "manifest points to a missing message");
-  if (!found.message->value) return I18nError::make(I18nErrorCode::ArtifactValue, "linked internal message has no value");
+  if (!found.message->value)
+    return I18nError::make(I18nErrorCode::ArtifactValue, "linked internal message has no value");
 
   std::vector<std::string> errors;
   found.bundle->format_pattern_into(*found.message->value, fluent_args.items(), errors, out);

@@ -34,7 +34,7 @@ std::string output_name(std::string_view message_id, const std::optional<std::st
 // The manifest entry of the output for exactly this locale, or
 // I18N_OUTPUT_MISSING.
 I18nResult<const ResolvedOutput*> find_output(const CompiledCatalogState& state, std::string_view locale,
-                                             std::string_view output);
+                                              std::string_view output);
 
 // Reads args_json and resolves. There is no run-time fallback: the manifest
 // entry names the bundle, and the message is formatted with that bundle's
@@ -62,8 +62,7 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
 // The same with arguments already read, sorted by name and unique (the
 // rich path adds its markers).
 I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, std::string_view output,
-                                                     const ResolvedOutput& found,
-                                                     std::span<const ArgumentView> args);
+                                                     const ResolvedOutput& found, std::span<const ArgumentView> args);
 
 // "{"a", "b"}": the quoted name of each item, in the range's (byte) order.
 template <class Range, class NameOf>

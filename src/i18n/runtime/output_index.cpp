@@ -61,8 +61,7 @@ void OutputIndex::rehash(std::size_t capacity) {
   const std::size_t mask = capacity - 1;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     const Entry& entry = entries_[e];
-    const std::uint64_t hash =
-        hash_of(locales_[entry.locale], std::string_view(entry.output, entry.output_size));
+    const std::uint64_t hash = hash_of(locales_[entry.locale], std::string_view(entry.output, entry.output_size));
     std::size_t i = hash & mask;
     while (slots_[i].entry != 0) i = (i + 1) & mask;
     slots_[i] = Slot{static_cast<std::uint32_t>(e + 1), static_cast<std::uint32_t>(hash >> 32)};

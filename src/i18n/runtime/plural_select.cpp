@@ -34,8 +34,7 @@ const icu::number::LocalizedNumberFormatter& operand_formatter(int fraction) {
 
 }  // namespace
 
-I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const locale::LocaleId& locale,
-                                                                      PluralKind kind) {
+I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const locale::LocaleId& locale, PluralKind kind) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale icu_locale = number::icu_locale(locale, status);
   std::unique_ptr<icu::PluralRules> rules;

@@ -19,8 +19,7 @@ enum class PluralKind : unsigned char { cardinal, ordinal };
 // The locale's rules, with the locale data's fallback to its parents.
 // I18N_PLURAL_DATA: "could not load {cardinal|ordinal} plural rules for
 // {locale}: {reason}".
-I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const locale::LocaleId& locale,
-                                                                      PluralKind kind);
+I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const locale::LocaleId& locale, PluralKind kind);
 
 // "zero", "one", "two", "few", "many" or "other" for the value with its
 // visible fraction digits (1.50 has two); nullopt when the library fails.

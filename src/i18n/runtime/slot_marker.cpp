@@ -42,8 +42,7 @@ void add_marker_windows(std::string_view text, std::unordered_set<std::string>& 
   }
 }
 
-void add_joined_marker_windows(const std::vector<std::string_view>& texts,
-                               std::unordered_set<std::string>& windows) {
+void add_joined_marker_windows(const std::vector<std::string_view>& texts, std::unordered_set<std::string>& windows) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string_view text = texts[i];
     // The prefix holds no line feed, so it never spans two texts; only the

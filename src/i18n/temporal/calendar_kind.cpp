@@ -62,10 +62,8 @@ bool needs_era_or_leap_month_fields(CalendarKind kind) {
     case CalendarKind::hebrew:
     case CalendarKind::hijri_simulated_mecca:
     case CalendarKind::japanese:
-    case CalendarKind::roc:
-      return true;
-    default:
-      return false;
+    case CalendarKind::roc: return true;
+    default: return false;
   }
 }
 

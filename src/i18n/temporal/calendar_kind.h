@@ -12,17 +12,17 @@ enum class CalendarKind : std::uint8_t {
   chinese,
   coptic,
   dangi,
-  ethiopian,            // Amete Mihret era
+  ethiopian,  // Amete Mihret era
   ethiopian_amete_alem,
   gregorian,
   hebrew,
-  hijri_civil,          // tabular, Friday epoch
-  hijri_tabular,        // tabular, Thursday epoch
+  hijri_civil,    // tabular, Friday epoch
+  hijri_tabular,  // tabular, Thursday epoch
   hijri_simulated_mecca,
   hijri_umm_al_qura,
   indian,
   iso,
-  japanese,             // every era the data knows
+  japanese,  // every era the data knows
   persian,
   roc,
 };

@@ -86,8 +86,7 @@ bool is_day_period_letter(char16_t c) { return c == u'a' || c == u'b' || c == u'
 
 // Spaces and bidi marks that only separate a field from its neighbour.
 bool is_separator_space(char16_t c) {
-  return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009 || c == 0x200E || c == 0x200F ||
-         c == 0x061C;
+  return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009 || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 bool is_blank(const icu::UnicodeString& raw) {

@@ -184,8 +184,7 @@ std::unique_ptr<GregorianRenderer> GregorianRenderer::build(const icu::SimpleDat
         op.field = Field::zone;
         out->has_zone_ = true;
         break;
-      default:
-        return nullptr;
+      default: return nullptr;
     }
     if (names < 0) return nullptr;
     if (count > 2 && op.field != Field::year && op.field != Field::zone && op.field != Field::era &&

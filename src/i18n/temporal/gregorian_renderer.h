@@ -37,8 +37,7 @@ class GregorianRenderer {
   // `day_period` is asked once for each hour of the day, on and off the
   // hour, when the pattern has a b or B field: the library keeps the rules
   // of those periods to itself, and they change only on whole hours.
-  static std::unique_ptr<GregorianRenderer> build(const icu::SimpleDateFormat& format,
-                                                  const DayPeriodText& day_period);
+  static std::unique_ptr<GregorianRenderer> build(const icu::SimpleDateFormat& format, const DayPeriodText& day_period);
 
   // Appends the text of the date and time to `out`. `zone_name` is the zone
   // field's text; false (with `out` unchanged) when the pattern has a zone
@@ -50,8 +49,22 @@ class GregorianRenderer {
 
  private:
   enum class Field : std::uint8_t {
-    literal, era, year, month_number, month_name, day, weekday_name, hour_1_12, hour_0_11, hour_0_23,
-    hour_1_24, minute, second, am_pm, day_period, zone
+    literal,
+    era,
+    year,
+    month_number,
+    month_name,
+    day,
+    weekday_name,
+    hour_1_12,
+    hour_0_11,
+    hour_0_23,
+    hour_1_24,
+    minute,
+    second,
+    am_pm,
+    day_period,
+    zone
   };
   struct Op {
     Field field = Field::literal;

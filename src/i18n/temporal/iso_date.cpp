@@ -16,14 +16,19 @@ bool is_iso_leap_year(std::int64_t year) {
 
 std::uint8_t iso_days_in_month(std::int64_t year, unsigned month) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-      return 31;
-    case 4: case 6: case 9: case 11:
-      return 30;
-    case 2:
-      return is_iso_leap_year(year) ? 29 : 28;
-    default:
-      return 0;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
+    case 2: return is_iso_leap_year(year) ? 29 : 28;
+    default: return 0;
   }
 }
 

@@ -4,8 +4,8 @@
 #include <unicode/dtptngen.h>
 #include <unicode/fpositer.h>
 #include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 #include <unicode/numsys.h>
+#include <unicode/timezone.h>
 #include <unicode/udat.h>
 
 #include <algorithm>
@@ -125,10 +125,8 @@ bool continuous_years(CalendarKind kind) {
     case CalendarKind::hijri_umm_al_qura:
     case CalendarKind::hijri_simulated_mecca:
     case CalendarKind::persian:
-    case CalendarKind::indian:
-      return true;
-    default:
-      return false;
+    case CalendarKind::indian: return true;
+    default: return false;
   }
 }
 
@@ -238,7 +236,8 @@ TemporalFormatterResult TemporalFormatter::build(const locale::LocaleId& locale,
       }
     }
   }
-  if (U_FAILURE(status) || !format) return {nullptr, u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR)};
+  if (U_FAILURE(status) || !format)
+    return {nullptr, u_errorName(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR)};
 
   std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
   if (!calendar) return {nullptr, u_errorName(U_MEMORY_ALLOCATION_ERROR)};
@@ -380,8 +379,7 @@ std::optional<RenderedParts> TemporalFormatter::render(const IsoDate& date, cons
       bytes += 1;
     } else if (c < 0x800) {
       bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-               units[i + 1] <= 0xDFFF) {
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       bytes += 4;
       byte_at[i + 1] = bytes;  // never a boundary of a field
       ++i;
@@ -412,10 +410,10 @@ bool TemporalFormatter::render_fast(const GregorianRenderer& renderer, const Iso
 
 void TemporalFormatter::adopt_if_equal(std::unique_ptr<GregorianRenderer> renderer) {
   if (!renderer) return;
-  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8}, {-43, 3, 15}, {7, 11, 27}, {1999, 12, 31},
-                                       {2000, 1, 1}};
-  static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0}, {12, 0, 0, 0}, {9, 31, 7, 0}, {23, 59, 60, 0},
-                                        {0, 0, 0, 0}};
+  static constexpr IsoDate kDates[] = {{2024, 2, 29}, {1986, 6, 8},   {-43, 3, 15},
+                                       {7, 11, 27},   {1999, 12, 31}, {2000, 1, 1}};
+  static constexpr WallTime kTimes[] = {{13, 47, 59, 0}, {0, 5, 6, 0},    {12, 0, 0, 0},
+                                        {9, 31, 7, 0},   {23, 59, 60, 0}, {0, 0, 0, 0}};
   const std::string_view zone = renderer->has_zone() ? "Zz" : "";
   for (std::size_t i = 0; i < std::size(kDates); ++i) {
     const auto expected = library_format(kDates[i], kTimes[i], zone);

@@ -114,12 +114,10 @@ class TemporalFormatter {
   // the calendar first; a time kind ignores the date, a date kind the
   // time). `zone_name` replaces the zone field's text of a formatter built
   // with a zone form. nullopt when the library fails.
-  std::optional<RenderedParts> render(const IsoDate& date, const WallTime& time,
-                                      std::string_view zone_name = {}) const;
+  std::optional<RenderedParts> render(const IsoDate& date, const WallTime& time, std::string_view zone_name = {}) const;
 
   // The rendered text only.
-  std::optional<std::string> format(const IsoDate& date, const WallTime& time,
-                                    std::string_view zone_name = {}) const;
+  std::optional<std::string> format(const IsoDate& date, const WallTime& time, std::string_view zone_name = {}) const;
 
   // `format` always through the library's formatter, never our own
   // Gregorian renderer (tests compare the two).

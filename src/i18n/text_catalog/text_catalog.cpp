@@ -56,12 +56,12 @@ std::string pattern_place(std::string_view origin, std::string_view message_id, 
 }
 
 std::optional<TextCatalogError> check_plain_pattern(const fluent::Pattern& pattern, std::string_view origin,
-                                               std::string_view message_id, const fluent::Attribute* attribute) {
+                                                    std::string_view message_id, const fluent::Attribute* attribute) {
   for (const fluent::PatternElement& element : pattern.elements) {
     const auto* text = std::get_if<fluent::TextElement>(&element);
     if (!text) {
       return TextCatalogError{"unsupported Fluent expression in " + pattern_place(origin, message_id, attribute) +
-             "; TextCatalog accepts only text values and attributes"};
+                              "; TextCatalog accepts only text values and attributes"};
     }
     if (fluent::contains_bidi_control(text->value.text())) {
       return TextCatalogError{"authored bidi-control character in " + pattern_place(origin, message_id, attribute)};
@@ -89,14 +89,15 @@ TextCatalogResult<TextCatalog> build_text_catalog(std::string_view locale, std::
     std::vector<std::string> messages;
     messages.reserve(parsed.errors.size());
     for (const fluent::FtlSyntaxError& e : parsed.errors) messages.push_back(e.message());
-    return TextCatalogError{"invalid Fluent source in " + std::string(origin) + ": " + fluent::describe_error_list(messages)};
+    return TextCatalogError{"invalid Fluent source in " + std::string(origin) + ": " +
+                            fluent::describe_error_list(messages)};
   }
 
   std::map<std::string, TextCatalogEntry, std::less<>> table;
   for (const fluent::Entry& entry : parsed.resource.body) {
     if (const auto* term = std::get_if<fluent::Term>(&entry)) {
       return TextCatalogError{"unsupported Fluent term " + quoted(term->id.name.text()) + " in " + std::string(origin) +
-             "; use CatalogCompiler for linked terms"};
+                              "; use CatalogCompiler for linked terms"};
     }
     const auto* message = std::get_if<fluent::Message>(&entry);
     if (!message) continue;
@@ -112,7 +113,7 @@ TextCatalogResult<TextCatalog> build_text_catalog(std::string_view locale, std::
       std::string_view name = attribute.id.name.text();
       if (std::find(record.attributes.begin(), record.attributes.end(), name) != record.attributes.end()) {
         return TextCatalogError{"duplicate Fluent attribute " + quoted(name) + " on message " + quoted(id) + " in " +
-               std::string(origin)};
+                                std::string(origin)};
       }
       if (auto error = check_plain_pattern(attribute.value, origin, id, &attribute)) return std::move(*error);
       record.attributes.emplace_back(name);
@@ -129,7 +130,7 @@ TextCatalogResult<TextCatalog> build_text_catalog(std::string_view locale, std::
       catalog.bundle->add_resource(std::make_shared<const fluent::Resource>(std::move(parsed.resource)));
   if (!install_errors.empty()) {
     return TextCatalogError{"could not install Fluent source " + std::string(origin) + ": " +
-           fluent::describe_error_list(install_errors)};
+                            fluent::describe_error_list(install_errors)};
   }
   catalog.entries.reserve(table.size());
   for (auto& [id, record] : table) catalog.entries.push_back(std::move(record));
@@ -157,7 +158,8 @@ TextCatalogResult<std::string> format_text_message(const TextCatalog& catalog, s
   std::vector<std::string> errors;
   std::string text = catalog.bundle->format_pattern(*pattern, {}, errors);
   if (!errors.empty()) {
-    return TextCatalogError{"could not format Fluent message " + quoted(message_id) + ": " + fluent::describe_error_list(errors)};
+    return TextCatalogError{"could not format Fluent message " + quoted(message_id) + ": " +
+                            fluent::describe_error_list(errors)};
   }
   return text;
 }

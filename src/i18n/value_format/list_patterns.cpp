@@ -90,12 +90,12 @@ std::unique_ptr<ListJoiner> ListJoiner::build(const icu::Locale& locale, const c
 
   // Lists of one to six items, then pairs and triples ending in words that
   // each connector form reacts to.
-  std::vector<std::string_view> probe = {"\xEE\x80\x80", "\xEE\x80\x81", "\xEE\x80\x82", "\xEE\x80\x83",
-                                         "\xEE\x80\x84", "\xEE\x80\x85"};
+  std::vector<std::string_view> probe = {"\xEE\x80\x80", "\xEE\x80\x81", "\xEE\x80\x82",
+                                         "\xEE\x80\x83", "\xEE\x80\x84", "\xEE\x80\x85"};
   std::vector<std::vector<std::string_view>> lists;
   for (std::size_t n = 1; n <= probe.size(); ++n) lists.emplace_back(probe.begin(), probe.begin() + n);
-  for (const std::string_view word : {"Ian", "hielo", "hiena", "Oscar", "hora", "8", "11", "11 x", "110", "a",
-                                      "\u05D0", "\uFB20", "1"}) {
+  for (const std::string_view word :
+       {"Ian", "hielo", "hiena", "Oscar", "hora", "8", "11", "11 x", "110", "a", "\u05D0", "\uFB20", "1"}) {
     lists.push_back({probe[0], word});
     lists.push_back({probe[0], probe[1], word});
   }

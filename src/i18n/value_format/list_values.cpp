@@ -14,9 +14,7 @@ namespace velto::i18n::value_format {
 
 namespace {
 
-UListFormatterType list_type(ListKind kind) {
-  return kind == ListKind::Or ? ULISTFMT_TYPE_OR : ULISTFMT_TYPE_AND;
-}
+UListFormatterType list_type(ListKind kind) { return kind == ListKind::Or ? ULISTFMT_TYPE_OR : ULISTFMT_TYPE_AND; }
 
 UListFormatterWidth list_width(ListLength length) {
   switch (length) {
@@ -88,8 +86,8 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
   return std::nullopt;
 }
 
-I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
+I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name,
                                                  std::span<const std::string_view> values) {
   ListText joined;
   if (auto error = format_list_into(profiles, locale_text, profile_name, values, joined)) return std::move(*error);

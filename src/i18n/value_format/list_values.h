@@ -1,8 +1,8 @@
 #pragma once
 // Lists joined with the locale's list patterns by a named list profile.
 
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +24,8 @@ struct ListText {
 // Profile ("list"), locale, then the "and" or "or" patterns of the
 // profile's width, found along the locale's fallback chain down to root.
 // Items go in as they are: no escaping, no isolation; no items give "".
-I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
+I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name,
                                                  std::span<const std::string_view> values);
 
 // The same into `out`, for callers that build the text themselves; the

@@ -198,9 +198,8 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
 }
 
 I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
-                                                          std::string_view locale_text,
-                                                          std::string_view profile_name, std::string_view value_text,
-                                                          std::string_view unit) {
+                                                          std::string_view locale_text, std::string_view profile_name,
+                                                          std::string_view value_text, std::string_view unit) {
   thread_local FormatterCache<RelativeTimeEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "relative_time", profile_name);
   if (!profile) return std::move(profile.error());
@@ -220,7 +219,8 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
   if (entry == nullptr) {
     auto formatter = number::build_relative_time_formatter(*locale.value());
     if (!formatter.formatter) return number::wrap_format_data_error("relative_time", profile_name, formatter.error);
-    entry = cache.insert(key, std::make_unique<RelativeTimeEntry>(RelativeTimeEntry{std::move(*formatter.formatter), {}}));
+    entry =
+        cache.insert(key, std::make_unique<RelativeTimeEntry>(RelativeTimeEntry{std::move(*formatter.formatter), {}}));
   }
   // The past patterns for a minus sign (-0 too), chosen by the plural
   // category of the value without its sign.
@@ -233,9 +233,9 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
   return number::fill_placeholder(pattern, f.number.renderer.unsigned_text(magnitude));
 }
 
-I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::string_view value_text, std::string_view unit) {
+I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::string_view value_text,
+                                                 std::string_view unit) {
   thread_local FormatterCache<UnitEntry> cache;
   auto profile = number::lookup_format_profile(profiles, "unit", profile_name);
   if (!profile) return std::move(profile.error());

@@ -37,14 +37,13 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
 // Days from now: negative values (-0 too) take the past patterns, others
 // the future ones; the number is always written, never "tomorrow".
 I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
-                                                          std::string_view locale_text,
-                                                          std::string_view profile_name, std::string_view value_text,
-                                                          std::string_view unit);
+                                                          std::string_view locale_text, std::string_view profile_name,
+                                                          std::string_view value_text, std::string_view unit);
 
 // The unit's pattern at the profile's width for the plural category of the
 // value, with the value (sign included) in its placeholder.
-I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::string_view value_text, std::string_view unit);
+I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::string_view value_text,
+                                                 std::string_view unit);
 
 }  // namespace velto::i18n::value_format

@@ -16,8 +16,8 @@ namespace velto::i18n::value_format {
 
 namespace {
 
-std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field, std::int64_t value,
-                                     std::int64_t low, std::int64_t high) {
+std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field, std::int64_t value, std::int64_t low,
+                                     std::int64_t high) {
   if (value >= low && value <= high) return std::nullopt;
   std::string message = "The ";
   message += field;
@@ -133,12 +133,14 @@ I18nError render_failure(std::string_view kind_word, std::string_view profile_na
 
 }  // namespace
 
-I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::int32_t year, std::uint8_t month, std::uint8_t day) {
+I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::int32_t year, std::uint8_t month,
+                                                 std::uint8_t day) {
   return format_temporal(
       profiles, "date", temporal::TemporalKind::date, locale_text, profile_name,
-      [&](const DateProfile&, temporal::ZoneNameForm) { return check_date_fields(I18nErrorCode::DateValue, year, month, day); },
+      [&](const DateProfile&, temporal::ZoneNameForm) {
+        return check_date_fields(I18nErrorCode::DateValue, year, month, day);
+      },
       [&](TemporalEntry& entry, temporal::ZoneNameForm) -> I18nResult<std::string> {
         auto text = entry.formatter->format({year, month, day}, {});
         if (!text) return render_failure("date", profile_name);
@@ -146,10 +148,9 @@ I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& 
       });
 }
 
-I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
-                                                 std::uint32_t nanosecond) {
+I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::uint8_t hour, std::uint8_t minute,
+                                                 std::uint8_t second, std::uint32_t nanosecond) {
   return format_temporal(
       profiles, "time", temporal::TemporalKind::time, locale_text, profile_name,
       [&](const TimeProfile&, temporal::ZoneNameForm) {

@@ -18,19 +18,17 @@ namespace velto::i18n::value_format {
 // The error code is the method's (I18N_DATE_VALUE, I18N_TIME_VALUE or
 // I18N_DATETIME_VALUE); the message "The {field} = {value} argument is out
 // of range {low}..={high}".
-std::optional<I18nError> check_date_fields(I18nErrorCode code, std::int32_t year, std::uint8_t month,
-                                           std::uint8_t day);
+std::optional<I18nError> check_date_fields(I18nErrorCode code, std::int32_t year, std::uint8_t month, std::uint8_t day);
 std::optional<I18nError> check_time_fields(I18nErrorCode code, std::uint8_t hour, std::uint8_t minute,
                                            std::uint8_t second, std::uint32_t nanosecond);
 
-I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::int32_t year, std::uint8_t month, std::uint8_t day);
+I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::int32_t year, std::uint8_t month,
+                                                 std::uint8_t day);
 
-I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& profiles,
-                                                 std::string_view locale_text, std::string_view profile_name,
-                                                 std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
-                                                 std::uint32_t nanosecond);
+I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::uint8_t hour, std::uint8_t minute,
+                                                 std::uint8_t second, std::uint32_t nanosecond);
 
 // The zone arguments are read only when the profile writes a zone name.
 I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimeProfile>& profiles,

@@ -115,8 +115,8 @@ std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, s
   }
   const bool long_form = form == temporal::ZoneNameForm::long_name;
   const icu::TimeZoneFormat* tzf = &names;
-  const icu::UnicodeString id = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(canonical_id.data(), static_cast<int32_t>(canonical_id.size())));
+  const icu::UnicodeString id =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(canonical_id.data(), static_cast<int32_t>(canonical_id.size())));
   const icu::TimeZone* zone = library_zone(canonical_id, id);
   if (zone == nullptr) {
     status = U_MEMORY_ALLOCATION_ERROR;

@@ -44,8 +44,7 @@ std::unordered_map<std::string, std::string> build_categories() {
         icu::ResourceBundle category = table.getNext(s);
         if (U_FAILURE(s)) break;
         const std::string category_key = category.getKey() ? category.getKey() : "";
-        if (category_key == "compound" || category_key == "coordinate" ||
-            category.getType() != URES_TABLE) {
+        if (category_key == "compound" || category_key == "coordinate" || category.getType() != URES_TABLE) {
           continue;
         }
         category.resetIterator();

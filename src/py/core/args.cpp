@@ -22,8 +22,9 @@ std::string quoted_list(const std::string* names, std::size_t n) {
 
 bool too_many_positional(const Params& p, Py_ssize_t nargs) {
   std::size_t min_pos = p.required < p.positional ? p.required : p.positional;
-  std::string takes = (min_pos == p.positional) ? std::to_string(p.positional)
-                                                 : "from " + std::to_string(min_pos) + " to " + std::to_string(p.positional);
+  std::string takes = (min_pos == p.positional)
+                          ? std::to_string(p.positional)
+                          : "from " + std::to_string(min_pos) + " to " + std::to_string(p.positional);
   PyErr_Format(PyExc_TypeError, "%s takes %s positional argument%s but %zd %s given", p.display_name, takes.c_str(),
                p.positional == 1 ? "" : "s", nargs, nargs == 1 ? "was" : "were");
   return false;
@@ -73,8 +74,7 @@ bool check_required(const Params& p, PyObject** out) {
 
 }  // namespace
 
-bool bind_fastcall_any(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                       PyObject** out) {
+bool bind_fastcall_any(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   for (std::size_t i = 0; i < p.count; ++i) out[i] = nullptr;
   if (static_cast<std::size_t>(nargs) > p.positional) return too_many_positional(p, nargs);
   for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];

@@ -33,8 +33,7 @@ struct ParamList {
 // Fills out[0..count) with borrowed references; nullptr marks a parameter
 // that was not passed. Returns false with TypeError set on a mismatch.
 bool bind_fastcall_any(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out);
-inline bool bind_fastcall(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                          PyObject** out) {
+inline bool bind_fastcall(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   // The usual call: every required argument by position, no keywords.
   if (!kwnames && nargs >= 0 && static_cast<std::size_t>(nargs) >= p.required &&
       static_cast<std::size_t>(nargs) <= p.positional) {

@@ -12,8 +12,7 @@ namespace velto::py {
 
 template <class T>
 struct Boxed {
-  PyObject_HEAD
-  T value;
+  PyObject_HEAD T value;
 };
 
 template <class T>

@@ -19,15 +19,14 @@ bool set_attr(PyObject* exc, const char* name, PyObject* value) {
 }  // namespace
 
 PyObject* create_i18n_compile_error_type() {
-  return i18n_compile_error_cell.get([] {
-    return PyErr_NewExceptionWithDoc("velto_core.i18n.I18nCompileError", nullptr, PyExc_ValueError, nullptr);
-  });
+  return i18n_compile_error_cell.get(
+      [] { return PyErr_NewExceptionWithDoc("velto_core.i18n.I18nCompileError", nullptr, PyExc_ValueError, nullptr); });
 }
 
 PyObject* create_template_format_error_type() {
   return template_format_error_cell.get([] {
-    return PyErr_NewExceptionWithDoc("velto_core.template_formatter.TemplateFormatError", nullptr,
-                                     PyExc_ValueError, nullptr);
+    return PyErr_NewExceptionWithDoc("velto_core.template_formatter.TemplateFormatError", nullptr, PyExc_ValueError,
+                                     nullptr);
   });
 }
 

@@ -14,8 +14,7 @@ OnceObject panic_type_cell;
 
 PyObject* panic_exception_type() {
   return panic_type_cell.get([] {
-    return PyErr_NewExceptionWithDoc("velto_core.PanicException",
-                                     "An internal error of velto_core; please report it.",
+    return PyErr_NewExceptionWithDoc("velto_core.PanicException", "An internal error of velto_core; please report it.",
                                      PyExc_BaseException, nullptr);
   });
 }

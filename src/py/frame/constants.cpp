@@ -3,10 +3,10 @@
 #include <span>
 #include <string_view>
 
+#include "markup/html_names.h"
 #include "py/core/build.h"
 #include "py/core/module_util.h"
 #include "py/core/ref.h"
-#include "markup/html_names.h"
 #include "template_parser/tag_names.h"
 
 namespace velto::py {

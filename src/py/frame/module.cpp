@@ -41,9 +41,9 @@ constexpr std::array<const char*, 5> kSubmodules = {"html_transform", "i18n", "s
 constexpr std::array<const char*, 3> kI18nClasses = {"TextCatalog", "CatalogCompiler", "CompiledCatalog"};
 constexpr std::array<const char*, 1> kFormatterClasses = {"_EmbeddedFormatPlan"};
 constexpr std::array<const char*, 16> kParserClasses = {
-    "ParseDiagnostic", "Token", "Comment", "HtmlAttrKind", "FillDataField", "FillDataPattern",
-    "HtmlAttr", "HtmlStartTag", "HtmlEndTag", "Expr", "Text", "Node",
-    "TemplateElement", "StaticNamedSlot", "Template", "TagRules"};
+    "ParseDiagnostic", "Token",           "Comment",    "HtmlAttrKind", "FillDataField", "FillDataPattern",
+    "HtmlAttr",        "HtmlStartTag",    "HtmlEndTag", "Expr",         "Text",          "Node",
+    "TemplateElement", "StaticNamedSlot", "Template",   "TagRules"};
 
 bool add_functions_of(PyObject* submodule, const char* submodule_name) {
   Ref module_name = Ref::steal(PyUnicode_FromString(submodule_name));
@@ -79,8 +79,7 @@ bool fill_submodule(PyObject* sub, std::string_view name) {
   }
   if (name == "template_formatter") {
     PyObject* error_type = create_template_format_error_type();
-    return add_classes(sub, kFormatterClasses) && error_type &&
-           add_to_module(sub, "TemplateFormatError", error_type);
+    return add_classes(sub, kFormatterClasses) && error_type && add_to_module(sub, "TemplateFormatError", error_type);
   }
   if (name == "template_parser") return add_classes(sub, kParserClasses) && add_parser_constants(sub);
   return true;

@@ -44,8 +44,9 @@ PyObject* catalog_compiler_type() {
 }
 
 PyObject* compiled_catalog_type() {
-  return compiled_catalog_cell.get(
-      [] { return build_placeholder("builtins.CompiledCatalog", "Immutable checked project catalog and runtime.", false); });
+  return compiled_catalog_cell.get([] {
+    return build_placeholder("builtins.CompiledCatalog", "Immutable checked project catalog and runtime.", false);
+  });
 }
 
 PyObject* embedded_format_plan_type() {

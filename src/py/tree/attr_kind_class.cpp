@@ -21,9 +21,7 @@ PyObject* kind_repr(PyObject* self) {
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* kind_int(PyObject* self) {
-  return PyLong_FromLong(static_cast<long>(held<tp::HtmlAttrKind>(self)));
-}
+PyObject* kind_int(PyObject* self) { return PyLong_FromLong(static_cast<long>(held<tp::HtmlAttrKind>(self))); }
 
 PyObject* kind_richcompare(PyObject* self, PyObject* other, int op) {
   if (op == Py_NE) return negate_full_eq(self, other);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "py/tree/held.h"
 #include "py/core/build.h"
 #include "py/core/convert.h"
 #include "py/core/panic.h"
+#include "py/tree/held.h"
 #include "py/tree/tree_classes.h"
 
 namespace velto::py::tree {
@@ -21,11 +21,11 @@ namespace velto::py::tree {
 template <class T>
 struct RecordClass;
 
-#define VELTO_RECORD_CLASS(Type, type_fn, py_name)   \
-  template <>                                         \
-  struct RecordClass<tp::Type> {                      \
-    static PyObject* type() { return type_fn(); }     \
-    static constexpr const char* name = py_name;      \
+#define VELTO_RECORD_CLASS(Type, type_fn, py_name) \
+  template <>                                      \
+  struct RecordClass<tp::Type> {                   \
+    static PyObject* type() { return type_fn(); }  \
+    static constexpr const char* name = py_name;   \
   };
 
 VELTO_RECORD_CLASS(Token, token_type, "Token")
@@ -241,9 +241,8 @@ PyObject* record_repr(PyObject* self) {
 // stopping at the first failure.
 template <auto... Members, class R>
 bool take_fields(PyObject** a, const char* const* names, R& v) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (take_arg(names[I], a[I], v.*Members) && ...);
-  }(std::make_index_sequence<sizeof...(Members)>{});
+  return [&]<std::size_t... I>(std::index_sequence<I...>) { return (take_arg(names[I], a[I], v.*Members) && ...); }
+  (std::make_index_sequence<sizeof...(Members)>{});
 }
 
 // Builds a class of the syntax tree: "builtins.<name>", immutable, holding R.
@@ -252,7 +251,7 @@ struct TreeClassSpec {
   const char* doc;
   int basicsize;
   PyGetSetDef* getset = nullptr;
-  newfunc tp_new = nullptr;       // nullptr: the class cannot be called
+  newfunc tp_new = nullptr;  // nullptr: the class cannot be called
   reprfunc repr = nullptr;
   richcmpfunc richcompare = nullptr;  // nullptr: identity comparison and hash
   destructor dealloc = nullptr;

@@ -40,7 +40,7 @@ void write_diagnostic_repr(std::string& out, const tp::ParseDiagnostic& d) {
 }
 
 #define VELTO_DIAG_GETTER(field, doc) \
-  {#field, &get_field<tp::ParseDiagnostic, &tp::ParseDiagnostic::field>, nullptr, const_cast<char*>(doc), nullptr}
+  { #field, &get_field < tp::ParseDiagnostic, &tp::ParseDiagnostic::field>, nullptr, const_cast < char*>(doc), nullptr }
 
 PyGetSetDef diagnostic_getset[] = {
     VELTO_DIAG_GETTER(code, "Stable identifier for the broad failure category."),

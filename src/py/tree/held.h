@@ -16,9 +16,8 @@
 namespace velto::py::tree {
 
 struct HeldObject {
-  PyObject_HEAD
-  const void* value;  // the record
-  Ref owner;          // the object owning the record's tree; null when this one owns it
+  PyObject_HEAD const void* value;  // the record
+  Ref owner;                        // the object owning the record's tree; null when this one owns it
 };
 
 template <class T>

@@ -30,7 +30,7 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs, const
 }
 
 #define VELTO_GETTER(R, field, doc) \
-  {#field, &get_field<tp::R, &tp::R::field>, nullptr, const_cast<char*>(doc), nullptr}
+  { #field, &get_field < tp::R, &tp::R::field>, nullptr, const_cast < char*>(doc), nullptr }
 
 // ---- Token ----
 
@@ -111,8 +111,8 @@ PyGetSetDef text_getset[] = {
 constexpr std::array<const char*, 4> kExprParams = {"token", "value", "used_variables", "comments"};
 
 PyObject* expr_new(PyTypeObject* t, PyObject* args, PyObject* kw) {
-  return record_new<tp::Expr, 4, &tp::Expr::token, &tp::Expr::value, &tp::Expr::used_variables,
-                    &tp::Expr::comments>(t, args, kw, "Expr.__new__()", kExprParams, 4);
+  return record_new<tp::Expr, 4, &tp::Expr::token, &tp::Expr::value, &tp::Expr::used_variables, &tp::Expr::comments>(
+      t, args, kw, "Expr.__new__()", kExprParams, 4);
 }
 
 void write_expr_repr(std::string& out, const tp::Expr& e) {
@@ -164,8 +164,8 @@ constexpr std::array<const char*, 4> kPatternParams = {"token", "whole", "fields
 
 PyObject* fill_data_pattern_new(PyTypeObject* t, PyObject* args, PyObject* kw) {
   return record_new<tp::FillDataPattern, 4, &tp::FillDataPattern::token, &tp::FillDataPattern::whole,
-                    &tp::FillDataPattern::fields, &tp::FillDataPattern::rest>(
-      t, args, kw, "FillDataPattern.__new__()", kPatternParams, 4);
+                    &tp::FillDataPattern::fields, &tp::FillDataPattern::rest>(t, args, kw, "FillDataPattern.__new__()",
+                                                                              kPatternParams, 4);
 }
 
 void write_fill_data_pattern_repr(std::string& out, const tp::FillDataPattern& p) {
@@ -190,8 +190,8 @@ PyGetSetDef fill_data_pattern_getset[] = {
 
 // ---- HtmlAttr ----
 
-constexpr std::array<const char*, 9> kAttrParams = {"token", "key", "value", "inner_value", "quote_char",
-                                                    "kind", "comments", "used_variables", "fill_data_pattern"};
+constexpr std::array<const char*, 9> kAttrParams = {
+    "token", "key", "value", "inner_value", "quote_char", "kind", "comments", "used_variables", "fill_data_pattern"};
 
 // quote_char: None or a str of exactly one code point.
 bool quote_char_from(PyObject* o, std::optional<char32_t>& out) {
@@ -217,8 +217,8 @@ PyObject* html_attr_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         Params p{"HtmlAttr.__new__()", kAttrParams.data(), 9, 8, 9};
         if (!bind_tuple(p, args, kwargs, a)) return nullptr;
         tp::HtmlAttr v;
-        if (!take_fields<&tp::HtmlAttr::token, &tp::HtmlAttr::key, &tp::HtmlAttr::value,
-                         &tp::HtmlAttr::inner_value>(a, kAttrParams.data(), v)) {
+        if (!take_fields<&tp::HtmlAttr::token, &tp::HtmlAttr::key, &tp::HtmlAttr::value, &tp::HtmlAttr::inner_value>(
+                a, kAttrParams.data(), v)) {
           return nullptr;
         }
         if (!convert_arg("quote_char", [&] { return quote_char_from(a[4], v.quote_char); })) return nullptr;
@@ -295,8 +295,8 @@ constexpr std::array<const char*, 5> kStartTagParams = {"token", "name", "attrs"
 constexpr std::array<const char*, 3> kEndTagParams = {"token", "name", "comments"};
 
 PyObject* start_tag_new(PyTypeObject* t, PyObject* args, PyObject* kw) {
-  return record_new<tp::HtmlStartTag, 5, &tp::HtmlStartTag::token, &tp::HtmlStartTag::name,
-                    &tp::HtmlStartTag::attrs, &tp::HtmlStartTag::is_self_closing, &tp::HtmlStartTag::comments>(
+  return record_new<tp::HtmlStartTag, 5, &tp::HtmlStartTag::token, &tp::HtmlStartTag::name, &tp::HtmlStartTag::attrs,
+                    &tp::HtmlStartTag::is_self_closing, &tp::HtmlStartTag::comments>(
       t, args, kw, "HtmlStartTag.__new__()", kStartTagParams, 5);
 }
 
@@ -406,48 +406,49 @@ TreeClassSpec record_spec(const char* qualified, const char* doc, PyGetSetDef* g
   return s;
 }
 
-OnceObject token_cell, comment_cell, text_cell, expr_cell, field_cell, pattern_cell, attr_cell, start_cell,
-    end_cell, slot_cell;
+OnceObject token_cell, comment_cell, text_cell, expr_cell, field_cell, pattern_cell, attr_cell, start_cell, end_cell,
+    slot_cell;
 
 }  // namespace
 
 PyObject* token_type() {
   return token_cell.get([] {
-    return build_tree_class(record_spec<tp::Token>(
-        "builtins.Token",
-        "Token(content, start_index, end_index, line_col)\n--\n\n"
-        "Represents a section in the template string.\n\n"
-        "The section may represent anything from variable references, Python expressions,\n"
-        "entire components or tags, plain text, or even comments.",
-        token_getset, &token_new, &record_repr<tp::Token, write_token_repr>));
+    return build_tree_class(
+        record_spec<tp::Token>("builtins.Token",
+                               "Token(content, start_index, end_index, line_col)\n--\n\n"
+                               "Represents a section in the template string.\n\n"
+                               "The section may represent anything from variable references, Python expressions,\n"
+                               "entire components or tags, plain text, or even comments.",
+                               token_getset, &token_new, &record_repr<tp::Token, write_token_repr>));
   });
 }
 
 PyObject* comment_type() {
   return comment_cell.get([] {
-    return build_tree_class(record_spec<tp::Comment>(
-        "builtins.Comment",
-        "Comment(token, value)\n--\n\n"
-        "Represents a template comment like `{# ... #}` or `<!-- ... -->`\n\n"
-        "- `{# ... #}` comments are NOT included in the output.\n"
-        "- `<!-- ... -->` comments ARE included in the output, and treated as text.",
-        comment_getset, &comment_new, &record_repr<tp::Comment, write_comment_repr>));
+    return build_tree_class(
+        record_spec<tp::Comment>("builtins.Comment",
+                                 "Comment(token, value)\n--\n\n"
+                                 "Represents a template comment like `{# ... #}` or `<!-- ... -->`\n\n"
+                                 "- `{# ... #}` comments are NOT included in the output.\n"
+                                 "- `<!-- ... -->` comments ARE included in the output, and treated as text.",
+                                 comment_getset, &comment_new, &record_repr<tp::Comment, write_comment_repr>));
   });
 }
 
 PyObject* text_type() {
   return text_cell.get([] {
     return build_tree_class(record_spec<tp::Text>("builtins.Text",
-                                                  "Text(token)\n--\n\nRepresents plain text in a template",
-                                                  text_getset, &text_new, &record_repr<tp::Text, write_text_repr>));
+                                                  "Text(token)\n--\n\nRepresents plain text in a template", text_getset,
+                                                  &text_new, &record_repr<tp::Text, write_text_repr>));
   });
 }
 
 PyObject* expr_type() {
   return expr_cell.get([] {
     return build_tree_class(record_spec<tp::Expr>(
-        "builtins.Expr", "Expr(token, value, used_variables, comments)\n--\n\nRepresents a template expression `{{ ... }}`",
-        expr_getset, &expr_new, &record_repr<tp::Expr, write_expr_repr>));
+        "builtins.Expr",
+        "Expr(token, value, used_variables, comments)\n--\n\nRepresents a template expression `{{ ... }}`", expr_getset,
+        &expr_new, &record_repr<tp::Expr, write_expr_repr>));
   });
 }
 
@@ -456,8 +457,7 @@ PyObject* fill_data_field_type() {
     return build_tree_class(record_spec<tp::FillDataField>(
         "builtins.FillDataField",
         "FillDataField(source, target)\n--\n\nOne source-to-target field in a `<c-fill data=\"{ ... }\">` binding.",
-        fill_data_field_getset, &fill_data_field_new,
-        &record_repr<tp::FillDataField, write_fill_data_field_repr>));
+        fill_data_field_getset, &fill_data_field_new, &record_repr<tp::FillDataField, write_fill_data_field_repr>));
   });
 }
 
@@ -497,10 +497,9 @@ PyObject* html_start_tag_type() {
 
 PyObject* html_end_tag_type() {
   return end_cell.get([] {
-    return build_tree_class(record_spec<tp::HtmlEndTag>("builtins.HtmlEndTag",
-                                                        "HtmlEndTag(token, name, comments)\n--\n\nRepresents an HTML end tag",
-                                                        end_tag_getset, &end_tag_new,
-                                                        &record_repr<tp::HtmlEndTag, write_end_tag_repr>));
+    return build_tree_class(record_spec<tp::HtmlEndTag>(
+        "builtins.HtmlEndTag", "HtmlEndTag(token, name, comments)\n--\n\nRepresents an HTML end tag", end_tag_getset,
+        &end_tag_new, &record_repr<tp::HtmlEndTag, write_end_tag_repr>));
   });
 }
 

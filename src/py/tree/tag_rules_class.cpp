@@ -193,10 +193,11 @@ PyGetSetDef tag_rules_getset[] = {
                        "  and \"data\" can be present as well."),
      nullptr},
     {"allowed_slots", &get_allowed_slots, nullptr,
-     const_cast<char*>("Allowed slot names (for `<c-fill>` tags).\n"
-                       "- If `None`, any slot names allowed.\n"
-                       "- If `Some(vec![])`, no slots allowed (component cannot have fills).\n"
-                       "- If `Some(vec![\"default\", \"footer\"])`, only \"default\" and \"footer\" slots are allowed."),
+     const_cast<char*>(
+         "Allowed slot names (for `<c-fill>` tags).\n"
+         "- If `None`, any slot names allowed.\n"
+         "- If `Some(vec![])`, no slots allowed (component cannot have fills).\n"
+         "- If `Some(vec![\"default\", \"footer\"])`, only \"default\" and \"footer\" slots are allowed."),
      nullptr},
     {"required_slots", &get_required_slots, nullptr,
      const_cast<char*>("Required slot names.\n"

@@ -253,7 +253,8 @@ PyObject* get_node_field(PyObject* self, void*) {
                  static_cast<PyObject*>(nullptr));
 }
 
-#define VELTO_NODE_GETTER(V, field) {#field, &get_node_field<tp::V, &tp::V::field>, nullptr, nullptr, nullptr}
+#define VELTO_NODE_GETTER(V, field) \
+  { #field, &get_node_field < tp::V, &tp::V::field>, nullptr, nullptr, nullptr }
 
 PyGetSetDef with_body_getset[] = {
     VELTO_NODE_GETTER(NodeWithBody, start_tag),
@@ -292,7 +293,7 @@ PyObject* with_body_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         if (!take_fields<&tp::NodeWithBody::start_tag, &tp::NodeWithBody::end_tag, &tp::NodeWithBody::body,
                          &tp::NodeWithBody::used_variables, &tp::NodeWithBody::introduced_variables,
                          &tp::NodeWithBody::comments, &tp::NodeWithBody::contains_fills>(a, kWithBodyParams.data(),
-                                                                                          v)) {
+                                                                                         v)) {
           return nullptr;
         }
         // Every operation on a tree recurses once per level of bodies.
@@ -351,9 +352,8 @@ PyObject* build_node_classes() {
   wb.dealloc = &held_dealloc<tp::Node>;
   wb.base = base_type.get();
   Ref with_body = Ref::steal(build_tree_class(std::move(wb)));
-  if (!with_body ||
-      !set_match_args(with_body.get(), {"start_tag", "end_tag", "body", "used_variables", "introduced_variables",
-                                        "comments", "contains_fills"})) {
+  if (!with_body || !set_match_args(with_body.get(), {"start_tag", "end_tag", "body", "used_variables",
+                                                      "introduced_variables", "comments", "contains_fills"})) {
     return nullptr;
   }
 
@@ -366,9 +366,8 @@ PyObject* build_node_classes() {
   sc.dealloc = &held_dealloc<tp::Node>;
   sc.base = base_type.get();
   Ref self_closing = Ref::steal(build_tree_class(std::move(sc)));
-  if (!self_closing ||
-      !set_match_args(self_closing.get(),
-                      {"start_tag", "used_variables", "introduced_variables", "comments", "contains_fills"})) {
+  if (!self_closing || !set_match_args(self_closing.get(), {"start_tag", "used_variables", "introduced_variables",
+                                                            "comments", "contains_fills"})) {
     return nullptr;
   }
   if (!set_class_attr(base_type.get(), "WithBody", with_body.get()) ||

@@ -16,8 +16,8 @@ namespace {
 
 // After these keywords a `/` opens a regular expression.
 bool is_pattern_keyword(std::string_view word) {
-  static constexpr std::string_view kWords[] = {"in",     "new",    "case",   "else",   "void",
-                                                "throw",  "delete", "return", "typeof", "instanceof"};
+  static constexpr std::string_view kWords[] = {"in",    "new",    "case",   "else",   "void",
+                                                "throw", "delete", "return", "typeof", "instanceof"};
   for (std::string_view k : kWords)
     if (word == k) return true;
   return false;

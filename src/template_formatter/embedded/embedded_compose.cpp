@@ -36,17 +36,15 @@ FormatStatus check_formatted_text(const EmbeddedFormatRequest& request, std::str
   const std::string quoted_id = json::quoted_form(request.region_id);
   const std::string_view closing = request.tag == EmbeddedTag::Script ? "</script" : "</style";
   if (contains_ignoring_ascii_case(text, closing))
-    return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter " +
-                                std::string(closing),
-                            range);
+    return provider_invalid(
+        "provider output for " + quoted_id + " contains forbidden delimiter " + std::string(closing), range);
   // Only a "<!--" can make a browser read past the element's end tag.
   if (request.tag == EmbeddedTag::Script && !script_body_keeps_element_end(text))
     return provider_invalid("provider output for " + quoted_id + " contains forbidden delimiter <!--", range);
   for (std::string_view delimiter : {std::string_view("{{"), std::string_view("{#")})
     if (text.find(delimiter) != std::string_view::npos)
-      return provider_invalid("provider output for " + quoted_id + " contains forbidden Velto delimiter " +
-                                  std::string(delimiter),
-                              range);
+      return provider_invalid(
+          "provider output for " + quoted_id + " contains forbidden Velto delimiter " + std::string(delimiter), range);
   if (scan_embedded_body(text, request.language) ||
       starts_with_language_sentinel(reframe_embedded_body(text), request.language))
     return provider_invalid(
@@ -136,8 +134,7 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
   for (const EmbeddedFormatResult& r : results) {
     if (r.plan_id != plan.id) return provider_invalid("embedded result belongs to a different plan");
     const auto it = request_of.find(r.region_id);
-    if (it == request_of.end())
-      return provider_invalid("unknown embedded region ID " + json::quoted_form(r.region_id));
+    if (it == request_of.end()) return provider_invalid("unknown embedded region ID " + json::quoted_form(r.region_id));
     if (result_of[it->second])
       return provider_invalid("duplicate embedded result for " + json::quoted_form(r.region_id));
     result_of[it->second] = &r;

@@ -20,9 +20,8 @@ constexpr std::string_view kPlanIdDomain = "velto.embedded-format-plan.v1";
 static_assert(kPlanIdDomain.size() == 29);
 
 bool overlaps_protected(const EmbeddedRegion& region, const std::vector<ProtectedRange>& ranges) {
-  return std::any_of(ranges.begin(), ranges.end(), [&](const ProtectedRange& r) {
-    return r.start < region.body_end && region.body_start < r.end;
-  });
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [&](const ProtectedRange& r) { return r.start < region.body_end && region.body_start < r.end; });
 }
 
 void push_embedded_notice(std::vector<EmbeddedFormatNotice>& notices, std::string_view code, std::string_view message,

@@ -136,8 +136,8 @@ bool wrapper_from_fragment(pyast::ParsedSource& fragment, std::string_view text,
   if (wrapper.size() != close + 2 + newline_size || !fragment.body) return false;
   // A CR of one side and an LF of the other would join into one line break.
   const std::string_view newline = wrapper.substr(3, newline_size);
-  if (!text.empty() && ((newline.back() == '\r' && text.front() == '\n') ||
-                        (text.back() == '\r' && newline.front() == '\n'))) {
+  if (!text.empty() &&
+      ((newline.back() == '\r' && text.front() == '\n') || (text.back() == '\r' && newline.front() == '\n'))) {
     return false;
   }
   const pyast::FragmentBounds bounds = pyast::fragment_bounds(text);
@@ -401,7 +401,8 @@ SuppressionComment classify_suppression_comment(std::string_view comment) {
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t hash = body.find('#', start);
-    std::string_view segment = body.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start);
+    std::string_view segment =
+        body.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start);
     if (is_fmt_command(rtrim_space_tab(ltrim_space_tab(segment)), "fmt:", "skip")) return SuppressionComment::Skip;
     if (hash == std::string_view::npos) break;
     start = hash + 1;
@@ -458,9 +459,8 @@ PythonFormatResult verified_result(std::string_view text, std::string_view newli
     return expression_comments_equal(collect_expression_comments(input.source, input.tokens),
                                      collect_expression_comments(output->parsed.source, output->parsed.tokens));
   };
-  const bool has_comments = std::any_of(input.tokens.begin(), input.tokens.end(), [](const pyast::Token& t) {
-    return t.kind == pyast::TokenKind::Comment;
-  });
+  const bool has_comments = std::any_of(input.tokens.begin(), input.tokens.end(),
+                                        [](const pyast::Token& t) { return t.kind == pyast::TokenKind::Comment; });
   if (result.size() >= 2 && result.front() == '(' && result.back() == ')') {
     std::string_view second = white_space::trim(dedent_view(result.substr(1, result.size() - 2), second_storage));
     verified = is_input(second);

@@ -108,12 +108,8 @@ void ComponentCallFinder::analyze_function(const Node* fn, const Node* params, c
 void ComponentCallFinder::analyze_component_initializer(const Node* expr) {
   const Node* e = js::skip_parens(expr);
   switch (e->kind) {
-    case Kind::ArrowFunctionExpression:
-      analyze_function(e, e->kids[0], e->kids[1]);
-      return;
-    case Kind::FunctionExpression:
-      analyze_function(e, e->kids[1], e->kids[2]);
-      return;
+    case Kind::ArrowFunctionExpression: analyze_function(e, e->kids[0], e->kids[1]); return;
+    case Kind::FunctionExpression: analyze_function(e, e->kids[1], e->kids[2]); return;
     case Kind::ObjectExpression:
       for (std::uint32_t i = 0; i < e->count; ++i) {
         const Node* prop = e->kids[i];
@@ -122,8 +118,7 @@ void ComponentCallFinder::analyze_component_initializer(const Node* expr) {
         if (key && *key == "init") analyze_component_initializer(prop->kids[1]);
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -196,8 +191,7 @@ bool ScopeWriteCollector::enter(const Node& n) {
     case Kind::CallExpression:
       if (is_object_assign_call(n)) record_object_assign_writes(n.kids[2]);
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 

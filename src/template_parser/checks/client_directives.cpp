@@ -23,7 +23,7 @@ std::string lower_case_message(std::string_view key) {
 
 std::string placement_message(const HtmlAttr& attr, std::string_view tag) {
   return "'" + std::string(attr.key.content) + "' is not supported on '<" + std::string(tag) + ">' " +
-             at_line_col(attr) +
+         at_line_col(attr) +
          ". It is a client props directive and belongs on a Velto component tag, including '<c-component>'.";
 }
 
@@ -64,15 +64,14 @@ Status validate_meta_attribute_placement(const Node& node, std::string_view sour
     } else if (key == "#c-key") {
       belongs = "the morph pairing key) or on a component tag (the key of the child instance).";
     } else {
-      return error_at(source, attr.token,
-                      "Internal error: unexpected '#c-*' attribute '" + std::string(key) +
-                      "' reached placement validation.");
+      return error_at(
+          source, attr.token,
+          "Internal error: unexpected '#c-*' attribute '" + std::string(key) + "' reached placement validation.");
     }
     if (!is_reserved_structural_tag(name)) continue;
     return error_at(source, attr.token,
                     "'" + std::string(key) + "' is not supported on '<" + std::string(name) + ">' " +
-                    at_line_col(attr) +
-                        ". It belongs on a plain HTML element (" + std::string(belongs));
+                        at_line_col(attr) + ". It belongs on a plain HTML element (" + std::string(belongs));
   }
   return std::nullopt;
 }

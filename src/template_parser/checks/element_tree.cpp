@@ -19,8 +19,7 @@ namespace velto::template_parser::validation {
 
 namespace {
 
-constexpr std::string_view kFillOutside =
-    "It must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').";
+constexpr std::string_view kFillOutside = "It must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').";
 
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = element.text();
@@ -33,11 +32,10 @@ Status check_fill_placement(const Node& node, const std::vector<OpenElement>& op
     const TokenText& a = it->start_tag().name.content;
     if (is_control_flow_tag(a)) continue;
     if (!is_reserved_structural_tag(a) && starts_with_c_dash(a)) return std::nullopt;
-    return error_at(source, at, "Tag '<c-fill>' cannot be inside '<" + std::string(a) + ">'. " +
-                                    std::string(kFillOutside));
+    return error_at(source, at,
+                    "Tag '<c-fill>' cannot be inside '<" + std::string(a) + ">'. " + std::string(kFillOutside));
   }
-  return error_at(source, at,
-                  "Tag '<c-fill>' must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').");
+  return error_at(source, at, "Tag '<c-fill>' must be inside a component tag (e.g., '<c-component>' or '<c-MyComp>').");
 }
 
 Status check_control_flow_order(const Node& node, const std::vector<TemplateElement>& siblings,
@@ -133,8 +131,7 @@ Status check_tag_name_case(const Token& name, bool is_end_tag, std::string_view 
   if (n.size() >= 2 && n[0] == 'C' && n[1] == '-')
     return error_at(source, name,
                     "Velto component tag prefixes are lowercase. Write '<" + std::string(p) + "c-" +
-                    std::string(n.sub(2)) +
-                        ">' instead of '<" + std::string(p) + std::string(n) + ">'.");
+                        std::string(n.sub(2)) + ">' instead of '<" + std::string(p) + std::string(n) + ">'.");
   if (!is_reserved_structural_tag(n)) return std::nullopt;
   for (std::string_view reserved : kReservedTagNames) {
     if (n != reserved && ascii::iequals(n, reserved))
@@ -212,7 +209,8 @@ Status validate_element_tree(OutOfLine<Node>&& box, std::vector<OpenElement>& op
   if (Status st = validate_slots_and_fills(node, fills, ctx)) return st;
   Template& enclosing = open_elements.empty() ? tmpl : open_elements.back().body();
   if (Status st = check_control_flow_order(node, enclosing.elements, source)) return st;
-  const bool fills_possible = !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag().name.content);
+  const bool fills_possible =
+      !open_elements.empty() && starts_with_c_dash(open_elements.back().start_tag().name.content);
   if (Status st = check_fill_grouping(node, enclosing.elements, fills_possible, source)) return st;
   if (uses) {
     if (node.has_body()) {

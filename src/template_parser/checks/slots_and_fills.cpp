@@ -69,8 +69,7 @@ class SlotCheck {
       const std::size_t room = f > a ? 0 : a - f;
       if (direct_dynamic_ > room)
         return fail("Tag '<" + std::string(name_) + ">' allows " + std::to_string(a) + " slot(s), but " +
-                        std::to_string(f) +
-                    " are statically filled and there are " + std::to_string(direct_dynamic_) +
+                    std::to_string(f) + " are statically filled and there are " + std::to_string(direct_dynamic_) +
                     " additional dynamic fill(s) outside control flow. The dynamic fill(s) will either duplicate an "
                     "existing slot or use a non-allowed name.");
     }
@@ -86,7 +85,7 @@ class SlotCheck {
       fill_count_ = 1;
       if (allowed() && !contains(*allowed(), "default"))
         return fail("Tag '<" + std::string(name_) +
-                        ">' does not allow a 'default' slot, but body content was provided.");
+                    ">' does not allow a 'default' slot, but body content was provided.");
     }
     if (!rules_ || rules_->required_slots.empty()) return std::nullopt;
     if (Status st = required_count()) return st;
@@ -133,9 +132,9 @@ class SlotCheck {
         if (Status st = check_slot_data_fields(*fill.node, slot, *declared, name_, source_)) return st;
     if (!fill.nested) {
       if (direct_names_.find(slot))
-        return error_at(source_, at,
-                        "Duplicate <c-fill> with name='" + std::string(slot) +
-                            "' found. Each fill name can only appear once.");
+        return error_at(
+            source_, at,
+            "Duplicate <c-fill> with name='" + std::string(slot) + "' found. Each fill name can only appear once.");
       direct_names_.add(slot, true);
     }
     filled_.insert(slot);
@@ -152,8 +151,8 @@ class SlotCheck {
 
   Status required_names() const {
     for (const auto& required : rules_->required_slots)
-      if (!filled_.count(required)) return fail("Tag '<" + std::string(name_) + ">' must have a slot named '" +
-                                                    required + "'.");
+      if (!filled_.count(required))
+        return fail("Tag '<" + std::string(name_) + ">' must have a slot named '" + required + "'.");
     return std::nullopt;
   }
 
@@ -192,8 +191,8 @@ Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::st
         if (const auto* wb = std::get_if<NodeWithBody>(&node->v)) stack.enter({&wb->body.elements, 0});
         continue;
       }
-      return error_at(source, node->start_tag().token, "Tag '<" + std::string(name) + ">'" +
-                                                           std::string(kInsideFills) + ".");
+      return error_at(source, node->start_tag().token,
+                      "Tag '<" + std::string(name) + ">'" + std::string(kInsideFills) + ".");
     }
     if (const auto* expr = element.expr())
       return error_at(source, expr->token, "Expression" + std::string(kInsideFills) + ".");

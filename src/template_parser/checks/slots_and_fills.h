@@ -11,7 +11,6 @@
 namespace velto::template_parser::validation {
 
 Status check_fill_siblings(const std::vector<TemplateElement>& elements, std::string_view source);
-Status validate_slots_and_fills(const Node& node, const std::vector<CollectedFill>& fills,
-                                const ParserContext& ctx);
+Status validate_slots_and_fills(const Node& node, const std::vector<CollectedFill>& fills, const ParserContext& ctx);
 
 }  // namespace velto::template_parser::validation

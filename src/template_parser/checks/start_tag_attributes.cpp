@@ -19,7 +19,9 @@ struct GroupRecord {
   const HtmlAttr* attr = nullptr;
 };
 
-bool is_blank(const HtmlAttr& attr) { return !attr.inner_value || white_space::trim(attr.inner_value->content).empty(); }
+bool is_blank(const HtmlAttr& attr) {
+  return !attr.inner_value || white_space::trim(attr.inner_value->content).empty();
+}
 
 // Index of the control-flow group holding `key` (0 conditional, 1 loop).
 std::optional<std::size_t> control_flow_group(std::string_view key) {
@@ -89,10 +91,9 @@ class AttributePasses {
     if (groups_[0].attr && groups_[1].attr && groups_[1].attr->key.content != "c-for") {
       const TokenText& c = groups_[0].attr->key.content;
       const TokenText& r = groups_[1].attr->key.content;
-      return fail(*groups_[1].attr, "Cannot have '" + std::string(c) + "' together with '" + std::string(r) +
-                                        "'. '" + std::string(c) +
-                                        "' has higher priority and will wrap the content before '" + std::string(r) +
-                                        "'.");
+      return fail(*groups_[1].attr, "Cannot have '" + std::string(c) + "' together with '" + std::string(r) + "'. '" +
+                                        std::string(c) + "' has higher priority and will wrap the content before '" +
+                                        std::string(r) + "'.");
     }
     return std::nullopt;
   }
@@ -105,8 +106,8 @@ class AttributePasses {
   TemplateParseError repeated(const HtmlAttr& attr) const {
     const TokenText& key = attr.key.content;
     std::string shown = folded_ ? ascii::to_lower(key) : key.str();
-    return fail(attr, "Duplicate attribute '" + shown +
-                          "' found. Each attribute name can only appear once (except 'c-bind').");
+    return fail(
+        attr, "Duplicate attribute '" + shown + "' found. Each attribute name can only appear once (except 'c-bind').");
   }
 
   bool has_c_dash_key() const {

@@ -38,7 +38,8 @@ bool is_static_is_attribute(std::string_view tag, std::string_view attr) {
 }
 
 bool is_dynamic_is_attribute(std::string_view tag, std::string_view attr) {
-  if (is_c_element_name(tag)) return attr.size() == 4 && starts_with_c_dash(attr) && ascii::iequals(attr.substr(2), "is");
+  if (is_c_element_name(tag))
+    return attr.size() == 4 && starts_with_c_dash(attr) && ascii::iequals(attr.substr(2), "is");
   if (is_c_component_name(tag)) return attr == "c-is";
   return false;
 }

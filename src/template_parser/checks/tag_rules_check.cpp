@@ -122,8 +122,8 @@ Status validate_tag_rules(const Node& node, const TagRulesMap& user_rules, std::
   if (has_bind) return std::nullopt;
   for (const auto& group : rules->required_attrs) {
     if (group_met(group, name, subjects)) continue;
-    if (group.size() == 1) return fail("Tag '<" + std::string(name) + ">' must have a '" + group.front() +
-                                           "' attribute.");
+    if (group.size() == 1)
+      return fail("Tag '<" + std::string(name) + ">' must have a '" + group.front() + "' attribute.");
     std::string m = "Tag '<" + std::string(name) + ">' must have one of the following attributes: '";
     join_into(m, group, "', '");
     m += "'.";

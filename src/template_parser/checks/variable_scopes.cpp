@@ -113,7 +113,7 @@ Status check_introduced_variables(const std::vector<Token>& introduced, const Us
 }
 
 Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, const UsedNames& used,
-                             std::vector<std::string> enclosing, const ParserContext& ctx) {
+                                  std::vector<std::string> enclosing, const ParserContext& ctx) {
   ScopeNames scope(std::move(enclosing));
   const std::string_view source = ctx.src();
   const VariableSpans* spans = ctx.variable_spans && !ctx.variable_spans->empty() ? ctx.variable_spans.get() : nullptr;

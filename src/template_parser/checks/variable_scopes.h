@@ -98,7 +98,7 @@ std::vector<std::string> normalized_names(const std::vector<Token>& names);
 // `enclosing` holds the NFKC forms of the names visible at the start of
 // `elements`.
 Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, const UsedNames& used,
-                             std::vector<std::string> enclosing, const ParserContext& ctx);
+                                  std::vector<std::string> enclosing, const ParserContext& ctx);
 
 Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
                                   const std::vector<std::string>& enclosing, std::string_view place,

@@ -73,8 +73,8 @@ void ElementCompiler::emit_slot_fill_call(Items& out, std::string_view construct
                         quoted_names(normalized_unique_names(*node.introduced))));
 }
 
-bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std::string_view metadata_kind,
-                                          Items attrs, HostValue body) {
+bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std::string_view metadata_kind, Items attrs,
+                                          HostValue body) {
   const HtmlAttr* key = nullptr;
   bool ignore = false, any_meta = false;
   for (const auto& attr : node.tag->attrs) {
@@ -98,8 +98,7 @@ bool ElementCompiler::emit_component_call(Items& out, const NodeView& node, std:
                       HostValue::boolean(node.contains_fills));
   if (any_meta) {
     Items metadata = values(HostValue::quoted(std::string(metadata_kind)));
-    if (key != nullptr)
-      metadata.push_back(tuple_of(HostValue::quoted("key"), compile_attribute(*key, "ExprHtmlAttr")));
+    if (key != nullptr) metadata.push_back(tuple_of(HostValue::quoted("key"), compile_attribute(*key, "ExprHtmlAttr")));
     if (ignore) metadata.push_back(tuple_of(HostValue::quoted("morph"), HostValue::quoted("ignore")));
     args.push_back(HostValue::tuple(std::move(metadata)));
   }

@@ -97,8 +97,7 @@ class ElementCompiler {
   // c-element (any case) drops every "is" key ignoring case; c-component (exact)
   // drops "is" exactly and prefixes the new name with "c-".
   enum class RemovedIs { AnyCase, Exact };
-  [[gnu::noinline]] const HtmlStartTag* renamed_tag(const HtmlStartTag& tag, std::string_view value,
-                                                    RemovedIs removed);
+  [[gnu::noinline]] const HtmlStartTag* renamed_tag(const HtmlStartTag& tag, std::string_view value, RemovedIs removed);
 
   // Records the first error (the parts joined) and returns false. Callers on
   // the recursion pass views, not strings, to keep their frames small.

@@ -59,8 +59,7 @@ const Text* blank_text(const TemplateElement& element) {
                   quoted_names(normalized_unique_names(*node.introduced)));
 }
 
-[[gnu::noinline]] void emit_group_call(Items& out, std::string_view constructor, Items branches,
-                                       UniqueNames& used) {
+[[gnu::noinline]] void emit_group_call(Items& out, std::string_view constructor, Items branches, UniqueNames& used) {
   out.push_back(call_of(std::string(constructor), source_value(), HostValue::tuple(std::move(branches)),
                         quoted_names(used.take())));
 }
@@ -259,8 +258,7 @@ bool ElementCompiler::collect_group(const std::vector<TemplateElement>& elements
 
 bool ElementCompiler::compile_body_into(const NodeView& node, Items& out) {
   if (node.self_closing()) return true;
-  if (depth_ >= kMaxCompileDepth)
-    return fail_too_deep();
+  if (depth_ >= kMaxCompileDepth) return fail_too_deep();
   ++depth_;
   bool ok;
   if (node.inner != nullptr) {

@@ -128,8 +128,9 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
                     {"Internal error: '#c-key' reached the compiler without its expression value"});
       emit(out, call_of("ElementKeyNode", compile_attribute(attr, "ExprHtmlAttr")));
     } else {
-      return fail(CompileErrorKind::Value, {"Internal error: unexpected '#c-*' attribute '", key,
-                                            "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
+      return fail(CompileErrorKind::Value,
+                  {"Internal error: unexpected '#c-*' attribute '", key,
+                   "' reached the compiler (the parser accepts only '#c-key' and '#c-ignore')"});
     }
   }
   if (!node.self_closing() || !is_void_element(name)) {

@@ -15,7 +15,7 @@ namespace velto::template_parser::grammar {
 // 16 bytes: grammar inputs are below 4 GiB (run_grammar refuses larger).
 struct Pair {
   Rule rule;
-  std::uint32_t start;   // byte offsets into the grammar input, half-open
+  std::uint32_t start;  // byte offsets into the grammar input, half-open
   std::uint32_t end;
   std::uint32_t extent;  // pairs in this subtree, itself included
 };

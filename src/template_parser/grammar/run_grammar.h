@@ -23,9 +23,9 @@ inline constexpr std::size_t kMaxBraceDepth = 256;
 inline constexpr std::size_t kMaxGrammarInput = 0xFFFFFFFFu;
 
 struct GrammarError {
-  std::size_t position = 0;       // farthest position of a failed attempt
-  std::vector<Rule> expected;     // ascending, no repeats
-  std::vector<Rule> unexpected;   // ascending, no repeats
+  std::size_t position = 0;           // farthest position of a failed attempt
+  std::vector<Rule> expected;         // ascending, no repeats
+  std::vector<Rule> unexpected;       // ascending, no repeats
   std::optional<std::string> custom;  // set when a limit stopped the run
 };
 

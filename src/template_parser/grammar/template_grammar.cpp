@@ -22,18 +22,38 @@ struct Container {
   std::size_t slot;  // index of its failed-body memo
 };
 
-constexpr Container kScript{Rule::html_script, Rule::html_script_start_tag, Rule::html_script_end_tag,
-                            Rule::html_script_content, Rule::html_script_text, Rule::html_script_tag_name,
-                            "script", 0};
-constexpr Container kStyle{Rule::html_style, Rule::html_style_start_tag, Rule::html_style_end_tag,
-                           Rule::html_style_content, Rule::html_style_text, Rule::html_style_tag_name,
-                           "style", 1};
-constexpr Container kTextarea{Rule::html_textarea, Rule::html_textarea_start_tag,
-                              Rule::html_textarea_end_tag, Rule::html_textarea_content,
-                              Rule::html_textarea_text, Rule::html_textarea_tag_name, "textarea", 2};
-constexpr Container kTitle{Rule::html_title, Rule::html_title_start_tag, Rule::html_title_end_tag,
-                           Rule::html_title_content, Rule::html_title_text, Rule::html_title_tag_name,
-                           "title", 3};
+constexpr Container kScript{Rule::html_script,
+                            Rule::html_script_start_tag,
+                            Rule::html_script_end_tag,
+                            Rule::html_script_content,
+                            Rule::html_script_text,
+                            Rule::html_script_tag_name,
+                            "script",
+                            0};
+constexpr Container kStyle{Rule::html_style,
+                           Rule::html_style_start_tag,
+                           Rule::html_style_end_tag,
+                           Rule::html_style_content,
+                           Rule::html_style_text,
+                           Rule::html_style_tag_name,
+                           "style",
+                           1};
+constexpr Container kTextarea{Rule::html_textarea,
+                              Rule::html_textarea_start_tag,
+                              Rule::html_textarea_end_tag,
+                              Rule::html_textarea_content,
+                              Rule::html_textarea_text,
+                              Rule::html_textarea_tag_name,
+                              "textarea",
+                              2};
+constexpr Container kTitle{Rule::html_title,
+                           Rule::html_title_start_tag,
+                           Rule::html_title_end_tag,
+                           Rule::html_title_content,
+                           Rule::html_title_text,
+                           Rule::html_title_tag_name,
+                           "title",
+                           3};
 
 class TemplateGrammar : public Engine {
  public:
@@ -187,9 +207,8 @@ class TemplateGrammar : public Engine {
   Search template_comment_end_{"#}"};
 
   bool html_comment() {
-    return rule(Rule::html_comment, Kind::Normal, [&] {
-      return literal("<!--") && html_comment_content() && literal("-->");
-    });
+    return rule(Rule::html_comment, Kind::Normal,
+                [&] { return literal("<!--") && html_comment_content() && literal("-->"); });
   }
   bool html_comment_content() {
     return rule(Rule::html_comment_content, Kind::Atomic, [&] {
@@ -199,9 +218,8 @@ class TemplateGrammar : public Engine {
   }
 
   bool html_directive() {
-    return rule(Rule::html_directive, Kind::Atomic, [&] {
-      return literal("<!") && directive_content() && literal(">");
-    });
+    return rule(Rule::html_directive, Kind::Atomic,
+                [&] { return literal("<!") && directive_content() && literal(">"); });
   }
   bool directive_content() {
     return rule(Rule::directive_content, Kind::Atomic, [&] {
@@ -210,9 +228,8 @@ class TemplateGrammar : public Engine {
     });
   }
   bool html_processing_instruction() {
-    return rule(Rule::html_processing_instruction, Kind::Atomic, [&] {
-      return literal("<?") && processing_instruction_content() && literal(">");
-    });
+    return rule(Rule::html_processing_instruction, Kind::Atomic,
+                [&] { return literal("<?") && processing_instruction_content() && literal(">"); });
   }
   bool processing_instruction_content() {
     return rule(Rule::processing_instruction_content, Kind::Atomic, [&] {
@@ -312,12 +329,10 @@ class TemplateGrammar : public Engine {
     return rule(c.tag_name, Kind::Atomic, [&] { return literal_nocase(c.name); });
   }
   bool container_start_tag(const Container& c) {
-    return rule(c.start_tag, Kind::Normal,
-                [&] { return tag_shape("<", [&] { return container_tag_name(c); }); });
+    return rule(c.start_tag, Kind::Normal, [&] { return tag_shape("<", [&] { return container_tag_name(c); }); });
   }
   bool container_end_tag(const Container& c) {
-    return rule(c.end_tag, Kind::Normal,
-                [&] { return tag_shape("</", [&] { return container_tag_name(c); }); });
+    return rule(c.end_tag, Kind::Normal, [&] { return tag_shape("</", [&] { return container_tag_name(c); }); });
   }
   bool container_content(const Container& c, std::vector<BodyItem>& items) {
     return rule(c.content, Kind::Normal, [&] {
@@ -368,8 +383,7 @@ class TemplateGrammar : public Engine {
   bool html_self_closing_tag() {
     if (skips(peek() == '<' && ascii::is_letter(peek(1)))) return false;
     return rule(Rule::html_self_closing_tag, Kind::CompoundAtomic, [&] {
-      return literal("<") && html_tag_name() && (tag_attributes_and_spacing(), true) && literal("/") &&
-             literal(">");
+      return literal("<") && html_tag_name() && (tag_attributes_and_spacing(), true) && literal("/") && literal(">");
     });
   }
   bool html_tag_name() {
@@ -398,8 +412,7 @@ class TemplateGrammar : public Engine {
   bool attribute_name_char() {
     if (at_end()) return false;
     unsigned char b = peek();
-    if (is_ws_byte(b) || b == '=' || b == '/' || b == '>' || b == '<' || (b == '{' && peek(1) == '#'))
-      return false;
+    if (is_ws_byte(b) || b == '=' || b == '/' || b == '>' || b == '<' || (b == '{' && peek(1) == '#')) return false;
     return any();
   }
   bool html_meta_attribute_name() {
@@ -453,8 +466,7 @@ class TemplateGrammar : public Engine {
       const std::size_t start = pos_;
       while (!at_end()) {
         unsigned char b = peek();
-        if (is_ws_byte(b) || b == '"' || b == '\'' || b == '=' || b == '<' || b == '>' ||
-            (b == '{' && peek(1) == '#'))
+        if (is_ws_byte(b) || b == '"' || b == '\'' || b == '=' || b == '<' || b == '>' || (b == '{' && peek(1) == '#'))
           break;
         any();
       }
@@ -478,9 +490,8 @@ class TemplateGrammar : public Engine {
   }
   bool template_comment() {
     if (skips(at_comment_start())) return false;
-    return rule(Rule::template_comment, Kind::Atomic, [&] {
-      return literal("{#") && template_comment_content() && literal("#}");
-    });
+    return rule(Rule::template_comment, Kind::Atomic,
+                [&] { return literal("{#") && template_comment_content() && literal("#}"); });
   }
   bool template_comment_content() {
     return rule(Rule::template_comment_content, Kind::Atomic, [&] {
@@ -527,9 +538,8 @@ class TemplateGrammar : public Engine {
           python_other_char();
           continue;
         }
-        if (!(python_comment() || python_str_triple_double() || python_str_triple_single() ||
-              python_str_double() || python_str_single() || python_nested_curly() ||
-              python_other_char()))
+        if (!(python_comment() || python_str_triple_double() || python_str_triple_single() || python_str_double() ||
+              python_str_single() || python_nested_curly() || python_other_char()))
           break;
       }
       return true;
@@ -594,8 +604,7 @@ class TemplateGrammar : public Engine {
     return rule(Rule::python_nested_curly, Kind::Silent, [&] {
       if (!peek_is('{')) return false;
       if (brace_depth_ >= kMaxBraceDepth) {
-        stop(pos_, "braces nested more than " + std::to_string(kMaxBraceDepth) +
-                       " levels deep in an expression");
+        stop(pos_, "braces nested more than " + std::to_string(kMaxBraceDepth) + " levels deep in an expression");
         return false;
       }
       ++pos_;

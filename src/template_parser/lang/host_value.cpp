@@ -43,10 +43,8 @@ std::string render_one(const HostValue& v) {
     case HostValue::Kind::Quoted: return "\"" + v.text + "\"";
     case HostValue::Kind::Int: return std::to_string(v.number);
     case HostValue::Kind::Bool: return v.flag ? "True" : "False";
-    case HostValue::Kind::Tuple:
-      return v.items.empty() ? "()" : join("(", render_host_value(v.items), ",)");
-    case HostValue::Kind::List:
-      return v.items.empty() ? "[]" : join("[", render_host_value(v.items), ",]");
+    case HostValue::Kind::Tuple: return v.items.empty() ? "()" : join("(", render_host_value(v.items), ",)");
+    case HostValue::Kind::List: return v.items.empty() ? "[]" : join("[", render_host_value(v.items), ",]");
     case HostValue::Kind::Call: return join(v.text + "(", render_host_value(v.items), ")");
   }
   return {};

@@ -11,10 +11,10 @@ namespace velto::template_parser::lang {
 struct HostValue {
   enum class Kind : std::uint8_t { Raw, Text, Quoted, Int, Bool, Tuple, List, Call };
   Kind kind = Kind::Raw;
-  std::string text;             // Raw, Text, Quoted; the name of a Call
-  std::uint64_t number = 0;     // Int
-  bool flag = false;            // Bool
-  std::vector<HostValue> items; // Tuple, List; the arguments of a Call
+  std::string text;              // Raw, Text, Quoted; the name of a Call
+  std::uint64_t number = 0;      // Int
+  bool flag = false;             // Bool
+  std::vector<HostValue> items;  // Tuple, List; the arguments of a Call
 
   static HostValue raw(std::string t) { return {Kind::Raw, std::move(t), 0, false, {}}; }
   static HostValue text_value(std::string t) { return {Kind::Text, std::move(t), 0, false, {}}; }

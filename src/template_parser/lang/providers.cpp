@@ -70,10 +70,9 @@ ProviderHandle language_provider_for(Lang lang) {
                                                 "PHP foreach loop variable extraction is not yet implemented",
                                                 "PHP code generation is not yet implemented");
     case Lang::JavaScript:
-      return std::make_shared<RefusingProvider>(
-          "JavaScript/TypeScript expression parsing is not yet implemented",
-          "JavaScript for-loop variable extraction is not yet implemented",
-          "JavaScript code generation is not yet implemented");
+      return std::make_shared<RefusingProvider>("JavaScript/TypeScript expression parsing is not yet implemented",
+                                                "JavaScript for-loop variable extraction is not yet implemented",
+                                                "JavaScript code generation is not yet implemented");
     case Lang::Go:
       return std::make_shared<RefusingProvider>(
           "Go expression parsing is not yet implemented. Expressions use Expr or CEL-Go syntax, not raw Go code.",
@@ -88,8 +87,7 @@ ProviderHandle language_provider_for(Lang lang) {
           "evalexpr syntax, not raw Rust code.",
           "Rust code generation is not yet implemented");
     case Lang::Python:
-    case Lang::NotGiven:
-      break;
+    case Lang::NotGiven: break;
   }
   return std::make_shared<PythonProvider>();
 }

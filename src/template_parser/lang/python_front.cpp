@@ -63,7 +63,8 @@ bool collect_loop_targets(const pyast::Expr* target, LineCursor& lines, std::vec
   }
   refusal.text =
       "Invalid expression type in loop variable: expected variable name, tuple, or starred expression, but found: "
-      "Discriminant(" + std::to_string(static_cast<unsigned>(target->kind)) + ")";
+      "Discriminant(" +
+      std::to_string(static_cast<unsigned>(target->kind)) + ")";
   return false;
 }
 
@@ -257,11 +258,17 @@ class SimpleExpression {
       return true;
     }
     switch (c) {
-      case '+': case '-': case '*': case '/': case '%': case '|': case '&': case '^': case '<': case '>':
-        ++i_;
-        return true;
-      default:
-        return false;
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '%':
+      case '|':
+      case '&':
+      case '^':
+      case '<':
+      case '>': ++i_; return true;
+      default: return false;
     }
   }
   // chain ["if" chain "else" full_expression]
@@ -556,8 +563,8 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   for (const auto& t : out.variables) targets.insert(t.content.view());
   for (std::size_t i = 0; i < generator->generators.size; ++i) {
     const pyast::Comprehension* clause = generator->generators[i];
-    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, i == 0 ? nullptr : &targets,
-                              out.used_variables, message))
+    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, i == 0 ? nullptr : &targets, out.used_variables,
+                              message))
       return ProviderMessage{message};
     for (const auto& t : per_clause[i]) bound.insert(t.content.view());
     for (const pyast::Expr* condition : clause->ifs)

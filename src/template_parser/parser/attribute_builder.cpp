@@ -21,8 +21,8 @@ bool starts_with_c_dash(std::string_view key) { return key.size() >= 2 && key[0]
 
 std::string debug_pair(const GrammarRun& run, PairId p) {
   const auto& pair = run.pair(p);
-  return "Pair { rule: " + std::string(grammar::rule_name(pair.rule)) + ", span: " + std::to_string(pair.start) +
-         ".." + std::to_string(pair.end) + " }";
+  return "Pair { rule: " + std::string(grammar::rule_name(pair.rule)) + ", span: " + std::to_string(pair.start) + ".." +
+         std::to_string(pair.end) + " }";
 }
 
 // The comments of a loop clause, found by parsing it the way the provider
@@ -139,9 +139,9 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
                           "unquoted_value");
       Rule vr = run.rule(v);
       if (vr != Rule::double_quoted_value && vr != Rule::single_quoted_value && vr != Rule::unquoted_value)
-        return pair_error(ctx, run, v,
-                          "Expected double_quoted_value, single_quoted_value, or unquoted_value, got " +
-                              debug_pair(run, v));
+        return pair_error(
+            ctx, run, v,
+            "Expected double_quoted_value, single_quoted_value, or unquoted_value, got " + debug_pair(run, v));
       attr.value = token_from_pair(ctx, run, v);
       if (vr == Rule::unquoted_value) {
         attr.inner_value = attr.value;
@@ -152,8 +152,8 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
     }
     const TokenText& key = attr.key.content;
     if ((key == "c-else" || key == "c-empty") && attr.value)
-      return pair_error(ctx, run, pair, "'" + std::string(key) +
-                                            "' takes no value. Write it as a bare control-flow marker.");
+      return pair_error(ctx, run, pair,
+                        "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.");
     if (run.rule(name_pair) == Rule::html_meta_attribute_name) {
       if (key == "#c-key") {
         if (!attr.inner_value || white_space::trim(attr.inner_value->content).empty())
@@ -222,8 +222,7 @@ bool is_markup_value(std::string_view value) {
   if (inner == grammar::kNoPair) return false;
   switch (tree->rule(inner)) {
     case Rule::html_raw:
-    case Rule::html_text_container:
-      return true;
+    case Rule::html_text_container: return true;
     case Rule::html_tag: {
       PairId tag = tree->first_child(inner);
       if (tag == grammar::kNoPair) return false;
@@ -234,13 +233,12 @@ bool is_markup_value(std::string_view value) {
       PairId name = find_tag_name_pair(run, tag, run.tree.first_child(tag));
       return name != grammar::kNoPair && is_void_element(run.text_of(name));
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
-TemplateParseError self_closing_tag_name_error(std::string_view source, std::uint64_t base_index,
-                                               std::uint64_t start, std::uint64_t end) {
+TemplateParseError self_closing_tag_name_error(std::string_view source, std::uint64_t base_index, std::uint64_t start,
+                                               std::uint64_t end) {
   return span_error(source, base_index, start, end, "html_self_closing_tag should contain html_tag_name");
 }
 

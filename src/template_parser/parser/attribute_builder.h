@@ -36,7 +36,7 @@ Result<PlacedExpression> parse_expression_at(const Token& expr,
 // True when a value is markup written without fragment delimiters.
 bool is_markup_value(std::string_view value);
 
-TemplateParseError self_closing_tag_name_error(std::string_view source, std::uint64_t base_index,
-                                               std::uint64_t start, std::uint64_t end);
+TemplateParseError self_closing_tag_name_error(std::string_view source, std::uint64_t base_index, std::uint64_t start,
+                                               std::uint64_t end);
 
 }  // namespace velto::template_parser

@@ -8,8 +8,8 @@
 #include "template_parser/checks/attach_node.h"
 #include "template_parser/checks/client_directives.h"
 #include "template_parser/checks/element_tree.h"
-#include "template_parser/checks/use_log.h"
 #include "template_parser/checks/tag_rules_check.h"
+#include "template_parser/checks/use_log.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/parser/attribute_builder.h"
 #include "template_parser/parser/element_builders.h"
@@ -41,8 +41,7 @@ std::optional<ContainerRules> container_rules(Rule r) {
     case Rule::html_title:
       return ContainerRules{Rule::html_title_start_tag, Rule::html_title_content, Rule::html_title_text,
                             Rule::html_title_end_tag};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -67,14 +66,11 @@ class Walk {
         body().elements.push_back(TemplateElement{build_text(ctx_, run_, inner)});
         return std::nullopt;
       case Rule::template_expression: return expression(inner, body());
-      case Rule::template_comment:
-        note_comment(build_template_comment(ctx_, run_, inner));
-        return std::nullopt;
+      case Rule::template_comment: note_comment(build_template_comment(ctx_, run_, inner)); return std::nullopt;
       case Rule::html_raw: return raw(inner);
       case Rule::html_text_container: return text_container(inner);
       case Rule::html_tag: return tag(inner);
-      default:
-        return error_at(inner, "Unexpected template element rule: " + rule_text(run_.rule(inner)));
+      default: return error_at(inner, "Unexpected template element rule: " + rule_text(run_.rule(inner)));
     }
   }
 
@@ -89,9 +85,9 @@ class Walk {
     if (stack_.empty()) return std::nullopt;
     const HtmlStartTag& open = stack_.back().start_tag();
     const TokenText& name = open.name.content;
-    return span_error(ctx_.src(), 0, open.token.start_index, open.token.end_index,
-                      "Unclosed tag <" + std::string(name) + ">: expected </" + std::string(name) +
-                      "> before end of template");
+    return span_error(
+        ctx_.src(), 0, open.token.start_index, open.token.end_index,
+        "Unclosed tag <" + std::string(name) + ">: expected </" + std::string(name) + "> before end of template");
   }
 
  private:
@@ -105,8 +101,7 @@ class Walk {
   // a body's comments as they come, and when a node closes, its end tag's,
   // its attributes' and its start tag's.
   void note_comment(Comment c) { log_->push_back(std::move(c)); }
-  void note_tag_comments(const std::vector<Comment>& tag_comments, const std::vector<HtmlAttr>& attrs,
-                         bool tag_first) {
+  void note_tag_comments(const std::vector<Comment>& tag_comments, const std::vector<HtmlAttr>& attrs, bool tag_first) {
     if (tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
     for (const auto& a : attrs) log_->insert(log_->end(), a.comments.begin(), a.comments.end());
     if (!tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
@@ -183,8 +178,8 @@ class Walk {
       raw_comments.insert(raw_comments.end(), a.comments.begin(), a.comments.end());
     const auto& start_comments = start_tag.value().tag.comments;
     raw_comments.insert(raw_comments.end(), start_comments.begin(), start_comments.end());
-    Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
-                                     std::move(raw_body), {}, CommentList(std::move(raw_comments)));
+    Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()), std::move(raw_body),
+                                     {}, CommentList(std::move(raw_comments)));
     if (Status st = validation::validate_client_directive(node, ctx_.src())) return st;
     if (Status st = validation::validate_tag_rules(node, *ctx_.tag_rules, ctx_.src())) return st;
     if (Status st = validation::validate_meta_attribute_placement(node, ctx_.src())) return st;
@@ -228,15 +223,13 @@ class Walk {
     auto end_tag = build_end_tag(ctx_, run_, end);
     if (!end_tag.ok()) return std::move(end_tag.error());
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
-    CommentList comments =
-        close_node_comments(comments_begin, container_body, start_tag.value().tag, end_tag.value());
-    Node node = build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()),
-                                     std::move(container_body), std::move(start_tag.value().introduced),
-                                     std::move(comments));
+    CommentList comments = close_node_comments(comments_begin, container_body, start_tag.value().tag, end_tag.value());
+    Node node =
+        build_node_with_body(std::move(start_tag.value().tag), std::move(end_tag.value()), std::move(container_body),
+                             std::move(start_tag.value().introduced), std::move(comments));
     note_slots(node.start_tag(), std::move(start_tag.value().slots));
     note_body_level(stack_.size() + 1);
-    return validation::validate_element_tree(OutOfLine<Node>::in(arena_, std::move(node)), stack_, tmpl_, ctx_,
-                                             &uses_);
+    return validation::validate_element_tree(OutOfLine<Node>::in(arena_, std::move(node)), stack_, tmpl_, ctx_, &uses_);
   }
 
   Status tag(PairId pair) {
@@ -320,8 +313,7 @@ class Walk {
     if (rest.empty()) return self_closing_tag_name_error(ctx_.src(), ctx_.base_index, p.start, p.end);
     if (Status st = expect_rule(run_, rest.front(), Rule::html_tag_name)) return st;
     Token name = token_from_pair(ctx_, run_, rest.front());
-    if (name.content == "c-raw")
-      return error_at(rest.front(), reserved_name_message(name.content));
+    if (name.content == "c-raw") return error_at(rest.front(), reserved_name_message(name.content));
     auto attrs = build_attribute(ctx_, run_, rest, 1);
     if (!attrs.ok()) return std::move(attrs.error());
     auto introduced =
@@ -332,8 +324,8 @@ class Walk {
     const std::size_t begin = log_->size();
     note_tag_comments(tag_comments, attrs.value().attrs, true);
     n.comments = logged_since(begin);
-    n.start_tag = HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true,
-                               std::move(tag_comments)};
+    n.start_tag =
+        HtmlStartTag{std::move(token), std::move(name), std::move(attrs.value().attrs), true, std::move(tag_comments)};
     note_slots(n.start_tag, std::move(attrs.value().slots));
     return validation::validate_element_tree(OutOfLine<Node>::in(arena_, Node{std::move(n)}), stack_, tmpl_, ctx_,
                                              &uses_);
@@ -420,7 +412,8 @@ Result<Template> parse_whole(TokenText source, std::string_view oversized, lang:
 }  // namespace
 
 Result<Template> parse_template_with(std::string_view text, lang::ProviderHandle provider, SharedTagRules rules) {
-  if (text.size() < grammar::kMaxGrammarInput) return parse_whole(TokenText(text), {}, std::move(provider), std::move(rules));
+  if (text.size() < grammar::kMaxGrammarInput)
+    return parse_whole(TokenText(text), {}, std::move(provider), std::move(rules));
   return parse_whole(TokenText(), text, std::move(provider), std::move(rules));
 }
 

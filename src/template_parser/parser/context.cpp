@@ -90,8 +90,8 @@ Token token_subrange(Token token, std::int64_t s, std::int64_t d) {
   return token;
 }
 
-TemplateParseError span_error(std::string_view source, std::uint64_t base_index, std::uint64_t start,
-                              std::uint64_t end, std::string message) {
+TemplateParseError span_error(std::string_view source, std::uint64_t base_index, std::uint64_t start, std::uint64_t end,
+                              std::string message) {
   const std::uint64_t s = saturating_add(base_index, start);
   const std::uint64_t e = saturating_add(base_index, end);
   if (s <= e && e <= source.size() && utf8::is_char_boundary(source, static_cast<std::size_t>(s)) &&

@@ -111,8 +111,8 @@ Token token_subrange(Token token, std::int64_t s, std::int64_t d);
 
 // A grammar error at [base + start, base + end) of the source, or a value
 // error when that range cannot be placed.
-TemplateParseError span_error(std::string_view source, std::uint64_t base_index, std::uint64_t start,
-                              std::uint64_t end, std::string message);
+TemplateParseError span_error(std::string_view source, std::uint64_t base_index, std::uint64_t start, std::uint64_t end,
+                              std::string message);
 // The same at a pair's range in the grammar input, moved by base_index.
 TemplateParseError pair_error(const ParserContext& ctx, const GrammarRun& run, PairId pair, std::string message);
 

@@ -10,9 +10,9 @@ namespace velto::template_parser {
 
 namespace {
 
-constexpr std::initializer_list<Rule> kTagNameRules = {
-    Rule::html_tag_name,          Rule::html_raw_tag_name,      Rule::html_script_tag_name,
-    Rule::html_style_tag_name,    Rule::html_textarea_tag_name, Rule::html_title_tag_name};
+constexpr std::initializer_list<Rule> kTagNameRules = {Rule::html_tag_name,          Rule::html_raw_tag_name,
+                                                       Rule::html_script_tag_name,   Rule::html_style_tag_name,
+                                                       Rule::html_textarea_tag_name, Rule::html_title_tag_name};
 
 // The comments inside a spacing pair (and inside spacing pairs it holds).
 Status split_comment_pairs(const ParserContext& ctx, GrammarRun& run, PairId parent, std::vector<Comment>& comments) {
@@ -134,7 +134,9 @@ Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, Pair
   return out;
 }
 
-Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair) { return Text{token_from_pair(ctx, run, pair)}; }
+Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair) {
+  return Text{token_from_pair(ctx, run, pair)};
+}
 
 Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, Expr& out) {
   out.token = token_from_pair(ctx, run, pair);

@@ -44,5 +44,4 @@ Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, 
 Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
                           CommentList comments);
 
-
 }  // namespace velto::template_parser

@@ -21,12 +21,11 @@ TemplateParseError at_token(std::string_view source, const Token& t, std::string
 }
 
 bool forbids_c_bind(std::string_view tag) {
-  return tag == "c-if" || tag == "c-elif" || tag == "c-else" || tag == "c-for" || tag == "c-empty" ||
-         tag == "c-raw";
+  return tag == "c-if" || tag == "c-elif" || tag == "c-else" || tag == "c-for" || tag == "c-empty" || tag == "c-raw";
 }
 
-Result<std::vector<Token>> build_c_for_tag(std::uint64_t tag_start, std::uint64_t tag_end,
-                                           std::vector<HtmlAttr>& attrs, const ParserContext& ctx) {
+Result<std::vector<Token>> build_c_for_tag(std::uint64_t tag_start, std::uint64_t tag_end, std::vector<HtmlAttr>& attrs,
+                                           const ParserContext& ctx) {
   HtmlAttr* each = nullptr;
   for (auto& a : attrs)
     if (a.key.content == "each") {
@@ -141,9 +140,9 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
       if (k + 1 < items.size())
         return at_token(source, rest, "The '**rest' binding must be the last item in a <c-fill> data binding.");
       if (!defined.insert(nfkc(rest.content)).second)
-        return at_token(source, rest,
-                        "Cannot define variable '" + std::string(rest.content) +
-                        "' more than once in a <c-fill> data binding.");
+        return at_token(
+            source, rest,
+            "Cannot define variable '" + std::string(rest.content) + "' more than once in a <c-fill> data binding.");
       out.pattern.rest = as_bound_name(std::move(rest));
       continue;
     }
@@ -160,9 +159,9 @@ Result<Binding> parse_data_binding(const Token& value, const ParserContext& ctx)
                       "Cannot read slot-data field '" + std::string(source_name.content) +
                           "' more than once in a <c-fill> data binding.");
     if (!defined.insert(nfkc(target.content)).second)
-      return at_token(source, target,
-                      "Cannot define variable '" + std::string(target.content) +
-                      "' more than once in a <c-fill> data binding.");
+      return at_token(
+          source, target,
+          "Cannot define variable '" + std::string(target.content) + "' more than once in a <c-fill> data binding.");
     target = as_bound_name(std::move(target));
     out.variables.push_back(target);
     out.pattern.fields.push_back(FillDataField{std::move(source_name), std::move(target)});
@@ -245,8 +244,7 @@ LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& c
   if (few) names.reserve(out.targets.size());
   for (const auto& t : out.targets) {
     std::string name = nfkc(t.content);
-    const bool repeated =
-        few ? std::find(names.begin(), names.end(), name) != names.end() : !many.insert(name).second;
+    const bool repeated = few ? std::find(names.begin(), names.end(), name) != names.end() : !many.insert(name).second;
     if (repeated)
       return {at_token(ctx.src(), t,
                        "Cannot define variable '" + std::string(written_text(ctx.src(), t)) +
@@ -262,8 +260,7 @@ Status check_fill_data_identifier(const Token& name, std::string_view source) {
     const lang::ParsedExpression* p = &parsed.value();
     if (p->comments.empty() && p->assigned_variables.empty() && p->used_variables.size() == 1) {
       const Token& v = p->used_variables.front();
-      if (v.content == name.content && v.start_index == 0 && v.end_index == name.content.size())
-        return std::nullopt;
+      if (v.content == name.content && v.start_index == 0 && v.end_index == name.content.size()) return std::nullopt;
     }
   }
   std::string quoted;

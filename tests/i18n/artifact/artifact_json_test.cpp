@@ -14,8 +14,7 @@ namespace {
 constexpr std::string_view kEmptyRegistry =
     "{\"number\":{},\"percent\":{},\"currency\":{},\"date\":{},\"time\":{},\"datetime\":{},\"relative_time\":{},"
     "\"list\":{},\"unit\":{}}";
-constexpr std::string_view kEmptyRegistryRevision =
-    "76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b";
+constexpr std::string_view kEmptyRegistryRevision = "76fea0a6e5ec9b50e86e2442808194247ae49094aaefa7e3233336b1e69ee57b";
 
 CompileResult empty_result() {
   CompileResult result;
@@ -53,17 +52,16 @@ CompileResult full_result() {
   result.manifest["en"]["hello"] = sample_entry();
   result.manifest["en"]["hello.title"] = sample_entry();
   result.manifest["de"] = {};
-  SourceMapEntry with_detail{"hello", "velto-0123456789abcdef0123", "app/en.ftl", 8, 15, 1, 9,
-                             "en",    10,                           17,           1,  11, "number",
-                             std::string("compact")};
+  SourceMapEntry with_detail{"hello",  "velto-0123456789abcdef0123", "app/en.ftl", 8, 15, 1, 9, "en", 10, 17, 1, 11,
+                             "number", std::string("compact")};
   SourceMapEntry without_detail = with_detail;
   without_detail.kind = "scalar";
   without_detail.detail.reset();
   result.source_maps = {with_detail, without_detail};
   result.stats = {3, 1, 1, 2, 2};
   result.diagnostics.push_back({"velto.i18n.missing-param-type", "warning",
-                                "Message hello uses $name without an @param type declaration.", "app/en.ftl", 14,
-                                18, 1, 15, "hello"});
+                                "Message hello uses $name without an @param type declaration.", "app/en.ftl", 14, 18, 1,
+                                15, "hello"});
   result.revision = artifact_revision(result);
   return result;
 }
@@ -149,8 +147,9 @@ TEST(CompiledArtifact, AcceptsBothRecordFormsAndSkipsUnknownMembers) {
   const std::string rev = original.revision;
   const std::string reg(kEmptyRegistry);
   const std::string fr(kEmptyRegistryRevision);
-  const std::string stats = "{\"parsed_catalogs\":0,\"reused_catalogs\":0,\"invalidated_catalogs\":0,"
-                            "\"evicted_catalogs\":0,\"linked_outputs\":0}";
+  const std::string stats =
+      "{\"parsed_catalogs\":0,\"reused_catalogs\":0,\"invalidated_catalogs\":0,"
+      "\"evicted_catalogs\":0,\"linked_outputs\":0}";
   const std::string texts[] = {
       "{ \"diagnostics\" : [ ] , \"formats_revision\":\"" + fr + "\", \"formats\":" + reg + ",\n\"stats\":" + stats +
           ",\"source_maps\":[],\"manifest\":{},\"artifacts\":{},\"revision\":\"" + rev +
@@ -182,8 +181,9 @@ TEST(CompiledArtifact, RecordsReadInArrayFormAndOptionalMembers) {
   EXPECT_EQ(maps[0], maps[1]);
   EXPECT_FALSE(maps[0].detail.has_value());
 
-  const std::string decl = "[{\"path\":\"p\",\"start\":1,\"end\":2,\"line\":1,\"column\":2,\"annotated\":true},"
-                           "[\"p\",1,2,1,2,null,true]]";
+  const std::string decl =
+      "[{\"path\":\"p\",\"start\":1,\"end\":2,\"line\":1,\"column\":2,\"annotated\":true},"
+      "[\"p\",1,2,1,2,null,true]]";
   json::Reader d(decl);
   std::vector<ParameterDeclarationMetadata> decls;
   ASSERT_TRUE(read_parameter_declaration_metadata(d, decls) && d.finish_document()) << d.error().text();
@@ -225,8 +225,8 @@ TEST(CompiledArtifact, MapsKeepTheLaterOfARepeatedKeyAndWriteInKeyOrder) {
     return w.take();
   };
   const std::string shuffled = "{\"en\":{\"c\":" + written(sample_entry()) + ",\"a\":" + written(sample_entry()) +
-                               ",\"b.t\":" + written(sample_entry()) + ",\"a\":" + written(later) + ",\"b\":" +
-                               written(sample_entry()) + "}}";
+                               ",\"b.t\":" + written(sample_entry()) + ",\"a\":" + written(later) +
+                               ",\"b\":" + written(sample_entry()) + "}}";
   json::Reader shuffled_reader(shuffled);
   Manifest read_back;
   ASSERT_TRUE(read_manifest(shuffled_reader, read_back) && shuffled_reader.finish_document());
@@ -285,12 +285,14 @@ struct Refusal {
 
 TEST(CompiledArtifact, RefusesMalformedRecords) {
   const std::string reg(kEmptyRegistry);
-  const std::string head = "{\"schema_version\":1,\"compiler_version\":\"0.1.0\",\"revision\":\"r\",\"artifacts\":{},"
-                           "\"manifest\":{},\"source_maps\":[],";
+  const std::string head =
+      "{\"schema_version\":1,\"compiler_version\":\"0.1.0\",\"revision\":\"r\",\"artifacts\":{},"
+      "\"manifest\":{},\"source_maps\":[],";
   const std::string tail = ",\"formats\":" + reg + ",\"formats_revision\":\"f\",\"diagnostics\":[]}";
   const std::string stats = "\"stats\":[0,0,0,0,0]";
-  const std::string diag_fields = "\"code\":\"c\",\"severity\":\"s\",\"message\":\"m\",\"path\":\"p\",\"start\":0,"
-                                  "\"end\":0,\"line\":1,\"column\":1";
+  const std::string diag_fields =
+      "\"code\":\"c\",\"severity\":\"s\",\"message\":\"m\",\"path\":\"p\",\"start\":0,"
+      "\"end\":0,\"line\":1,\"column\":1";
   const Refusal cases[] = {
       {"fraction in stats", head + "\"stats\":[1.0,0,0,0,0]" + tail, "invalid type"},
       {"negative stats", head + "\"stats\":[-1,0,0,0,0]" + tail, "invalid value"},

@@ -37,8 +37,8 @@ std::string artifact(std::string_view locale, std::string_view request) {
 
 TEST(BrowserArtifact, EmptyRequestsGiveTheWholeDocumentByteForByte) {
   const auto state = catalog();
-  const std::string values = "1,\"@fluent/bundle@0.19.1\",\"" + state->revision + "\",\"" + state->formats_revision +
-                             "\",\"en\",{},{}";
+  const std::string values =
+      "1,\"@fluent/bundle@0.19.1\",\"" + state->revision + "\",\"" + state->formats_revision + "\",\"en\",{},{}";
   const std::string expected = "{\"schema_version\":1,\"runtime\":\"@fluent/bundle@0.19.1\",\"catalog_revision\":\"" +
                                state->revision + "\",\"formats_revision\":\"" + state->formats_revision +
                                "\",\"requested_locale\":\"en\",\"messages\":{},\"bundles\":{},\"revision\":\"" +
@@ -77,7 +77,8 @@ TEST(BrowserArtifact, RefusesInStepOrder) {
   };
   const Case cases[] = {
       {"en", R"({"outputs":null})", "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: invalid type: null"},
-      {"en", R"({"outputs":[],"outputs":[]})", "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: duplicate"},
+      {"en", R"({"outputs":[],"outputs":[]})",
+       "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: duplicate"},
       {"en", R"({"extra":[]})", "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: unknown field"},
       {"en", R"({"outputs":"a"})", "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: invalid type"},
       {"en", R"([[],[],[]])", "I18N_BROWSER_REQUEST_JSON: invalid browser artifact request: trailing characters"},
@@ -87,7 +88,8 @@ TEST(BrowserArtifact, RefusesInStepOrder) {
       {"en", R"({"outputs":["a","a"]})", "I18N_BROWSER_OUTPUT: browser output a is empty or repeated"},
       {"en", R"({"outputs":[""]})", "I18N_BROWSER_OUTPUT: browser output  is empty or repeated"},
       {"en", R"({"messages":["a","a"]})", "I18N_BROWSER_MESSAGE: browser message a is empty or repeated"},
-      {"en", R"({"outputs":["zz"],"messages":["nope"]})", "I18N_BROWSER_MESSAGE: unknown browser message nope for locale en"},
+      {"en", R"({"outputs":["zz"],"messages":["nope"]})",
+       "I18N_BROWSER_MESSAGE: unknown browser message nope for locale en"},
       {"en", R"({"messages":["a.t"]})", "I18N_BROWSER_MESSAGE: unknown browser message a.t for locale en"},
       {"en", R"({"outputs":["b","zz","a.x"]})", "I18N_BROWSER_OUTPUT: unknown browser output a.x for locale en"},
   };
@@ -107,7 +109,8 @@ TEST(BrowserArtifact, OutputIdsOfAMessageByPrefix) {
 
 TEST(BrowserBundle, ClosureOverReferencesKeepsBytesAndOrder) {
   const ArtifactTexts texts = {
-      {"en", "a = A { b }\n\nb = B { a } { NUMBER($n, x: 1) }\nc = { $s ->\n   *[x] { d.attr }\n}\nd = D\n    .attr = X\n"},
+      {"en",
+       "a = A { b }\n\nb = B { a } { NUMBER($n, x: 1) }\nc = { $s ->\n   *[x] { d.attr }\n}\nd = D\n    .attr = X\n"},
       {"sel", "s = { F(e) ->\n   *[x] y\n}\ne = E\n"},
       {"term", "a = A\n-t = T\n"},
       {"comment", "a = A\n\n# standalone\n\nb = B\n"},
@@ -155,9 +158,10 @@ TEST(BrowserParserArtifact, NumberAndPercentDataPerLocale) {
       << en;
   EXPECT_NE(en.find(R"("notation":"decimal_or_scientific")"), std::string::npos);
   EXPECT_NE(en.find(R"("percent":{"pct":{"affix":"omit","numbers":{"decimal":".",)"), std::string::npos) << en;
-  EXPECT_NE(en.find(R"("patterns":[{"negative":true,"prefix":"-","suffix":"%"},{"negative":false,"prefix":"+","suffix":"%"},)"
-                    R"({"negative":false,"prefix":"","suffix":"%"}]}})"),
-            std::string::npos)
+  EXPECT_NE(
+      en.find(R"("patterns":[{"negative":true,"prefix":"-","suffix":"%"},{"negative":false,"prefix":"+","suffix":"%"},)"
+              R"({"negative":false,"prefix":"","suffix":"%"}]}})"),
+      std::string::npos)
       << en;
   EXPECT_NE(parser_artifact(registry, "hi-IN").find(R"("primary_group":3,"secondary_group":2)"), std::string::npos);
   EXPECT_NE(parser_artifact(registry, "ar-EG").find("\"digits\":[\"\u0660\",\"\u0661\""), std::string::npos);

@@ -63,9 +63,9 @@ TEST(LinkUnit, DiagnosticLayoutKeepsBytesLinesAndCharacters) {
 
 TEST(LinkUnit, CatalogsSortByCacheKeyWithPrecedenceAsText) {
   std::vector<CatalogSpec> specs = {
-      catalog("p9", "a", "en", "", "base", 9),   catalog("p10", "a", "en", "", "base", 10),
-      catalog("p0", "a", "en", "", "base", 0),   catalog("pm1", "a", "en", "", "base", -1),
-      catalog("b", "b", "de", "", "aaa", 0),     catalog("en", "a", "en", "", "zzz", 0),
+      catalog("p9", "a", "en", "", "base", 9), catalog("p10", "a", "en", "", "base", 10),
+      catalog("p0", "a", "en", "", "base", 0), catalog("pm1", "a", "en", "", "base", -1),
+      catalog("b", "b", "de", "", "aaa", 0),   catalog("en", "a", "en", "", "zzz", 0),
       catalog("de", "a", "de", "", "zzz", 0),
   };
   sort_by_cache_key(specs);
@@ -153,13 +153,18 @@ TEST(LinkUnit, LoadingRefusesInStepOrder) {
       {"schema 2", schema_two, "I18N_LINK_UNIT_SCHEMA", "expected link-unit schema 1, got 2"},
       {"schema 1.0", schema_float, "I18N_LINK_UNIT_JSON", "invalid compiled link unit: invalid type: floating point"},
       {"reading before the schema", schema_two_broken, "I18N_LINK_UNIT_JSON", "invalid compiled link unit: "},
-      {"same-length edit", edited, "I18N_LINK_UNIT_REVISION", "link-unit semantic revision does not match its contents"},
+      {"same-length edit", edited, "I18N_LINK_UNIT_REVISION",
+       "link-unit semantic revision does not match its contents"},
       {"upper-case revision", upper, "I18N_LINK_UNIT_REVISION", "link-unit semantic"},
-      {"digest", rehashed(digest), "I18N_LINK_UNIT_SOURCE_DIGEST", R"(link catalog "lib/en.ftl" has inconsistent source digests)"},
-      {"message key", rehashed(message_key), "I18N_LINK_UNIT_MESSAGE_ID", R"(link catalog "lib/en.ftl" has inconsistent message metadata)"},
-      {"term key", rehashed(term_key), "I18N_LINK_UNIT_TERM_ID", R"(link catalog "lib/en.ftl" has inconsistent term metadata)"},
+      {"digest", rehashed(digest), "I18N_LINK_UNIT_SOURCE_DIGEST",
+       R"(link catalog "lib/en.ftl" has inconsistent source digests)"},
+      {"message key", rehashed(message_key), "I18N_LINK_UNIT_MESSAGE_ID",
+       R"(link catalog "lib/en.ftl" has inconsistent message metadata)"},
+      {"term key", rehashed(term_key), "I18N_LINK_UNIT_TERM_ID",
+       R"(link catalog "lib/en.ftl" has inconsistent term metadata)"},
       {"extra member", extra, "I18N_LINK_UNIT_JSON", "invalid compiled link unit: unknown field `extra`"},
-      {"leaf past the layout", outside, "I18N_LINK_UNIT_JSON", "invalid compiled link unit: compiled Fluent source range outside"},
+      {"leaf past the layout", outside, "I18N_LINK_UNIT_JSON",
+       "invalid compiled link unit: compiled Fluent source range outside"},
       {"layout with letters", letters, "I18N_LINK_UNIT_JSON", "invalid compiled link unit: invalid diagnostic layout"},
   };
   for (const Case& c : cases) {
@@ -234,9 +239,11 @@ TEST(LinkUnit, LinkedPackageCompilesLikeItsAuthoredCatalogs) {
       "}\n"
       "    .title = \u00c9t\u00e9 \U0001F600 { -brand }\n"
       "-brand = Velto\n";
-  const std::string lib_de = "count = { NUMBER($n, profile: \"plain\") } St\u00fcck\nplace = Platz { NUMBER($n, profile: \"plain\") }\n    .title = Titel\n";
+  const std::string lib_de =
+      "count = { NUMBER($n, profile: \"plain\") } St\u00fcck\nplace = Platz { NUMBER($n, profile: \"plain\") }\n    .title = Titel\n";
   const auto lib_catalogs = [&] {
-    return std::vector<CatalogSpec>{catalog("lib/en.ftl", "lib", "en", lib_en), catalog("lib/de.ftl", "lib", "de", lib_de)};
+    return std::vector<CatalogSpec>{catalog("lib/en.ftl", "lib", "en", lib_en),
+                                    catalog("lib/de.ftl", "lib", "de", lib_de)};
   };
   const PackageSpec lib = package("lib", "en", {"count", "place"});
   CompileRequest unit_request = request({"en"}, {lib}, lib_catalogs());
@@ -244,13 +251,13 @@ TEST(LinkUnit, LinkedPackageCompilesLikeItsAuthoredCatalogs) {
   unit_request.formats.number["plain"] = NumberProfile{};
   const std::string unit = must_compile_unit(unit_request);
 
-  CompileRequest direct = request({"de", "en"}, {package("app", "en"), lib},
-                                  {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
+  CompileRequest direct =
+      request({"de", "en"}, {package("app", "en"), lib}, {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
   for (CatalogSpec& spec : lib_catalogs()) direct.catalogs.push_back(std::move(spec));
   direct.fallbacks = {{"de", {"en"}}};
   direct.formats.number["plain"] = NumberProfile{};
-  CompileRequest linked = request({"de", "en"}, {package("app", "en")},
-                                  {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
+  CompileRequest linked =
+      request({"de", "en"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", "hi = Hi { count }\n")});
   linked.link_units.push_back({unit, "base", 0});
   linked.fallbacks = {{"de", {"en"}}};
   linked.formats.number["plain"] = NumberProfile{};

@@ -92,7 +92,8 @@ TEST(SortedMap, KeepsKeysInByteOrderWhateverTheOrderOfAdding) {
   SortedMap<int> map;
   for (const char* key : {"a.x", "b", "a", "a.title", "ab"}) map[key] = 1;
   std::string prefixed;
-  for (auto it = map.lower_bound("a."); it != map.end() && it->first.starts_with("a."); ++it) prefixed += it->first + " ";
+  for (auto it = map.lower_bound("a."); it != map.end() && it->first.starts_with("a."); ++it)
+    prefixed += it->first + " ";
   EXPECT_EQ(prefixed, "a.title a.x ");
   map.insert_or_assign("b", 7);
   EXPECT_EQ(map.at("b"), 7);

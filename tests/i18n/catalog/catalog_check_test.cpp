@@ -55,8 +55,9 @@ TEST(CheckCatalogSource, FindingsWithCodesMessagesAndLocations) {
     std::optional<std::string> message_id;
   };
   const Case cases[] = {
-      {"bidi control in a comment wins over everything", "# x\xE2\x80\x8F\nkey =\nkey = 1\n", "I18N_BIDI_CONTROL_CATALOG",
-       "authored catalog contains a prohibited bidi-control character", 3, 6, 1, 4, std::nullopt},
+      {"bidi control in a comment wins over everything", "# x\xE2\x80\x8F\nkey =\nkey = 1\n",
+       "I18N_BIDI_CONTROL_CATALOG", "authored catalog contains a prohibited bidi-control character", 3, 6, 1, 4,
+       std::nullopt},
       {"arabic letter mark is two bytes", "a = \xC3\xA9\xD8\x9C\n", "I18N_BIDI_CONTROL_CATALOG",
        "authored catalog contains a prohibited bidi-control character", 6, 8, 1, 6, std::nullopt},
       {"syntax error", "ok = 1\nkey =", "I18N_FTL_SYNTAX", "Expected a message field for \"key\"", 7, 12, 2, 1,
@@ -66,8 +67,8 @@ TEST(CheckCatalogSource, FindingsWithCodesMessagesAndLocations) {
       {"escaped bidi control in a literal", "a = x\nmsg = { \"\\u200E\" }\n", "I18N_BIDI_CONTROL_CATALOG",
        "decoded Fluent string contains a prohibited bidi-control character", 14, 22, 2, 9, "msg"},
       {"literal inside a select variant of an attribute", "m = v\n  .t = { $n ->\n *[x] { F(y: \"\\U00202A\") }\n}",
-       "I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character", 34, 44, 3,
-       14, "m"},
+       "I18N_BIDI_CONTROL_CATALOG", "decoded Fluent string contains a prohibited bidi-control character", 34, 44, 3, 14,
+       "m"},
       {"literal in a term", "-t = { \"\\u2066\" }", "I18N_BIDI_CONTROL_CATALOG",
        "decoded Fluent string contains a prohibited bidi-control character", 7, 15, 1, 8, "-t"},
       {"bidi literal in a second definition beats the duplicate", "a = 1\na = { \"\\u200F\" }\n",

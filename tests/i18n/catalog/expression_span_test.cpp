@@ -35,9 +35,11 @@ TEST(FindSelectSpan, WholeExpressionsFromLeafRanges) {
       {"nested calls", "k = { F(G(1), H()) }", "F(G(1), H())"},
       {"callee then line feed before the parenthesis", "k = { FN  \n  (1) }", "FN  \n  (1)"},
       {"nested placeable", "k = { { $x } }", "$x"},
-      {"select ends at the last variant's text", "k = { $n ->\n [one] a\n *[other] b c\n}", "$n ->\n [one] a\n *[other] b c"},
+      {"select ends at the last variant's text", "k = { $n ->\n [one] a\n *[other] b c\n}",
+       "$n ->\n [one] a\n *[other] b c"},
       {"select ending in a call ends at its name", "k = { $n ->\n *[other] { F(1) }\n}", "$n ->\n *[other] { F"},
-      {"select ending in a string ends before its quote", "k = { $n ->\n *[other] { \"s\" }\n}", "$n ->\n *[other] { \"s"},
+      {"select ending in a string ends before its quote", "k = { $n ->\n *[other] { \"s\" }\n}",
+       "$n ->\n *[other] { \"s"},
       {"select ending in a term ends at its attribute", "k = { $n ->\n *[o] { -t.a ->\n *[x] y\n } \n}",
        "$n ->\n *[o] { -t.a ->\n *[x] y"},
       {"term attribute with arguments as a selector", "k = { -t.a(x: 1) ->\n *[x] y\n}", "-t.a(x: 1) ->\n *[x] y"},
@@ -70,8 +72,9 @@ TEST(FindExpressionSpan, DisagreementsAreInternalSourceMapErrors) {
                "invalid operation range 1..2");
   expect_error(find_expression_span({fluent::FunctionReference{{SourceSpanText::detached("FN", 0, 2)}, {}}}, "FN x"),
                "expected call parenthesis after byte 2");
-  expect_error(find_expression_span({fluent::FunctionReference{{SourceSpanText::detached("FN", 0, 2)}, {}}}, "FN(\"a)\""),
-               "unterminated call after byte 2");
+  expect_error(
+      find_expression_span({fluent::FunctionReference{{SourceSpanText::detached("FN", 0, 2)}, {}}}, "FN(\"a)\""),
+      "unterminated call after byte 2");
 
   fluent::Expression select;
   select.value = fluent::SelectExpression{{fluent::NumberLiteral{SourceSpanText::detached("1", 0, 1)}}, {}};
@@ -87,11 +90,7 @@ TEST(FindCallClose, ScansPastNestedCallsAndStrings) {
     std::int64_t expected;  // -1: error
   };
   const Case cases[] = {
-      {"F(a)", 1, 4},
-      {"F \t\r\n\f(a) tail", 1, 9},
-      {"F(G(1), \"(\")x", 1, 12},
-      {"F(\"\\\\\")", 1, 7},
-      {"F(\"a", 1, -1},
+      {"F(a)", 1, 4}, {"F \t\r\n\f(a) tail", 1, 9}, {"F(G(1), \"(\")x", 1, 12}, {"F(\"\\\\\")", 1, 7}, {"F(\"a", 1, -1},
       {"F", 1, -1},
   };
   for (const Case& c : cases) {

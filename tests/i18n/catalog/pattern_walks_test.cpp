@@ -67,18 +67,22 @@ TEST(PatternReferences, TokensAndRanges) {
 }
 
 TEST(PatternReferences, SortAndWrite) {
-  std::vector<SourceSymbol> symbols = {
-      {"message", "b", 5, 6}, {"term", "-a", 1, 2}, {"message", "z", 1, 3}, {"message", "y", 1, 3}, {"attribute", "y", 1, 3}};
+  std::vector<SourceSymbol> symbols = {{"message", "b", 5, 6},
+                                       {"term", "-a", 1, 2},
+                                       {"message", "z", 1, 3},
+                                       {"message", "y", 1, 3},
+                                       {"attribute", "y", 1, 3}};
   sort_source_symbols(symbols);
   json::Writer writer;
   writer.begin_object();
   write_source_symbols(writer, "references", symbols);
   write_source_symbols(writer, "empty", {});
   writer.end_object();
-  EXPECT_EQ(writer.text(),
-            R"({"references":[{"kind":"term","token":"-a","start":1,"end":2},)"
-            R"({"kind":"message","token":"y","start":1,"end":3},{"kind":"attribute","token":"y","start":1,"end":3},)"
-            R"({"kind":"message","token":"z","start":1,"end":3},{"kind":"message","token":"b","start":5,"end":6}],"empty":[]})");
+  EXPECT_EQ(
+      writer.text(),
+      R"({"references":[{"kind":"term","token":"-a","start":1,"end":2},)"
+      R"({"kind":"message","token":"y","start":1,"end":3},{"kind":"attribute","token":"y","start":1,"end":3},)"
+      R"({"kind":"message","token":"z","start":1,"end":3},{"kind":"message","token":"b","start":5,"end":6}],"empty":[]})");
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ inline std::string flatten_pattern(const fluent::Pattern& pattern) {
 }
 
 // `expected`: internal id -> flattened authored pattern.
-inline void expect_artifact_round_trip(const std::string& artifact, const std::map<std::string, std::string>& expected) {
+inline void expect_artifact_round_trip(const std::string& artifact,
+                                       const std::map<std::string, std::string>& expected) {
   fluent::ParseResult parsed = fluent::parse_ftl_source(fluent::new_shared_source(artifact));
   EXPECT_TRUE(parsed.errors.empty()) << artifact;
   std::map<std::string, std::string> got;
@@ -104,7 +105,8 @@ inline void expect_compiled_round_trip(const std::vector<CatalogSpec>& catalogs,
       static_cast<CatalogSpec&>(catalog) = spec;
       const CachedCatalog parsed = parse_unchecked(spec.source);
       for (const auto& [id, message] : parsed->messages) {
-        if (message.value) known[output_internal_id(bundle, OutputKey{id, std::nullopt}, catalog)] = flatten_pattern(*message.value);
+        if (message.value)
+          known[output_internal_id(bundle, OutputKey{id, std::nullopt}, catalog)] = flatten_pattern(*message.value);
         for (const fluent::Attribute& attribute : message.attributes) {
           const OutputKey key{id, std::string(attribute.id.name.text())};
           known.emplace(output_internal_id(bundle, key, catalog), flatten_pattern(attribute.value));

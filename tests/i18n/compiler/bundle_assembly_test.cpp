@@ -234,11 +234,18 @@ TEST(BundleAssembly, GeneratedColumnsCountCharacters) {
 // and differ anywhere: in the first sixteen bytes, past them, in length
 // alone, or in bytes above 0x7F; each line's offset is where it landed.
 TEST(JoinBundleLines, LinesComeInByteOrderOfTheirIds) {
-  const std::vector<std::string> ids = {
-      "velto-term-0123456789abcdef0123",  "velto-0123456789abcdef01234",     "velto-0123456789abcdef01233",
-      "velto-0123456789",                 "velto-0123456789abcdef",          "velto-0123456789abcdeg",
-      "velto-\xc3\xa9",                 "velto-",                          "velto-0123456789abcdef0123456789a",
-      "velto-0123456789abcdef0123456789", "a",                               "velto-term-0123456789abcdef0122"};
+  const std::vector<std::string> ids = {"velto-term-0123456789abcdef0123",
+                                        "velto-0123456789abcdef01234",
+                                        "velto-0123456789abcdef01233",
+                                        "velto-0123456789",
+                                        "velto-0123456789abcdef",
+                                        "velto-0123456789abcdeg",
+                                        "velto-\xc3\xa9",
+                                        "velto-",
+                                        "velto-0123456789abcdef0123456789a",
+                                        "velto-0123456789abcdef0123456789",
+                                        "a",
+                                        "velto-term-0123456789abcdef0122"};
   BundleLineMap lines;
   for (const std::string& id : ids) lines[id].text = "x";
   const std::string joined = join_bundle_lines(lines);

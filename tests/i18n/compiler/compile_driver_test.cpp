@@ -82,10 +82,10 @@ TEST(CompileDriver, RefusesTheRequestInStepOrder) {
 }
 
 CompileRequest three_catalogs() {
-  return request({"en", "de"}, {package("app", "en")},
-                 {catalog("app/en.ftl", "app", "en", "hello = Hello\n"),
-                  catalog("app/de.ftl", "app", "de", "hello = Hallo\n"),
-                  catalog("app/en-extra.ftl", "app", "en", "bye = Bye\n", "app", 1)});
+  return request(
+      {"en", "de"}, {package("app", "en")},
+      {catalog("app/en.ftl", "app", "en", "hello = Hello\n"), catalog("app/de.ftl", "app", "de", "hello = Hallo\n"),
+       catalog("app/en-extra.ftl", "app", "en", "bye = Bye\n", "app", 1)});
 }
 
 CompileStats compile_stats(CompilerCache& cache, CompileRequest r) {
@@ -117,7 +117,7 @@ TEST(CatalogCache, EvictsBeforeCheckingAndKeepsTheOldEntryOfAFailedEdit) {
   const CachedCatalog old_de = cache.at(de_key);
 
   CompileRequest broken = three_catalogs();
-  broken.catalogs.pop_back();              // dropped: evicted even though the compile fails
+  broken.catalogs.pop_back();               // dropped: evicted even though the compile fails
   broken.catalogs[1].source = "hello = {";  // a syntax error
   auto failed = compile_checked(cache, broken);
   ASSERT_FALSE(failed.ok());
@@ -260,12 +260,19 @@ TEST(CatalogCache, RefusesAliasingIdentities) {
   const Case cases[] = {
       {"same key, other source",
        {catalog("app/en.ftl", "app", "en", "a = 1\n"), catalog("app/en.ftl", "app", "en", "b = 2\n")},
-       "I18N_DUPLICATE_CATALOG", "catalog \"app/en.ftl\" is given twice with different sources"},
-      {"NUL in package", {catalog("p.ftl", "a\0b"s, "en", "")}, "I18N_CATALOG_NAME",
+       "I18N_DUPLICATE_CATALOG",
+       "catalog \"app/en.ftl\" is given twice with different sources"},
+      {"NUL in package",
+       {catalog("p.ftl", "a\0b"s, "en", "")},
+       "I18N_CATALOG_NAME",
        "catalog \"p.ftl\" has a NUL byte in its package"},
-      {"NUL in layer", {catalog("p.ftl", "app", "en", "", "ba\0se"s)}, "I18N_CATALOG_NAME",
+      {"NUL in layer",
+       {catalog("p.ftl", "app", "en", "", "ba\0se"s)},
+       "I18N_CATALOG_NAME",
        "catalog \"p.ftl\" has a NUL byte in its layer"},
-      {"NUL in path", {catalog("p\0.ftl"s, "app", "en", "")}, "I18N_CATALOG_NAME",
+      {"NUL in path",
+       {catalog("p\0.ftl"s, "app", "en", "")},
+       "I18N_CATALOG_NAME",
        "catalog \"p\\0.ftl\" has a NUL byte in its path"},
   };
   for (const Case& c : cases) {
@@ -329,13 +336,13 @@ TEST(CompileDocument, AnEmptyProjectByteForByte) {
 // the document and revision of two separate writings: with every member
 // filled (diagnostics, source maps, texts that need escapes) and empty.
 TEST(CompileDocument, WrittenOnceGivesTheRevisionAndTextOfSeparateWritings) {
-  CompileRequest filled = request(
-      {"en", "de"}, {package("app", "en")},
-      {catalog("app/en.ftl", "app", "en",
-               "# @param {int} $count\nitems = { $count ->\n    [one] One \"item\"\n"
-               "   *[other] { NUMBER($count, profile: \"n\") } items\n}\n    .title = Cart\\Korb\n"
-               "greet = Hi { $user }, \u00fc\n"),
-       catalog("app/de.ftl", "app", "de", "greet = Hallo { $user }\n")});
+  CompileRequest filled =
+      request({"en", "de"}, {package("app", "en")},
+              {catalog("app/en.ftl", "app", "en",
+                       "# @param {int} $count\nitems = { $count ->\n    [one] One \"item\"\n"
+                       "   *[other] { NUMBER($count, profile: \"n\") } items\n}\n    .title = Cart\\Korb\n"
+                       "greet = Hi { $user }, \u00fc\n"),
+               catalog("app/de.ftl", "app", "de", "greet = Hallo { $user }\n")});
   filled.formats.number["n"] = NumberProfile{};
   const std::pair<const char*, CompileRequest> cases[] = {
       {"filled", std::move(filled)}, {"three catalogs", three_catalogs()}, {"empty", request({"en"}, {}, {})}};

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "artifact_round_trip.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/package_checks.h"
 #include "i18n/request/compile_request.h"
-#include "artifact_round_trip.h"
 
 namespace velto::i18n::testing {
 

@@ -97,9 +97,9 @@ TEST(EndToEndCompile, FallbackLocaleGetsNoArtifactOfItsOwn) {
 // Outputs come in key order, which is not their names' byte order: `m-x`
 // and `m2` belong among `m`'s attributes. Every entry is found, in order.
 TEST(EndToEndCompile, ManifestNamesAreInByteOrder) {
-  CompileRequest r = request({"en"}, {package("app", "en")},
-                             {catalog("app/en.ftl", "app", "en",
-                                      "m = v\n    .a = x\n    .b = y\nm-x = z\nm2 = w\nl = u\n")});
+  CompileRequest r =
+      request({"en"}, {package("app", "en")},
+              {catalog("app/en.ftl", "app", "en", "m = v\n    .a = x\n    .b = y\nm-x = z\nm2 = w\nl = u\n")});
   CompilerCache cache;
   auto compiled = compile_checked(cache, r);
   ASSERT_TRUE(compiled.ok()) << compiled.error().message;
@@ -152,7 +152,8 @@ TEST(EndToEndCompile, ImplicitOwnersKeepTheFirstPackage) {
   auto compiled = compile_checked(cache, r);
   ASSERT_TRUE(compiled.ok()) << compiled.error().message;
   const LocaleManifest& en = compiled.value().manifest.at("en");
-  for (const auto& [id, owner] : {std::pair{"c", "b"}, std::pair{"hello", "a"}, std::pair{"m", "a"}, std::pair{"z", "b"}}) {
+  for (const auto& [id, owner] :
+       {std::pair{"c", "b"}, std::pair{"hello", "a"}, std::pair{"m", "a"}, std::pair{"z", "b"}}) {
     EXPECT_EQ(en.at(id).owner, owner) << id;
   }
 }

@@ -54,30 +54,37 @@ TEST(PackageChecks, OwnershipAndFallbackFailures) {
        "I18N_OWNER_SOURCE_MISSING: owner a does not define exported message \"hel\\0lo\" in source locale en"},
       {"a package name with a line break", request({"en"}, {package("a\nb", "en"), package("a\nb", "en")}, {}),
        "I18N_DUPLICATE_PACKAGE: package \"a\\nb\" is declared more than once"},
-      {"a long package name", request({"en"}, {package(std::string(90, 'p'), "en"), package(std::string(90, 'p'), "en")}, {}),
+      {"a long package name",
+       request({"en"}, {package(std::string(90, 'p'), "en"), package(std::string(90, 'p'), "en")}, {}),
        "I18N_DUPLICATE_PACKAGE: package \"" + std::string(80, 'p') + "\"... is declared more than once"},
       {"implicit owner, then an explicit one",
        request({"en"}, {package("a", "en"), package("b", "en", {"hello"})}, {hello("a"), hello("b")}),
        "I18N_DUPLICATE_OWNER: message hello is exported by both a and b"},
-      {"explicit owner first", request({"en"}, {package("b", "en", {"hello"}), package("a", "en")}, {hello("a"), hello("b")}),
-       ""},
+      {"explicit owner first",
+       request({"en"}, {package("b", "en", {"hello"}), package("a", "en")}, {hello("a"), hello("b")}), ""},
       {"two implicit owners", request({"en"}, {package("a", "en"), package("b", "en")}, {hello("a"), hello("b")}), ""},
-      {"unknown package", request({"en"}, {}, {hello("a")}), "I18N_UNKNOWN_PACKAGE: catalog a/en.ftl names unknown package a"},
+      {"unknown package", request({"en"}, {}, {hello("a")}),
+       "I18N_UNKNOWN_PACKAGE: catalog a/en.ftl names unknown package a"},
       {"fallback cycle", std::move(cycle), "I18N_FALLBACK_CYCLE: fallback graph contains a cycle through de"},
       {"fallback to itself", std::move(self), "I18N_FALLBACK_CYCLE: fallback graph contains a cycle through en"},
       {"diamond", std::move(diamond), ""},
       {"chain", std::move(chain), ""},
-      {"package step before layer step", std::move(both), "I18N_DUPLICATE_PACKAGE: package a is declared more than once"},
-      {"owner source missing",
-       request({"en"}, {package("a", "en", {"hello"}), package("b", "en")}, {hello("b")}),
+      {"package step before layer step", std::move(both),
+       "I18N_DUPLICATE_PACKAGE: package a is declared more than once"},
+      {"owner source missing", request({"en"}, {package("a", "en", {"hello"}), package("b", "en")}, {hello("b")}),
        "I18N_OWNER_SOURCE_MISSING: owner a does not define exported message hello in source locale en"},
-      {"translation only", request({"en", "de"}, {package("a", "en", {"hello"})}, {catalog("a/de.ftl", "a", "de", "hello = Hallo\n")}),
+      {"translation only",
+       request({"en", "de"}, {package("a", "en", {"hello"})}, {catalog("a/de.ftl", "a", "de", "hello = Hallo\n")}),
        "I18N_OWNER_SOURCE_MISSING: owner a does not define exported message hello in source locale en"},
       {"equal terms are no layer output",
-       request({"en"}, {package("a", "en")}, {catalog("a/1.ftl", "a", "en", "-t = x\n"), catalog("a/2.ftl", "a", "en", "-t = y\n")}),
+       request({"en"}, {package("a", "en")},
+               {catalog("a/1.ftl", "a", "en", "-t = x\n"), catalog("a/2.ftl", "a", "en", "-t = y\n")}),
        ""},
-      {"other precedence", request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "base", 1)}), ""},
-      {"other layer", request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "app")}), ""},
+      {"other precedence",
+       request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "base", 1)}),
+       ""},
+      {"other layer",
+       request({"en"}, {package("a", "en")}, {hello("a"), catalog("a/2.ftl", "a", "en", "hello = x\n", "app")}), ""},
       {"shared layer beside another layer",
        request({"en"}, {package("a", "en")},
                {catalog("a/1.ftl", "a", "en", "hello = Hi\n"), catalog("a/2.ftl", "a", "en", "hello = x\n", "app"),
@@ -122,7 +129,8 @@ TEST(PackageChecks, ParamDeclarationsOnlyInTheOwnerSource) {
        {catalog("app/over.ftl", "app", "en", "# @param {int} $name\nhello = Hey { $name }\n", "app", 5)},
        "I18N_TRANSLATION_PARAM_DECLARATION: only the defining owner's source message or an exact source-locale "
        "override may declare @param values for hello"},
-      {"translation", {catalog("app/de.ftl", "app", "de", source)},
+      {"translation",
+       {catalog("app/de.ftl", "app", "de", source)},
        "I18N_TRANSLATION_PARAM_DECLARATION: only the defining owner's source message or an exact source-locale "
        "override may declare @param values for hello"},
       {"declared but not public",
@@ -130,12 +138,14 @@ TEST(PackageChecks, ParamDeclarationsOnlyInTheOwnerSource) {
        "I18N_UNKNOWN_PUBLIC_MESSAGE: message secret has no defining package"},
   };
   for (const Case& c : cases) {
-    CompileRequest r = request({"en", "de"}, {package("app", "en", {"hello"})}, {catalog("app/en.ftl", "app", "en", source)});
+    CompileRequest r =
+        request({"en", "de"}, {package("app", "en", {"hello"})}, {catalog("app/en.ftl", "app", "en", source)});
     for (const CatalogSpec& spec : c.extra) r.catalogs.push_back(spec);
     EXPECT_EQ(error_of(r), c.expected) << c.what;
   }
-  CompileRequest translated = request({"en", "de"}, {package("app", "en", {"hello"})},
-                                      {catalog("app/en.ftl", "app", "en", source), catalog("app/de.ftl", "app", "de", source)});
+  CompileRequest translated =
+      request({"en", "de"}, {package("app", "en", {"hello"})},
+              {catalog("app/en.ftl", "app", "en", source), catalog("app/de.ftl", "app", "de", source)});
   auto graph = graph_of(translated);
   ASSERT_FALSE(graph.ok());
   EXPECT_EQ(graph.error().path, "app/de.ftl");
@@ -156,8 +166,10 @@ TEST(OwnerSources, PrecedenceThenLayerThenPath) {
        {catalog("a.ftl", "app", "en", "m = 1\n", "base", 0), catalog("b.ftl", "app", "en", "m = 2\n", "base", -1)},
        "a.ftl"},
       {"base beats app",
-       {catalog("a.ftl", "app", "en", "m = 1\n", "app"), catalog("b.ftl", "app", "en", "m = 2\n", "base")}, "b.ftl"},
-      {"greater path", {catalog("a.ftl", "app", "en", "m = 1\n", "x"), catalog("b.ftl", "app", "en", "m = 2\n", "y", 0)},
+       {catalog("a.ftl", "app", "en", "m = 1\n", "app"), catalog("b.ftl", "app", "en", "m = 2\n", "base")},
+       "b.ftl"},
+      {"greater path",
+       {catalog("a.ftl", "app", "en", "m = 1\n", "x"), catalog("b.ftl", "app", "en", "m = 2\n", "y", 0)},
        "b.ftl"},
       {"other locales and packages do not compete",
        {catalog("a.ftl", "app", "en", "m = 1\n"), catalog("z.ftl", "app", "de", "m = 2\n", "base", 9),
@@ -217,17 +229,17 @@ TEST(OwnerSources, InternalMissesAreErrors) {
 }
 
 TEST(MissingParamTypes, OneWarningPerUndeclaredVariableAtItsFirstReference) {
-  auto graph = graph_of(request(
-      {"en"}, {package("app", "en")},
-      {catalog("app/en.ftl", "app", "en",
-               "hello = Hi { $name }\n"
-               "# @param {str} $who\n"
-               "two = { $b } { $who } { $a } { $b }\n"
-               "attr = { $x }\n    .title = { $y } { NUMBER($x) }\n"
-               "sel = { $k ->\n   *[one] { FN($arg) }\n}\n"
-               "-t = x\n"),
-       catalog("app/ignored.ftl", "app", "en", "quiet = { $q }\n", "base", 0, MissingParamPolicy::Ignore),
-       catalog("app/a-first.ftl", "app", "en", "zed = { $z }\n", "base", 0, MissingParamPolicy::Warning)}));
+  auto graph = graph_of(
+      request({"en"}, {package("app", "en")},
+              {catalog("app/en.ftl", "app", "en",
+                       "hello = Hi { $name }\n"
+                       "# @param {str} $who\n"
+                       "two = { $b } { $who } { $a } { $b }\n"
+                       "attr = { $x }\n    .title = { $y } { NUMBER($x) }\n"
+                       "sel = { $k ->\n   *[one] { FN($arg) }\n}\n"
+                       "-t = x\n"),
+               catalog("app/ignored.ftl", "app", "en", "quiet = { $q }\n", "base", 0, MissingParamPolicy::Ignore),
+               catalog("app/a-first.ftl", "app", "en", "zed = { $z }\n", "base", 0, MissingParamPolicy::Warning)}));
   ASSERT_TRUE(graph.ok()) << graph.error().message;
   auto found = report_missing_param_types(graph.value());
   ASSERT_TRUE(found.ok()) << found.error().message;

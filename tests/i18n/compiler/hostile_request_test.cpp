@@ -81,7 +81,8 @@ TEST(HostileRequest, AMegabyteOfCatalogs) {
   ASSERT_EQ(found.size(), messages);
   for (const CompilerDiagnostic* d : {&found.front(), &found[found.size() / 2], &found.back()}) {
     const auto& catalogs = r.catalogs;
-    const auto source = std::find_if(catalogs.begin(), catalogs.end(), [&](const CatalogSpec& c) { return c.path == d->path; });
+    const auto source =
+        std::find_if(catalogs.begin(), catalogs.end(), [&](const CatalogSpec& c) { return c.path == d->path; });
     ASSERT_NE(source, catalogs.end());
     EXPECT_EQ((LineColumn{d->line, d->column}), line_column_at(source->source, d->start));
   }

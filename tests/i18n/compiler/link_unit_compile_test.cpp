@@ -16,16 +16,17 @@ namespace {
 using namespace testing;
 
 TEST(LinkUnit, WrittenUnitIsStableAndCarriesEveryCatalogField) {
-  CompileRequest r = request({"en"}, {package("lib", "en"), package("empty", "en")},
-                             {catalog("lib/en.ftl", "lib", "en", "hello = Hi { $name }\n", "base", 0,
-                                      MissingParamPolicy::Warning)});
+  CompileRequest r =
+      request({"en"}, {package("lib", "en"), package("empty", "en")},
+              {catalog("lib/en.ftl", "lib", "en", "hello = Hi { $name }\n", "base", 0, MissingParamPolicy::Warning)});
   const std::string unit = must_compile_unit(r);
   // A warm cache gives the same bytes.
   CompilerCache cache;
   ASSERT_TRUE(compile_link_unit(cache, r).ok());
   EXPECT_EQ(compile_link_unit(cache, r).value(), unit);
   EXPECT_NE(unit.find(R"({"name":"empty","source_locale":"en","exports":[]})"), std::string::npos);
-  EXPECT_NE(unit.find(R"("missing_param_type":"warning","parsed":{"digest":")" + crypto::sha256_hex("hello = Hi { $name }\n")),
+  EXPECT_NE(unit.find(R"("missing_param_type":"warning","parsed":{"digest":")" +
+                      crypto::sha256_hex("hello = Hi { $name }\n")),
             std::string::npos);
   EXPECT_NE(unit.find(R"("diagnostic_layout":"                    \n")"), std::string::npos);
 }
@@ -45,8 +46,10 @@ TEST(LinkUnit, CompileLinkUnitRefusals) {
   refused = compile_link_unit(cache, layers);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, "I18N_LINK_UNIT_LAYER");
-  EXPECT_NE(refused.error().message.find(R"(message "hello" in locale en is defined by both "lib/en.ftl" (layer "base", precedence 0) and "lib/en-override.ftl")"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.error().message.find(
+          R"(message "hello" in locale en is defined by both "lib/en.ftl" (layer "base", precedence 0) and "lib/en-override.ftl")"),
+      std::string::npos)
       << refused.error().message;
   EXPECT_EQ(refused.error().related.size(), 1u);
 
@@ -55,7 +58,8 @@ TEST(LinkUnit, CompileLinkUnitRefusals) {
   CompilerCache empty;
   EXPECT_EQ(collect_link_catalogs(specs, empty).error().message, R"(checked catalog "a.ftl" was not retained)");
   CompilerCache other;
-  other.emplace(catalog_cache_key(specs[0]), std::make_shared<const ParsedCatalog>(check_catalog_source("a.ftl", "c = d\n").value()));
+  other.emplace(catalog_cache_key(specs[0]),
+                std::make_shared<const ParsedCatalog>(check_catalog_source("a.ftl", "c = d\n").value()));
   EXPECT_EQ(collect_link_catalogs(specs, other).error().code, "I18N_LINK_UNIT_CACHE");
 }
 

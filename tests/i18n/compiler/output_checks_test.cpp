@@ -64,10 +64,11 @@ TEST(CandidateSelection, LocaleOutcomes) {
     std::string expected;
   };
   // hello's best en definition reaches x, which only lib's fr source has.
-  CompileRequest all_incomplete = request(
-      {"en"}, {package("app", "en", {"hello"}), package("lib", "fr", {"x"})},
-      {catalog("app/en.ftl", "app", "en", "hello = Hi\n"), catalog("lib/fr.ftl", "lib", "fr", "x = X\n"),
-       catalog("lib/en.ftl", "lib", "en", "hello = { x }\n", "base", 5), catalog("app/de.ftl", "app", "de", "y = Y\n")});
+  CompileRequest all_incomplete =
+      request({"en"}, {package("app", "en", {"hello"}), package("lib", "fr", {"x"})},
+              {catalog("app/en.ftl", "app", "en", "hello = Hi\n"), catalog("lib/fr.ftl", "lib", "fr", "x = X\n"),
+               catalog("lib/en.ftl", "lib", "en", "hello = { x }\n", "base", 5),
+               catalog("app/de.ftl", "app", "de", "y = Y\n")});
   all_incomplete.fallbacks = {{"en", {"de"}}};
   auto two_locales = [](std::string de) {
     return request({"de"}, {package("app", "en")},
@@ -102,12 +103,12 @@ TEST(CandidateSelection, LocaleOutcomes) {
 }
 
 TEST(CandidateSelection, DefinitionsAndPrivateTermsOfOneLocale) {
-  CompileRequest r = request(
-      {"en"}, {package("app", "en"), package("skin", "en", {"unused"})},
-      {catalog("app/en.ftl", "app", "en", "a = { b } { -t } { b }\nb = { -t } { c }\nc = C\n-t = T { c }\n"),
-       catalog("skin/en.ftl", "skin", "en", "c = Skin\nunused = U\n", "zz", 3),
-       catalog("app/de.ftl", "app", "de", "a = { b }\nb = { -brand }\n", "base"),
-       catalog("app/de2.ftl", "app", "de", "-brand = B\n", "extra")});
+  CompileRequest r =
+      request({"en"}, {package("app", "en"), package("skin", "en", {"unused"})},
+              {catalog("app/en.ftl", "app", "en", "a = { b } { -t } { b }\nb = { -t } { c }\nc = C\n-t = T { c }\n"),
+               catalog("skin/en.ftl", "skin", "en", "c = Skin\nunused = U\n", "zz", 3),
+               catalog("app/de.ftl", "app", "de", "a = { b }\nb = { -brand }\n", "base"),
+               catalog("app/de2.ftl", "app", "de", "-brand = B\n", "extra")});
   auto graph = graph_of(r);
   ASSERT_TRUE(graph.ok()) << graph.error().message;
   GraphCheckState state(graph.value());
@@ -118,7 +119,8 @@ TEST(CandidateSelection, DefinitionsAndPrivateTermsOfOneLocale) {
   ASSERT_TRUE(checked.ok()) << checked.error().message;
   const CandidateSelection& s = checked.value().selection;
   std::vector<std::pair<std::string, std::string>> definitions;
-  for (const auto& [k, index] : s.definitions) definitions.emplace_back(output_name(k), graph.value().catalogs[index].path);
+  for (const auto& [k, index] : s.definitions)
+    definitions.emplace_back(output_name(k), graph.value().catalogs[index].path);
   EXPECT_EQ(definitions, (std::vector<std::pair<std::string, std::string>>{
                              {"a", "app/en.ftl"}, {"b", "app/en.ftl"}, {"c", "skin/en.ftl"}}));
   ASSERT_EQ(s.private_terms.size(), 1u);
@@ -141,8 +143,9 @@ TEST(ParameterInference, ErrorsOfTheSourceInterface) {
     std::string expected;
   };
   auto translated = [](std::string en, std::string de) {
-    return request({"de"}, {package("app", "en")},
-                   {catalog("app/en.ftl", "app", "en", std::move(en)), catalog("app/de.ftl", "app", "de", std::move(de))});
+    return request(
+        {"de"}, {package("app", "en")},
+        {catalog("app/en.ftl", "app", "en", std::move(en)), catalog("app/de.ftl", "app", "de", std::move(de))});
   };
   Case cases[] = {
       {"two types inherited", english("# @param {int} $n\na = { $n } { b }\n# @param {str} $n\nb = { $n }\n"),
@@ -165,12 +168,14 @@ TEST(ParameterInference, ErrorsOfTheSourceInterface) {
        translated("# @param {Decimal} $p\na = { $p }\n# @param {int} $p\nb = { $p }\n", "a = { b }\nb = { $p }\n"),
        "I18N_TRANSLATION_REFERENCE_TYPE_CONFLICT: translation graph for a needs $p as int, but its source "
        "interface declares Decimal"},
-      {"translation reaches a new parameter", translated("a = Hi\n# @param {int} $q\nb = { $q }\n", "a = { b }\nb = { $q }\n"),
+      {"translation reaches a new parameter",
+       translated("a = Hi\n# @param {int} $q\nb = { $q }\n", "a = { b }\nb = { $q }\n"),
        "I18N_TRANSLATION_REFERENCE_ARGUMENT_ADDED: translation graph for a introduces $q through public reference b"},
   };
   for (Case& c : cases) EXPECT_EQ(outcome(std::move(c.request)), c.expected) << c.what;
 
-  const I18nError conflict = compile_error(english("# @param {int} $n\na = { $n } { b }\n# @param {str} $n\nb = { $n }\n"));
+  const I18nError conflict =
+      compile_error(english("# @param {int} $n\na = { $n } { b }\n# @param {str} $n\nb = { $n }\n"));
   EXPECT_EQ(conflict.message_id, "a");
   EXPECT_EQ(conflict.line, 2u);
   EXPECT_EQ(compile_error(english("# @param {int} $n\na = text\n")).code, "I18N_PARAM_UNUSED");
@@ -274,8 +279,13 @@ void on_small_stack(void (*body)()) {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, 1 << 20);
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, [](void* run) -> void* { reinterpret_cast<void (*)()>(run)(); return nullptr; },
-                           reinterpret_cast<void*>(body)),
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* run) -> void* {
+                  reinterpret_cast<void (*)()>(run)();
+                  return nullptr;
+                },
+                reinterpret_cast<void*>(body)),
             0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);

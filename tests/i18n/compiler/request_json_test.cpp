@@ -41,7 +41,8 @@ std::string request_with(const std::string& field, const std::string& value) {
 
 TEST(RequestJson, WrongTypesAreRequestErrors) {
   EXPECT_EQ(compile_text(request_with("", "")), "ok");
-  const char* fields[] = {"schema_version", "active_locales", "fallbacks", "packages", "catalogs", "link_units", "formats"};
+  const char* fields[] = {"schema_version", "active_locales", "fallbacks", "packages",
+                          "catalogs",       "link_units",     "formats"};
   const char* wrong[] = {"null", "true", "-1", "1.5", "\"x\"", "[1]", "{\"a\":[]}", "[[[[[]]]]]"};
   for (const char* field : fields) {
     for (const char* value : wrong) {

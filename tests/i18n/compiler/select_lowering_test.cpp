@@ -13,8 +13,8 @@ namespace {
 using testing::LoweringGraph;
 
 ParameterContract select_contract() {
-  return {{"count", "int"}, {"amount", "Decimal"}, {"tone", "str"}, {"any", "scalar"}, {"when", "datetime"},
-          {"link", "Slot"}};
+  return {{"count", "int"},  {"amount", "Decimal"}, {"tone", "str"},
+          {"any", "scalar"}, {"when", "datetime"},  {"link", "Slot"}};
 }
 
 I18nResult<LoweredPattern> lower_message(const std::string& pattern, std::string* source_out = nullptr) {
@@ -117,10 +117,8 @@ TEST(SelectLowering, RefusalsInTheirOrder) {
       {"{ \"lit\" ->\n   *[other] c\n}", "I18N_SELECTOR_UNSUPPORTED",
        "selector must be a numeric variable or NUMBER($value, type: \"ordinal\")", "\"lit\""},
       {"{ $any ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $any must have type int or Decimal", "$any"},
-      {"{ $link ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $link must have type int or Decimal",
-       "$link"},
-      {"{ $when ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $when must have type int or Decimal",
-       "$when"},
+      {"{ $link ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $link must have type int or Decimal", "$link"},
+      {"{ $when ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $when must have type int or Decimal", "$when"},
       {"{ $nobody ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE", "selector $nobody must have type int or Decimal",
        "$nobody"},
       {"{ NUMBER($tone, type: \"ordinal\") ->\n   *[other] c\n}", "I18N_SELECTOR_TYPE",
@@ -151,7 +149,6 @@ TEST(SelectLowering, RefusalsInTheirOrder) {
     EXPECT_EQ(e.message_id, "msg");
   }
 }
-
 
 // Selects with thousands of variants: every key is still compared with all
 // the keys before it, so a repeat far from its first use is found at the

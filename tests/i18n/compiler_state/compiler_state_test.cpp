@@ -111,8 +111,8 @@ TEST(CompilerState, FreshStateCompilesAndClears) {
 }
 
 TEST(CompilerState, ExceptionWhileHeldPoisonsForGood) {
-  for (auto thrower : std::vector<std::function<void()>>{[] { throw std::bad_alloc(); },
-                                                          [] { throw std::runtime_error("boom"); }}) {
+  for (auto thrower :
+       std::vector<std::function<void()>>{[] { throw std::bad_alloc(); }, [] { throw std::runtime_error("boom"); }}) {
     CompilerState state;
     poison(state, thrower);
     EXPECT_TRUE(state.poisoned());
@@ -132,7 +132,10 @@ TEST(CompilerState, ExceptionWhileHeldPoisonsForGood) {
     EXPECT_EQ(link.error().code, "I18N_COMPILER_POISONED");
     // The mutex was released on every path: a try-lock succeeds.
     bool waited = false;
-    (void)state.lock([&](std::mutex& m) { waited = true; m.lock(); });
+    (void)state.lock([&](std::mutex& m) {
+      waited = true;
+      m.lock();
+    });
     EXPECT_FALSE(waited);
   }
 }

@@ -49,7 +49,8 @@ TEST(I18nErrorRecord, LocationAndIdReplaceEarlierValuesAndNotesAppend) {
   ASSERT_EQ(e.related.size(), 2u);
   EXPECT_EQ(e.related[1].message, "b");
 
-  const I18nError moved = I18nError::make(I18nErrorCode::InternalGraph, "n").with_location("p", "abc", 1, 2).with_message_id("id");
+  const I18nError moved =
+      I18nError::make(I18nErrorCode::InternalGraph, "n").with_location("p", "abc", 1, 2).with_message_id("id");
   EXPECT_EQ(*moved.column, 2u);
   EXPECT_EQ(*moved.message_id, "id");
 }
@@ -62,10 +63,11 @@ TEST(I18nErrorRecord, DiagnosticJsonWritesAllNineMembers) {
                                 .with_location("app/en.ftl", "a\nbc", 3, 4)
                                 .with_message_id("hello")
                                 .with_related({"first here", "app/de.ftl", 0, 5, 1, 1});
-  EXPECT_EQ(i18n_error_json(located),
-            "{\"code\":\"I18N_INTERNAL_JSON\",\"message\":\"say \\\"hi\\\"\\n\xc3\xa9\\u0001\",\"path\":\"app/en.ftl\",\"start\":3,"
-            "\"end\":4,\"line\":2,\"column\":2,\"message_id\":\"hello\",\"related\":[{\"message\":\"first here\","
-            "\"path\":\"app/de.ftl\",\"start\":0,\"end\":5,\"line\":1,\"column\":1}]}");
+  EXPECT_EQ(
+      i18n_error_json(located),
+      "{\"code\":\"I18N_INTERNAL_JSON\",\"message\":\"say \\\"hi\\\"\\n\xc3\xa9\\u0001\",\"path\":\"app/en.ftl\",\"start\":3,"
+      "\"end\":4,\"line\":2,\"column\":2,\"message_id\":\"hello\",\"related\":[{\"message\":\"first here\","
+      "\"path\":\"app/de.ftl\",\"start\":0,\"end\":5,\"line\":1,\"column\":1}]}");
 }
 
 TEST(I18nErrorCode, TextsAreDistinctPrefixedAndInEnumOrder) {

@@ -44,9 +44,10 @@ std::string library_canonical(const std::string& tag) {
 // canonicalization on every locale the data knows, and on ids built from
 // the alias rules themselves.
 TEST(AliasIndex, SkipsOnlyIdsTheLibraryLeavesUnchanged) {
-  std::vector<std::string> tags = {"en-GB-oed", "hy-arevmda", "sgn-BE-FR", "zh-Hans-CN", "de-DD", "und-Qaai",
-                                   "ja-Latn-heploc-hepburn", "sv-aaland", "en-polytoni", "cel-gaulish",
-                                   "en-GB", "en-oed", "eng-US", "und-004", "ru-SU", "und-Latn-YU"};
+  std::vector<std::string> tags = {
+      "en-GB-oed", "hy-arevmda",  "sgn-BE-FR",   "zh-Hans-CN", "de-DD",  "und-Qaai", "ja-Latn-heploc-hepburn",
+      "sv-aaland", "en-polytoni", "cel-gaulish", "en-GB",      "en-oed", "eng-US",   "und-004",
+      "ru-SU",     "und-Latn-YU"};
   for (int32_t i = 0; i < uloc_countAvailable(); ++i) {
     char tag[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;

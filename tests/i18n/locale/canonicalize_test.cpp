@@ -72,13 +72,12 @@ TEST(LocaleDirection, FollowsTheLikelyScript) {
     std::optional<Direction> direction;
   };
   const Case cases[] = {
-      {"ar", Direction::rtl},       {"en", Direction::ltr},     {"und-IL", Direction::rtl},
-      {"und", std::nullopt},        {"und-Brai", std::nullopt}, {"sr-Latn", Direction::ltr},
-      {"iw", Direction::rtl},       {"ar-Latn", Direction::ltr}, {"he-IL", Direction::rtl},
-      {"zzz", std::nullopt},        {"zzz-IL", Direction::rtl}, {"und-ZZ", std::nullopt},
-      {"ja", Direction::ltr},       {"dv", Direction::rtl},     {"und-Zyyy", std::nullopt},
-      {"und-Zinh", std::nullopt},   {"und-Zmth", std::nullopt}, {"und-Qaai", std::nullopt},
-      {"fa-AF", Direction::rtl},    {"pa-PK", Direction::rtl},  {"pa", Direction::ltr},
+      {"ar", Direction::rtl},     {"en", Direction::ltr},      {"und-IL", Direction::rtl}, {"und", std::nullopt},
+      {"und-Brai", std::nullopt}, {"sr-Latn", Direction::ltr}, {"iw", Direction::rtl},     {"ar-Latn", Direction::ltr},
+      {"he-IL", Direction::rtl},  {"zzz", std::nullopt},       {"zzz-IL", Direction::rtl}, {"und-ZZ", std::nullopt},
+      {"ja", Direction::ltr},     {"dv", Direction::rtl},      {"und-Zyyy", std::nullopt}, {"und-Zinh", std::nullopt},
+      {"und-Zmth", std::nullopt}, {"und-Qaai", std::nullopt},  {"fa-AF", Direction::rtl},  {"pa-PK", Direction::rtl},
+      {"pa", Direction::ltr},
   };
   for (const auto& c : cases) {
     const auto result = locale_direction(c.text);
@@ -113,12 +112,50 @@ namespace {
 // canonicalize_locale answers `language[-Script][-REGION]` without the
 // general parse; both roads must agree on every such id, aliased or not.
 TEST(CanonicalizeLocale, SimpleIdsAgreeWithTheGeneralParse) {
-  std::vector<std::string> ids = {"EN", "en-us", "EN-latn-us", "iw", "iw-IL", "sh", "sh-ba", "und", "und-SU",
-                                  "zh-hant-tw", "cmn-TW", "es-419", "mo", "no", "tl", "in-ID", "ji", "aar",
-                                  "sr-Cyrl", "az-AZ", "hy-SU", "ru-SU", "qaa", "en-Qaaa-AA", "de-DD", "en-BU",
-                                  "en-", "-en", "e", "en--us", "en-usa", "en-12", "en-1234", "abcd", "en-Latn-US-x",
-                                  "abc-latn-419", "ABC-LATN-419", "en-US-", "en-a", "en-Latn-US-POSIX", "-",
-                                  "sgn-BR", "cnr-ME", "en-US-US"};
+  std::vector<std::string> ids = {"EN",
+                                  "en-us",
+                                  "EN-latn-us",
+                                  "iw",
+                                  "iw-IL",
+                                  "sh",
+                                  "sh-ba",
+                                  "und",
+                                  "und-SU",
+                                  "zh-hant-tw",
+                                  "cmn-TW",
+                                  "es-419",
+                                  "mo",
+                                  "no",
+                                  "tl",
+                                  "in-ID",
+                                  "ji",
+                                  "aar",
+                                  "sr-Cyrl",
+                                  "az-AZ",
+                                  "hy-SU",
+                                  "ru-SU",
+                                  "qaa",
+                                  "en-Qaaa-AA",
+                                  "de-DD",
+                                  "en-BU",
+                                  "en-",
+                                  "-en",
+                                  "e",
+                                  "en--us",
+                                  "en-usa",
+                                  "en-12",
+                                  "en-1234",
+                                  "abcd",
+                                  "en-Latn-US-x",
+                                  "abc-latn-419",
+                                  "ABC-LATN-419",
+                                  "en-US-",
+                                  "en-a",
+                                  "en-Latn-US-POSIX",
+                                  "-",
+                                  "sgn-BR",
+                                  "cnr-ME",
+                                  "en-US-US"};
   for (int32_t i = 0; i < uloc_countAvailable(); ++i) {
     char tag[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;

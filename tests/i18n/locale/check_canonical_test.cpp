@@ -30,7 +30,8 @@ TEST(CheckCanonicalLocale, ReportsInvalidAndNoncanonicalLocales) {
        "active_locales contains invalid locale \"\": The given language subtag is invalid"},
       {"en_US", I18nErrorCode::LocaleInvalid,
        "active_locales contains invalid locale \"en_US\": The given language subtag is invalid"},
-      {"en-u-ca-x", I18nErrorCode::LocaleInvalid, "active_locales contains invalid locale \"en-u-ca-x\": Invalid extension"},
+      {"en-u-ca-x", I18nErrorCode::LocaleInvalid,
+       "active_locales contains invalid locale \"en-u-ca-x\": Invalid extension"},
   };
   for (const auto& c : cases) {
     const auto error = check_canonical_locale(c.text, "active_locales");
@@ -49,10 +50,10 @@ namespace {
 
 // Whatever canonicalize_locale returns passes the canonical check unchanged.
 TEST(CheckCanonicalLocale, CanonicalFormIsAFixedPoint) {
-  const char* tags[] = {"EN-latn-us",       "iw-IL",          "sh-BA",          "cmn-Hant-TW",   "und-SU",
-                        "und-Qaai",         "sv-aaland",      "hy-arevela",     "en-GB-fonipa",  "art-lojban",
-                        "ja-Latn-heploc",   "de-FONIPA-1901", "en-u-KN-true",   "en-t-iw-m0-ungegn",
-                        "en-Z-zz-a-aa-x-Q", "sgn-GR",         "zh-guoyu",       "no-bokmal",     "und-Latn-DD"};
+  const char* tags[] = {"EN-latn-us",     "iw-IL",          "sh-BA",        "cmn-Hant-TW",       "und-SU",
+                        "und-Qaai",       "sv-aaland",      "hy-arevela",   "en-GB-fonipa",      "art-lojban",
+                        "ja-Latn-heploc", "de-FONIPA-1901", "en-u-KN-true", "en-t-iw-m0-ungegn", "en-Z-zz-a-aa-x-Q",
+                        "sgn-GR",         "zh-guoyu",       "no-bokmal",    "und-Latn-DD"};
   for (const char* tag : tags) {
     const auto once = canonicalize_locale(tag);
     ASSERT_TRUE(once.text.has_value()) << tag << ": " << once.error;

@@ -87,11 +87,12 @@ TEST(PercentFormatting, PlacesDigitsInThePercentPattern) {
   const auto std_ = SignDisplay::standard;
   const auto exp_ = SignDisplay::explicit_sign;
   const Case cases[] = {
-      {"en", "0.125", std_, "12.5%"},    {"en", "0.1250", std_, "12.50%"}, {"en", "1", std_, "100%"},
-      {"en", "0", std_, "0%"},           {"en", "-0.5", std_, "-50%"},     {"en", "000.5", std_, "50%"},
-      {"en", "0.5", exp_, "+50%"},       {"en", "-0.5", exp_, "-50%"},     {"en", "+0.5", std_, "+50%"},
-      {"en", "123.45678", std_, "12,345.678%"},
-      {"de", "0.5", std_, "50\u00a0%"},  {"fr", "-0.5", std_, "-50\u00a0%"},
+      {"en", "0.125", std_, "12.5%"},   {"en", "0.1250", std_, "12.50%"},
+      {"en", "1", std_, "100%"},        {"en", "0", std_, "0%"},
+      {"en", "-0.5", std_, "-50%"},     {"en", "000.5", std_, "50%"},
+      {"en", "0.5", exp_, "+50%"},      {"en", "-0.5", exp_, "-50%"},
+      {"en", "+0.5", std_, "+50%"},     {"en", "123.45678", std_, "12,345.678%"},
+      {"de", "0.5", std_, "50\u00a0%"}, {"fr", "-0.5", std_, "-50\u00a0%"},
       {"tr", "0.5", std_, "%50"},
   };
   for (const auto& c : cases) {
@@ -119,7 +120,7 @@ TEST(PercentFormatting, UsesTheArabicPercentSignForArabSystems) {
 }
 
 TEST(PercentScaling, MovesThePointAndRefusesOverflow) {
-  const std::string cases[][2] = {{"0.1250", "12.50"}, {"1.000", "100.0"}, {"0.5", "50"},
+  const std::string cases[][2] = {{"0.1250", "12.50"}, {"1.000", "100.0"},   {"0.5", "50"},
                                   {"000.5", "50"},     {"0.00123", "0.123"}, {"-0.5", "-50"}};
   for (const auto& c : cases) {
     decimal::Decimal d = dec(c[0]);
@@ -141,10 +142,13 @@ TEST(CurrencyFormatting, UsesThePatternSymbolAndMonetarySeparators) {
     std::string text;
   };
   const Case cases[] = {
-      {"en", "USD", "1234.50", "$1,234.50"},     {"en", "USD", "-2.35", "-$2.35"},
-      {"en", "JPY", "1235", "\u00a51,235"},      {"ja", "JPY", "-1", "-\uffe51"},
+      {"en", "USD", "1234.50", "$1,234.50"},
+      {"en", "USD", "-2.35", "-$2.35"},
+      {"en", "JPY", "1235", "\u00a51,235"},
+      {"ja", "JPY", "-1", "-\uffe51"},
       {"de", "EUR", "1234.50", "1.234,50\u00a0\u20ac"},
-      {"en", "XYZ", "12.00", "XYZ\u00a012.00"},  {"en-IN", "INR", "1234567.00", "\u20b912,34,567.00"},
+      {"en", "XYZ", "12.00", "XYZ\u00a012.00"},
+      {"en-IN", "INR", "1234567.00", "\u20b912,34,567.00"},
   };
   for (const auto& c : cases) {
     auto built = build_currency_formatter(loc(c.locale), c.code);
@@ -174,10 +178,10 @@ TEST(RelativeTimeFormatting, PicksPatternBySignAndPluralCategory) {
     std::string text;
   };
   const Case cases[] = {
-      {"en", "3", "in 3 days"},    {"en", "-1", "1 day ago"},    {"en", "0", "in 0 days"},
-      {"en", "-0", "0 days ago"},  {"en", "1.5", "in 1.5 days"}, {"en", "1", "in 1 day"},
-      {"en", "1.0", "in 1.0 days"}, {"en", "+1", "in 1 day"},    {"en", "-1234", "1,234 days ago"},
-      {"de", "2", "in 2 Tagen"},   {"de-CH", "-1", "vor 1 Tag"},
+      {"en", "3", "in 3 days"},     {"en", "-1", "1 day ago"},    {"en", "0", "in 0 days"},
+      {"en", "-0", "0 days ago"},   {"en", "1.5", "in 1.5 days"}, {"en", "1", "in 1 day"},
+      {"en", "1.0", "in 1.0 days"}, {"en", "+1", "in 1 day"},     {"en", "-1234", "1,234 days ago"},
+      {"de", "2", "in 2 Tagen"},    {"de-CH", "-1", "vor 1 Tag"},
   };
   for (const auto& c : cases) {
     auto built = build_relative_time_formatter(loc(c.locale));

@@ -24,12 +24,18 @@ TEST(FormatNumberWithProfile, FormatsEveryTypedDigit) {
     std::string text;
   };
   const Case cases[] = {
-      {"en", "1234567.891", "1,234,567.891"}, {"de", "1234567.891", "1.234.567,891"},
-      {"es", "1234", "1234"},                 {"es", "12345", "12.345"},
-      {"en", "-0.50", "-0.50"},               {"en", "+5", "+5"},
-      {"en", "1e3", "1,000"},                 {"en", "1.50", "1.50"},
-      {"en-us", "007", "007"},                {"hi-IN", "1234567", "12,34,567"},
-      {"ar-EG", "-12", "\u061c-\u0661\u0662"}, {"ar-EG-u-nu-latn", "1234.5", "1,234.5"},
+      {"en", "1234567.891", "1,234,567.891"},
+      {"de", "1234567.891", "1.234.567,891"},
+      {"es", "1234", "1234"},
+      {"es", "12345", "12.345"},
+      {"en", "-0.50", "-0.50"},
+      {"en", "+5", "+5"},
+      {"en", "1e3", "1,000"},
+      {"en", "1.50", "1.50"},
+      {"en-us", "007", "007"},
+      {"hi-IN", "1234567", "12,34,567"},
+      {"ar-EG", "-12", "\u061c-\u0661\u0662"},
+      {"ar-EG-u-nu-latn", "1234.5", "1,234.5"},
       {"ar-u-nu-roman", "7", "\u0667"},
   };
   for (const auto& c : cases) {
@@ -59,7 +65,8 @@ TEST(FormatNumberWithProfile, ChecksProfileThenLocaleThenValue) {
       {"en-a", "plain", "1", I18nErrorCode::FormatLocale, "invalid format locale \"en-a\": Invalid extension"},
       {"en", "plain", "1,5", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \"1,5\": Failed to parse the input string"},
-      {"en", "plain", "", I18nErrorCode::FormatNumberValue, "invalid exact decimal \"\": Failed to parse the input string"},
+      {"en", "plain", "", I18nErrorCode::FormatNumberValue,
+       "invalid exact decimal \"\": Failed to parse the input string"},
       {"en", "plain", " 1", I18nErrorCode::FormatNumberValue,
        "invalid exact decimal \" 1\": Failed to parse the input string"},
       {"en", "plain", "1e+3", I18nErrorCode::FormatNumberValue,

@@ -15,7 +15,6 @@ DecimalFormatData load(const std::string& tag) {
   return result.data.value_or(DecimalFormatData{});
 }
 
-
 TEST(NumberInputSymbols, EnglishUsesAsciiSymbolsAndGroupsOfThree) {
   const auto s = load("en").symbols;
   EXPECT_EQ(s.decimal, ".");

@@ -21,8 +21,7 @@ TEST(HostileNumberInput, HugeInputs) {
   const std::string megabyte(1 << 20, '7');
   EXPECT_EQ(parse_localized_number(s, megabyte).error, "number_out_of_range");
   EXPECT_EQ(parse_localized_number(s, "0." + megabyte).error, "number_out_of_range");
-  EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, megabyte + "e-1").error,
-            "number_out_of_range");
+  EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, megabyte + "e-1").error, "number_out_of_range");
 
   std::string grouped = "1";
   for (int i = 0; i < 100000; ++i) grouped += ",000";
@@ -33,8 +32,7 @@ TEST(HostileNumberInput, HugeInputs) {
   std::string dots(100000, '.');
   EXPECT_EQ(parse_localized_number(s, "1" + dots + "1").error, "multiple_decimal_separators");
   std::string exponents(100000, 'e');
-  EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, "1" + exponents).error,
-            "multiple_exponents");
+  EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, "1" + exponents).error, "multiple_exponents");
 }
 
 // The zero of every decimal digit block: only the locale's own digits read.
@@ -64,12 +62,18 @@ TEST(HostileNumberInput, BidiCharactersAndBrokenUtf8) {
     controls += c;
   }
   EXPECT_EQ(parse_localized_number(s, controls).error, "foreign_or_invalid_digit");
-  PercentInputParser p{s, {PercentPattern{"-", "%", true}, PercentPattern{"+", "%", false}, PercentPattern{"", "%", false}}};
+  PercentInputParser p{
+      s, {PercentPattern{"-", "%", true}, PercentPattern{"+", "%", false}, PercentPattern{"", "%", false}}};
   EXPECT_EQ(parse_percent_input(p, PercentAffix::Required, controls + "%").error, "bidi_control");
 
   // A lone surrogate encoded in UTF-8, a truncated sequence, a stray
   // continuation byte: foreign characters, never a crash.
-  for (const char* broken : {"1\xed\xa0\x80", "1\xe2\x80", "\x80" "1", "1\xff", "1,\xed\xa0\x80" "00"}) {
+  for (const char* broken : {"1\xed\xa0\x80", "1\xe2\x80",
+                             "\x80"
+                             "1",
+                             "1\xff",
+                             "1,\xed\xa0\x80"
+                             "00"}) {
     const auto r = parse_localized_number(s, broken);
     EXPECT_EQ(r.state, ParseState::invalid) << broken;
   }

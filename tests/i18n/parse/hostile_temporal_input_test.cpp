@@ -14,8 +14,10 @@ namespace {
 
 FormatRegistrySpec registry() {
   FormatRegistrySpec r;
-  r.date.insert_or_assign("text", DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::StrictText, {}}});
-  r.date.insert_or_assign("boxes", DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::Segments, {}}});
+  r.date.insert_or_assign("text",
+                          DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::StrictText, {}}});
+  r.date.insert_or_assign("boxes",
+                          DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::Segments, {}}});
   r.time.insert_or_assign("text", TimeProfile{ProfileLength::Short, TimeInputProfile{TemporalInputMode::StrictText}});
   return r;
 }
@@ -56,7 +58,10 @@ TEST(HostileTemporalInput, BidiCharactersEverywhere) {
 
 TEST(HostileTemporalInput, BrokenUtf8AndForeignDigits) {
   const auto r = registry();
-  for (const char* broken : {"\xed\xa0\x80", "01.\xed\xa0\x80" ".2024", "01.02.20\xe2\x80", "\xff\xfe", "01.02.2024\x80"}) {
+  for (const char* broken : {"\xed\xa0\x80",
+                             "01.\xed\xa0\x80"
+                             ".2024",
+                             "01.02.20\xe2\x80", "\xff\xfe", "01.02.2024\x80"}) {
     const auto result = parse_date_json(r, "de", "text", broken);
     ASSERT_TRUE(result.ok());
     EXPECT_NE(result.value().find("\"state\":\"invalid\""), std::string::npos) << result.value();

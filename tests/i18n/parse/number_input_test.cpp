@@ -18,8 +18,7 @@ struct Case {
   std::string json;  // the written result
 };
 
-void expect_cases(const number::NumberInputSymbols& symbols, NumberNotation notation,
-                  const std::vector<Case>& cases) {
+void expect_cases(const number::NumberInputSymbols& symbols, NumberNotation notation, const std::vector<Case>& cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(write_number_parse_result(parse_number_input(symbols, notation, c.input)), c.json)
         << "input: " << c.input;
@@ -104,7 +103,11 @@ TEST(NumberInput, OtherGroupingAndDigits) {
 
   auto minus = english_symbols();
   minus.minus_prefix = "\xe2\x88\x92";  // U+2212
-  expect_cases(minus, NumberNotation::Decimal, {{"\xe2\x88\x92" "5", valid("-5")}, {"-5", valid("-5")}});
+  expect_cases(minus, NumberNotation::Decimal,
+               {{"\xe2\x88\x92"
+                 "5",
+                 valid("-5")},
+                {"-5", valid("-5")}});
 }
 
 TEST(NumberInput, Scientific) {
@@ -145,8 +148,7 @@ TEST(NumberInput, Scientific) {
 TEST(NumberInput, LongExponentsSaturateInsteadOfWrapping) {
   const auto s = english_symbols();
   for (const char* text : {"1e4294967297", "1e18446744073709551617", "1e-4294967297"}) {
-    EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, text).error, "exponent_out_of_range")
-        << text;
+    EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, text).error, "exponent_out_of_range") << text;
   }
   const std::string many = "1e" + std::string(1 << 20, '9');
   EXPECT_EQ(parse_number_input(s, NumberNotation::DecimalOrScientific, many).error, "exponent_out_of_range");
@@ -165,8 +167,8 @@ TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
   };
   const std::string nbsp = "\xc2\xa0";
   const std::string nnbsp = "\xe2\x80\xaf";
-  for (const auto& [tag, expected_grouping] : {Locale{"fr", "\xe2\x80\xaf"}, Locale{"ru", "\xc2\xa0"},
-                                               Locale{"sv", "\xc2\xa0"}}) {
+  for (const auto& [tag, expected_grouping] :
+       {Locale{"fr", "\xe2\x80\xaf"}, Locale{"ru", "\xc2\xa0"}, Locale{"sv", "\xc2\xa0"}}) {
     SCOPED_TRACE(tag);
     const auto symbols = locale_symbols(tag);
     ASSERT_EQ(symbols.grouping, expected_grouping);
@@ -191,7 +193,9 @@ TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
     }
     // Other white space is no grouping separator.
     expect_cases(symbols, NumberNotation::Decimal,
-                 {{"1\xe2\x80\x89" "234", invalid("foreign_or_invalid_digit")},  // U+2009
+                 {{"1\xe2\x80\x89"
+                   "234",
+                   invalid("foreign_or_invalid_digit")},  // U+2009
                   {"1\t234", invalid("foreign_or_invalid_digit")},
                   {"1\t", invalid("whitespace")}});
   }
@@ -201,11 +205,15 @@ TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
   ASSERT_EQ(de_ch.grouping, "\xe2\x80\x99");
   expect_cases(de_ch, NumberNotation::Decimal,
                {
-                   {"1\xe2\x80\x99" "234.5", valid("1234.5")},
+                   {"1\xe2\x80\x99"
+                    "234.5",
+                    valid("1234.5")},
                    {"1\xe2\x80\x99", incomplete("unfinished_group")},
                    {"1'234.5", invalid("foreign_or_invalid_digit")},
                    {"1 234.5", invalid("foreign_or_invalid_digit")},
-                   {"1\xc2\xa0" "234.5", invalid("foreign_or_invalid_digit")},
+                   {"1\xc2\xa0"
+                    "234.5",
+                    invalid("foreign_or_invalid_digit")},
                    {"1 ", invalid("whitespace")},
                });
   // Where the separator is not white space, a typed space is no separator.
@@ -215,10 +223,15 @@ TEST(NumberInput, TypedSpacesServeAWhiteSpaceGroupingSeparator) {
   auto thin = english_symbols();
   thin.grouping = "\xe2\x80\x89";  // U+2009
   expect_cases(thin, NumberNotation::Decimal,
-               {{"1\xe2\x80\x89" "234", valid("1234")},
+               {{"1\xe2\x80\x89"
+                 "234",
+                 valid("1234")},
                 {"1 234", valid("1234")},
                 {"1\xe2\x80\x89", incomplete("unfinished_group")},
-                {"1\xe2\x80\x89" "234.5\xe2\x80\x89" "6", invalid("grouping_in_fraction")}});
+                {"1\xe2\x80\x89"
+                 "234.5\xe2\x80\x89"
+                 "6",
+                 invalid("grouping_in_fraction")}});
 }
 
 // Persian writes its minus as U+200E U+2212: people type the sign without

@@ -60,9 +60,13 @@ TEST(PercentInput, RequiredAffix) {
       {"5\xd9\xaa", "invalid", "wrong_percent_affix"},
       {"5 %", "invalid", "whitespace"},
       {"5\xe2\x80\x8e%", "valid", "0.05"},
-      {"\xe2\x80\x8f" "5%\xe2\x80\x8f", "valid", "0.05"},
+      {"\xe2\x80\x8f"
+       "5%\xe2\x80\x8f",
+       "valid", "0.05"},
       {"5%\xe2\x80\xae", "invalid", "bidi_control"},
-      {"\xe2\x81\xa6" "5%", "invalid", "bidi_control"},
+      {"\xe2\x81\xa6"
+       "5%",
+       "invalid", "bidi_control"},
       {"1,23%", "incomplete", "unfinished_group"},
       {"0." + std::string(32766, '0') + "1%", "invalid", "number_out_of_range"},
       {"0." + std::string(32766, '0') + "0%", "valid", "0"},
@@ -106,7 +110,8 @@ TEST(PercentInput, LearnedFromLocaleData) {
   // Persian: the typed minus without its invisible mark still reads.
   const auto fa = learned("fa");
   const auto& negative = fa.patterns[kNegativePercentPattern];
-  const auto r = parse_percent_input(fa, PercentAffix::Required, negative.prefix + fa.numbers.digits[5] + negative.suffix);
+  const auto r =
+      parse_percent_input(fa, PercentAffix::Required, negative.prefix + fa.numbers.digits[5] + negative.suffix);
   EXPECT_EQ(r.value, std::optional<std::string>("-0.05")) << negative.prefix << "|" << negative.suffix;
 }
 

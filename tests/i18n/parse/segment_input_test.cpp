@@ -57,13 +57,19 @@ TEST(DateSegments, DigitsAndMonthNames) {
       {numeric_date(), "2024", "3", " 5", "invalid foreign_or_invalid_digit"},
       {numeric_date(), "2024", "3", "", "incomplete missing_date_field"},
       {numeric_date(), "2024", "3x", "5", "invalid foreign_or_invalid_digit"},
-      {numeric_date(), "2\xe2\x80\x8e" "024", "3", "5", "year=2024 month=3 day=5"},
+      {numeric_date(),
+       "2\xe2\x80\x8e"
+       "024",
+       "3", "5", "year=2024 month=3 day=5"},
       {named_date(), "2024", "Mar", "5", "year=2024 month=3 day=5"},
       {named_date(), "2024", "3", "5", "year=2024 month=3 day=5"},
       {named_date(), "2024", "Mar.", "5", "invalid trailing_month_input"},
       {named_date(), "2024", "", "5", "incomplete missing_month_name"},
       {named_date(), "2024", "Ma", "5", "invalid unknown_month_name"},
-      {named_date(), "2024", "\xe2\x80\x8f" "Feb", "5", "year=2024 month=2 day=5"},
+      {named_date(), "2024",
+       "\xe2\x80\x8f"
+       "Feb",
+       "5", "year=2024 month=2 day=5"},
       {named_date(), "2024", "Feb\xe2\x80\xae", "5", "invalid bidi_control"},
       {named_date(), "x", "Feb", "y", "invalid foreign_or_invalid_digit"},
   };

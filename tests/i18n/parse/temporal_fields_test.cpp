@@ -82,8 +82,7 @@ TEST(DateFieldChecks, OtherCalendarsGiveIsoDates) {
   const auto th = date_formatter("th-TH");
   ASSERT_EQ(th->calendar(), temporal::CalendarKind::buddhist);
   EXPECT_EQ(shown(check_date_fields(date_map("2567", "3", "5"), std::nullopt, *th)), date_json(2024, 3, 5));
-  EXPECT_EQ(shown(check_date_fields(date_map("2566", "2", "29"), std::nullopt, *th)),
-            fault("invalid", "invalid_date"));
+  EXPECT_EQ(shown(check_date_fields(date_map("2566", "2", "29"), std::nullopt, *th)), fault("invalid", "invalid_date"));
 
   const auto coptic = date_formatter("en-u-ca-coptic");
   EXPECT_EQ(shown(check_date_fields(date_map("1740", "13", "5"), std::nullopt, *coptic)), date_json(2024, 9, 10));

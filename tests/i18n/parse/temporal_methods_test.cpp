@@ -12,26 +12,31 @@ namespace {
 
 FormatRegistrySpec registry() {
   FormatRegistrySpec r;
-  r.date.insert_or_assign("short", DateProfile{ProfileLength::Short, DateInputProfile{TemporalInputMode::StrictText, 1950}});
-  r.date.insert_or_assign("four", DateProfile{ProfileLength::Short, DateInputProfile{TemporalInputMode::StrictText, {}}});
-  r.date.insert_or_assign("medium", DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::StrictText, {}}});
-  r.date.insert_or_assign("boxes", DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::Segments, 1950}});
+  r.date.insert_or_assign("short",
+                          DateProfile{ProfileLength::Short, DateInputProfile{TemporalInputMode::StrictText, 1950}});
+  r.date.insert_or_assign("four",
+                          DateProfile{ProfileLength::Short, DateInputProfile{TemporalInputMode::StrictText, {}}});
+  r.date.insert_or_assign("medium",
+                          DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::StrictText, {}}});
+  r.date.insert_or_assign("boxes",
+                          DateProfile{ProfileLength::Medium, DateInputProfile{TemporalInputMode::Segments, 1950}});
   r.date.insert_or_assign("shown", DateProfile{ProfileLength::Short, std::nullopt});
   r.time.insert_or_assign("short", TimeProfile{ProfileLength::Short, TimeInputProfile{TemporalInputMode::StrictText}});
-  r.time.insert_or_assign("medium", TimeProfile{ProfileLength::Medium, TimeInputProfile{TemporalInputMode::StrictText}});
+  r.time.insert_or_assign("medium",
+                          TimeProfile{ProfileLength::Medium, TimeInputProfile{TemporalInputMode::StrictText}});
   r.time.insert_or_assign("boxes", TimeProfile{ProfileLength::Short, TimeInputProfile{TemporalInputMode::Segments}});
   r.time.insert_or_assign("shown", TimeProfile{ProfileLength::Short, std::nullopt});
-  r.datetime.insert_or_assign(
-      "short", DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::None,
-                               DateTimeInputProfile{TemporalInputMode::StrictText, 1950}});
-  r.datetime.insert_or_assign(
-      "boxes", DateTimeProfile{ProfileLength::Medium, TimeZoneNameStyle::None,
-                               DateTimeInputProfile{TemporalInputMode::Segments, {}}});
+  r.datetime.insert_or_assign("short", DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::None,
+                                                       DateTimeInputProfile{TemporalInputMode::StrictText, 1950}});
+  r.datetime.insert_or_assign("boxes", DateTimeProfile{ProfileLength::Medium, TimeZoneNameStyle::None,
+                                                       DateTimeInputProfile{TemporalInputMode::Segments, {}}});
   r.datetime.insert_or_assign("shown", DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::None, std::nullopt});
   return r;
 }
 
-std::string ok(const I18nResult<std::string>& r) { return r.ok() ? r.value() : "error " + r.error().code + ": " + r.error().message; }
+std::string ok(const I18nResult<std::string>& r) {
+  return r.ok() ? r.value() : "error " + r.error().code + ": " + r.error().message;
+}
 
 std::string date_json(int y, int m, int d) {
   return R"({"state":"valid","value":{"year":)" + std::to_string(y) + R"(,"month":)" + std::to_string(m) +
@@ -58,11 +63,19 @@ TEST(TemporalMethods, TextInputOfRealLocales) {
   EXPECT_EQ(ok(parse_date_json(r, "de", "four", "05.03.2024")), date_json(2024, 3, 5));
   EXPECT_EQ(ok(parse_date_json(r, "th-TH", "four", "5/3/2567")), date_json(2024, 3, 5));
   EXPECT_EQ(ok(parse_date_json(r, "th-TH", "short", "23/11/30")), date_json(1987, 11, 23));
-  EXPECT_EQ(ok(parse_time_json(r, "en", "short", "12:30\xe2\x80\xaf" "AM")), time_json(0, 30, 0));
-  EXPECT_EQ(ok(parse_time_json(r, "en", "short", "1:05\xe2\x80\xaf" "PM")), time_json(13, 5, 0));
+  EXPECT_EQ(ok(parse_time_json(r, "en", "short",
+                               "12:30\xe2\x80\xaf"
+                               "AM")),
+            time_json(0, 30, 0));
+  EXPECT_EQ(ok(parse_time_json(r, "en", "short",
+                               "1:05\xe2\x80\xaf"
+                               "PM")),
+            time_json(13, 5, 0));
   EXPECT_EQ(ok(parse_time_json(r, "de", "medium", "13:47")), fault("incomplete", "unfinished_date_separator"));
   EXPECT_EQ(ok(parse_time_json(r, "de", "medium", "13:47:59")), time_json(13, 47, 59));
-  EXPECT_EQ(ok(parse_datetime_json(r, "en", "short", "3/5/24, 1:05\xe2\x80\xaf" "PM")),
+  EXPECT_EQ(ok(parse_datetime_json(r, "en", "short",
+                                   "3/5/24, 1:05\xe2\x80\xaf"
+                                   "PM")),
             R"({"state":"valid","value":{"year":2024,"month":3,"day":5,"hour":13,"minute":5,"second":0,)"
             R"("nanosecond":0},"error":null})");
 }
@@ -71,8 +84,14 @@ TEST(TemporalMethods, TextInputOfRealLocales) {
 // the formatter writes for 00:30, and read back as 00:30.
 TEST(TemporalMethods, HourCyclesReadTheLayoutsOwnHourLetter) {
   const auto r = registry();
-  EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h11", "short", "0:30\xe2\x80\xaf" "AM")), time_json(0, 30, 0));
-  EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h11", "short", "11:30\xe2\x80\xaf" "PM")), time_json(23, 30, 0));
+  EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h11", "short",
+                               "0:30\xe2\x80\xaf"
+                               "AM")),
+            time_json(0, 30, 0));
+  EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h11", "short",
+                               "11:30\xe2\x80\xaf"
+                               "PM")),
+            time_json(23, 30, 0));
   EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h24", "short", "24:30")), time_json(0, 30, 0));
   EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h24", "short", "13:30")), time_json(13, 30, 0));
   EXPECT_EQ(ok(parse_time_json(r, "en-US-u-hc-h23", "short", "24:30")), fault("invalid", "time_field_out_of_range"));
@@ -82,10 +101,12 @@ TEST(TemporalMethods, SegmentInput) {
   const auto r = registry();
   EXPECT_EQ(ok(parse_date_segments_json(r, "en", "boxes", "2024", "Mar", "5")), date_json(2024, 3, 5));
   EXPECT_EQ(ok(parse_date_segments_json(r, "en", "boxes", "2024", "3", "5")), date_json(2024, 3, 5));
-  EXPECT_EQ(ok(parse_date_segments_json(r, "en", "boxes", "24", "Mar.", "5")), fault("invalid", "trailing_month_input"));
+  EXPECT_EQ(ok(parse_date_segments_json(r, "en", "boxes", "24", "Mar.", "5")),
+            fault("invalid", "trailing_month_input"));
   EXPECT_EQ(ok(parse_date_segments_json(r, "en", "boxes", "24", "Mar", "5")), date_json(2024, 3, 5));
   EXPECT_EQ(ok(parse_time_segments_json(r, "en", "boxes", "1", "05", std::nullopt, "PM")), time_json(13, 5, 0));
-  EXPECT_EQ(ok(parse_time_segments_json(r, "en", "boxes", "1", "05", "30", "PM")), fault("invalid", "unexpected_second"));
+  EXPECT_EQ(ok(parse_time_segments_json(r, "en", "boxes", "1", "05", "30", "PM")),
+            fault("invalid", "unexpected_second"));
   EXPECT_EQ(ok(parse_time_segments_json(r, "en", "boxes", "1", "05", std::nullopt, std::nullopt)),
             fault("incomplete", "missing_day_period"));
   EXPECT_EQ(ok(parse_datetime_segments_json(r, "en", "boxes", "x", "Mar", "5", "y", "05", "00", "PM")),
@@ -119,7 +140,8 @@ TEST(TemporalMethods, CallFaultsInOrder) {
        "error I18N_DATETIME_INPUT_MODE: datetime format profile \"shown\" does not declare an input mode"},
       {parse_datetime_json(r, "en", "boxes", "x"),
        "error I18N_TEMPORAL_INPUT_MODE: datetime format profile \"boxes\" does not declare strict_text input"},
-      {parse_date_json(r, "e", "short", "x"), "error I18N_FORMAT_LOCALE: invalid format locale \"e\": The given language subtag is invalid"},
+      {parse_date_json(r, "e", "short", "x"),
+       "error I18N_FORMAT_LOCALE: invalid format locale \"e\": The given language subtag is invalid"},
       {parse_date_json(r, "ja-JP-u-ca-japanese", "short", "x"),
        "error I18N_DATE_INPUT_CALENDAR: date profile \"short\" needs explicit era or leap-month fields for calendar Japanese"},
       {parse_datetime_json(r, "he-u-ca-hebrew", "short", "x"),

@@ -37,7 +37,9 @@ constexpr Probe kProbes[] = {
 
 constexpr ProfileLength kLengths[] = {ProfileLength::Short, ProfileLength::Medium, ProfileLength::Long};
 
-const char* length_name(ProfileLength l) { return l == ProfileLength::Short ? "short" : l == ProfileLength::Medium ? "medium" : "long"; }
+const char* length_name(ProfileLength l) {
+  return l == ProfileLength::Short ? "short" : l == ProfileLength::Medium ? "medium" : "long";
+}
 
 FormatRegistrySpec round_trip_registry() {
   FormatRegistrySpec r;
@@ -45,12 +47,13 @@ FormatRegistrySpec round_trip_registry() {
     const std::string name = length_name(length);
     r.date.insert_or_assign(name, DateProfile{length, DateInputProfile{TemporalInputMode::StrictText, 1950}});
     r.time.insert_or_assign(name, TimeProfile{length, TimeInputProfile{TemporalInputMode::StrictText}});
-    r.datetime.insert_or_assign(
-        name, DateTimeProfile{length, TimeZoneNameStyle::None, DateTimeInputProfile{TemporalInputMode::StrictText, 1950}});
+    r.datetime.insert_or_assign(name, DateTimeProfile{length, TimeZoneNameStyle::None,
+                                                      DateTimeInputProfile{TemporalInputMode::StrictText, 1950}});
     r.date.insert_or_assign("seg-" + name, DateProfile{length, DateInputProfile{TemporalInputMode::Segments, 1950}});
     r.time.insert_or_assign("seg-" + name, TimeProfile{length, TimeInputProfile{TemporalInputMode::Segments}});
-    r.datetime.insert_or_assign("seg-" + name, DateTimeProfile{length, TimeZoneNameStyle::None,
-                                                               DateTimeInputProfile{TemporalInputMode::Segments, 1950}});
+    r.datetime.insert_or_assign(
+        "seg-" + name,
+        DateTimeProfile{length, TimeZoneNameStyle::None, DateTimeInputProfile{TemporalInputMode::Segments, 1950}});
   }
   return r;
 }
@@ -83,8 +86,7 @@ I18nResult<std::string> parse_segments(const FormatRegistrySpec& registry, const
     case TemporalKind::time:
       return parse_time_segments_json(registry, tag, profile, field["hour"], field["minute"], optional("second"),
                                       optional("dayPeriod"));
-    case TemporalKind::datetime:
-      break;
+    case TemporalKind::datetime: break;
   }
   return parse_datetime_segments_json(registry, tag, profile, field["year"], field["month"], field["day"],
                                       field["hour"], field["minute"], optional("second"), optional("dayPeriod"));
@@ -103,10 +105,10 @@ TEST(TemporalRoundTrip, EveryLocaleReadsBackWhatItWrites) {
   std::vector<std::string> faults;
   auto tags = testing::available_tags();
   // Calendars, hour cycles and digits that no default locale selects.
-  for (const char* extra : {"en-u-ca-coptic", "en-u-ca-ethiopic", "am-u-ca-ethioaa", "en-u-ca-islamic-civil",
-                            "ar-u-ca-islamic-tbla", "ar-SA-u-ca-islamic-umalqura", "hi-u-ca-indian",
-                            "en-u-ca-persian", "en-u-ca-buddhist", "en-u-ca-iso8601", "en-US-u-hc-h11",
-                            "en-US-u-hc-h24", "de-u-hc-h12", "ja-u-hc-h11", "ar-EG-u-nu-latn", "hi-u-nu-deva"}) {
+  for (const char* extra :
+       {"en-u-ca-coptic", "en-u-ca-ethiopic", "am-u-ca-ethioaa", "en-u-ca-islamic-civil", "ar-u-ca-islamic-tbla",
+        "ar-SA-u-ca-islamic-umalqura", "hi-u-ca-indian", "en-u-ca-persian", "en-u-ca-buddhist", "en-u-ca-iso8601",
+        "en-US-u-hc-h11", "en-US-u-hc-h24", "de-u-hc-h12", "ja-u-hc-h11", "ar-EG-u-nu-latn", "hi-u-nu-deva"}) {
     tags.emplace_back(extra);
   }
   for (const auto& tag : tags) {
@@ -115,13 +117,18 @@ TEST(TemporalRoundTrip, EveryLocaleReadsBackWhatItWrites) {
       for (const auto length : kLengths) {
         auto built = temporal::TemporalFormatter::build(id, kind, length);
         ASSERT_TRUE(built.formatter) << tag;
-        const std::string where = tag + " " + std::string(kind == TemporalKind::date ? "date" : kind == TemporalKind::time ? "time" : "datetime") + " " + length_name(length);
+        const std::string where = tag + " " +
+                                  std::string(kind == TemporalKind::date   ? "date"
+                                              : kind == TemporalKind::time ? "time"
+                                                                           : "datetime") +
+                                  " " + length_name(length);
         for (const auto& probe : kProbes) {
           const auto text = built.formatter->format(probe.date, probe.time);
           ASSERT_TRUE(text.has_value()) << where;
-          const auto parsed = kind == TemporalKind::date   ? parse_date_json(registry, tag, length_name(length), *text)
-                              : kind == TemporalKind::time ? parse_time_json(registry, tag, length_name(length), *text)
-                                                           : parse_datetime_json(registry, tag, length_name(length), *text);
+          const auto parsed = kind == TemporalKind::date ? parse_date_json(registry, tag, length_name(length), *text)
+                              : kind == TemporalKind::time
+                                  ? parse_time_json(registry, tag, length_name(length), *text)
+                                  : parse_datetime_json(registry, tag, length_name(length), *text);
           if (!parsed.ok()) {
             by_design[parsed.error().message.substr(parsed.error().message.find(' ', 18) + 1)].insert(where);
             break;
@@ -129,8 +136,7 @@ TEST(TemporalRoundTrip, EveryLocaleReadsBackWhatItWrites) {
           const std::string expected = expected_json(kind, shown_part(probe, built.formatter->pattern()));
           const auto rendered = built.formatter->render(probe.date, probe.time);
           const auto segments = parse_segments(registry, tag, kind, length, *rendered);
-          if (segments.ok() && segments.value() != expected &&
-              !(tag.starts_with("dz") && probe.date.month == 12)) {
+          if (segments.ok() && segments.value() != expected && !(tag.starts_with("dz") && probe.date.month == 12)) {
             faults.push_back(where + " segments [" + built.formatter->pattern() + "] " + *text + " -> " +
                              segments.value());
           }
@@ -151,8 +157,7 @@ TEST(TemporalRoundTrip, EveryLocaleReadsBackWhatItWrites) {
     std::printf("not readable by design (%s), %zu profiles:%s\n", reason.c_str(), places.size(), list.c_str());
   }
   for (const auto& [reason, places] : by_design) {
-    EXPECT_TRUE(reason == "has no visible separator between fields" || reason == "December in ASCII digits")
-        << reason;
+    EXPECT_TRUE(reason == "has no visible separator between fields" || reason == "December in ASCII digits") << reason;
   }
   std::string shown;
   for (const auto& f : faults) shown += "\n" + f;

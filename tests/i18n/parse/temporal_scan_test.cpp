@@ -50,29 +50,34 @@ void expect_scans(const TemporalInputLayout& layout, const std::vector<Case>& ca
 }
 
 TEST(TemporalScan, NumericDayMonthYear) {
-  expect_scans(slash_dates(),
-               {
-                   {"05/03/2024", "year=2024 month=03 day=05"},
-                   {"5/3/2024", "year=2024 month=3 day=5"},
-                   {"05/03/12345", "year=12345 month=03 day=05"},
-                   {"05/03/123456", "invalid date_field_too_long"},
-                   {"05/03", "incomplete unfinished_date_separator"},
-                   {"05/03/", "incomplete missing_date_field"},
-                   {"", "incomplete missing_date_field"},
-                   {"05-03-2024", "invalid wrong_date_separator"},
-                   {"05/03/2024 ", "invalid trailing_temporal_input"},
-                   {"005/03/2024", "invalid date_field_too_long"},
-                   {"x5/03/2024", "invalid foreign_or_invalid_digit"},
-                   {" 05/03/2024", "invalid foreign_or_invalid_digit"},
-                   {"05/\xe2\x80\x8f" "03/2\xe2\x80\x8f" "024", "year=2024 month=03 day=05"},
-                   {"\xe2\x81\xa6" "05/03/2024", "invalid bidi_control"},
-                   {"05/03/2024\xe2\x80\xaa", "invalid bidi_control"},
-               });
+  expect_scans(slash_dates(), {
+                                  {"05/03/2024", "year=2024 month=03 day=05"},
+                                  {"5/3/2024", "year=2024 month=3 day=5"},
+                                  {"05/03/12345", "year=12345 month=03 day=05"},
+                                  {"05/03/123456", "invalid date_field_too_long"},
+                                  {"05/03", "incomplete unfinished_date_separator"},
+                                  {"05/03/", "incomplete missing_date_field"},
+                                  {"", "incomplete missing_date_field"},
+                                  {"05-03-2024", "invalid wrong_date_separator"},
+                                  {"05/03/2024 ", "invalid trailing_temporal_input"},
+                                  {"005/03/2024", "invalid date_field_too_long"},
+                                  {"x5/03/2024", "invalid foreign_or_invalid_digit"},
+                                  {" 05/03/2024", "invalid foreign_or_invalid_digit"},
+                                  {"05/\xe2\x80\x8f"
+                                   "03/2\xe2\x80\x8f"
+                                   "024",
+                                   "year=2024 month=03 day=05"},
+                                  {"\xe2\x81\xa6"
+                                   "05/03/2024",
+                                   "invalid bidi_control"},
+                                  {"05/03/2024\xe2\x80\xaa", "invalid bidi_control"},
+                              });
 }
 
 TEST(TemporalScan, LocaleDigitsOnly) {
   auto arabic = english_symbols();
-  for (int i = 0; i < 10; ++i) arabic.digits[static_cast<std::size_t>(i)] = std::string("\xd9") + static_cast<char>(0xa0 + i);
+  for (int i = 0; i < 10; ++i)
+    arabic.digits[static_cast<std::size_t>(i)] = std::string("\xd9") + static_cast<char>(0xa0 + i);
   expect_scans(slash_dates(),
                {{"05/03/2024", "invalid foreign_or_invalid_digit"},
                 {"\xd9\xa5/\xd9\xa3/\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa4", "year=2024 month=3 day=5"}},
@@ -81,39 +86,49 @@ TEST(TemporalScan, LocaleDigitsOnly) {
 }
 
 TEST(TemporalScan, MonthNames) {
-  expect_scans(month_name_dates(),
-               {
-                   {"March 5, 2024", "year=2024 month=3 day=5"},
-                   {"Mar 5, 2024", "year=2024 month=3 day=5"},
-                   {"May 5, 2024", "year=2024 month=5 day=5"},
-                   {"Ma 5, 2024", "invalid unknown_month_name"},
-                   {"mar 5, 2024", "invalid unknown_month_name"},
-                   {"J 5, 2024", "ambiguous ambiguous_month_name"},
-                   {"", "incomplete missing_month_name"},
-                   {"Mar", "incomplete unfinished_date_separator"},
-                   {"Mar. 5, 2024", "invalid wrong_date_separator"},
-               });
+  expect_scans(month_name_dates(), {
+                                       {"March 5, 2024", "year=2024 month=3 day=5"},
+                                       {"Mar 5, 2024", "year=2024 month=3 day=5"},
+                                       {"May 5, 2024", "year=2024 month=5 day=5"},
+                                       {"Ma 5, 2024", "invalid unknown_month_name"},
+                                       {"mar 5, 2024", "invalid unknown_month_name"},
+                                       {"J 5, 2024", "ambiguous ambiguous_month_name"},
+                                       {"", "incomplete missing_month_name"},
+                                       {"Mar", "incomplete unfinished_date_separator"},
+                                       {"Mar. 5, 2024", "invalid wrong_date_separator"},
+                                   });
 }
 
 TEST(TemporalScan, ClockWithDayPeriod) {
-  expect_scans(clock_times(),
-               {
-                   {"1:05:09\xe2\x80\xaf" "PM", "hour=1 minute=05 second=09 dayPeriod=pm"},
-                   {"12:00:00\xe2\x80\xaf" "AM", "hour=12 minute=00 second=00 dayPeriod=am"},
-                   {"1:05:09\xe2\x80\xaf" "pm", "invalid unknown_day_period"},
-                   {"1:05:09 PM", "invalid wrong_date_separator"},  // a space is not U+202F
-                   {"1:05:09\xe2\x80\xaf", "incomplete missing_day_period"},
-                   {"13:47", "incomplete unfinished_date_separator"},
-                   {"1:05:09\xe2\x80", "incomplete unfinished_date_separator"},
-               });
+  expect_scans(clock_times(), {
+                                  {"1:05:09\xe2\x80\xaf"
+                                   "PM",
+                                   "hour=1 minute=05 second=09 dayPeriod=pm"},
+                                  {"12:00:00\xe2\x80\xaf"
+                                   "AM",
+                                   "hour=12 minute=00 second=00 dayPeriod=am"},
+                                  {"1:05:09\xe2\x80\xaf"
+                                   "pm",
+                                   "invalid unknown_day_period"},
+                                  {"1:05:09 PM", "invalid wrong_date_separator"},  // a space is not U+202F
+                                  {"1:05:09\xe2\x80\xaf", "incomplete missing_day_period"},
+                                  {"13:47", "incomplete unfinished_date_separator"},
+                                  {"1:05:09\xe2\x80", "incomplete unfinished_date_separator"},
+                              });
 }
 
 TEST(TemporalScan, LayoutEndingWithASeparator) {
   TemporalInputLayout l;
   l.fields = {TemporalField::year, TemporalField::month, TemporalField::day};
   l.literals = {"", "\xe5\xb9\xb4", "\xe6\x9c\x88", "\xe6\x97\xa5"};  // 2024年3月5日
-  expect_scans(l, {{"2024\xe5\xb9\xb4" "3\xe6\x9c\x88" "5", "incomplete unfinished_date_separator"},
-                   {"2024\xe5\xb9\xb4" "3\xe6\x9c\x88" "5\xe6\x97\xa5", "year=2024 month=3 day=5"}});
+  expect_scans(l, {{"2024\xe5\xb9\xb4"
+                    "3\xe6\x9c\x88"
+                    "5",
+                    "incomplete unfinished_date_separator"},
+                   {"2024\xe5\xb9\xb4"
+                    "3\xe6\x9c\x88"
+                    "5\xe6\x97\xa5",
+                    "year=2024 month=3 day=5"}});
 }
 
 TEST(TemporalScan, FieldScanners) {

@@ -86,8 +86,7 @@ TEST(FormatRegistryJson, ProfilesAreWrittenWithEveryFieldAndDefaults) {
       {"{\"unit\":{\"q\\\"\\u0001\\u00e9\":{\"width\":\"short\"}}}", "unit",
        "{\"q\\\"\\u0001\xc3\xa9\":{\"width\":\"short\"}}"},
       {"{\"unit\":{\"a\":{\"width\":\"short\"},\"ab\":{\"width\":\"short\"},\"\xc3\xa9\":{\"width\":\"short\"}}}",
-       "unit",
-       "{\"a\":{\"width\":\"short\"},\"ab\":{\"width\":\"short\"},\"\xc3\xa9\":{\"width\":\"short\"}}"},
+       "unit", "{\"a\":{\"width\":\"short\"},\"ab\":{\"width\":\"short\"},\"\xc3\xa9\":{\"width\":\"short\"}}"},
   };
   for (const Case& c : cases) EXPECT_EQ(rewrite(c.doc), with_kind(c.kind, c.map)) << c.doc;
 }
@@ -119,9 +118,11 @@ TEST(FormatRegistryJson, MalformedRegistriesAreRefusedWithTheReaderMessage) {
        "unknown variant `Wide`, expected one of `wide`, `short`, `narrow` at line 1 column 42"},
       {"{\"list\":{\"l\":{\"kind\":\"xor\",\"length\":\"wide\"}}}",
        "unknown variant `xor`, expected `and` or `or` at line 1 column 26"},
-      {"{\"list\":{\"l\":[\"or\"]}}", "invalid length 1, expected struct ListProfile with 2 elements at line 1 column 19"},
+      {"{\"list\":{\"l\":[\"or\"]}}",
+       "invalid length 1, expected struct ListProfile with 2 elements at line 1 column 19"},
       {"{\"list\":{\"l\":[\"or\",\"wide\",1]}}", "trailing characters at line 1 column 27"},
-      {"{\"percent\":{\"p\":[]}}", "invalid length 0, expected struct PercentProfile with 1 element at line 1 column 18"},
+      {"{\"percent\":{\"p\":[]}}",
+       "invalid length 0, expected struct PercentProfile with 1 element at line 1 column 18"},
       {"{\"date\":{\"d\":[]}}", "invalid length 0, expected struct DateProfile with 2 elements at line 1 column 15"},
       {"{\"date\":{\"d\":[\"short\",[]]}}",
        "invalid length 0, expected struct DateInputProfile with 2 elements at line 1 column 24"},
@@ -135,7 +136,8 @@ TEST(FormatRegistryJson, MalformedRegistriesAreRefusedWithTheReaderMessage) {
       {"{\"date\":{\"d\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\",\"two_digit_year_start\":\"5\"}}}}",
        "invalid type: string \"5\", expected i32 at line 1 column 84"},
       {"{\"date\":[]}", "invalid type: sequence, expected a map at line 1 column 8"},
-      {"{\"date\":{\"d\":\"short\"}}", "invalid type: string \"short\", expected struct DateProfile at line 1 column 20"},
+      {"{\"date\":{\"d\":\"short\"}}",
+       "invalid type: string \"short\", expected struct DateProfile at line 1 column 20"},
       {"null", "invalid type: null, expected struct FormatRegistrySpec at line 1 column 4"},
       {"[{},{},{},{},{},{},{},{},{},{}]", "trailing characters at line 1 column 29"},
       {"{\"Number\":{}}",
@@ -149,7 +151,8 @@ TEST(FormatRegistryJson, MalformedRegistriesAreRefusedWithTheReaderMessage) {
 TEST(FormatRegistryJson, YearStartsOutsideTheWindowAreStillRead) {
   for (const char* year : {"0", "-5", "9901", "-2147483648", "2147483647"}) {
     const std::string doc =
-        std::string("{\"date\":{\"d\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\",\"two_digit_year_start\":") +
+        std::string(
+            "{\"date\":{\"d\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\",\"two_digit_year_start\":") +
         year + "}}}}";
     const std::string out = rewrite(doc);
     EXPECT_NE(out.find(std::string("\"two_digit_year_start\":") + year + "}"), std::string::npos) << out;

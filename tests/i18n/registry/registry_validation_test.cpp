@@ -27,8 +27,8 @@ std::string validate(std::string_view doc) {
 }
 
 std::string date_with_year(const char* name, const char* year) {
-  return std::string("{\"") + name + "\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\",\"two_digit_year_start\":" +
-         year + "}}}";
+  return std::string("{\"") + name +
+         "\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\",\"two_digit_year_start\":" + year + "}}}";
 }
 
 TEST(FormatRegistryValidation, EmptyRegistryRevisionIsTheDigestOfItsText) {
@@ -47,7 +47,8 @@ TEST(FormatRegistryValidation, NormalisedRegistriesShareARevision) {
       {"{\"number\":{\"a\":{}}}", "{\"number\":{\"a\":{\"input\":{\"notation\":\"decimal\"}}}}"},
       {"{\"unit\":{\"b\":{\"width\":\"long\"},\"a\":{\"width\":\"short\"}}}",
        "[{},{},{},{},{},{},{},{},{\"a\":[\"short\"],\"b\":{\"width\":{\"long\":null}}}]"},
-      {"{\"unit\":{\"a\":{\"width\":\"long\"},\"a\":{\"width\":\"short\"}}}", "{\"unit\":{\"a\":{\"width\":\"short\"}}}"},
+      {"{\"unit\":{\"a\":{\"width\":\"long\"},\"a\":{\"width\":\"short\"}}}",
+       "{\"unit\":{\"a\":{\"width\":\"short\"}}}"},
       {"{\"date\":{\"d\":{\"length\":\"short\"}}}", "{\"date\":{\"d\":{\"input\":null,\"length\":\"short\"}}}"},
   };
   for (const auto& [a, b] : same) {
@@ -70,14 +71,18 @@ TEST(FormatRegistryValidation, NameRuleAndMessages) {
       {list("A-1_b"), "ok"},
       {list("x"), "ok"},
       {list("9"), "ok"},
-      {list(""), "I18N_FORMAT_PROFILE_NAME: list format profile name \"\" must use only ASCII letters, digits, '-' and '_'"},
-      {list("a.b"), "I18N_FORMAT_PROFILE_NAME: list format profile name \"a.b\" must use only ASCII letters, digits, '-' and '_'"},
-      {list("a b"), "I18N_FORMAT_PROFILE_NAME: list format profile name \"a b\" must use only ASCII letters, digits, '-' and '_'"},
+      {list(""),
+       "I18N_FORMAT_PROFILE_NAME: list format profile name \"\" must use only ASCII letters, digits, '-' and '_'"},
+      {list("a.b"),
+       "I18N_FORMAT_PROFILE_NAME: list format profile name \"a.b\" must use only ASCII letters, digits, '-' and '_'"},
+      {list("a b"),
+       "I18N_FORMAT_PROFILE_NAME: list format profile name \"a b\" must use only ASCII letters, digits, '-' and '_'"},
       {list("\xc3\xa9"),
        "I18N_FORMAT_PROFILE_NAME: list format profile name \"\xc3\xa9\" must use only ASCII letters, digits, '-' and '_'"},
       {list("\xc3\x9f"),
        "I18N_FORMAT_PROFILE_NAME: list format profile name \"\xc3\x9f\" must use only ASCII letters, digits, '-' and '_'"},
-      {list("a\\n"), "I18N_FORMAT_PROFILE_NAME: list format profile name \"a\\n\" must use only ASCII letters, digits, '-' and '_'"},
+      {list("a\\n"),
+       "I18N_FORMAT_PROFILE_NAME: list format profile name \"a\\n\" must use only ASCII letters, digits, '-' and '_'"},
       {list("a\\u200e\\\""),
        "I18N_FORMAT_PROFILE_NAME: list format profile name \"a\\u{200e}\\\"\" must use only ASCII letters, digits, '-' and '_'"},
       {"{\"relative_time\":{\"x y\":{\"unit\":\"day\"}}}",
@@ -122,7 +127,8 @@ TEST(FormatRegistryValidation, FirstErrorFollowsKindThenNameThenYearOrder) {
     EXPECT_EQ(validate("{\"date\":" + date_with_year("d", ok_year) + "}").substr(0, 3), "ok ") << ok_year;
   }
   EXPECT_EQ(validate("{\"date\":{\"d\":{\"length\":\"short\"}}}").substr(0, 3), "ok ");
-  EXPECT_EQ(validate("{\"date\":{\"d\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\"}}}}").substr(0, 3), "ok ");
+  EXPECT_EQ(validate("{\"date\":{\"d\":{\"length\":\"short\",\"input\":{\"mode\":\"segments\"}}}}").substr(0, 3),
+            "ok ");
 }
 
 TEST(FormatRegistryValidation, ValidationKeepsTheRegistryAndCloneKeepsTheRevision) {

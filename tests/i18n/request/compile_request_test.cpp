@@ -9,8 +9,7 @@
 namespace velto::i18n {
 namespace {
 
-constexpr const char* kMinimal =
-    "{\"schema_version\":1,\"active_locales\":[\"en\"],\"packages\":[],\"catalogs\":[]}";
+constexpr const char* kMinimal = "{\"schema_version\":1,\"active_locales\":[\"en\"],\"packages\":[],\"catalogs\":[]}";
 
 std::string error_of(std::string_view text) {
   CompileRequest request;
@@ -38,8 +37,8 @@ TEST(CompileRequestReader, MinimalRequestTakesItsDefaults) {
   EXPECT_TRUE(r.fallbacks.empty());
   EXPECT_TRUE(r.link_units.empty());
   EXPECT_EQ(r.formats, FormatRegistrySpec{});
-  EXPECT_TRUE(read_ok("{\"schema_version\":2,\"active_locales\":[],\"packages\":[],\"catalogs\":[]}")
-                  .active_locales.empty());
+  EXPECT_TRUE(
+      read_ok("{\"schema_version\":2,\"active_locales\":[],\"packages\":[],\"catalogs\":[]}").active_locales.empty());
 }
 
 TEST(CompileRequestReader, FullRequestInObjectAndArrayForms) {

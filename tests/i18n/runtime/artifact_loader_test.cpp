@@ -112,22 +112,19 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
        "I18N_COMPILER_VERSION", "artifact compiler version 0.1.0  does not match runtime version 0.1.0"},
       {"profile name", [](ArtifactBuilder& b) { b.doc().formats.number["bad name"] = NumberProfile{}; }, none,
        "I18N_FORMAT_PROFILE_NAME", ""},
-      {"formats revision",
-       [](ArtifactBuilder&) {},
+      {"formats revision", [](ArtifactBuilder&) {},
        [](std::string& t) {
          const auto at = t.find("\"formats_revision\":\"") + 20;
          t[at] = t[at] == 'a' ? 'b' : 'a';
        },
        "I18N_FORMAT_REVISION", "compiled format registry revision does not match its contents"},
-      {"upper-case revision",
-       [](ArtifactBuilder&) {},
+      {"upper-case revision", [](ArtifactBuilder&) {},
        [](std::string& t) {
          const auto at = t.find("\"revision\":\"") + 12;
          for (std::size_t i = at; i < at + 64; ++i) t[i] = static_cast<char>(std::toupper(t[i]));
        },
        "I18N_ARTIFACT_REVISION", "compiled artifact revision does not match its semantic contents"},
-      {"content changed after the revision",
-       [](ArtifactBuilder& b) { b.artifact("en", "m = a"); },
+      {"content changed after the revision", [](ArtifactBuilder& b) { b.artifact("en", "m = a"); },
        [](std::string& t) { replace_once(t, "m = a", "m = b"); }, "I18N_ARTIFACT_REVISION", ""},
       // Checked before any bundle exists: the broken text is never parsed.
       {"non-canonical manifest locale",
@@ -169,7 +166,8 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
       {"syntax error", [](ArtifactBuilder& b) { b.artifact("en", "m = {\nn = }"); }, none, "I18N_ARTIFACT_SOURCE",
        "invalid linked artifact: 1 error: Expected a token starting with \"}\""},
       {"message named like a function", [](ArtifactBuilder& b) { b.artifact("en", "NUMBER = x"); }, none,
-       "I18N_ARTIFACT_CONFLICT", "artifact resource conflict: 1 error: Attempt to override an existing message: \"NUMBER\""},
+       "I18N_ARTIFACT_CONFLICT",
+       "artifact resource conflict: 1 error: Attempt to override an existing message: \"NUMBER\""},
       {"term and message of one name", [](ArtifactBuilder& b) { b.artifact("en", "x = a\n-x = b"); }, none,
        "I18N_ARTIFACT_CONFLICT", "artifact resource conflict: 1 error: Attempt to override an existing term: \"x\""},
       {"attributes only",
@@ -203,8 +201,8 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
       // More locales than threads: those past the threads are built in turn.
       {"late locale of twenty",
        [](ArtifactBuilder& b) {
-         for (const char* locale : {"af", "am", "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es", "et",
-                                    "fa", "fi", "fr", "he"})
+         for (const char* locale :
+              {"af", "am", "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es", "et", "fa", "fi", "fr", "he"})
            b.artifact(locale, "m = a");
          b.artifact("hi", "m = {");
          b.artifact("hr", "m = a");

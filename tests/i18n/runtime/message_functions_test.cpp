@@ -135,7 +135,8 @@ TEST(PluralFunction, ExactKeysThenCategories) {
       {strings({std::string(40000, '7').c_str()}), {}, kError},
   };
   for (const Call& c : calls) {
-    EXPECT_EQ(shown(plural_function(en, c.positional, c.named)), c.expected) << (c.positional.empty() ? "" : std::string(c.positional[0].text()));
+    EXPECT_EQ(shown(plural_function(en, c.positional, c.named)), c.expected)
+        << (c.positional.empty() ? "" : std::string(c.positional[0].text()));
   }
   // Long values keep the residues the rules look at.
   const PluralFunctionState ru = plural_state("ru");

@@ -192,8 +192,9 @@ TEST(CheckMessageArguments, RuntimeErrorsFailTheCall) {
   const auto wide = resolve("en", "count", arg("n", "int", std::string(40000, '9')));
   ASSERT_FALSE(wide.ok());
   EXPECT_EQ(wide.error().code, "I18N_FORMAT");
-  EXPECT_EQ(wide.error().message,
-            "message format failed: 2 errors: VELTO_PLURAL() returned an error value; NUMBER() returned an error value");
+  EXPECT_EQ(
+      wide.error().message,
+      "message format failed: 2 errors: VELTO_PLURAL() returned an error value; NUMBER() returned an error value");
 
   const auto cycle = resolve("en", "cycle");
   ASSERT_FALSE(cycle.ok());
@@ -240,8 +241,7 @@ TEST(ArgumentJson, PlainReaderAgreesWithTheFullReader) {
       {R"({"who":{"type":"str","value":"Ann"}})", true},
       {R"({"who": {"type": "str", "value": "Ann"}, "a": {"value": "1", "type": "int"}})", true},
       {R"({"b":{"type":"str","value":"1"},"a":{"type":"str","value":"2"},"b":{"type":"int","value":"3"}})", true},
-      {"{\"who\":{\"type\":\"str\",\"value\":\"J\u00f6rg \u4e16\U0001F600 and a longer value past sixteen\"}}",
-       true},
+      {"{\"who\":{\"type\":\"str\",\"value\":\"J\u00f6rg \u4e16\U0001F600 and a longer value past sixteen\"}}", true},
       {R"({"who":{"type":"str", "value":"A"},"x":{"type":"int" ,"value" : "1"}})", true},
       {R"({"who":{"type":"str","type":"A"}})", false},
       {R"({"who":{"type":"str","value":"A","value":"B"}})", false},
@@ -290,7 +290,9 @@ TEST(CompiledCatalogState, OwnsEverythingAndServesManyThreads) {
   std::shared_ptr<const CompiledCatalogState> state;
   {
     ArtifactBuilder b;
-    b.artifact("en", "m = { VELTO_PLURAL($n) ->\n [one] one { VELTO_TEXT($s) }\n *[other] { NUMBER($n, profile: \"plain\") }\n}\n");
+    b.artifact(
+        "en",
+        "m = { VELTO_PLURAL($n) ->\n [one] one { VELTO_TEXT($s) }\n *[other] { NUMBER($n, profile: \"plain\") }\n}\n");
     b.output("en", "m", "en", "m", {{"n", "Decimal"}, {"s", "str"}});
     std::string text = b.json();
     state = load_compiled_artifact(text).value();

@@ -50,7 +50,8 @@ TEST(OutputIndex, GrowsPastItsFirstSize) {
   for (int i = 0; i < 5000; ++i) ids.push_back("message-" + std::to_string(i));
   std::vector<ManifestEntry> entries(ids.size());
   OutputIndex index;
-  for (std::size_t i = 0; i < ids.size(); ++i) index.insert("en", ids[i], ResolvedOutput{&entries[i], nullptr, nullptr});
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    index.insert("en", ids[i], ResolvedOutput{&entries[i], nullptr, nullptr});
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(index.find("en", ids[i])->entry, &entries[i]) << ids[i];
   EXPECT_EQ(index.find("en", "message-5000"), nullptr);
 }

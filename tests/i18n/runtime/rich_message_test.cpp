@@ -43,8 +43,8 @@ std::shared_ptr<const CompiledCatalogState> rich_catalog(const std::string& extr
   return b.load();
 }
 
-std::string rich(const CompiledCatalogState& state, std::string_view id, std::string_view args,
-                 std::string_view slots, const RandomSource& random = os_random_bytes) {
+std::string rich(const CompiledCatalogState& state, std::string_view id, std::string_view args, std::string_view slots,
+                 const RandomSource& random = os_random_bytes) {
   const auto r = resolve_rich_json(state, "en", id, args, slots, std::nullopt, random);
   return r.ok() ? r.value() : r.error().code + ": " + r.error().message;
 }
@@ -59,13 +59,14 @@ TEST(ResolveRichJson, SplitsAtTheSlots) {
   EXPECT_EQ(doc,
             "{\"segments\":[{\"type\":\"text\",\"value\":\"Read \"},{\"type\":\"slot\",\"name\":\"a\"},"
             "{\"type\":\"text\",\"value\":\" and \"},{\"type\":\"slot\",\"name\":\"b\"},"
-            "{\"type\":\"text\",\"value\":\".\"}]," + kMeta);
+            "{\"type\":\"text\",\"value\":\".\"}]," +
+                kMeta);
   EXPECT_EQ(rich(*state, "read", "{}", R"(["a","b"])"), doc);  // fresh markers, same document
-  EXPECT_EQ(rich(*state, "only", "{}", R"(["a"])"),
-            "{\"segments\":[{\"type\":\"slot\",\"name\":\"a\"}]," + kMeta);
+  EXPECT_EQ(rich(*state, "only", "{}", R"(["a"])"), "{\"segments\":[{\"type\":\"slot\",\"name\":\"a\"}]," + kMeta);
   EXPECT_EQ(rich(*state, "twice", R"({"x":["str","!"]})", R"(["a"])"),
             "{\"segments\":[{\"type\":\"slot\",\"name\":\"a\"},{\"type\":\"slot\",\"name\":\"a\"},"
-            "{\"type\":\"text\",\"value\":\"\u2068!\u2069\"}]," + kMeta);
+            "{\"type\":\"text\",\"value\":\"\u2068!\u2069\"}]," +
+                kMeta);
   EXPECT_EQ(rich(*state, "plain", "{}", "[]"), "{\"segments\":[{\"type\":\"text\",\"value\":\"Hi\"}]," + kMeta);
   EXPECT_EQ(rich(*state, "empty", "{}", " [ ] "), "{\"segments\":[]," + kMeta);
 }
@@ -90,7 +91,8 @@ TEST(ResolveRichJson, RefusesWhatCannotBeSplit) {
       {"read", R"({"a":["slot","__VELTO_SLOT_x__"]})", R"(["a","b"])",
        "I18N_SLOT_ARGUMENT_COLLISION: Slot names must not also appear in scalar message arguments"},
       {"read", R"({"b":["str","x"]})", R"(["a","b"])", "I18N_SLOT_ARGUMENT_COLLISION"},
-      {"only", R"({"z":["str","x"]})", R"(["a"])", R"(I18N_ARGUMENT_SET: message "only" expected args {"a"}, got {"a", "z"})"},
+      {"only", R"({"z":["str","x"]})", R"(["a"])",
+       R"(I18N_ARGUMENT_SET: message "only" expected args {"a"}, got {"a", "z"})"},
   };
   for (const Case& c : cases) {
     const std::string got = rich(*state, c.id, c.args, c.slots);
@@ -137,8 +139,8 @@ TEST(CheckRequiredSlots, OneScanSplit) {
   auto split = [&](const std::string& text) { return check_required_slots(text, markers); };
   EXPECT_EQ(split(a + b).value(), (std::vector<RichSegment>{{K::slot, "a"}, {K::slot, "b"}}));
   EXPECT_EQ(split("x" + b + "__VELTO_SLOT_" + a + "y").value(),
-            (std::vector<RichSegment>{{K::text, "x"}, {K::slot, "b"}, {K::text, "__VELTO_SLOT_"}, {K::slot, "a"},
-                                      {K::text, "y"}}));
+            (std::vector<RichSegment>{
+                {K::text, "x"}, {K::slot, "b"}, {K::text, "__VELTO_SLOT_"}, {K::slot, "a"}, {K::text, "y"}}));
   EXPECT_EQ(split("x" + a).error().message, "resolved rich message omitted required Slot $b");
   EXPECT_EQ(split("none").error().message, "resolved rich message omitted required Slot $a");
   EXPECT_EQ(check_required_slots("text", {}).value(), (std::vector<RichSegment>{{K::text, "text"}}));

@@ -174,8 +174,8 @@ TEST(TemporalFormatter, EveryDateRoundTripsThroughTheAcceptedCalendars) {
       }
       if (!back || !(*back == iso)) {
         ++failures;
-        ADD_FAILURE() << ca << ": " << iso.year << "-" << int(iso.month) << "-" << int(iso.day) << " -> "
-                      << local->year << "/" << int(local->month) << "/" << int(local->day);
+        ADD_FAILURE() << ca << ": " << iso.year << "-" << int(iso.month) << "-" << int(iso.day) << " -> " << local->year
+                      << "/" << int(local->month) << "/" << int(local->day);
       }
     }
   }

@@ -7,9 +7,9 @@
 #include <unicode/tzfmt.h>
 
 #include <cstdlib>
-#include <memory>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,8 @@ std::string ours_temporal(const std::string& kind, const std::string& tag, const
                                       : temporal::TemporalKind::time;
   auto made = temporal::TemporalFormatter::build(*parsed.locale, k, length_of(length));
   if (!made.formatter) return "<no formatter: " + made.error + ">";
-  const temporal::WallTime time = kind == "midnight" ? temporal::WallTime{0, 5, 9, 0} : temporal::WallTime{13, 47, 59, 0};
+  const temporal::WallTime time =
+      kind == "midnight" ? temporal::WallTime{0, 5, 9, 0} : temporal::WallTime{13, 47, 59, 0};
   return made.formatter->format({2024, 2, 29}, time).value_or("<format failed>");
 }
 
@@ -224,7 +225,8 @@ TEST(IcuGolden, ValueTextsMatchTheLibrarysOwn) {
       EXPECT_EQ(ours, known->second) << row;
       continue;
     }
-    if (ours != expected) mismatches.push_back(f[0] + " " + f[1] + " " + f[2] + ": ours \"" + ours + "\", ICU \"" + expected + "\"");
+    if (ours != expected)
+      mismatches.push_back(f[0] + " " + f[1] + " " + f[2] + ": ours \"" + ours + "\", ICU \"" + expected + "\"");
   }
   EXPECT_GT(checked, 10000u);
   for (std::size_t i = 0; i < mismatches.size() && i < 60; ++i) ADD_FAILURE() << mismatches[i];

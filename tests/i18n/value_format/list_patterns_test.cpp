@@ -28,9 +28,9 @@ std::string library_join(const icu::ListFormatter& library, const std::vector<st
 
 std::vector<std::vector<std::string_view>> sample_lists() {
   const std::vector<std::string_view> words = {
-      "Ana", "Ian", "iglesia", "Hiena", "hielo", "HIELO", "hia", "Oscar", "ocho", "Hora", "8", "80", "11", "11 de",
-      "110", "1", "", "y", "\u00cdndigo", "\u00d3scar", "\u05d0\u05d1", "\ufb20", "\u05cf", "a b", "\u202e",
-      "\U0001f600"};
+      "Ana",         "Ian",        "iglesia",      "Hiena",  "hielo",  "HIELO", "hia",    "Oscar",     "ocho",
+      "Hora",        "8",          "80",           "11",     "11 de",  "110",   "1",      "",          "y",
+      "\u00cdndigo", "\u00d3scar", "\u05d0\u05d1", "\ufb20", "\u05cf", "a b",   "\u202e", "\U0001f600"};
   std::vector<std::vector<std::string_view>> out;
   for (std::size_t n = 1; n <= 6; ++n) out.emplace_back(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(n));
   for (const auto word : words) {

@@ -41,7 +41,8 @@ TEST(FormatNumber, KeepsTypedDigits) {
       {"en", "plain", "1e3", "", "1,000"},
       {"en", "plain", "-0", "", "-0"},
       {"en", "plain", ".5", "", "0.5"},
-      {"en", "plain", "1.", "", "I18N_FORMAT_NUMBER_VALUE: invalid exact decimal \"1.\": Failed to parse the input string"},
+      {"en", "plain", "1.", "",
+       "I18N_FORMAT_NUMBER_VALUE: invalid exact decimal \"1.\": Failed to parse the input string"},
       {"en", "Plain", "x", "", "I18N_FORMAT_PROFILE_UNKNOWN: unknown number format profile \"Plain\""},
   };
   for (const auto& c : cases) {
@@ -121,9 +122,9 @@ TEST(FormatRelativeTime, DaysWithTheNumberAlwaysWritten) {
       {"en", "Days", "x", "hour", "I18N_FORMAT_PROFILE_UNKNOWN: unknown relative_time format profile \"Days\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(format_relative_time_with_profile(registry().relative_time, c.locale, c.profile, c.value,
-                                                        c.extra)),
-              c.expect)
+    EXPECT_EQ(
+        outcome(format_relative_time_with_profile(registry().relative_time, c.locale, c.profile, c.value, c.extra)),
+        c.expect)
         << c.value;
   }
 }
@@ -137,7 +138,8 @@ TEST(FormatUnit, PatternsByWidthAndPluralCategory) {
       {"en", "short", "5", "kilometer-per-hour", "5 km/h"},
       {"de-CH", "long", "2", "meter", "2 Meter"},
       {"en", "long", "1234.5", "byte", "1,234.5 bytes"},
-      {"en", "long", "1", "foo", "I18N_FORMAT_DATA: could not construct unit profile \"long\": U_MISSING_RESOURCE_ERROR"},
+      {"en", "long", "1", "foo",
+       "I18N_FORMAT_DATA: could not construct unit profile \"long\": U_MISSING_RESOURCE_ERROR"},
       {"en", "long", "1", "", "I18N_UNIT_ID: unit ID \"\" must use lowercase ASCII letters, digits, and '-'"},
       {"en-", "long", "x", "Meter",
        "I18N_UNIT_ID: unit ID \"Meter\" must use lowercase ASCII letters, digits, and '-'"},

@@ -19,9 +19,12 @@ struct Registry {
     spec.time.insert_or_assign("short", TimeProfile{ProfileLength::Short, std::nullopt});
     spec.time.insert_or_assign("medium", TimeProfile{ProfileLength::Medium, std::nullopt});
     spec.time.insert_or_assign("long", TimeProfile{ProfileLength::Long, std::nullopt});
-    spec.datetime.insert_or_assign("plain", DateTimeProfile{ProfileLength::Medium, TimeZoneNameStyle::None, std::nullopt});
-    spec.datetime.insert_or_assign("zone", DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::Short, std::nullopt});
-    spec.datetime.insert_or_assign("zonelong", DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::Long, std::nullopt});
+    spec.datetime.insert_or_assign("plain",
+                                   DateTimeProfile{ProfileLength::Medium, TimeZoneNameStyle::None, std::nullopt});
+    spec.datetime.insert_or_assign("zone",
+                                   DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::Short, std::nullopt});
+    spec.datetime.insert_or_assign("zonelong",
+                                   DateTimeProfile{ProfileLength::Short, TimeZoneNameStyle::Long, std::nullopt});
     spec.list.insert_or_assign("and", ListProfile{ListKind::And, ListLength::Wide});
     spec.list.insert_or_assign("or", ListProfile{ListKind::Or, ListLength::Wide});
     spec.list.insert_or_assign("narrow", ListProfile{ListKind::And, ListLength::Narrow});
@@ -74,8 +77,7 @@ TEST(FormatDate, ChecksProfileThenLocaleThenFields) {
       {"en", "short", 2024, 2, 30, "I18N_DATE_VALUE: The day = 30 argument is out of range 1..=29"},
       {"en", "short", 2024, 4, 31, "I18N_DATE_VALUE: The day = 31 argument is out of range 1..=30"},
       {"en", "short", 10000, 1, 1, "I18N_DATE_VALUE: The year = 10000 argument is out of range -9999..=9999"},
-      {"en", "short", INT32_MIN, 1, 1,
-       "I18N_DATE_VALUE: The year = -2147483648 argument is out of range -9999..=9999"},
+      {"en", "short", INT32_MIN, 1, 1, "I18N_DATE_VALUE: The year = -2147483648 argument is out of range -9999..=9999"},
       {"en", "short", 2024, 0, 1, "I18N_DATE_VALUE: The month = 0 argument is out of range 1..=12"},
       {"en", "short", 2024, 1, 0, "I18N_DATE_VALUE: The day = 0 argument is out of range 1..=31"},
       {"en-", "short", 10000, 0, 0, "I18N_FORMAT_LOCALE: invalid format locale \"en-\": Invalid subtag"},
@@ -113,7 +115,7 @@ TEST(FormatDateTime, DateFieldsComeFirstAndZonesOnlyWhenAsked) {
 }
 
 TEST(FormatDateTime, ZoneIdsOffsetsAndNames) {
-  const std::int64_t july = 1719835200;    // 2024-07-01T12:00:00Z
+  const std::int64_t july = 1719835200;     // 2024-07-01T12:00:00Z
   const std::int64_t january = 1704110400;  // 2024-01-01T12:00:00Z
   struct Case {
     std::string profile, zone;
@@ -206,11 +208,23 @@ TEST(FormatList, PatternsByCountKindAndWidth) {
 TEST(FormatDateTime, EveryLocaleThatParsesFormats) {
   std::string many_variants = "de";
   for (int i = 0; i < 200; ++i) many_variants += "-v" + std::to_string(10000 + i);
-  const std::string locales[] = {
-      "en-u-ca-islamic-umalqura-hc-h23-nu-arab", "und-u-ca-chinese", "en-t-ja", "sr-Latn-RS-u-nu-roman",
-      "zh-u-ca-dangi", "he-u-ca-hebrew", "ja-u-ca-japanese-hc-h11", "en-u-ca-foo-bar", "en-u-nu-foo",
-      "th-TH-u-ca-buddhist-nu-thai", "am-u-ca-ethiopic-amete-alem", "fa-IR-u-ca-persian", "hi-u-ca-indian",
-      "xx-YY", "en-x-private", "en-a-foo-b-bar", many_variants};
+  const std::string locales[] = {"en-u-ca-islamic-umalqura-hc-h23-nu-arab",
+                                 "und-u-ca-chinese",
+                                 "en-t-ja",
+                                 "sr-Latn-RS-u-nu-roman",
+                                 "zh-u-ca-dangi",
+                                 "he-u-ca-hebrew",
+                                 "ja-u-ca-japanese-hc-h11",
+                                 "en-u-ca-foo-bar",
+                                 "en-u-nu-foo",
+                                 "th-TH-u-ca-buddhist-nu-thai",
+                                 "am-u-ca-ethiopic-amete-alem",
+                                 "fa-IR-u-ca-persian",
+                                 "hi-u-ca-indian",
+                                 "xx-YY",
+                                 "en-x-private",
+                                 "en-a-foo-b-bar",
+                                 many_variants};
   for (const auto& locale : locales) {
     for (const char* profile : {"plain", "zone", "zonelong"}) {
       for (const std::int32_t year : {-9999, 0, 1, 1582, 2024, 9999}) {

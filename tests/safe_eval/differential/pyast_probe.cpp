@@ -51,9 +51,7 @@ void name_loads(pyast::Expr* e, bool store, std::vector<std::pair<unsigned, unsi
   pyast::for_each_child(e, [&](pyast::Expr*& c) { name_loads(c, child_store, out); });
 }
 
-void block(const char* tag, const std::string& text) {
-  std::cout << tag << ' ' << text.size() << '\n' << text << '\n';
-}
+void block(const char* tag, const std::string& text) { std::cout << tag << ' ' << text.size() << '\n' << text << '\n'; }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ TEST(ReframeEmbeddedBody, DropsOuterBlankLinesAndCommonIndentation) {
       {"\r  x\r  y\r", "x\ny"},
       {"    a\n  \n    b", "a\n  \nb"},    // a short blank line stays as it is
       {"  a\n      \n  b", "a\n    \nb"},  // a long one loses exactly m bytes
-      {"\tx\n y", "x\ny"},                  // a tab is one byte of indentation
+      {"\tx\n y", "x\ny"},                 // a tab is one byte of indentation
       {"    a\n      b\n", "a\n  b"},
   };
   for (const auto& c : cases) EXPECT_EQ(reframe_embedded_body(c.in), c.out) << c.in;
@@ -38,24 +38,25 @@ TEST(ScanEmbeddedBody, JavaScriptRefusesTokensAcrossLineBreaks) {
       {"var t = `a${b // c\n}`;", true},  // line comment in a substitution
       {"var t = `a${ {x: 1}.x + f('}') }b`;\nnext();", false},
       {"var t = `a${b}c`;", false},
-      {"var t = `${`x`}`;", true},         // a backtick inside a substitution
-      {"var t = `a${b", true},             // the text ends in a substitution
-      {"x = a / b; y = 'q';", true},       // division, then a quote on its line
-      {"x = a / b\ny = 'q';", false},      // the quote is on the next line
-      {"f(a) / 2 + '1';", true},           // after `)` a slash divides
-      {"return /'/.test(s);", false},      // after return a slash opens a pattern
-      {"x = /[/']/g; y = 'a';", false},    // a slash in a class does not close
-      {"a.return / 'x'", true},            // a property named return divides
+      {"var t = `${`x`}`;", true},       // a backtick inside a substitution
+      {"var t = `a${b", true},           // the text ends in a substitution
+      {"x = a / b; y = 'q';", true},     // division, then a quote on its line
+      {"x = a / b\ny = 'q';", false},    // the quote is on the next line
+      {"f(a) / 2 + '1';", true},         // after `)` a slash divides
+      {"return /'/.test(s);", false},    // after return a slash opens a pattern
+      {"x = /[/']/g; y = 'a';", false},  // a slash in a class does not close
+      {"a.return / 'x'", true},          // a property named return divides
       {"/* one line */ x();", false},
       {"/* two\nlines */ x();", true},
       {"x(); /* open\n", true},
       {"x(); // it's fine\ny();", false},  // a quote in a line comment
-      {"s = 'a\xE2\x80\xA8" "b';", true},     // U+2028 ends a JavaScript line
+      {"s = 'a\xE2\x80\xA8"
+       "b';",
+       true},  // U+2028 ends a JavaScript line
       {"a++ / 2 + '1'", true},
-      {"x = y\n/re'/.source", true},       // a division across lines still looks to its own line end
+      {"x = y\n/re'/.source", true},  // a division across lines still looks to its own line end
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(scan_embedded_body(c.text, EmbeddedLanguage::JavaScript), c.refuse) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(scan_embedded_body(c.text, EmbeddedLanguage::JavaScript), c.refuse) << c.text;
 }
 
 TEST(ScanEmbeddedBody, CssRefusesStringsEscapesAndCommentsAcrossLines) {
@@ -92,8 +93,14 @@ TEST(StartsWithLanguageSentinel, ByteOrderMarkShebangAndCharset) {
   EXPECT_FALSE(starts_with_language_sentinel("@charse", L::Css));
   EXPECT_FALSE(starts_with_language_sentinel("@charset \"x\";", L::JavaScript));
   EXPECT_FALSE(starts_with_language_sentinel("@charset\x80", L::Css));  // byte 8 inside a character
-  EXPECT_TRUE(starts_with_language_sentinel("\xEF\xBB\xBF" "a", L::JavaScript));
-  EXPECT_TRUE(starts_with_language_sentinel("\xEF\xBB\xBF" "a", L::Css));
+  EXPECT_TRUE(
+      starts_with_language_sentinel("\xEF\xBB\xBF"
+                                    "a",
+                                    L::JavaScript));
+  EXPECT_TRUE(
+      starts_with_language_sentinel("\xEF\xBB\xBF"
+                                    "a",
+                                    L::Css));
   EXPECT_FALSE(starts_with_language_sentinel("", L::Css));
 }
 

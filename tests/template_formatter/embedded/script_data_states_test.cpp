@@ -15,18 +15,18 @@ TEST(ScriptBodyKeepsElementEnd, FollowsTheScriptDataStates) {
   } cases[] = {
       {"", true},
       {"a < b && c > d;", true},
-      {"<!-- legacy\nx();\n// -->", true},      // a closed comment
-      {"<!-- legacy\nx();", false},             // left open
-      {"a(); <!-- <script>", false},            // a nested script opened
-      {"<!-- <SCRIPT\tx> -->", true},           // double-escaped text closed by "-->"
-      {"<!-- <script> </script> x", false},     // back to escaped, still open
-      {"<!-- <scripts> -->", true},             // another name opens nothing
+      {"<!-- legacy\nx();\n// -->", true},   // a closed comment
+      {"<!-- legacy\nx();", false},          // left open
+      {"a(); <!-- <script>", false},         // a nested script opened
+      {"<!-- <SCRIPT\tx> -->", true},        // double-escaped text closed by "-->"
+      {"<!-- <script> </script> x", false},  // back to escaped, still open
+      {"<!-- <scripts> -->", true},          // another name opens nothing
       {"<!-- <scripts> x", false},
-      {"<!--->", true},                         // "<!--" and ">" right away
-      {"<!-- a --!> b", false},                 // not a comment close here
-      {"<!-", true},                            // not yet a comment opener
-      {"x </scrip", true},                      // the end tag that follows still ends it
-      {"x </script", false},                    // the body itself ends the element
+      {"<!--->", true},          // "<!--" and ">" right away
+      {"<!-- a --!> b", false},  // not a comment close here
+      {"<!-", true},             // not yet a comment opener
+      {"x </scrip", true},       // the end tag that follows still ends it
+      {"x </script", false},     // the body itself ends the element
       {"<!-- </script> -->", false},
       {"<!-- x --", false},
       {"<!-- x -->-->", true},

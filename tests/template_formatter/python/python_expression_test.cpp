@@ -37,11 +37,11 @@ TEST(PythonBridgeSuppression, Classification) {
     SuppressionComment kind;
   };
   const Case cases[] = {
-      {"# fmt: off", SuppressionComment::Off},   {"#fmt:off", SuppressionComment::Off},
-      {"# fmt:\toff", SuppressionComment::Off},  {"# yapf: disable", SuppressionComment::Off},
-      {"# fmt: on", SuppressionComment::On},     {"# yapf: enable", SuppressionComment::On},
-      {"# fmt: skip", SuppressionComment::Skip}, {"# noqa: E501 # fmt: skip", SuppressionComment::Skip},
-      {"# fmt: offf", SuppressionComment::None}, {"# note fmt: skip", SuppressionComment::None},
+      {"# fmt: off", SuppressionComment::Off},     {"#fmt:off", SuppressionComment::Off},
+      {"# fmt:\toff", SuppressionComment::Off},    {"# yapf: disable", SuppressionComment::Off},
+      {"# fmt: on", SuppressionComment::On},       {"# yapf: enable", SuppressionComment::On},
+      {"# fmt: skip", SuppressionComment::Skip},   {"# noqa: E501 # fmt: skip", SuppressionComment::Skip},
+      {"# fmt: offf", SuppressionComment::None},   {"# note fmt: skip", SuppressionComment::None},
       {"# format: off", SuppressionComment::None},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_suppression_comment(c.comment), c.kind) << c.comment;
@@ -192,10 +192,24 @@ std::string shape(pyast::Expr* root) {
 
 TEST(PythonBridgeWrapper, MadeFromTheFragmentParseAsTheModuleParseGivesIt) {
   const char* texts[] = {
-      "a",          " a ",    "\n  a + b\n  ", "\r\n a\r\n \r\n", "\ta  \n \n",        "a, b",
-      "a,",         "(a, b)", "a  # c",        "# c\na",          "a\n# c\n",           "(a +  # c\n b)",
-      "f(x, y=1, **k)",       "lambda x, *y, z=1, **k: x",        "f'{a\n+ b}'",        "'''a\n  b'''",
-      "[\n  1,\n]", "\f a",
+      "a",
+      " a ",
+      "\n  a + b\n  ",
+      "\r\n a\r\n \r\n",
+      "\ta  \n \n",
+      "a, b",
+      "a,",
+      "(a, b)",
+      "a  # c",
+      "# c\na",
+      "a\n# c\n",
+      "(a +  # c\n b)",
+      "f(x, y=1, **k)",
+      "lambda x, *y, z=1, **k: x",
+      "f'{a\n+ b}'",
+      "'''a\n  b'''",
+      "[\n  1,\n]",
+      "\f a",
   };
   for (const char* text : texts) {
     for (std::string nl : {"\n", "\r\n", "\r"}) {

@@ -21,8 +21,8 @@ TEST(ComponentSource, WorkedExample) {
 }
 
 TEST(ComponentSource, RefusedScriptsGiveEmptyResults) {
-  for (const char* src : {"$component(() => <div/>)", "let x: number = 1;", "let a; let a;", "$component((",
-                          "export { missing };"}) {
+  for (const char* src :
+       {"$component(() => <div/>)", "let x: number = 1;", "let a; let a;", "$component((", "export { missing };"}) {
     auto r = analyze_component_source_impl(src);
     EXPECT_FALSE(r.ok) << src;
     EXPECT_TRUE(r.identifiers.empty() && r.facts.empty() && r.scope_writes.empty()) << src;

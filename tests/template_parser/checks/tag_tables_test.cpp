@@ -67,8 +67,12 @@ TEST(TagTables, ControlFlowGroupsAndPredecessorsKeepTheirOrder) {
     EXPECT_FALSE(is_control_flow_tag(name)) << name;
 
   const std::pair<const char*, std::optional<Names>> rows[] = {
-      {"c-elif", Names{"c-if", "c-elif"}}, {"c-else", Names{"c-if", "c-elif"}}, {"c-empty", Names{"c-for"}},
-      {"c-if", std::nullopt},             {"c-Else", std::nullopt},            {"div", std::nullopt},
+      {"c-elif", Names{"c-if", "c-elif"}},
+      {"c-else", Names{"c-if", "c-elif"}},
+      {"c-empty", Names{"c-for"}},
+      {"c-if", std::nullopt},
+      {"c-Else", std::nullopt},
+      {"div", std::nullopt},
   };
   for (const auto& [name, want] : rows) {
     auto got = allowed_predecessors(name);
@@ -105,10 +109,10 @@ TEST(TagClasses, NameClasses) {
     bool reserved, component;
   };
   const Case cases[] = {
-      {"c-if", true, false},      {"c-IF", true, false},       {"C-if", false, false},   {"c-slot", true, false},
-      {"c-Raw", true, false},     {"c-component", false, true}, {"c-card", false, true}, {"c-MyComp", false, true},
-      {"c-element", false, false}, {"c-Element", false, false}, {"c-fill", true, false}, {"div", false, false},
-      {"C-card", false, false},   {"c-", false, true},         {"c-iff", false, true},
+      {"c-if", true, false},       {"c-IF", true, false},        {"C-if", false, false},  {"c-slot", true, false},
+      {"c-Raw", true, false},      {"c-component", false, true}, {"c-card", false, true}, {"c-MyComp", false, true},
+      {"c-element", false, false}, {"c-Element", false, false},  {"c-fill", true, false}, {"div", false, false},
+      {"C-card", false, false},    {"c-", false, true},          {"c-iff", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_reserved_structural_tag(c.name), c.reserved) << c.name;
@@ -123,10 +127,10 @@ TEST(TagClasses, IsAttributes) {
     bool is_static, is_dynamic;
   };
   const Case cases[] = {
-      {"c-element", "is", true, false},   {"c-ELEMENT", "Is", true, false},    {"C-element", "is", false, false},
-      {"c-element", "c-IS", false, true}, {"c-element", "C-is", false, false}, {"c-component", "is", true, false},
+      {"c-element", "is", true, false},    {"c-ELEMENT", "Is", true, false},     {"C-element", "is", false, false},
+      {"c-element", "c-IS", false, true},  {"c-element", "C-is", false, false},  {"c-component", "is", true, false},
       {"c-Component", "Is", false, false}, {"c-component", "c-is", false, true}, {"c-component", "c-IS", false, false},
-      {"c-card", "is", false, false},     {"div", "c-is", false, false},
+      {"c-card", "is", false, false},      {"div", "c-is", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_static_is_attribute(c.tag, c.attr), c.is_static) << c.tag << " " << c.attr;

@@ -40,19 +40,32 @@ TEST(FillSiblings, OnlyFillsControlFlowAndBlankText) {
     const char* message;  // "" for success
   };
   const Case cases[] = {
-      {[] { return list({fill("a"), el(with_body("p", {}, {}))}); },
+      {[] {
+         return list({fill("a"), el(with_body("p", {}, {}))});
+       },
        "Tag '<p>' cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all "
        "other content must be inside the fills."},
-      {[] { return list({fill("a"), expr("x")}); },
+      {[] {
+         return list({fill("a"), expr("x")});
+       },
        "Expression cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all "
        "other content must be inside the fills."},
-      {[] { return list({fill("a"), text("\n\n \u3000")}); }, ""},
-      {[] { return list({fill("a"), text(" x ")}); },
+      {[] {
+         return list({fill("a"), text("\n\n \u3000")});
+       },
+       ""},
+      {[] {
+         return list({fill("a"), text(" x ")});
+       },
        "Text cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all other "
        "content must be inside the fills (whitespace-only text is allowed for formatting)."},
-      {[] { return list({fill("a"), el(with_body("c-if", {}, list({fill("b")}))), el(self_closing("c-else"))}); },
+      {[] {
+         return list({fill("a"), el(with_body("c-if", {}, list({fill("b")}))), el(self_closing("c-else"))});
+       },
        ""},
-      {[] { return list({fill("a"), el(with_body("c-if", {}, list({el(with_body("span", {}, {}))})))}); },
+      {[] {
+         return list({fill("a"), el(with_body("c-if", {}, list({el(with_body("span", {}, {}))})))});
+       },
        "Tag '<span>' cannot appear next to '<c-fill>' tags. When a component body contains '<c-fill>' tags, all "
        "other content must be inside the fills."},
   };
@@ -104,7 +117,8 @@ TEST(DeepWalks, NoRecursionOverDeepControlFlow) {
 }
 
 TEST(VariableScopes, RepeatsShadowingAndSiblings) {
-  const char* twice = "Cannot define variable 'd' more than once in tag '<c-fill>'. Use a distinct name for each binding.";
+  const char* twice =
+      "Cannot define variable 'd' more than once in tag '<c-fill>'. Use a distinct name for each binding.";
   const char* taken =
       "Cannot define variable 'd' in tag '<c-fill>' - variable name is already taken. Variable shadowing is not "
       "allowed, use a different name.";
@@ -120,15 +134,16 @@ TEST(VariableScopes, RepeatsShadowingAndSiblings) {
       // A repeat that also shadows is reported as shadowing, at the first.
       {{"d", "d"}, {"d"}, {}, taken},
       {{"d"}, {}, {"d"}, taken},
-      {{"\xef\xbd\x84"}, {"d"}, {},  // full-width d
+      {{"\xef\xbd\x84"},
+       {"d"},
+       {},  // full-width d
        "Cannot define variable '\xef\xbd\x84' in tag '<c-fill>' - variable name is already taken. Variable "
        "shadowing is not allowed, use a different name."},
   };
   for (const auto& c : cases) {
     std::vector<Token> introduced;
     for (const auto& n : c.introduced) introduced.push_back(tok(n));
-    EXPECT_EQ(message_of(check_introduced_variables(introduced, c.used, c.enclosing, "tag '<c-fill>'", "")),
-              c.message);
+    EXPECT_EQ(message_of(check_introduced_variables(introduced, c.used, c.enclosing, "tag '<c-fill>'", "")), c.message);
   }
 }
 
@@ -142,8 +157,8 @@ TEST(ControlFlowOrder, PredecessorsListedInTableOrder) {
   EXPECT_EQ(tmpl.elements.size(), 2u);  // nothing attached on failure
 
   tmpl.elements = list({el(with_body("div", {attr("c-if", "a", HtmlAttrKind::Expression)}, {}))});
-  st = validate_element_tree(with_body("section", {attr("c-elif", "b", HtmlAttrKind::Expression)}, {}), open,
-                             tmpl, ctx);
+  st =
+      validate_element_tree(with_body("section", {attr("c-elif", "b", HtmlAttrKind::Expression)}, {}), open, tmpl, ctx);
   EXPECT_EQ(message_of(st), "");
   EXPECT_EQ(tmpl.elements.size(), 2u);
 }
@@ -155,10 +170,10 @@ TEST(ControlFlowRole, TagNameFirstThenTheFirstKeyInTableOrder) {
     std::string role;
   };
   const std::vector<Case> cases = {
-      {"c-for", {"c-if"}, "c-for"},                  // a control-flow tag is its own role
-      {"div", {"class", "id"}, "div"},               // no control-flow key: the tag
-      {"div", {"c-empty", "c-for"}, "c-for"},        // table order, not attribute order
-      {"li", {"c-for", "c-else", "c-if"}, "c-if"},   // conditions come before loops
+      {"c-for", {"c-if"}, "c-for"},                 // a control-flow tag is its own role
+      {"div", {"class", "id"}, "div"},              // no control-flow key: the tag
+      {"div", {"c-empty", "c-for"}, "c-for"},       // table order, not attribute order
+      {"li", {"c-for", "c-else", "c-if"}, "c-if"},  // conditions come before loops
       {"p", {"c-elif", "c-else"}, "c-elif"},
       {"p", {"C-if", "c-iff", "c-else"}, "c-else"},  // keys match byte for byte
   };

@@ -39,14 +39,10 @@ struct Case {
 // Each table derives its own suite class from this one.
 class CompileCaseTest : public ::testing::TestWithParam<Case> {
  protected:
-  void expect_compiled() const {
-    EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected);
-  }
+  void expect_compiled() const { EXPECT_EQ(compiled(std::string_view(GetParam().input)), GetParam().expected); }
 };
 
-inline std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+inline std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 inline Node& first_node(Template& t) {
   for (auto& e : t.elements)

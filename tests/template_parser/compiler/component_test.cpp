@@ -14,24 +14,28 @@ TEST_P(ComponentTest, CompilesToItems) { expect_compiled(); }
 INSTANTIATE_TEST_SUITE_P(
     Components, ComponentTest,
     ::testing::Values(
-        Case{"name_in_lower_case_self_closing_empty_body", "<c-Card a=\"1\"/>",
-             R"([ComponentNode(source, (0, 15,), (StaticHtmlAttr(source, (8, 13,), """a""", """1""", ()),), [], (), """card""", False),])"},
+        Case{
+            "name_in_lower_case_self_closing_empty_body", "<c-Card a=\"1\"/>",
+            R"([ComponentNode(source, (0, 15,), (StaticHtmlAttr(source, (8, 13,), """a""", """1""", ()),), [], (), """card""", False),])"},
         Case{"metadata_order_is_fixed", "<c-card #c-ignore #c-key=\"k\">x</c-card>",
              R"([ComponentNode(source, (0, 39,), (), ["""x""",], ("k",), """card""", False, ("range", )"
              R"(("key", ExprHtmlAttr(source, (18, 28,), """#c-key""", """k""", ("k",)),), ("morph", "ignore",),)),])"},
         Case{"ignore_only", "<c-card #c-ignore/>",
              R"([ComponentNode(source, (0, 19,), (), [], (), """card""", False, ("range", ("morph", "ignore",),)),])"},
-        Case{"fill_and_contains_fills",
-             "<c-card><c-fill name=\"a\" data=\"d\">{{ d }}</c-fill></c-card>",
-             R"([ComponentNode(source, (0, 59,), (), [FillNode(source, (8, 50,), (StaticHtmlAttr(source, (16, 24,), """name""", """a""", ()), )"
-             R"(StaticHtmlAttr(source, (25, 33,), """data""", """d""", ()),), [ExprNode(source, (34, 41,), """d """, ("d",)),], (), ("d",)),], (), """card""", True),])"},
-        Case{"fill_binding_fields", "<c-card><c-fill name=\"a\" data=\"{ x, y as z, **r }\">{{ z }}</c-fill></c-card>",
-             R"([ComponentNode(source, (0, 76,), (), [FillNode(source, (8, 67,), (StaticHtmlAttr(source, (16, 24,), """name""", """a""", ()), )"
-             R"(StaticHtmlAttr(source, (25, 50,), """data""", FillDataBinding((("x", "x",), ("y", "z",),), "r"), ()),), )"
-             R"([ExprNode(source, (51, 58,), """z """, ("z",)),], (), ("x", "z", "r",)),], (), """card""", True),])"},
-        Case{"slot", "<c-slot name=\"s\" c-bind=\"v\">x</c-slot>",
-             R"([SlotNode(source, (0, 38,), (StaticHtmlAttr(source, (8, 16,), """name""", """s""", ()), ExprHtmlAttr(source, (17, 27,), """c-bind""", """v""", ("v",)),), ["""x""",], ("v",), ()),])"},
-        Case{"element_with_static_is_is_that_element", "<c-element is=\"section\" id=\"s\">b</c-element>|<section id=\"s\">b</section>",
+        Case{
+            "fill_and_contains_fills", "<c-card><c-fill name=\"a\" data=\"d\">{{ d }}</c-fill></c-card>",
+            R"([ComponentNode(source, (0, 59,), (), [FillNode(source, (8, 50,), (StaticHtmlAttr(source, (16, 24,), """name""", """a""", ()), )"
+            R"(StaticHtmlAttr(source, (25, 33,), """data""", """d""", ()),), [ExprNode(source, (34, 41,), """d """, ("d",)),], (), ("d",)),], (), """card""", True),])"},
+        Case{
+            "fill_binding_fields", "<c-card><c-fill name=\"a\" data=\"{ x, y as z, **r }\">{{ z }}</c-fill></c-card>",
+            R"([ComponentNode(source, (0, 76,), (), [FillNode(source, (8, 67,), (StaticHtmlAttr(source, (16, 24,), """name""", """a""", ()), )"
+            R"(StaticHtmlAttr(source, (25, 50,), """data""", FillDataBinding((("x", "x",), ("y", "z",),), "r"), ()),), )"
+            R"([ExprNode(source, (51, 58,), """z """, ("z",)),], (), ("x", "z", "r",)),], (), """card""", True),])"},
+        Case{
+            "slot", "<c-slot name=\"s\" c-bind=\"v\">x</c-slot>",
+            R"([SlotNode(source, (0, 38,), (StaticHtmlAttr(source, (8, 16,), """name""", """s""", ()), ExprHtmlAttr(source, (17, 27,), """c-bind""", """v""", ("v",)),), ["""x""",], ("v",), ()),])"},
+        Case{"element_with_static_is_is_that_element",
+             "<c-element is=\"section\" id=\"s\">b</c-element>|<section id=\"s\">b</section>",
              R"(["""<section id=\"s\">b</section>|<section id=\"s\">b</section>""",])"},
         Case{"element_is_in_any_case", "<c-Element IS=\"P\"/>", R"(["""<P></P>""",])"},
         Case{"element_void_with_blank_body", "<c-element is=\"br\">  </c-element>", R"(["""<br/>""",])"},
@@ -39,12 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
              "error 1: <c-element>: void element 'br' cannot have children"},
         Case{"element_invalid_name", "<c-element is=\"my tag\"></c-element>",
              "error 1: <c-element>: my tag is not a valid HTML tag name"},
-        Case{"element_dynamic_is_stays_a_component", "<c-element c-is=\"t\" #c-ignore/>",
-             R"([ComponentNode(source, (0, 31,), (ExprHtmlAttr(source, (11, 19,), """c-is""", """t""", ("t",)),), [], ("t",), """element""", False, ("element", ("morph", "ignore",),)),])"},
-        Case{"element_with_bind_stays_a_component", "<c-element is=\"p\" c-bind=\"b\"/>",
-             R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()), ExprHtmlAttr(source, (18, 28,), """c-bind""", """b""", ("b",)),), [], ("b",), """element""", False),])"},
-        Case{"component_is_names_the_component", "<c-component is=\"Card\" x=\"1\"/>",
-             R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (23, 28,), """x""", """1""", ()),), [], (), """card""", False),])"}),
+        Case{
+            "element_dynamic_is_stays_a_component", "<c-element c-is=\"t\" #c-ignore/>",
+            R"([ComponentNode(source, (0, 31,), (ExprHtmlAttr(source, (11, 19,), """c-is""", """t""", ("t",)),), [], ("t",), """element""", False, ("element", ("morph", "ignore",),)),])"},
+        Case{
+            "element_with_bind_stays_a_component", "<c-element is=\"p\" c-bind=\"b\"/>",
+            R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (11, 17,), """is""", """p""", ()), ExprHtmlAttr(source, (18, 28,), """c-bind""", """b""", ("b",)),), [], ("b",), """element""", False),])"},
+        Case{
+            "component_is_names_the_component", "<c-component is=\"Card\" x=\"1\"/>",
+            R"([ComponentNode(source, (0, 30,), (StaticHtmlAttr(source, (23, 28,), """x""", """1""", ()),), [], (), """card""", False),])"}),
     case_name);
 
 // Trees the parser no longer builds itself: an accepted template, changed.
@@ -99,8 +106,10 @@ TEST(Component, HandBuiltMetadataErrors) {
   };
   const ErrorCase cases[] = {
       {"<c-card #c-key=\"a\" #c-ignore/>", "#c-key", "Internal error: duplicate '#c-key' metadata on component tag"},
-      {"<c-card #c-ignore #c-key=\"a\"/>", "#c-ignore", "Internal error: duplicate '#c-ignore' metadata on component tag"},
-      {"<c-card #c-key=\"a\" #c-ignore/>", "#c-x", "Internal error: unexpected '#c-*' attribute '#c-x' on component tag"},
+      {"<c-card #c-ignore #c-key=\"a\"/>", "#c-ignore",
+       "Internal error: duplicate '#c-ignore' metadata on component tag"},
+      {"<c-card #c-key=\"a\" #c-ignore/>", "#c-x",
+       "Internal error: unexpected '#c-*' attribute '#c-x' on component tag"},
       {"<c-slot name=\"a\" x=\"b\"/>", "#c-ignore",
        "Internal error: '#c-*' attribute '#c-ignore' reached ordinary attribute compilation"},
   };

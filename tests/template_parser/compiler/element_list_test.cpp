@@ -15,26 +15,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty", "", "[]"},
         Case{"text_expr_text", "a{{ x }}b", R"(["""a""", ExprNode(source, (1, 8,), """x """, ("x",)), """b""",])"},
         Case{"static_element_merges_with_text", "<p>x</p>tail", R"(["""<p>x</p>tail""",])"},
-        Case{"expression_keeps_duplicate_reads", "{{ a + a }}", R"([ExprNode(source, (0, 11,), """a + a """, ("a", "a",)),])"},
-        Case{"if_elif_else_drops_space_between_branches",
-             "<c-if cond=\"a\">A</c-if>\n  <c-elif cond=\"b\">B</c-elif>\n<c-else>C</c-else> \n",
-             R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),), )"
-             R"(((26, 53,), (ExprHtmlAttr(source, (34, 42,), """cond""", """b""", ("b",)),), ["""B""",], (),), )"
-             R"(((54, 72,), (), ["""C""",], (),),), ("a", "b",)), """ 
+        Case{"expression_keeps_duplicate_reads", "{{ a + a }}",
+             R"([ExprNode(source, (0, 11,), """a + a """, ("a", "a",)),])"},
+        Case{
+            "if_elif_else_drops_space_between_branches",
+            "<c-if cond=\"a\">A</c-if>\n  <c-elif cond=\"b\">B</c-elif>\n<c-else>C</c-else> \n",
+            R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),), )"
+            R"(((26, 53,), (ExprHtmlAttr(source, (34, 42,), """cond""", """b""", ("b",)),), ["""B""",], (),), )"
+            R"(((54, 72,), (), ["""C""",], (),),), ("a", "b",)), """ 
 """,])"},
-        Case{"for_then_empty", "<c-for each=\"i in xs\">{{ i }}</c-for><c-empty>none</c-empty>",
-             R"([ForNode(source, (((0, 37,), (ExprHtmlAttr(source, (7, 21,), """each""", """i in xs""", ("xs",)),), )"
-             R"([ExprNode(source, (22, 29,), """i """, ("i",)),], ("i",),), ((37, 60,), (), ["""none""",], (),),), ("xs",)),])"},
+        Case{
+            "for_then_empty", "<c-for each=\"i in xs\">{{ i }}</c-for><c-empty>none</c-empty>",
+            R"([ForNode(source, (((0, 37,), (ExprHtmlAttr(source, (7, 21,), """each""", """i in xs""", ("xs",)),), )"
+            R"([ExprNode(source, (22, 29,), """i """, ("i",)),], ("i",),), ((37, 60,), (), ["""none""",], (),),), ("xs",)),])"},
         Case{"if_attribute_becomes_a_branch", "<div c-if=\"ok\" class=\"c\">x</div>",
              R"([IfNode(source, (((0, 32,), (ExprHtmlAttr(source, (5, 14,), """cond""", """ok""", ("ok",)),), )"
              R"(["""<div class=\"c\">x</div>""",], (),),), ("ok",)),])"},
-        Case{"if_wraps_for_on_one_element", "<li c-for=\"i in xs\" c-if=\"show\">{{ i }}</li>",
-             R"([IfNode(source, (((0, 44,), (ExprHtmlAttr(source, (20, 31,), """cond""", """show""", ("show",)),), )"
-             R"([ForNode(source, (((0, 44,), (ExprHtmlAttr(source, (4, 19,), """each""", """i in xs""", ("xs",)),), )"
-             R"(["""<li>""", ExprNode(source, (32, 39,), """i """, ("i",)), """</li>""",], ("i",),),), ("xs",)),], (),),), ("xs", "show",)),])"},
-        Case{"else_attribute_continues_an_if_attribute", "<div c-if=\"a\">A</div>\n<p c-else>B</p>",
-             R"([IfNode(source, (((0, 21,), (ExprHtmlAttr(source, (5, 13,), """cond""", """a""", ("a",)),), ["""<div>A</div>""",], (),), )"
-             R"(((22, 37,), (), ["""<p>B</p>""",], (),),), ("a",)),])"},
+        Case{
+            "if_wraps_for_on_one_element", "<li c-for=\"i in xs\" c-if=\"show\">{{ i }}</li>",
+            R"([IfNode(source, (((0, 44,), (ExprHtmlAttr(source, (20, 31,), """cond""", """show""", ("show",)),), )"
+            R"([ForNode(source, (((0, 44,), (ExprHtmlAttr(source, (4, 19,), """each""", """i in xs""", ("xs",)),), )"
+            R"(["""<li>""", ExprNode(source, (32, 39,), """i """, ("i",)), """</li>""",], ("i",),),), ("xs",)),], (),),), ("xs", "show",)),])"},
+        Case{
+            "else_attribute_continues_an_if_attribute", "<div c-if=\"a\">A</div>\n<p c-else>B</p>",
+            R"([IfNode(source, (((0, 21,), (ExprHtmlAttr(source, (5, 13,), """cond""", """a""", ("a",)),), ["""<div>A</div>""",], (),), )"
+            R"(((22, 37,), (), ["""<p>B</p>""",], (),),), ("a",)),])"},
         Case{"raw_emits_its_texts_only", "<c-raw>{{ x }}<b></c-raw>", R"(["""{{ x }}<b>""",])"},
         Case{"raw_empty_emits_nothing", "a<c-raw></c-raw>b", R"(["""ab""",])"}),
     case_name);
@@ -42,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ElementList, BlankTextsAfterTheLastBranchFollowTheCall) {
   // The space between branches is dropped; the space after the last one
   // stays, after the call, and merges with the next markup.
-  const std::string out = compiled(std::string_view("<c-for each=\"i in xs\">a</c-for>\n\n<c-empty>b</c-empty>\n<p>x</p>"));
+  const std::string out =
+      compiled(std::string_view("<c-for each=\"i in xs\">a</c-for>\n\n<c-empty>b</c-empty>\n<p>x</p>"));
   EXPECT_EQ(out.substr(out.find("),), (\"xs\",)),")),
             R"(),), ("xs",)), """
 <p>x</p>""",])");
@@ -55,17 +61,19 @@ TEST(ElementList, TextEndsAGroup) {
   start_tag_of(second).name.content = "c-else";
   start_tag_of(second).attrs.clear();
   std::get<NodeWithBody>(second.v).used_variables = TokenList();
-  EXPECT_EQ(compiled(t),
-            R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),),), ("a",)), """x""", )"
-            R"(ComponentNode(source, (24, 47,), (), ["""C""",], (), """else""", False),])");
+  EXPECT_EQ(
+      compiled(t),
+      R"([IfNode(source, (((0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], (),),), ("a",)), """x""", )"
+      R"(ComponentNode(source, (24, 47,), (), ["""C""",], (), """else""", False),])");
 }
 
 TEST(ElementList, UnclaimedContinuationIsACallOfItsOwn) {
   Template t = parsed("<c-if cond=\"a\">A</c-if>");
   // Rename the opener: nothing opens a group any more.
   start_tag_of(first_node(t)).name.content = "c-elif";
-  EXPECT_EQ(compiled(t),
-            R"([ComponentNode(source, (0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], ("a",), """elif""", False),])");
+  EXPECT_EQ(
+      compiled(t),
+      R"([ComponentNode(source, (0, 23,), (ExprHtmlAttr(source, (6, 14,), """cond""", """a""", ("a",)),), ["""A""",], ("a",), """elif""", False),])");
 }
 
 TEST(ElementList, LoweringMovesLoopVariablesToTheForBranch) {
@@ -74,8 +82,10 @@ TEST(ElementList, LoweringMovesLoopVariablesToTheForBranch) {
   // The ForNode branch introduces "item"; the component inside reads it but
   // introduces nothing, and the loop's own read ("items") moved out of it.
   EXPECT_NE(out.find(R"(], ("item",),),), ("items",)),])"), std::string::npos) << out;
-  EXPECT_NE(out.find(R"(ComponentNode(source, (0, 46,), (StaticHtmlAttr(source, (30, 44,), """:c-item""", """item""", ()),), [], (), """card""", False))"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          R"(ComponentNode(source, (0, 46,), (StaticHtmlAttr(source, (30, 44,), """:c-item""", """item""", ()),), [], (), """card""", False))"),
+      std::string::npos)
       << out;
 }
 

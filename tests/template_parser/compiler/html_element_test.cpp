@@ -25,20 +25,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"void_after_quoted_value", "<img src='a.png'>", R"(["""<img src='a.png'/>""",])"},
         Case{"non_void_after_unquoted_value", "<p class=a></p>", R"(["""<p class=a></p>""",])"},
         Case{"end_tag_from_start_tag_name", "<Div></div>", R"(["""<Div></Div>""",])"},
-        Case{"expression_attribute_makes_all_dynamic", "<p id=\"a\" c-title=\"t\">x</p>",
-             R"(["""<p""", ElementAttrsNode(source, (0, 22,), (StaticHtmlAttr(source, (3, 9,), """id""", """a""", ()), )"
-             R"(ExprHtmlAttr(source, (10, 21,), """c-title""", """t""", ("t",)),), ("t",)), """>x</p>""",])"},
-        Case{"event_prefix_is_dynamic", "<b @c-click=\"go\"></b>",
-             R"(["""<b""", ElementAttrsNode(source, (0, 17,), (StaticHtmlAttr(source, (3, 16,), """@c-click""", """go""", ()),), ()), """></b>""",])"},
-        Case{"data_cev_prefix_in_any_case_is_dynamic", "<b DATA-CEV-x=\"1\"></b>",
-             R"(["""<b""", ElementAttrsNode(source, (0, 18,), (StaticHtmlAttr(source, (3, 17,), """DATA-CEV-x""", """1""", ()),), ()), """></b>""",])"},
+        Case{
+            "expression_attribute_makes_all_dynamic", "<p id=\"a\" c-title=\"t\">x</p>",
+            R"(["""<p""", ElementAttrsNode(source, (0, 22,), (StaticHtmlAttr(source, (3, 9,), """id""", """a""", ()), )"
+            R"(ExprHtmlAttr(source, (10, 21,), """c-title""", """t""", ("t",)),), ("t",)), """>x</p>""",])"},
+        Case{
+            "event_prefix_is_dynamic", "<b @c-click=\"go\"></b>",
+            R"(["""<b""", ElementAttrsNode(source, (0, 17,), (StaticHtmlAttr(source, (3, 16,), """@c-click""", """go""", ()),), ()), """></b>""",])"},
+        Case{
+            "data_cev_prefix_in_any_case_is_dynamic", "<b DATA-CEV-x=\"1\"></b>",
+            R"(["""<b""", ElementAttrsNode(source, (0, 18,), (StaticHtmlAttr(source, (3, 17,), """DATA-CEV-x""", """1""", ()),), ()), """></b>""",])"},
         Case{"capital_C_prefix_stays_static", "<b @C-click=\"go\"></b>", R"(["""<b @C-click=\"go\"></b>""",])"},
-        Case{"meta_attributes_in_written_order_before_the_close", "<p #c-ignore #c-key=\"k\" id=\"i\">x</p>",
-             R"(["""<p id=\"i\" data-velto-morph=\"ignore\"""", ElementKeyNode(ExprHtmlAttr(source, (13, 23,), """#c-key""", """k""", ("k",))), """>x</p>""",])"},
-        Case{"unique_names_for_the_element_duplicates_per_attribute",
-             "<p c-a=\"x + x\" c-b=\"y + x\"></p>",
-             R"(["""<p""", ElementAttrsNode(source, (0, 27,), (ExprHtmlAttr(source, (3, 14,), """c-a""", """x + x""", ("x", "x",)), )"
-             R"(ExprHtmlAttr(source, (15, 26,), """c-b""", """y + x""", ("y", "x",)),), ("x", "y",)), """></p>""",])"}),
+        Case{
+            "meta_attributes_in_written_order_before_the_close", "<p #c-ignore #c-key=\"k\" id=\"i\">x</p>",
+            R"(["""<p id=\"i\" data-velto-morph=\"ignore\"""", ElementKeyNode(ExprHtmlAttr(source, (13, 23,), """#c-key""", """k""", ("k",))), """>x</p>""",])"},
+        Case{
+            "unique_names_for_the_element_duplicates_per_attribute", "<p c-a=\"x + x\" c-b=\"y + x\"></p>",
+            R"(["""<p""", ElementAttrsNode(source, (0, 27,), (ExprHtmlAttr(source, (3, 14,), """c-a""", """x + x""", ("x", "x",)), )"
+            R"(ExprHtmlAttr(source, (15, 26,), """c-b""", """y + x""", ("y", "x",)),), ("x", "y",)), """></p>""",])"}),
     case_name);
 
 TEST(HtmlElement, TemplateAttributeValue) {
@@ -46,7 +50,9 @@ TEST(HtmlElement, TemplateAttributeValue) {
   Template t = parsed("<p c-tip=\"<>hi</>\"></p>");
   auto& attr = start_tag_of(first_node(t)).attrs[0];
   ASSERT_EQ(attr.kind, HtmlAttrKind::Template);
-  EXPECT_EQ(compiled(t), R"(["""<p""", ElementAttrsNode(source, (0, 19,), (TemplateHtmlAttr(source, (3, 18,), """c-tip""", """hi""", ()),), ()), """></p>""",])");
+  EXPECT_EQ(
+      compiled(t),
+      R"(["""<p""", ElementAttrsNode(source, (0, 19,), (TemplateHtmlAttr(source, (3, 18,), """c-tip""", """hi""", ()),), ()), """></p>""",])");
   attr.inner_value->content = " plain ";
   EXPECT_NE(compiled(t).find(R"("""c-tip""", """ plain """)"), std::string::npos);
   attr.inner_value.reset();

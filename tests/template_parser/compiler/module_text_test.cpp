@@ -13,7 +13,8 @@ std::string module_or_error(const Template& t, lang::Lang language) {
 }
 
 TEST(ModuleText, EmptyTemplate) {
-  EXPECT_EQ(module_or_error(Template{}, lang::Lang::NotGiven), "def generate_template():\n    body = []\n    return body\n");
+  EXPECT_EQ(module_or_error(Template{}, lang::Lang::NotGiven),
+            "def generate_template():\n    body = []\n    return body\n");
 }
 
 TEST(ModuleText, StaticMarkupIsOneItem) {
@@ -38,7 +39,8 @@ TEST(ModuleText, RefusingProviders) {
 }
 
 TEST(ModuleText, CompilingTwiceGivesTheSameTextAndLeavesTheTreeAlone) {
-  Template t = parsed("<div c-if=\"a\" c-for=\"x in xs\"><c-element is=\"br\"> </c-element>{{ x }}</div><p c-else>n</p>");
+  Template t =
+      parsed("<div c-if=\"a\" c-for=\"x in xs\"><c-element is=\"br\"> </c-element>{{ x }}</div><p c-else>n</p>");
   Template copy = t;
   const std::string first = module_or_error(t, lang::Lang::Python);
   EXPECT_EQ(module_or_error(t, lang::Lang::Python), first);
@@ -82,8 +84,9 @@ TEST(SafeValues, NulInsideABodyAndInAttributeValues) {
   auto& card = std::get<NodeWithBody>(first_node(t).v);
   card.body.elements[0].as_text().token.content = std::string("x\0", 2);
   card.start_tag.attrs[0].inner_value->content = std::string("\0", 1);
-  EXPECT_EQ(compiled(t),
-            R"([ComponentNode(source, (0, 28,), (StaticHtmlAttr(source, (8, 17,), """title""", "\x00", ()),), ["x\x00",], (), """card""", False),])");
+  EXPECT_EQ(
+      compiled(t),
+      R"([ComponentNode(source, (0, 28,), (StaticHtmlAttr(source, (8, 17,), """title""", "\x00", ()),), ["x\x00",], (), """card""", False),])");
 }
 
 }  // namespace

@@ -141,9 +141,7 @@ class ScanText {
     const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(html));
     const void* data = PyUnicode_DATA(html);
     switch (PyUnicode_KIND(html)) {
-      case PyUnicode_1BYTE_KIND:
-        text_ = std::string_view(static_cast<const char*>(data), length);
-        return true;
+      case PyUnicode_1BYTE_KIND: text_ = std::string_view(static_cast<const char*>(data), length); return true;
       case PyUnicode_2BYTE_KIND:
         projected_ = std::make_unique_for_overwrite<char[]>(length);
         if (html_transform::project_units(static_cast<const std::uint16_t*>(data), length, projected_.get())) break;
@@ -181,8 +179,7 @@ class ScanText {
 // `root_text` at the splice points.
 class MarkAssembler {
  public:
-  MarkAssembler(PyObject* input, const ScanText& text, const html_transform::MarkLayout& layout,
-                PyObject* root_text)
+  MarkAssembler(PyObject* input, const ScanText& text, const html_transform::MarkLayout& layout, PyObject* root_text)
       : input_(input), offsets_(text.text(), text.code_points()), layout_(layout), root_text_(root_text) {}
 
   Ref range(std::size_t begin, std::size_t end) {
@@ -193,9 +190,7 @@ class MarkAssembler {
     Ref parts = Ref::steal(PyList_New(0));
     if (!parts) return parts;
     bool failed = false;
-    auto add = [&](const Ref& part) {
-      failed = failed || !part || PyList_Append(parts.get(), part.get()) < 0;
-    };
+    auto add = [&](const Ref& part) { failed = failed || !part || PyList_Append(parts.get(), part.get()) < 0; };
     html_transform::for_each_piece(
         layout_, next_splice_, begin, end,
         [&](std::size_t from, std::size_t to) {

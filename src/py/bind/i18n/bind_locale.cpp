@@ -25,24 +25,28 @@ bool read_value(const char* function, PyObject* const* args, Py_ssize_t nargs, P
 }
 
 PyObject* canonicalize_locale(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    std::string_view value;
-    if (!read_value("canonicalize_locale()", args, nargs, kwnames, value)) return nullptr;
-    auto result = i18n::locale::canonicalize_locale(value);
-    if (!result.text) return raise_message(PyExc_ValueError, result.error);
-    return str_of(*result.text).release();
-  }, static_cast<PyObject*>(nullptr));
+  return guarded(
+      [&]() -> PyObject* {
+        std::string_view value;
+        if (!read_value("canonicalize_locale()", args, nargs, kwnames, value)) return nullptr;
+        auto result = i18n::locale::canonicalize_locale(value);
+        if (!result.text) return raise_message(PyExc_ValueError, result.error);
+        return str_of(*result.text).release();
+      },
+      static_cast<PyObject*>(nullptr));
 }
 
 PyObject* locale_direction(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    std::string_view value;
-    if (!read_value("locale_direction()", args, nargs, kwnames, value)) return nullptr;
-    auto result = i18n::locale::locale_direction(value);
-    if (!result.error.empty()) return raise_message(PyExc_ValueError, result.error);
-    if (!result.direction) return none().release();
-    return str_of(i18n::locale::direction_name(*result.direction)).release();
-  }, static_cast<PyObject*>(nullptr));
+  return guarded(
+      [&]() -> PyObject* {
+        std::string_view value;
+        if (!read_value("locale_direction()", args, nargs, kwnames, value)) return nullptr;
+        auto result = i18n::locale::locale_direction(value);
+        if (!result.error.empty()) return raise_message(PyExc_ValueError, result.error);
+        if (!result.direction) return none().release();
+        return str_of(i18n::locale::direction_name(*result.direction)).release();
+      },
+      static_cast<PyObject*>(nullptr));
 }
 
 }  // namespace

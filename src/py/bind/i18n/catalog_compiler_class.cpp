@@ -33,8 +33,7 @@ CompilerBorrow borrow_self(PyObject* self) {
 }
 
 void wait_without_interpreter_lock(std::mutex& mutex) {
-  Py_BEGIN_ALLOW_THREADS
-  mutex.lock();
+  Py_BEGIN_ALLOW_THREADS mutex.lock();
   Py_END_ALLOW_THREADS
 }
 
@@ -95,8 +94,7 @@ PyObject* catalog_compiler_compile_link_unit(PyObject* self, PyObject* const* ar
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* catalog_compiler_analyze_source(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                          PyObject* kwnames) {
+PyObject* catalog_compiler_analyze_source(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded(
       [&]() -> PyObject* {
         PyObject* a[2];
@@ -127,7 +125,8 @@ PyObject* catalog_compiler_clear(PyObject* self, PyObject*) {
 }
 
 PyMethodDef catalog_compiler_methods[] = {
-    {"compile", as_pycfunction<&catalog_compiler_compile>(), METH_FASTCALL | METH_KEYWORDS, "compile($self, request_json)\n--\n\n"},
+    {"compile", as_pycfunction<&catalog_compiler_compile>(), METH_FASTCALL | METH_KEYWORDS,
+     "compile($self, request_json)\n--\n\n"},
     {"compile_link_unit", as_pycfunction<&catalog_compiler_compile_link_unit>(), METH_FASTCALL | METH_KEYWORDS,
      "compile_link_unit($self, request_json)\n--\n\n"},
     {"analyze_source", as_pycfunction<&catalog_compiler_analyze_source>(), METH_FASTCALL | METH_KEYWORDS,

@@ -79,8 +79,8 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
         // One buffer per thread: the text goes straight into the new str.
         thread_local std::string buffer;
         std::string& text = buffer;
-        auto error = i18n::runtime::format_message_text(*catalog->state, call.locale, call.message_id,
-                                                        call.args_json, call.attribute, text);
+        auto error = i18n::runtime::format_message_text(*catalog->state, call.locale, call.message_id, call.args_json,
+                                                        call.attribute, text);
         Ref out;
         if (error) {
           raise_i18n_compile_error(std::move(*error));
@@ -95,15 +95,14 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* compiled_catalog_resolve_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                        PyObject* kwnames) {
+PyObject* compiled_catalog_resolve_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded(
       [&]() -> PyObject* {
         MessageCall call;
         CatalogBorrow catalog = read_message_call("resolve_json()", self, args, nargs, kwnames, call);
         if (!catalog) return nullptr;
-        return text_or_raise(i18n::runtime::resolve_json(*catalog->state, call.locale, call.message_id,
-                                                         call.args_json, call.attribute))
+        return text_or_raise(i18n::runtime::resolve_json(*catalog->state, call.locale, call.message_id, call.args_json,
+                                                         call.attribute))
             .release();
       },
       static_cast<PyObject*>(nullptr));
@@ -213,7 +212,7 @@ PyObject* get_formats_revision(PyObject* self, void*) {
 constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
 
 #define VELTO_VALUE_METHOD(name, signature) \
-  {#name, as_pycfunction<&compiled_catalog_##name>(), kFast, signature "\n--\n\n"}
+  { #name, as_pycfunction < &compiled_catalog_##name>(), kFast, signature "\n--\n\n" }
 
 PyMethodDef compiled_catalog_methods[] = {
     {"artifact_json", &compiled_catalog_artifact_json, METH_NOARGS, "artifact_json($self)\n--\n\n"},
@@ -234,8 +233,7 @@ PyMethodDef compiled_catalog_methods[] = {
     VELTO_VALUE_METHOD(format_currency, "format_currency($self, locale, profile, value, currency)"),
     VELTO_VALUE_METHOD(format_date, "format_date($self, locale, profile, year, month, day)"),
     VELTO_VALUE_METHOD(parse_date_json, "parse_date_json($self, locale, profile, input)"),
-    VELTO_VALUE_METHOD(parse_date_segments_json,
-                       "parse_date_segments_json($self, locale, profile, year, month, day)"),
+    VELTO_VALUE_METHOD(parse_date_segments_json, "parse_date_segments_json($self, locale, profile, year, month, day)"),
     VELTO_VALUE_METHOD(format_time, "format_time($self, locale, profile, hour, minute, second, nanosecond)"),
     VELTO_VALUE_METHOD(parse_time_json, "parse_time_json($self, locale, profile, input)"),
     VELTO_VALUE_METHOD(parse_time_segments_json,

@@ -85,8 +85,8 @@ bool convert_all(const std::array<const char*, N>& names, PyObject* const* a, Tu
 // Every parameter of a value method is required except the optional texts
 // at its end, which are `str` or None.
 template <class... Ts, std::size_t N, class F>
-PyObject* value_call(const char* method, const std::array<const char*, N>& names, std::size_t required,
-                     PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, F&& body) {
+PyObject* value_call(const char* method, const std::array<const char*, N>& names, std::size_t required, PyObject* self,
+                     PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, F&& body) {
   static_assert(sizeof...(Ts) == N);
   return guarded(
       [&]() -> PyObject* {
@@ -208,9 +208,9 @@ PyObject* compiled_catalog_parse_time_segments_json(VELTO_FAST_ARGS) {
 }
 
 PyObject* compiled_catalog_format_datetime(VELTO_FAST_ARGS) {
-  static constexpr std::array<const char*, 12> names{"locale", "profile", "year", "month", "day", "hour",
-                                                     "minute", "second", "nanosecond", "time_zone", "offset_seconds",
-                                                     "epoch_seconds"};
+  static constexpr std::array<const char*, 12> names{"locale",     "profile",   "year",           "month",
+                                                     "day",        "hour",      "minute",         "second",
+                                                     "nanosecond", "time_zone", "offset_seconds", "epoch_seconds"};
   return value_call<Text, Text, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t,
                     std::uint32_t, Text, std::int32_t, std::int64_t>(
       "format_datetime()", names, 12, VELTO_CALL_ARGS,
@@ -236,38 +236,35 @@ PyObject* compiled_catalog_parse_datetime_segments_json(VELTO_FAST_ARGS) {
       "parse_datetime_segments_json()", names, 9, VELTO_CALL_ARGS,
       [](const Registry& r, Text locale, Text profile, Text year, Text month, Text day, Text hour, Text minute,
          OptText second, OptText day_period) {
-        return ip::parse_datetime_segments_json(r, locale, profile, year, month, day, hour, minute, second,
-                                                day_period);
+        return ip::parse_datetime_segments_json(r, locale, profile, year, month, day, hour, minute, second, day_period);
       });
 }
 
 PyObject* compiled_catalog_format_relative_time(VELTO_FAST_ARGS) {
-  return value_call<Text, Text, Text, Text>(
-      "format_relative_time()", kUnitParams, 4, VELTO_CALL_ARGS,
-      [](const Registry& r, Text locale, Text profile, Text value, Text unit) {
-        return vf::format_relative_time_with_profile(r.relative_time, locale, profile, value, unit);
-      });
+  return value_call<Text, Text, Text, Text>("format_relative_time()", kUnitParams, 4, VELTO_CALL_ARGS,
+                                            [](const Registry& r, Text locale, Text profile, Text value, Text unit) {
+                                              return vf::format_relative_time_with_profile(r.relative_time, locale,
+                                                                                           profile, value, unit);
+                                            });
 }
 
 PyObject* compiled_catalog_format_list(VELTO_FAST_ARGS) {
   static constexpr std::array<const char*, 3> names{"locale", "profile", "values"};
-  return value_call<Text, Text, TextItems>("format_list()", names, 3, VELTO_CALL_ARGS,
-                                           [](const Registry& r, Text locale, Text profile,
-                                              const TextItems& values) -> PyObject* {
-                                             vf::ListText joined;
-                                             auto error = vf::format_list_into(r.list, locale, profile, values.views,
-                                                                               joined);
-                                             if (error) return raise_i18n_compile_error(std::move(*error));
-                                             if (joined.pieces.size() == 0) return str_of(joined.text).release();
-                                             return str_of_pieces(joined.pieces.view()).release();
-                                           });
+  return value_call<Text, Text, TextItems>(
+      "format_list()", names, 3, VELTO_CALL_ARGS,
+      [](const Registry& r, Text locale, Text profile, const TextItems& values) -> PyObject* {
+        vf::ListText joined;
+        auto error = vf::format_list_into(r.list, locale, profile, values.views, joined);
+        if (error) return raise_i18n_compile_error(std::move(*error));
+        if (joined.pieces.size() == 0) return str_of(joined.text).release();
+        return str_of_pieces(joined.pieces.view()).release();
+      });
 }
 
 PyObject* compiled_catalog_format_unit(VELTO_FAST_ARGS) {
   return value_call<Text, Text, Text, Text>("format_unit()", kUnitParams, 4, VELTO_CALL_ARGS,
                                             [](const Registry& r, Text locale, Text profile, Text value, Text unit) {
-                                              return vf::format_unit_with_profile(r.unit, locale, profile, value,
-                                                                                  unit);
+                                              return vf::format_unit_with_profile(r.unit, locale, profile, value, unit);
                                             });
 }
 

@@ -1,5 +1,5 @@
-#include "i18n/error/i18n_error.h"
 #include "py/bind/i18n/i18n_binding.h"
+#include "i18n/error/i18n_error.h"
 #include "py/core/exceptions.h"
 
 namespace velto::py {

@@ -93,8 +93,8 @@ PyObject* text_catalog_origin(PyObject* self, void*) {
 
 PyMethodDef text_catalog_methods[] = {
     {"entries", &text_catalog_entries, METH_NOARGS, "entries($self)\n--\n\n"},
-    {"format", as_pycfunction<&text_catalog_format>(),
-     METH_FASTCALL | METH_KEYWORDS, "format($self, message_id, attribute=None)\n--\n\n"},
+    {"format", as_pycfunction<&text_catalog_format>(), METH_FASTCALL | METH_KEYWORDS,
+     "format($self, message_id, attribute=None)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

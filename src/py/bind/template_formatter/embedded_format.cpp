@@ -35,8 +35,7 @@ Ref embedded_request_into_py(const tf::EmbeddedFormatRequest& r) {
 
 Ref embedded_notice_into_py(const tf::EmbeddedFormatNotice& n) {
   const auto language = tf::embedded_language_name(n.language);
-  return tuple_of(str_of(n.code), str_of(n.message), opt_str_of(n.region_id),
-                  language ? str_of(*language) : none());
+  return tuple_of(str_of(n.code), str_of(n.message), opt_str_of(n.region_id), language ? str_of(*language) : none());
 }
 
 Ref embedded_notices_into_py(const std::vector<tf::EmbeddedFormatNotice>& notices) {
@@ -45,8 +44,7 @@ Ref embedded_notices_into_py(const std::vector<tf::EmbeddedFormatNotice>& notice
 
 // One reply: a tuple of exactly six items, three str then three str or None.
 bool reply_from_py(PyObject* item, tf::EmbeddedReply& out) {
-  if (!PyTuple_Check(item))
-    return cannot_convert(item, "tuple[str, str, str, str | None, str | None, str | None]");
+  if (!PyTuple_Check(item)) return cannot_convert(item, "tuple[str, str, str, str | None, str | None, str | None]");
   if (PyTuple_GET_SIZE(item) != 6) {
     PyErr_Format(PyExc_TypeError, "expected a tuple of 6 items, got %zd", PyTuple_GET_SIZE(item));
     return false;

@@ -32,8 +32,7 @@ constexpr const char* kProviderDoc =
     "python_expression_provider()\n--\n\n"
     "Return the pinned identity of the built-in Python expression formatter.";
 
-PyObject* format_template_entry(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs,
-                                PyObject* kwnames) {
+PyObject* format_template_entry(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded(
       [&]() -> PyObject* {
         PyObject* a[1];

@@ -43,8 +43,7 @@ Ref component_fact_into_py(const tp::ComponentSourceFact& f) {
 }
 
 Ref scope_write_into_py(const tp::ScopeWrite& w) {
-  return tuple_of(name_of(w.name), int_of(w.key_start), int_of(w.key_end), int_of(w.value_start),
-                  int_of(w.value_end));
+  return tuple_of(name_of(w.name), int_of(w.key_start), int_of(w.key_end), int_of(w.value_start), int_of(w.value_end));
 }
 
 Ref scope_writes_into_py(const std::vector<tp::ScopeWrite>& writes) { return list_of(writes, scope_write_into_py); }
@@ -98,20 +97,17 @@ PyObject* analyze_component_scope_writes(PyObject*, PyObject* const* args, Py_ss
 
 }  // namespace
 
-VELTO_PY_REGISTER(register_function(
-    {"analyze_browser_source",
-     "analyze_browser_source(input, mode)\n--\n\n"
-     "Parse one Alpine expression/statement and return exact free identifier ranges.",
-     &analyze_browser_source}));
-VELTO_PY_REGISTER(register_function(
-    {"analyze_component_scope_writes",
-     "analyze_component_scope_writes(input)\n--\n\n"
-     "Return direct synchronous `$component` scope writes and their source ranges.",
-     &analyze_component_scope_writes}));
-VELTO_PY_REGISTER(register_function(
-    {"analyze_component_source",
-     "analyze_component_source(input)\n--\n\n"
-     "Return detached source facts for runtime `$component` initializers.",
-     &analyze_component_source}));
+VELTO_PY_REGISTER(register_function({"analyze_browser_source",
+                                     "analyze_browser_source(input, mode)\n--\n\n"
+                                     "Parse one Alpine expression/statement and return exact free identifier ranges.",
+                                     &analyze_browser_source}));
+VELTO_PY_REGISTER(register_function({"analyze_component_scope_writes",
+                                     "analyze_component_scope_writes(input)\n--\n\n"
+                                     "Return direct synchronous `$component` scope writes and their source ranges.",
+                                     &analyze_component_scope_writes}));
+VELTO_PY_REGISTER(register_function({"analyze_component_source",
+                                     "analyze_component_source(input)\n--\n\n"
+                                     "Return detached source facts for runtime `$component` initializers.",
+                                     &analyze_component_source}));
 
 }  // namespace velto::py

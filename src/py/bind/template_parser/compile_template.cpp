@@ -43,8 +43,7 @@ constexpr const char* kCompileTemplateDoc =
     "- ValueError: If the language is unknown or cannot generate code, or the\n"
     "  tree is inconsistent.";
 
-PyObject* compile_template_entry(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs,
-                                 PyObject* kwnames) {
+PyObject* compile_template_entry(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded(
       [&]() -> PyObject* {
         PyObject* a[2] = {nullptr, nullptr};
@@ -63,8 +62,7 @@ PyObject* compile_template_entry(PyObject* /*submodule*/, PyObject* const* args,
         auto result = tp::compiler::compile_template(*tmpl, *provider);
         if (!result.ok()) {
           const tp::compiler::CompileError* error = &result.error();
-          PyObject* type =
-              error->kind == tp::compiler::CompileErrorKind::Syntax ? PyExc_SyntaxError : PyExc_ValueError;
+          PyObject* type = error->kind == tp::compiler::CompileErrorKind::Syntax ? PyExc_SyntaxError : PyExc_ValueError;
           return raise_message(type, "Compile error: " + error->message);
         }
         return str_of(result.value()).release();

@@ -98,8 +98,7 @@ PyObject* parse_template_entry(PyObject* /*submodule*/, PyObject* const* args, P
   return guarded(
       [&]() -> PyObject* {
         PyObject* a[3] = {nullptr, nullptr, nullptr};
-        if (!bind_fastcall(kParseTemplateParams.params("parse_template()", 1), args, nargs, kwnames, a))
-          return nullptr;
+        if (!bind_fastcall(kParseTemplateParams.params("parse_template()", 1), args, nargs, kwnames, a)) return nullptr;
         std::optional<tp::TokenText> source = utf8_source(a[0]);
         std::string_view input;
         if (!source && !convert_arg("input", [&] { return to_str_view(a[0], input); })) return nullptr;
