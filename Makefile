@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
 
-.PHONY: setup build demo test pytest cpptest typecheck bench asan clean
+.PHONY: setup build demo test pytest cpptest typecheck formatcheck format bench asan clean
 
 setup:
 	@scripts/setup.sh
@@ -29,7 +29,14 @@ typecheck: build
 	$(PY) -m mypy.stubtest velto_core
 	$(PY) -m mypy --strict --cache-dir build/mypy tests/py/typed_usage.py
 
-test: cpptest pytest typecheck
+# The C++ layout against .clang-format (clang-format 14); `make format` fixes it.
+formatcheck: setup
+	scripts/format.sh
+
+format: setup
+	scripts/format.sh --fix
+
+test: formatcheck cpptest pytest typecheck
 
 asan: setup
 	scripts/asan.sh
