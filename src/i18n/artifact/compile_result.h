@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "i18n/artifact/shared_map.h"
+#include "i18n/artifact/shared_record.h"
 #include "i18n/artifact/shared_string.h"
 #include "i18n/catalog/sorted_map.h"
 #include "i18n/registry/format_registry.h"
@@ -45,9 +46,9 @@ struct ParameterMetadata {
 using ParameterInterface = std::map<std::string, ParameterMetadata, std::less<>>;
 using ParameterContract = std::map<std::string, std::string, std::less<>>;
 
-// How one active locale resolves one output. The texts are shares: a
-// compile repeats each owner, path, locale and id over many entries.
-struct ManifestEntry {
+// Who owns an output and where its source-locale definition is: the same
+// in every active locale.
+struct ManifestDefinition {
   SharedString owner;
   SharedString owner_source_locale;
   SharedString definition_path;
@@ -55,6 +56,14 @@ struct ManifestEntry {
   std::uint64_t definition_end = 0;
   std::uint64_t definition_line = 0;
   std::uint64_t definition_column = 0;
+  bool operator==(const ManifestDefinition&) const = default;
+};
+
+// How one active locale resolves one output. The texts are shares: a
+// compile repeats each owner, path, locale and id over many entries.
+struct ManifestEntry {
+  // Shared: the entries of one output in every locale hold one copy.
+  SharedRecord<ManifestDefinition> definition;
   SharedString bundle_locale;
   SharedString internal_id;
   // Shared: the entries of one output in every locale, and many outputs of

@@ -86,13 +86,13 @@ bool read_metadata(Reader& r, ParameterMetadata& out) {
 bool read_entry(Reader& r, ManifestEntry& out) {
   return read_artifact_record(r, "ManifestEntry", kEntryFields, kNoOptionalField, [&](std::size_t f) {
     switch (f) {
-      case 0: return read_shared_string(r, out.owner);
-      case 1: return read_shared_string(r, out.owner_source_locale);
-      case 2: return read_shared_string(r, out.definition_path);
-      case 3: return r.read_u64(out.definition_start);
-      case 4: return r.read_u64(out.definition_end);
-      case 5: return r.read_u64(out.definition_line);
-      case 6: return r.read_u64(out.definition_column);
+      case 0: return read_shared_string(r, out.definition.edit().owner);
+      case 1: return read_shared_string(r, out.definition.edit().owner_source_locale);
+      case 2: return read_shared_string(r, out.definition.edit().definition_path);
+      case 3: return r.read_u64(out.definition.edit().definition_start);
+      case 4: return r.read_u64(out.definition.edit().definition_end);
+      case 5: return r.read_u64(out.definition.edit().definition_line);
+      case 6: return r.read_u64(out.definition.edit().definition_column);
       case 7: return read_shared_string(r, out.bundle_locale);
       case 8: return read_shared_string(r, out.internal_id);
       case 9: return read_contract(r, out.contract.edit());
@@ -108,19 +108,19 @@ bool read_entry(Reader& r, ManifestEntry& out) {
 void write_manifest_entry(json::Writer& w, const ManifestEntry& e) {
   w.begin_object();
   w.plain_key("owner");
-  w.string(e.owner);
+  w.string(e.definition->owner);
   w.plain_key("owner_source_locale");
-  w.string(e.owner_source_locale);
+  w.string(e.definition->owner_source_locale);
   w.plain_key("definition_path");
-  w.string(e.definition_path);
+  w.string(e.definition->definition_path);
   w.plain_key("definition_start");
-  w.u64(e.definition_start);
+  w.u64(e.definition->definition_start);
   w.plain_key("definition_end");
-  w.u64(e.definition_end);
+  w.u64(e.definition->definition_end);
   w.plain_key("definition_line");
-  w.u64(e.definition_line);
+  w.u64(e.definition->definition_line);
   w.plain_key("definition_column");
-  w.u64(e.definition_column);
+  w.u64(e.definition->definition_column);
   w.plain_key("bundle_locale");
   w.string(e.bundle_locale);
   w.plain_key("internal_id");

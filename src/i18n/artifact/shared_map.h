@@ -5,8 +5,9 @@
 #pragma once
 
 #include <initializer_list>
-#include <memory>
 #include <utility>
+
+#include "i18n/artifact/shared_record.h"
 
 namespace velto::i18n {
 
@@ -22,11 +23,11 @@ class SharedMap {
 
   SharedMap() = default;
   SharedMap(M map) {
-    if (!map.empty()) map_ = std::make_shared<M>(std::move(map));
+    if (!map.empty()) map_ = SharedRecord<M>(std::move(map));
   }
   SharedMap(std::initializer_list<value_type> items) : SharedMap(M(items)) {}
 
-  const M& get() const { return map_ ? *map_ : empty_map(); }
+  const M& get() const { return map_.get(); }
   operator const M&() const { return get(); }
 
   const_iterator begin() const { return get().begin(); }
@@ -53,32 +54,20 @@ class SharedMap {
   }
 
   // The map to change, made this holder's own first.
-  M& edit() {
-    if (!map_) {
-      map_ = std::make_shared<M>();
-    } else if (map_.use_count() > 1) {
-      map_ = std::make_shared<M>(*map_);
-    }
-    return *map_;
-  }
+  M& edit() { return map_.edit(); }
   template <class K>
   mapped_type& operator[](K&& key) {
     return edit()[std::forward<K>(key)];
   }
 
   // Whether both hold a share of one map (then they are also equal).
-  bool shares(const SharedMap& other) const { return map_ == other.map_; }
+  bool shares(const SharedMap& other) const { return map_.shares(other.map_); }
 
   friend bool operator==(const SharedMap& a, const SharedMap& b) { return a.shares(b) || a.get() == b.get(); }
   friend bool operator==(const SharedMap& a, const M& b) { return a.get() == b; }
 
  private:
-  static const M& empty_map() {
-    static const M empty;
-    return empty;
-  }
-
-  std::shared_ptr<M> map_;  // nullptr while empty
+  SharedRecord<M> map_;  // no share while empty
 };
 
 }  // namespace velto::i18n

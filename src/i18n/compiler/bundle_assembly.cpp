@@ -69,13 +69,19 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   OwnerFacts facts;
   facts.found = true;
   const PackageTexts& texts = package_texts(package->second, package->first);
-  facts.owner = texts.name;
-  facts.owner_source_locale = texts.source_locale;
-  facts.definition_path = catalog_texts(source.value()).path;
+  ManifestDefinition definition;
+  definition.owner = texts.name;
+  definition.owner_source_locale = texts.source_locale;
+  definition.definition_path = catalog_texts(source.value()).path;
   const fluent::Message* message =
       defined != nullptr ? defined->message_in(source.value()) : graph_.find_message(source.value(), output.message_id);
-  facts.span = message == nullptr ? ByteRange{} : definition_span(*message, output);
-  facts.at = line_indexes_->at(source.value(), facts.span.start);
+  const ByteRange span = message == nullptr ? ByteRange{} : definition_span(*message, output);
+  const LineColumn at = line_indexes_->at(source.value(), span.start);
+  definition.definition_start = span.start;
+  definition.definition_end = span.end;
+  definition.definition_line = at.line;
+  definition.definition_column = at.column;
+  facts.definition = std::move(definition);
   return facts;
 }
 
@@ -207,13 +213,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   const CatalogTexts& chosen = catalog_texts(selected->second);
 
   ManifestEntry entry;
-  entry.owner = found.owner;
-  entry.owner_source_locale = found.owner_source_locale;
-  entry.definition_path = found.definition_path;
-  entry.definition_start = found.span.start;
-  entry.definition_end = found.span.end;
-  entry.definition_line = found.at.line;
-  entry.definition_column = found.at.column;
+  entry.definition = found.definition;
   entry.bundle_locale = bundle_share(lines.first);
   entry.internal_id = output_line->id;
   entry.contract = std::move(contract);

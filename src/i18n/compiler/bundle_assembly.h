@@ -81,11 +81,8 @@ class BundleAssembly {
   // shares of the assembly's copies, which every entry naming them holds.
   struct OwnerFacts {
     bool found = false;
-    SharedString owner;
-    SharedString owner_source_locale;
-    SharedString definition_path;
-    ByteRange span;
-    LineColumn at;
+    // One record for the output's entries in every locale.
+    SharedRecord<ManifestDefinition> definition;
     // The output's message id in the graph's index, looked up once.
     const CatalogGraph::Definitions* definitions = nullptr;
   };

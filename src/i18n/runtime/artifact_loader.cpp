@@ -38,9 +38,9 @@ bool contract_matches_interface(const ManifestEntry& entry) {
 }
 
 bool ownership_complete(const ManifestEntry& e) {
-  return !e.owner.empty() && !e.owner_source_locale.empty() && !e.definition_path.empty() &&
-         e.definition_start < e.definition_end && !e.internal_id.empty() && !e.selected_layer.empty() &&
-         !e.selected_path.empty();
+  return !e.definition->owner.empty() && !e.definition->owner_source_locale.empty() &&
+         !e.definition->definition_path.empty() && e.definition->definition_start < e.definition->definition_end &&
+         !e.internal_id.empty() && !e.selected_layer.empty() && !e.selected_path.empty();
 }
 
 std::optional<I18nError> check_manifest(const CompileResult& doc, const SharedArtifactTexts& artifacts) {

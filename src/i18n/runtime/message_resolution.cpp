@@ -151,8 +151,8 @@ I18nResult<MessageResolution> resolve_with_arguments(std::string_view locale, st
   const ManifestEntry& entry = *found.entry;
   out.requested_locale = locale;
   out.selected_locale = entry.bundle_locale;
-  out.owner = entry.owner;
-  out.owner_source_locale = entry.owner_source_locale;
+  out.owner = entry.definition->owner;
+  out.owner_source_locale = entry.definition->owner_source_locale;
   out.selected_layer = entry.selected_layer;
   out.selected_path = entry.selected_path;
   out.used_fallback = entry.bundle_locale != locale;

@@ -25,13 +25,7 @@ CompileResult empty_result() {
 
 ManifestEntry sample_entry() {
   ManifestEntry e;
-  e.owner = "app";
-  e.owner_source_locale = "en";
-  e.definition_path = "app/en.ftl";
-  e.definition_start = 0;
-  e.definition_end = 5;
-  e.definition_line = 1;
-  e.definition_column = 1;
+  e.definition = ManifestDefinition{"app", "en", "app/en.ftl", 0, 5, 1, 1};
   e.bundle_locale = "en";
   e.internal_id = "velto-0123456789abcdef0123";
   e.contract = {{"name", "str"}};

@@ -36,6 +36,30 @@ TEST(SharedMap, AWriteChangesOnlyTheHolderThatMakesIt) {
   EXPECT_THROW(ManifestEntry{}.interface.at("user"), std::out_of_range);
 }
 
+TEST(SharedRecord, CopiesShareOneDefinitionUntilOneIsEdited) {
+  ManifestEntry first;
+  first.definition = ManifestDefinition{"app", "en", "app/en.ftl", 0, 5, 1, 1};
+  ManifestEntry second = first;
+  ManifestEntry moved = ManifestEntry(second);
+  EXPECT_TRUE(second.definition.shares(first.definition));
+  EXPECT_TRUE(moved.definition.shares(first.definition));
+
+  second.definition.edit().definition_end = 9;
+  EXPECT_FALSE(second.definition.shares(first.definition));
+  EXPECT_EQ(first.definition->definition_end, 5u);
+  EXPECT_EQ(moved.definition->definition_end, 5u);
+  EXPECT_EQ(second.definition->owner, "app");
+  EXPECT_NE(first, second);
+
+  // Equal records held apart compare equal; a default one reads as empty.
+  ManifestEntry apart;
+  apart.definition = ManifestDefinition(*first.definition);
+  EXPECT_FALSE(apart.definition.shares(first.definition));
+  EXPECT_EQ(apart, first);
+  EXPECT_TRUE(ManifestEntry{}.definition->owner.empty());
+  EXPECT_EQ(ManifestEntry{}, ManifestEntry{});
+}
+
 TEST(SharedString, ReadsAndComparesAsItsText) {
   struct Case {
     const char* text;

@@ -92,9 +92,9 @@ TEST(BundleAssembly, FallbackLocalesShareTheBundleLines) {
   EXPECT_EQ(entries[1], entries[3]);
   EXPECT_EQ(entries[1].bundle_locale, "fr");
   EXPECT_EQ(entries[1].internal_id, output_internal_id("fr", key("hello"), g.graph.catalogs[0]));
-  EXPECT_EQ(entries[1].owner, "app");
-  EXPECT_EQ(entries[1].definition_start, 0u);
-  EXPECT_EQ(entries[1].definition_end, 5u);
+  EXPECT_EQ(entries[1].definition->owner, "app");
+  EXPECT_EQ(entries[1].definition->definition_start, 0u);
+  EXPECT_EQ(entries[1].definition->definition_end, 5u);
   EXPECT_EQ(entries[1].selected_path, "app/fr.ftl");
 
   CompileResult result;

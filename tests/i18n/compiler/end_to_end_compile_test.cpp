@@ -42,11 +42,11 @@ TEST(EndToEndCompile, SourceTranslationAndFallback) {
   EXPECT_EQ(fr.bundle_locale, "en");
   EXPECT_EQ(fr.internal_id, en_id);
   EXPECT_EQ(fr.contract, (ParameterContract{{"user", "str"}}));
-  EXPECT_EQ(fr.owner, "app");
-  EXPECT_EQ(fr.owner_source_locale, "en");
-  EXPECT_EQ(fr.definition_path, "app/en.ftl");
-  EXPECT_EQ(fr.definition_start, en.find("hello"));
-  EXPECT_EQ(fr.definition_line, 2u);
+  EXPECT_EQ(fr.definition->owner, "app");
+  EXPECT_EQ(fr.definition->owner_source_locale, "en");
+  EXPECT_EQ(fr.definition->definition_path, "app/en.ftl");
+  EXPECT_EQ(fr.definition->definition_start, en.find("hello"));
+  EXPECT_EQ(fr.definition->definition_line, 2u);
   EXPECT_EQ(fr.selected_path, "app/en.ftl");
   EXPECT_EQ(result.manifest.at("de").at("hello").selected_path, "app/de.ftl");
   EXPECT_EQ(result.stats.linked_outputs, 3u);
@@ -125,13 +125,14 @@ TEST(EndToEndCompile, EntriesHoldSharesOfRepeatedParts) {
   const ManifestEntry& hello_en = result.manifest.at("en").at("hello");
   const ManifestEntry& hello_fr = result.manifest.at("fr").at("hello");
   const ManifestEntry& bye_en = result.manifest.at("en").at("bye");
+  EXPECT_TRUE(hello_en.definition.shares(hello_fr.definition));
   EXPECT_TRUE(hello_en.interface.shares(hello_fr.interface));
   EXPECT_TRUE(hello_en.contract.shares(hello_fr.contract));
   EXPECT_TRUE(hello_en.contract.shares(bye_en.contract));
   EXPECT_FALSE(hello_en.interface.shares(bye_en.interface));  // their declarations differ
   EXPECT_EQ(hello_en.internal_id.data(), hello_fr.internal_id.data());
-  EXPECT_EQ(hello_en.owner.data(), bye_en.owner.data());
-  EXPECT_EQ(hello_en.selected_path.data(), bye_en.definition_path.data());
+  EXPECT_EQ(hello_en.definition->owner.data(), bye_en.definition->owner.data());
+  EXPECT_EQ(hello_en.selected_path.data(), bye_en.definition->definition_path.data());
   bool mapped = false;
   for (const SourceMapEntry& map : result.source_maps) {
     if (map.internal_id == hello_en.internal_id) {
@@ -154,7 +155,7 @@ TEST(EndToEndCompile, ImplicitOwnersKeepTheFirstPackage) {
   const LocaleManifest& en = compiled.value().manifest.at("en");
   for (const auto& [id, owner] :
        {std::pair{"c", "b"}, std::pair{"hello", "a"}, std::pair{"m", "a"}, std::pair{"z", "b"}}) {
-    EXPECT_EQ(en.at(id).owner, owner) << id;
+    EXPECT_EQ(en.at(id).definition->owner, owner) << id;
   }
 }
 

@@ -25,13 +25,7 @@ class ArtifactBuilder {
   ManifestEntry& output(const std::string& locale, const std::string& id, const std::string& bundle_locale,
                         const std::string& internal_id, const std::map<std::string, std::string>& params = {}) {
     ManifestEntry& entry = doc_.manifest[locale][id];
-    entry.owner = "app";
-    entry.owner_source_locale = "en";
-    entry.definition_path = "app/en.ftl";
-    entry.definition_start = 0;
-    entry.definition_end = 5;
-    entry.definition_line = 1;
-    entry.definition_column = 1;
+    entry.definition = ManifestDefinition{"app", "en", "app/en.ftl", 0, 5, 1, 1};
     entry.bundle_locale = bundle_locale;
     entry.internal_id = internal_id;
     for (const auto& [name, type] : params) {

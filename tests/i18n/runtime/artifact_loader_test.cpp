@@ -152,7 +152,7 @@ TEST(LoadCompiledArtifact, EachStepFailsWithItsCodeAndText) {
       {"start equals end",
        [](ArtifactBuilder& b) {
          b.artifact("en", "m = x");
-         b.output("en", "m", "en", "m").definition_end = 0;
+         b.output("en", "m", "en", "m").definition.edit().definition_end = 0;
        },
        none, "I18N_ARTIFACT_MANIFEST", "manifest output m has incomplete ownership metadata"},
       {"empty selected path",
