@@ -14,7 +14,7 @@ SharedString::SharedString(std::string_view text) {
   rep->size = text.size();
   std::memcpy(rep->text, text.data(), text.size());
   rep->text[text.size()] = '\0';
-  rep_ = rep;
+  rep_ = decltype(rep_)(rep);
 }
 
 void SharedString::release(Rep* rep) noexcept {

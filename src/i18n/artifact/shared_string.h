@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "i18n/artifact/shared_handle.h"
+
 namespace velto::i18n {
 
 class SharedString {
@@ -20,37 +22,21 @@ class SharedString {
   SharedString(std::string_view text);
   SharedString(const std::string& text) : SharedString(std::string_view(text)) {}
   SharedString(const char* text) : SharedString(std::string_view(text)) {}
-  SharedString(const SharedString& other) noexcept : rep_(other.rep_) {
-    if (rep_ != nullptr) rep_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  SharedString(SharedString&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
-  SharedString& operator=(const SharedString& other) noexcept {
-    SharedString copy(other);
-    std::swap(rep_, copy.rep_);
-    return *this;
-  }
-  SharedString& operator=(SharedString&& other) noexcept {
-    SharedString taken(std::move(other));
-    std::swap(rep_, taken.rep_);
-    return *this;
-  }
-  ~SharedString() {
-    if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) release(rep_);
-  }
 
   // Never a null data pointer, as with std::string: writers may copy from it.
   std::string_view view() const {
-    return rep_ != nullptr ? std::string_view(rep_->text, rep_->size) : std::string_view("", 0);
+    const Rep* rep = rep_.get();
+    return rep != nullptr ? std::string_view(rep->text, rep->size) : std::string_view("", 0);
   }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
   const char* data() const { return view().data(); }
-  std::size_t size() const { return rep_ != nullptr ? rep_->size : 0; }
+  std::size_t size() const { return rep_.get() != nullptr ? rep_.get()->size : 0; }
   bool empty() const { return size() == 0; }
   void clear() { *this = SharedString(); }
 
   friend bool operator==(const SharedString& a, const SharedString& b) {
-    return a.rep_ == b.rep_ || a.view() == b.view();
+    return a.rep_.get() == b.rep_.get() || a.view() == b.view();
   }
   friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const SharedString& a, const std::string& b) { return a.view() == b; }
@@ -74,7 +60,7 @@ class SharedString {
   };
   static void release(Rep* rep) noexcept;
 
-  Rep* rep_ = nullptr;  // nullptr for the empty string
+  SharedHandle<Rep, &SharedString::release> rep_;  // no block for the empty string
 };
 
 // One SharedString per distinct text handed to it.
