@@ -30,13 +30,6 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
   return request;
 }
 
-// The pages that a compile's graph, checks and lowering left free go back
-// before the runtime state, the largest part of a compile's memory, is
-// built: otherwise it would be laid on top of a heap that stays as large as
-// the compile made it. It walks the free memory, so it runs beside the
-// hashing of the revision.
-void release_free_pages() { platform::release_free_heap_pages(); }
-
 // The compile with the mutex held, its revision not yet set.
 I18nResult<CompileResult> compile_unrevised(CompilerState& state, std::string_view request_json,
                                             const MutexWaiter& wait) {
@@ -104,9 +97,12 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   // then is the revision set, which the preparation never reads. Declared
   // after the result, the future is dropped first: a hashing that throws
   // still waits for the preparation before the result goes.
-  // The pages go back before the state is built, alongside the hashing.
+  // The pages that the compile's graph, checks and lowering left free go
+  // back before the state, the largest part of a compile's memory, is
+  // built (else it would be laid on top of a heap as large as the compile
+  // made it); the walk over free memory runs beside the hashing.
   const auto prepare = [&result, &artifacts] {
-    release_free_pages();
+    platform::release_free_heap_pages();
     return runtime::prepare_compile_result_load(result, artifacts);
   };
   std::future<I18nResult<runtime::LoadPreparation>> preparing;
