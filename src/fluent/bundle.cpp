@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 #include "fluent/inline_values.h"
@@ -51,6 +53,15 @@ std::string unescape_string_literal(std::string_view raw) {
     utf8::append(out, cp);
   }
   return out;
+}
+
+std::string override_error(std::string_view kind, std::string_view id) {
+  std::string message = "Attempt to override an existing ";
+  message += kind;
+  message += ": \"";
+  message += id;
+  message += '"';
+  return message;
 }
 
 FluentValue number_literal(std::string_view text) {
@@ -331,7 +342,12 @@ class Resolver {
       error("Unknown message: " + std::string(id));
       return nullptr;
     }
-    const Message& message = *entry->message;
+    const Message* found = b_.message_of(*entry);
+    if (!found) {
+      error("Unknown message: " + std::string(id));
+      return nullptr;
+    }
+    const Message& message = *found;
     if (ref.attribute) {
       const std::string_view attr = ref.attribute->name.text();
       for (const Attribute& a : message.attributes) {
@@ -353,17 +369,18 @@ class Resolver {
     std::string shown = "-";
     shown += id;
     const FluentBundle::IdEntry* entry = b_.find(id);
+    const Term* term = entry && entry->kind == FluentBundle::IdEntry::Kind::term ? b_.term_of(*entry) : nullptr;
     const Pattern* pattern = nullptr;
-    if (!entry || entry->kind != FluentBundle::IdEntry::Kind::term) {
+    if (!term) {
       error("Unknown term: " + shown);
     } else if (ref.attribute) {
       const std::string_view attr = ref.attribute->name.text();
-      for (const Attribute& a : entry->term->attributes) {
+      for (const Attribute& a : term->attributes) {
         if (a.id.name.text() == attr) pattern = &a.value;
       }
       if (!pattern) error("Unknown attribute: " + std::string(attr));
     } else {
-      pattern = &entry->term->value;
+      pattern = &term->value;
     }
     if (!pattern) {
       out += '{';
@@ -400,12 +417,51 @@ class Resolver {
   bool aborted_ = false;
 };
 
+// A text added by add_outlined_text: where its entries are, and the arena
+// their nodes are built in.
+struct FluentBundle::LazyText {
+  LazyText(SourceSpanText source, std::vector<EntryOutline> entries)
+      : text(std::move(source)), outline(std::move(entries)) {}
+
+  // Builds entry i's Message or Term and sets `node` to it, once: a reader
+  // that sees the pointer sees the nodes. Null when its bytes do not parse
+  // again.
+  const void* build(std::uint32_t i, const void*& node) const {
+    const std::lock_guard lock(mutex);
+    const std::atomic_ref<const void*> published(node);
+    // Another thread may have built it while this one waited.
+    if (const void* built = published.load(std::memory_order_relaxed)) return built;
+    std::optional<Entry> entry = parse_ftl_entry(text, outline[i], nodes);
+    if (!entry) return nullptr;
+    const void* built = nullptr;
+    if (auto* message = std::get_if<Message>(&*entry)) {
+      built = nodes.make<Message>(std::move(*message)).get();
+    } else {
+      built = nodes.make<Term>(std::move(std::get<Term>(*entry))).get();
+    }
+    published.store(built, std::memory_order_release);
+    return built;
+  }
+
+  const SourceSpanText text;
+  const std::vector<EntryOutline> outline;
+  mutable std::mutex mutex;  // over the parse and `nodes`
+  mutable NodeArena nodes;
+};
+
 FluentBundle::FluentBundle(std::string language) : language_(std::move(language)) {}
 FluentBundle::FluentBundle(FluentBundle&&) = default;
 FluentBundle& FluentBundle::operator=(FluentBundle&&) = default;
 FluentBundle::~FluentBundle() = default;
 
 const FluentBundle::IdEntry* FluentBundle::find(std::string_view id) const { return entries_.find(id); }
+
+// Only an outlined entry's node is ever null: a resource's entries point
+// at their nodes from the start.
+const void* FluentBundle::build_node(const IdEntry& entry) const {
+  if (entry.kind == IdEntry::Kind::function || entry.text >= lazy_texts_.size()) return nullptr;
+  return lazy_texts_[entry.text]->build(entry.index, entry.node);
+}
 
 // A bundle has a few functions: comparing their names beats hashing the id.
 const FluentFunction* FluentBundle::find_function(std::string_view name) const {
@@ -417,14 +473,14 @@ const FluentFunction* FluentBundle::find_function(std::string_view name) const {
     return nullptr;
   }
   const IdEntry* entry = find(name);
-  return entry && entry->kind == IdEntry::Kind::function ? &functions_[entry->function] : nullptr;
+  return entry && entry->kind == IdEntry::Kind::function ? &functions_[entry->index] : nullptr;
 }
 
 bool FluentBundle::add_function(std::string name, FluentFunction fn) {
   if (entries_.contains(std::string_view(name))) return false;
   IdEntry entry{IdEntry::Kind::function};
   if (functions_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many functions");
-  entry.function = static_cast<std::uint32_t>(functions_.size());
+  entry.index = static_cast<std::uint32_t>(functions_.size());
   functions_.push_back(std::move(fn));
   function_names_.push_back(std::move(name));
   entries_.insert(function_names_.back(), entry);
@@ -439,33 +495,56 @@ std::vector<std::string> FluentBundle::add_resource(std::shared_ptr<const Resour
     std::string_view id;
     std::string_view kind;
     if (const auto* message = std::get_if<Message>(&item)) {
-      entry.message = message;
+      entry.node = message;
+      entry.has_value = message->value.has_value();
       id = message->id.name.text();
       kind = "message";
     } else if (const auto* term = std::get_if<Term>(&item)) {
       entry.kind = IdEntry::Kind::term;
-      entry.term = term;
+      entry.node = term;
       id = term->id.name.text();
       kind = "term";
     } else {
       continue;
     }
-    if (!entries_.insert(id, entry)) {
-      std::string message = "Attempt to override an existing ";
-      message += kind;
-      message += ": \"";
-      message += id;
-      message += '"';
-      errors.push_back(std::move(message));
-    }
+    if (!entries_.insert(id, entry)) errors.push_back(override_error(kind, id));
   }
   resources_.push_back(std::move(resource));
   return errors;
 }
 
+std::vector<std::string> FluentBundle::add_outlined_text(SourceSpanText text, std::vector<EntryOutline> outline) {
+  if (outline.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many Fluent entries");
+  if (lazy_texts_.size() > std::numeric_limits<std::uint16_t>::max()) throw std::length_error("too many Fluent texts");
+  const auto number = static_cast<std::uint16_t>(lazy_texts_.size());
+  // Kept before any id points at it.
+  lazy_texts_.reserve(lazy_texts_.size() + 1);
+  lazy_texts_.push_back(std::make_unique<LazyText>(std::move(text), std::move(outline)));
+  const LazyText& added = *lazy_texts_.back();
+  const std::string_view all = added.text.text();
+  std::vector<std::string> errors;
+  entries_.reserve(entries_.size() + added.outline.size());
+  for (std::uint32_t i = 0; i < added.outline.size(); ++i) {
+    const EntryOutline& item = added.outline[i];
+    IdEntry entry{item.term ? IdEntry::Kind::term : IdEntry::Kind::message};
+    entry.has_value = item.has_value;
+    entry.text = number;
+    entry.index = i;
+    const std::string_view id = all.substr(item.start + (item.term ? 1 : 0), item.id_size);
+    if (!entries_.insert(id, entry)) errors.push_back(override_error(item.term ? "term" : "message", id));
+  }
+  return errors;
+}
+
+std::optional<MessageSlot> FluentBundle::find_message(std::string_view id) const {
+  const std::optional<std::uint32_t> index = entries_.find_index(id);
+  if (!index || entries_.at(*index).kind != IdEntry::Kind::message) return std::nullopt;
+  return MessageSlot{*index};
+}
+
 const Message* FluentBundle::get_message(std::string_view id) const {
   const IdEntry* entry = find(id);
-  return entry && entry->kind == IdEntry::Kind::message ? entry->message : nullptr;
+  return entry && entry->kind == IdEntry::Kind::message ? message_of(*entry) : nullptr;
 }
 
 std::string FluentBundle::format_pattern(const Pattern& pattern, std::span<const FluentArgument> args,

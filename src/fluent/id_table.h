@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,17 @@ class IdTable {
     return entry != nullptr ? &entry->value : nullptr;
   }
   bool contains(std::string_view id) const { return find(id) != nullptr; }
+
+  // The id's place in insertion order, for at(): it stays valid as ids are
+  // added. nullopt when the id is not in.
+  std::optional<std::uint32_t> find_index(std::string_view id) const {
+    if (slots_.empty()) return std::nullopt;
+    const Entry* entry = find_entry(id, hash_of(id));
+    if (entry == nullptr) return std::nullopt;
+    return static_cast<std::uint32_t>(entry - entries_.data());
+  }
+  // The value at a place find_index gave.
+  const V& at(std::uint32_t index) const { return entries_[index].value; }
 
  private:
   // The ids and values in insertion order; the slots only point at them, so

@@ -72,14 +72,20 @@ struct PieceRecord {
 
 class Parser {
  public:
+  // Nodes go to an arena of the parser's own, or to the caller's.
   explicit Parser(const SourceSpanText& source)
       : source_(source),
         text_(source.text()),
         s_(text_.data()),
         n_(text_.size()),
-        nodes_(std::make_shared<NodeArena>()) {}
+        owned_(std::make_shared<NodeArena>()),
+        nodes_(owned_.get()) {}
+  Parser(const SourceSpanText& source, NodeArena& nodes)
+      : source_(source), text_(source.text()), s_(text_.data()), n_(text_.size()), nodes_(&nodes) {}
 
   ParseResult run();
+  OutlineResult outline();
+  std::optional<Entry> parse_one(const EntryOutline& outline);
 
  private:
   // ---- errors: the failing function records its error and returns false
@@ -151,6 +157,10 @@ class Parser {
   void skip_to_next_entry_start();
 
   // ---- grammar
+  bool parse_entry(std::size_t entry_start, Entry& out);
+  // After a failed entry: past its Junk to the next entry start, keeping the
+  // error with the Junk's range.
+  void skip_junk(std::size_t entry_start, std::vector<FtlSyntaxError>& errors);
   bool parse_comment(Entry& out);
   bool parse_message(std::size_t entry_start, Entry& out);
   bool parse_term(std::size_t entry_start, Entry& out);
@@ -183,29 +193,37 @@ class Parser {
   std::vector<PieceRecord> pieces_;
   std::vector<Placeable> placeables_;
   std::vector<PatternElement> elements_;  // one pattern's, until moved to the arena
-  std::shared_ptr<NodeArena> nodes_;
+  std::shared_ptr<NodeArena> owned_;
+  NodeArena* nodes_;
 };
+
+bool Parser::parse_entry(std::size_t entry_start, Entry& out) {
+  placeable_depth_ = 0;
+  call_depth_ = 0;
+  if (s_[pos_] == '#') return parse_comment(out);
+  if (s_[pos_] == '-') return parse_term(entry_start, out);
+  return parse_message(entry_start, out);
+}
+
+void Parser::skip_junk(std::size_t entry_start, std::vector<FtlSyntaxError>& errors) {
+  if (pos_ == entry_start) ++pos_;  // never an empty Junk
+  skip_to_next_entry_start();
+  error_.entry_range = {entry_start, pos_};
+  errors.push_back(std::move(error_));
+  error_ = FtlSyntaxError{};
+}
 
 ParseResult Parser::run() {
   ParseResult result;
-  result.resource.nodes = nodes_;
+  result.resource.nodes = owned_;
   std::vector<Entry>& body = result.resource.body;
   std::optional<Comment> held;  // a regular comment that may attach to the next entry
 
   skip_blank_block();
   while (pos_ < n_) {
     const std::size_t entry_start = pos_;
-    placeable_depth_ = 0;
-    call_depth_ = 0;
     Entry entry;
-    bool ok;
-    if (s_[pos_] == '#') {
-      ok = parse_comment(entry);
-    } else if (s_[pos_] == '-') {
-      ok = parse_term(entry_start, entry);
-    } else {
-      ok = parse_message(entry_start, entry);
-    }
+    const bool ok = parse_entry(entry_start, entry);
 
     if (held) {
       if (ok && std::holds_alternative<Message>(entry)) {
@@ -219,11 +237,7 @@ ParseResult Parser::run() {
     }
 
     if (!ok) {
-      if (pos_ == entry_start) ++pos_;  // never an empty Junk
-      skip_to_next_entry_start();
-      error_.entry_range = {entry_start, pos_};
-      result.errors.push_back(std::move(error_));
-      error_ = FtlSyntaxError{};
+      skip_junk(entry_start, result.errors);
       body.emplace_back(Junk{span(entry_start, pos_)});
     } else if (std::holds_alternative<Comment>(entry)) {
       held = std::move(std::get<Comment>(entry));
@@ -238,6 +252,51 @@ ParseResult Parser::run() {
   }
   if (held) body.emplace_back(std::move(*held));
   return result;
+}
+
+// The loop of run() without keeping entries: comments are read (they may
+// fail) and dropped, and the scratch arena is replaced every so often, so
+// the nodes of only a few entries are alive at once.
+OutlineResult Parser::outline() {
+  constexpr std::size_t kScratchBytes = 64 * 1024;  // of source between two arenas
+  OutlineResult result;
+  std::size_t scratch_start = pos_;
+  skip_blank_block();
+  while (pos_ < n_) {
+    if (pos_ - scratch_start >= kScratchBytes) {
+      owned_ = std::make_shared<NodeArena>();
+      nodes_ = owned_.get();
+      scratch_start = pos_;
+    }
+    const std::size_t entry_start = pos_;
+    Entry entry;
+    if (!parse_entry(entry_start, entry)) {
+      skip_junk(entry_start, result.errors);
+    } else if (const auto* message = std::get_if<Message>(&entry)) {
+      result.entries.push_back(EntryOutline{static_cast<std::uint32_t>(entry_start), static_cast<std::uint32_t>(pos_),
+                                            static_cast<std::uint32_t>(message->id.name.size()), false,
+                                            message->value.has_value()});
+    } else if (const auto* term = std::get_if<Term>(&entry)) {
+      result.entries.push_back(EntryOutline{static_cast<std::uint32_t>(entry_start), static_cast<std::uint32_t>(pos_),
+                                            static_cast<std::uint32_t>(term->id.name.size()), true, true});
+    }
+    skip_blank_block();
+  }
+  return result;
+}
+
+// The parse of run() over the outline's bytes alone: the entry must be the
+// same kind and take them all, as it did in the whole text.
+std::optional<Entry> Parser::parse_one(const EntryOutline& outline) {
+  if (outline.start >= outline.end || outline.end > n_) return std::nullopt;
+  pos_ = outline.start;
+  n_ = outline.end;
+  Entry entry;
+  if (!parse_entry(outline.start, entry) || pos_ != n_) return std::nullopt;
+  if (!(outline.term ? std::holds_alternative<Term>(entry) : std::holds_alternative<Message>(entry))) {
+    return std::nullopt;
+  }
+  return entry;
 }
 
 void Parser::skip_to_next_entry_start() {
@@ -774,5 +833,11 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
 }  // namespace
 
 ParseResult parse_ftl_source(const SourceSpanText& source) { return Parser(source).run(); }
+
+OutlineResult outline_ftl_source(const SourceSpanText& source) { return Parser(source).outline(); }
+
+std::optional<Entry> parse_ftl_entry(const SourceSpanText& source, const EntryOutline& outline, NodeArena& nodes) {
+  return Parser(source, nodes).parse_one(outline);
+}
 
 }  // namespace velto::fluent

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fluent/parser.h"
+#include "tree_dump.h"
 
 namespace velto::fluent {
 namespace {
@@ -23,7 +26,20 @@ std::optional<std::string> toy_plural(std::string_view number) {
   return "other";
 }
 
-FluentBundle make_bundle(const std::string& ftl, bool isolating = false) {
+// How the bundle takes its text: as a parsed resource, or outlined and
+// parsed entry by entry when first needed.
+enum class Adding { resource, outlined };
+constexpr Adding kBothWays[] = {Adding::resource, Adding::outlined};
+
+std::vector<std::string> add_text(FluentBundle& bundle, const std::string& ftl, Adding how) {
+  if (how == Adding::resource) return bundle.add_resource(parse(ftl));
+  const SourceSpanText text = new_shared_source(ftl);
+  OutlineResult outline = outline_ftl_source(text);
+  EXPECT_TRUE(outline.errors.empty()) << ftl;
+  return bundle.add_outlined_text(text, std::move(outline.entries));
+}
+
+FluentBundle make_bundle(const std::string& ftl, bool isolating = false, Adding how = Adding::resource) {
   FluentBundle bundle("en");
   bundle.set_use_isolating(isolating);
   bundle.set_plural_category(toy_plural);
@@ -45,7 +61,7 @@ FluentBundle make_bundle(const std::string& ftl, bool isolating = false) {
   bundle.add_function("NUM", [](std::span<const FluentValue> pos, std::span<const NamedValue>) {
     return pos.empty() ? FluentValue::error("") : pos[0];
   });
-  EXPECT_TRUE(bundle.add_resource(parse(ftl)).empty());
+  EXPECT_TRUE(add_text(bundle, ftl, how).empty());
   return bundle;
 }
 
@@ -96,10 +112,12 @@ TEST(FluentBundleFormat, ResolvesEveryExpressionKind) {
       {"m = { $a ->\n [x] { $a ->\n  [x] XX\n *[y] XY\n }\n*[y] Y\n}", {{"a", FluentValue::string("x")}}, "XX"},
   };
   for (const Case& c : cases) {
-    const FluentBundle bundle = make_bundle(c.ftl);
-    const Formatted out = format(bundle, "m", c.args);
-    EXPECT_EQ(out.text, c.expected) << c.ftl;
-    EXPECT_TRUE(out.errors.empty()) << c.ftl << ": " << describe_error_list(out.errors);
+    for (const Adding how : kBothWays) {
+      const FluentBundle bundle = make_bundle(c.ftl, false, how);
+      const Formatted out = format(bundle, "m", c.args);
+      EXPECT_EQ(out.text, c.expected) << c.ftl;
+      EXPECT_TRUE(out.errors.empty()) << c.ftl << ": " << describe_error_list(out.errors);
+    }
   }
 }
 
@@ -136,10 +154,12 @@ TEST(FluentBundleFormat, EveryProblemIsAnError) {
       {"-t = { -t }\nm = { -t }", "Cyclic reference"},
   };
   for (const ErrorCase& c : cases) {
-    const FluentBundle bundle = make_bundle(c.ftl);
-    const Formatted out = format(bundle, "m");
-    ASSERT_FALSE(out.errors.empty()) << c.ftl;
-    EXPECT_EQ(out.errors.front(), c.expected_error) << c.ftl;
+    for (const Adding how : kBothWays) {
+      const FluentBundle bundle = make_bundle(c.ftl, false, how);
+      const Formatted out = format(bundle, "m");
+      ASSERT_FALSE(out.errors.empty()) << c.ftl;
+      EXPECT_EQ(out.errors.front(), c.expected_error) << c.ftl;
+    }
   }
 }
 
@@ -198,21 +218,108 @@ TEST(FluentBundleFormat, NestedCallsAcrossReferencesStopWithAnError) {
 }
 
 TEST(FluentBundleIds, OneIdSpaceForFunctionsMessagesAndTerms) {
+  for (const Adding how : kBothWays) {
+    FluentBundle bundle("en");
+    EXPECT_TRUE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("f"); }));
+    EXPECT_FALSE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("g"); }));
+    const std::vector<std::string> conflicts =
+        add_text(bundle, "F = message\nm = one\n-m = term\nm = two\nt = x\nv =\n  .a = x", how);
+    ASSERT_EQ(conflicts.size(), 3u);
+    EXPECT_EQ(conflicts[0], "Attempt to override an existing message: \"F\"");
+    EXPECT_EQ(conflicts[1], "Attempt to override an existing term: \"m\"");
+    EXPECT_EQ(conflicts[2], "Attempt to override an existing message: \"m\"");
+    EXPECT_FALSE(bundle.add_function("t", [](auto, auto) { return FluentValue::string("f"); }));
+    // The first entry stays.
+    std::vector<std::string> errors;
+    EXPECT_EQ(bundle.format_pattern(*bundle.get_message("m")->value, {}, errors), "one");
+    EXPECT_EQ(bundle.get_message("F"), nullptr);
+    EXPECT_FALSE(bundle.has_message("nope"));
+    // The two-step lookup: messages only, and whether each has a value.
+    for (const char* id : {"F", "nope"}) EXPECT_FALSE(bundle.find_message(id).has_value()) << id;
+    const std::optional<MessageSlot> m = bundle.find_message("m");
+    const std::optional<MessageSlot> v = bundle.find_message("v");
+    ASSERT_TRUE(m && v);
+    EXPECT_TRUE(bundle.message_has_value(*m));
+    EXPECT_FALSE(bundle.message_has_value(*v));
+    EXPECT_EQ(bundle.message_at(*m), bundle.get_message("m"));
+    EXPECT_EQ(bundle.message_at(*v)->attributes.size(), 1u);
+  }
+}
+
+// An outlined entry is built once, on first use, in the text's own buffer
+// at its offsets there, without the comment before it.
+TEST(FluentBundleOutlined, EntriesAreBuiltOnceInTheTextsBuffer) {
+  const std::string ftl = "# about m\nm = Hi { -t }\n  .a = A\n-t = T { \"x\" }\n";
+  FluentBundle bundle = make_bundle(ftl, false, Adding::outlined);
+  const Message* m = bundle.get_message("m");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m, bundle.get_message("m"));
+  EXPECT_EQ(testing::dump(Entry(*m)), R"(Message("m"@10-11=["Hi "@14-17 {Term"t"@20-21}] ."a"@27-28=["A"@31-32]))");
+  EXPECT_FALSE(m->comment.has_value());  // comments are not kept
+  const Formatted out = format(bundle, "m");
+  EXPECT_EQ(out.text, "Hi T x");
+  EXPECT_TRUE(out.errors.empty());
+}
+
+// An outline that does not fit its text (a caller's mistake) gives no
+// message and a format error, never a crash.
+TEST(FluentBundleOutlined, AnEntryThatDoesNotParseAgainIsUnknown) {
+  const SourceSpanText outlined = new_shared_source("m = { n }\nn = x\n");
+  OutlineResult outline = outline_ftl_source(outlined);
   FluentBundle bundle("en");
-  EXPECT_TRUE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("f"); }));
-  EXPECT_FALSE(bundle.add_function("F", [](auto, auto) { return FluentValue::string("g"); }));
-  const std::vector<std::string> conflicts =
-      bundle.add_resource(parse("F = message\nm = one\n-m = term\nm = two\nt = x"));
-  ASSERT_EQ(conflicts.size(), 3u);
-  EXPECT_EQ(conflicts[0], "Attempt to override an existing message: \"F\"");
-  EXPECT_EQ(conflicts[1], "Attempt to override an existing term: \"m\"");
-  EXPECT_EQ(conflicts[2], "Attempt to override an existing message: \"m\"");
-  EXPECT_FALSE(bundle.add_function("t", [](auto, auto) { return FluentValue::string("f"); }));
-  // The first entry stays.
+  EXPECT_TRUE(bundle.add_outlined_text(new_shared_source("m = { n }\nn = {\n"), std::move(outline.entries)).empty());
+  const std::optional<MessageSlot> m = bundle.find_message("m");
+  ASSERT_TRUE(m.has_value());
+  const Message* message = bundle.message_at(*m);
+  ASSERT_NE(message, nullptr);
   std::vector<std::string> errors;
-  EXPECT_EQ(bundle.format_pattern(*bundle.get_message("m")->value, {}, errors), "one");
-  EXPECT_EQ(bundle.get_message("F"), nullptr);
-  EXPECT_FALSE(bundle.has_message("nope"));
+  EXPECT_EQ(bundle.format_pattern(*message->value, {}, errors), "{n}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Unknown message: n"});
+  EXPECT_EQ(bundle.get_message("n"), nullptr);
+}
+
+// Threads that start together format messages none of them has formatted
+// yet, each through a term and another message that are new as well: every
+// text is right, and each entry is built once.
+TEST(FluentBundleOutlined, ThreadsBuildNewEntriesAtOnce) {
+  constexpr int kMessages = 3000;
+  constexpr int kThreads = 8;
+  std::string ftl;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string n = std::to_string(i);
+    ftl += "-t" + n + " = { $x ->\n  [one] T" + n + "\n *[other] Ts" + n + "\n}\n";
+    ftl += "m" + n + " = <{ -t" + n + "(x: \"one\") }|{ m" + std::to_string((i + 1) % kMessages) + ".a }>\n";
+    ftl += "  .a = A" + n + "\n";
+  }
+  const FluentBundle bundle = make_bundle(ftl, false, Adding::outlined);
+  std::atomic<int> waiting{kThreads};
+  std::atomic<int> failures{0};
+  std::vector<std::vector<const Message*>> seen(kThreads, std::vector<const Message*>(kMessages));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      // Each thread walks the messages from its own point, in its own
+      // direction, so most first uses meet other first uses.
+      for (int k = 0; k < kMessages; ++k) {
+        const int i = t % 2 ? (t * 397 + k) % kMessages : (t * 397 + kMessages - k) % kMessages;
+        const std::string n = std::to_string(i);
+        const Message* message = bundle.get_message("m" + n);
+        seen[t][i] = message;
+        if (!message || !message->value) {
+          ++failures;
+          continue;
+        }
+        std::vector<std::string> errors;
+        const std::string text = bundle.format_pattern(*message->value, {}, errors);
+        if (!errors.empty() || text != "<T" + n + "|A" + std::to_string((i + 1) % kMessages) + ">") ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]) << t;
 }
 
 TEST(DescribeErrorList, ShowsTheFirstTenAndACount) {

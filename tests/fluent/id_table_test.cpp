@@ -27,13 +27,18 @@ TEST(IdTable, FindsEveryIdThroughGrowthAndRefusesRepeats) {
       const int* found = table.find(ids[i]);
       ASSERT_NE(found, nullptr) << ids[i];
       EXPECT_EQ(*found, i);
+      // The place is the insertion order, kept through every growth.
+      ASSERT_EQ(table.find_index(ids[i]), std::optional<std::uint32_t>(i));
+      EXPECT_EQ(table.at(static_cast<std::uint32_t>(i)), i);
     }
     for (std::string_view missing : {"velto-", "velto-00", "velto-79191", "", "x"}) {
       EXPECT_EQ(table.find(missing), nullptr) << missing;
+      EXPECT_EQ(table.find_index(missing), std::nullopt) << missing;
     }
   }
   const IdTable<int> empty;
   EXPECT_EQ(empty.find("a"), nullptr);
+  EXPECT_EQ(empty.find_index("a"), std::nullopt);
 }
 
 }  // namespace

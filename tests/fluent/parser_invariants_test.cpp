@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fluent/parser.h"
+#include "outline_check.h"
 
 namespace velto::fluent {
 namespace {
@@ -140,6 +141,8 @@ TEST(ParseFtlSourceInvariants, GeneratedTextsKeepRangesAndRecovery) {
       }
     }
     const ParseResult result = parse_ftl_source(new_shared_source(text));
+    // The outline of the same text, and each entry parsed again alone.
+    ASSERT_EQ(testing::outline_mismatch(text), "") << text;
 
     LeafChecker check{text};
     std::size_t junk = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fluent/parser.h"
+#include "outline_check.h"
 #include "tree_dump.h"
 
 namespace velto::fluent {
@@ -389,6 +390,61 @@ TEST(ParseFtlSource, CopiedNodesOutliveTheParseWhileTheirArenaIsKept) {
   const Message copy = *kept;
   kept.reset();
   EXPECT_EQ(dump(*copy.value), tree);
+}
+
+// Where one entry ends and the next begins: blank lines and lines of
+// spaces a pattern takes in, attributes, comments before and after, Junk
+// between, CRLF, and a text that ends inside a line.
+TEST(OutlineFtlSource, EachEntryParsedAloneIsTheWholeParsesEntry) {
+  const char* cases[] = {
+      "",
+      "k = v",
+      "k = v\n\n\n   \nn = w\n   ",
+      "k =\n    a\n\n    b\n\n  .attr = x\n\n\n  .other =\n     y\nn = z\n",
+      "k =\r\n  a\r\n     \r\n  b\r\n  .t = c\r\n-t = { $x ->\r\n  [a] A\r\n *[b] B\r\n}\r\n",
+      "# attached\n# two\nk = v\n\n# alone\n\n## group\n-t = term\n  .a = { k }\n# last",
+      "k = v\n  .a = ok\n  .b\nn = w\n",
+      "k = v\n  [x] y\nn = w",
+      "k = v\n  }\nn = w\n!junk\n  more\nm = { \"s\" }",
+      "attrs-only =\n  .a = x\n",
+      "k = { NUMBER($n, a: \"1\") } { -t(c: 2) } { m.attr }\nm = {{ { \"x\" } }}",
+      "k = v\r\nn = w\r",
+      "k = v\n-\nt = \u00e9",
+  };
+  for (const char* text : cases) EXPECT_EQ(testing::outline_mismatch(text), "") << text;
+
+  // A text far longer than the outline's scratch arena takes at a time,
+  // with an error near its end: the same errors, at the same offsets.
+  std::string large;
+  for (int i = 0; large.size() < 300000; ++i) {
+    const std::string n = std::to_string(i);
+    large += "# note " + n + "\nm" + n + " = { $x ->\n  [one] One { -t" + n + " }\n *[other] Many\n}\n  .a = A" + n +
+             "\n-t" + n + " = T\n\n";
+  }
+  large += "bad = {\nlast = end\n";
+  EXPECT_EQ(testing::outline_mismatch(large), "");
+  EXPECT_EQ(outline_ftl_source(new_shared_source(large)).errors.size(), 1u);
+}
+
+// Bytes that are not the outlined entry give nothing rather than another
+// entry: cut short, of the other kind, past the text, or empty.
+TEST(OutlineFtlSource, AnEntryThatDoesNotParseAloneIsRefused) {
+  const SourceSpanText source = new_shared_source("k = v\n  .a = x\n-t = w\n");
+  const OutlineResult outline = outline_ftl_source(source);
+  ASSERT_EQ(outline.entries.size(), 2u);
+  NodeArena nodes;
+  EXPECT_TRUE(parse_ftl_entry(source, outline.entries[0], nodes).has_value());
+  EntryOutline cut = outline.entries[0];
+  cut.end -= 4;
+  EntryOutline other_kind = outline.entries[1];
+  other_kind.term = false;
+  EntryOutline past = outline.entries[1];
+  past.end += 1;
+  EntryOutline empty = outline.entries[0];
+  empty.end = empty.start;
+  for (const EntryOutline& item : {cut, other_kind, past, empty}) {
+    EXPECT_FALSE(parse_ftl_entry(source, item, nodes).has_value()) << item.start << "-" << item.end;
+  }
 }
 
 }  // namespace

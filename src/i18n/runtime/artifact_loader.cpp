@@ -90,14 +90,15 @@ I18nResult<fluent::FluentBundle> build_bundle(std::string_view locale_key, const
   bundle.set_use_isolating(false);
   if (auto error = build_runtime_bundles(bundle, *parsed.locale, formats)) return std::move(*error);
 
-  fluent::ParseResult resource = fluent::parse_ftl_source(text);
-  if (!resource.errors.empty()) {
+  // The whole text is read here, for its errors, but its entries are built
+  // only when first formatted: most processes format a few of them.
+  fluent::OutlineResult outline = fluent::outline_ftl_source(text);
+  if (!outline.errors.empty()) {
     return I18nError::make(
         I18nErrorCode::ArtifactSource,
-        "invalid linked artifact: " + fluent::describe_error_list(syntax_error_messages(resource.errors)));
+        "invalid linked artifact: " + fluent::describe_error_list(syntax_error_messages(outline.errors)));
   }
-  const std::vector<std::string> conflicts =
-      bundle.add_resource(std::make_shared<const fluent::Resource>(std::move(resource.resource)));
+  const std::vector<std::string> conflicts = bundle.add_outlined_text(text, std::move(outline.entries));
   if (!conflicts.empty()) {
     return I18nError::make(I18nErrorCode::ArtifactConflict,
                            "artifact resource conflict: " + fluent::describe_error_list(conflicts));
@@ -157,13 +158,13 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, const Shared
         bundle = &state.bundles.find(entry.bundle_locale)->second;
         last_locale = entry.bundle_locale.data();
       }
-      const fluent::Message* message = bundle->get_message(entry.internal_id);
-      if (!message || !message->value) {
+      const std::optional<fluent::MessageSlot> message = bundle->find_message(entry.internal_id);
+      if (!message || !bundle->message_has_value(*message)) {
         return manifest_error(output, " for " + locale + " selects missing internal message " + entry.internal_id);
       }
       // Over the document's own entries and keys: they stay where they are
       // when the document's manifest becomes the state's.
-      state.outputs.insert(locale, output, ResolvedOutput{&entry, bundle, message});
+      state.outputs.insert(locale, output, ResolvedOutput{&entry, bundle, *message});
     }
   }
   std::vector<std::string_view> texts;

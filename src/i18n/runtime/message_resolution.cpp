@@ -191,12 +191,12 @@ std::optional<I18nError> format_with_arguments(std::string_view output, const Re
 
   // The loader guarantees these three; they stay as checks all the same.
   if (!found.bundle) return I18nError::make(I18nErrorCode::ArtifactBundle, "manifest points to a missing bundle");
-  if (!found.message) return I18nError::make(I18nErrorCode::ArtifactMessage, "manifest points to a missing message");
-  if (!found.message->value)
-    return I18nError::make(I18nErrorCode::ArtifactValue, "linked internal message has no value");
+  const fluent::Message* message = found.bundle->message_at(found.message);
+  if (!message) return I18nError::make(I18nErrorCode::ArtifactMessage, "manifest points to a missing message");
+  if (!message->value) return I18nError::make(I18nErrorCode::ArtifactValue, "linked internal message has no value");
 
   std::vector<std::string> errors;
-  found.bundle->format_pattern_into(*found.message->value, fluent_args.items(), errors, out);
+  found.bundle->format_pattern_into(*message->value, fluent_args.items(), errors, out);
   if (!errors.empty()) {
     out.clear();
     return I18nError::make(I18nErrorCode::Format, "message format failed: " + fluent::describe_error_list(errors));

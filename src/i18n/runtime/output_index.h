@@ -14,11 +14,12 @@
 
 namespace velto::i18n::runtime {
 
-// One manifest entry with its bundle and message found at load.
+// One manifest entry with its bundle and message found at load; the
+// message's nodes are the bundle's to build when first formatted.
 struct ResolvedOutput {
   const ManifestEntry* entry = nullptr;
   const fluent::FluentBundle* bundle = nullptr;
-  const fluent::Message* message = nullptr;
+  fluent::MessageSlot message;
 };
 
 class OutputIndex {

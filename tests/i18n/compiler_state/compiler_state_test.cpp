@@ -55,7 +55,7 @@ void expect_same_state(const runtime::CompiledCatalogState& a, const runtime::Co
       ASSERT_NE(found, nullptr) << locale << " " << output;
       EXPECT_EQ(found->entry, &entry);
       EXPECT_EQ(found->bundle, &b.bundles.find(entry.bundle_locale.view())->second);
-      EXPECT_EQ(found->message, found->bundle->get_message(entry.internal_id));
+      EXPECT_EQ(found->bundle->message_at(found->message), found->bundle->get_message(entry.internal_id));
     }
   }
 }

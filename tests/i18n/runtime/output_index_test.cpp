@@ -15,7 +15,7 @@ TEST(OutputIndex, FindsEachPairExactly) {
                                                       {"abc", ""}, {"de", "m"}, {"de", "m.title"}};
   OutputIndex index;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, nullptr}));
+    EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, {}}));
   }
   EXPECT_FALSE(index.insert("a", "bc", ResolvedOutput{}));
   EXPECT_EQ(index.size(), entries.size());
@@ -36,7 +36,7 @@ TEST(OutputIndex, LocalesMayReturn) {
   const std::pair<std::string, std::string> keys[] = {{"en", "m"}, {"de", "m"}, {"en", "n"}, {"fr", "m"}, {"de", "n"}};
   OutputIndex index;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, nullptr}));
+    EXPECT_TRUE(index.insert(keys[i].first, keys[i].second, ResolvedOutput{&entries[i], nullptr, {}}));
   }
   EXPECT_FALSE(index.insert("en", "n", ResolvedOutput{}));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -50,8 +50,7 @@ TEST(OutputIndex, GrowsPastItsFirstSize) {
   for (int i = 0; i < 5000; ++i) ids.push_back("message-" + std::to_string(i));
   std::vector<ManifestEntry> entries(ids.size());
   OutputIndex index;
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    index.insert("en", ids[i], ResolvedOutput{&entries[i], nullptr, nullptr});
+  for (std::size_t i = 0; i < ids.size(); ++i) index.insert("en", ids[i], ResolvedOutput{&entries[i], nullptr, {}});
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(index.find("en", ids[i])->entry, &entries[i]) << ids[i];
   EXPECT_EQ(index.find("en", "message-5000"), nullptr);
 }
