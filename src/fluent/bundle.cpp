@@ -517,6 +517,7 @@ std::vector<std::string> FluentBundle::add_outlined_text(SourceSpanText text, st
   if (outline.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many Fluent entries");
   if (lazy_texts_.size() > std::numeric_limits<std::uint16_t>::max()) throw std::length_error("too many Fluent texts");
   const auto number = static_cast<std::uint16_t>(lazy_texts_.size());
+  outline.shrink_to_fit();  // kept for the bundle's life
   // Kept before any id points at it.
   lazy_texts_.reserve(lazy_texts_.size() + 1);
   lazy_texts_.push_back(std::make_unique<LazyText>(std::move(text), std::move(outline)));

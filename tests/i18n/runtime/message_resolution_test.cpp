@@ -320,5 +320,45 @@ TEST(CompiledCatalogState, OwnsEverythingAndServesManyThreads) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// A bundle's messages are built when first formatted: threads that start
+// together, each over every output from its own point, meet first uses of
+// messages, of the terms and messages they reference, in two bundles.
+TEST(CompiledCatalogState, ThreadsFormatOutputsThatNoneHasFormattedYet) {
+  constexpr int kMessages = 1500;
+  constexpr int kThreads = 6;
+  ArtifactBuilder b;
+  for (const std::string locale : {"de", "en"}) {
+    std::string text;
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string n = std::to_string(i);
+      text += "-t" + n + " = " + locale + n + "\n";
+      text += "m" + n + " = { -t" + n + " } { VELTO_TEXT($s) } { m" + std::to_string((i + 1) % kMessages) + ".a }\n";
+      text += "  .a = a" + n + "\n";
+      b.output(locale, "m" + n, locale, "m" + n, {{"s", "str"}});
+    }
+    b.artifact(locale, text);
+  }
+  const std::shared_ptr<const CompiledCatalogState> state = b.load();
+  std::atomic<int> waiting{kThreads};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int k = 0; k < 2 * kMessages; ++k) {
+        const int i = (t * 251 + k) % kMessages;
+        const std::string locale = (k + t) % 2 ? "de" : "en";
+        const std::string n = std::to_string(i);
+        auto r = format_message(*state, locale, "m" + n, R"({"s":["str","s)" + n + R"("]})", std::nullopt);
+        const std::string expected = locale + n + " \u2068s" + n + "\u2069 a" + std::to_string((i + 1) % kMessages);
+        if (!r.ok() || r.value() != expected) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 }  // namespace
 }  // namespace velto::i18n::runtime
