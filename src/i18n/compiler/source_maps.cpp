@@ -67,7 +67,7 @@ std::string join_bundle_lines(BundleLineMap& lines) {
     put(" = ");
     put(line.text);
     ++out;  // the line feed the fill left there
-    std::string().swap(line.text);
+    line.text = {};
   }
   return joined;
 }

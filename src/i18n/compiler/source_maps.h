@@ -32,7 +32,9 @@ namespace velto::i18n {
 // never searched for, so a text that holds another entry's id cannot move
 // its map.
 struct BundleLine {
-  std::string text;
+  // Views a copy its owner keeps until the join (the assembly's arena of
+  // the bundle's texts: one block per many lines, not a heap string each).
+  std::string_view text;
   std::uint64_t offset = 0;
   // The internal id as a share, for the manifest entries and source maps
   // that name it; the line's key in its map views this copy.
@@ -49,7 +51,8 @@ using BundleLineMap = StableNodeMap<std::string_view, BundleLine, TextHash>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
 // The lines ("id = text\n") in ascending internal id, nothing between;
-// records each line's offset and releases its text as it is copied.
+// records each line's offset and lets go of its text as it is copied
+// (the owner of the texts may free them once this returns).
 std::string join_bundle_lines(BundleLineMap& lines);
 
 // One generated operation awaiting resolution into a SourceMapEntry. The
