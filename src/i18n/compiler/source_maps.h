@@ -55,20 +55,34 @@ using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundl
 // (the owner of the texts may free them once this returns).
 std::string join_bundle_lines(BundleLineMap& lines);
 
+// Where a run of pending records comes from: the bundle locale they were
+// generated in, the catalog they were authored in and the operation's
+// kind. A compile has a handful of these, which its records share.
+struct PendingSourceOrigin {
+  const std::string* generated_locale = nullptr;  // a key of BundleLines
+  const CheckedCatalog* authored = nullptr;       // path and source
+  const SharedString* kind = nullptr;             // interned
+};
+
 // One generated operation awaiting resolution into a SourceMapEntry. The
 // pointers refer to the assembly's bundle lines and the graph's catalogs,
-// which outlive it.
+// which outlive it. A compile keeps one per operation until the end, so it
+// is kept small: the offsets take 32 bits (a source, and so one of its
+// patterns' authored ranges, is under 4 GiB; a lowered pattern past that
+// is refused as too large) and the rest is shared.
 struct PendingSourceMapEntry {
-  const SharedString* output = nullptr;             // interned by PendingSourceMaps
-  const std::string* generated_locale = nullptr;    // a key of BundleLines
   const BundleLineMap::value_type* line = nullptr;  // internal id and its line
-  const CheckedCatalog* authored = nullptr;         // path and source
-  const SharedString* kind = nullptr;               // interned
+  const PendingSourceOrigin* origin = nullptr;      // owned by PendingSourceMaps
+  const SharedString* output = nullptr;             // interned by PendingSourceMaps
   const SharedString* detail = nullptr;             // interned; nullptr when there is none
-  std::uint64_t authored_start = 0;
-  std::uint64_t authored_end = 0;
-  std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
-  std::uint64_t pattern_end = 0;
+  std::uint32_t authored_start = 0;
+  std::uint32_t authored_end = 0;
+  std::uint32_t pattern_start = 0;  // relative to the lowered pattern text
+  std::uint32_t pattern_end = 0;
+
+  const std::string& generated_locale() const { return *origin->generated_locale; }
+  const CheckedCatalog& authored() const { return *origin->authored; }
+  const SharedString& kind() const { return *origin->kind; }
 };
 
 // DATETIME is not available yet; a number operation's profile must exist.
@@ -95,6 +109,8 @@ class PendingSourceMaps {
   // The output names, kinds and details the records point at, each
   // already the share that the resolved maps hold.
   const SharedString* intern(std::string_view text) { return &texts_.share(text); }
+  // The origin of a record of `kind`, made once.
+  const PendingSourceOrigin* origin(const std::string& locale, const CheckedCatalog& catalog, std::string_view kind);
 
   struct KeyHash {
     const std::deque<PendingSourceMapEntry>* entries;
@@ -116,6 +132,13 @@ class PendingSourceMaps {
   std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;
   bool indexed_ = false;
   SharedStringPool texts_;
+  std::deque<PendingSourceOrigin> origins_;  // stay put as more come
+  // (locale, catalog) -> its origins, one per kind; the one collected last
+  // kept at hand.
+  using OriginPlace = std::pair<const std::string*, const CheckedCatalog*>;
+  std::map<OriginPlace, std::vector<const PendingSourceOrigin*>> origins_by_place_;
+  OriginPlace last_place_;
+  std::vector<const PendingSourceOrigin*>* last_origins_ = nullptr;
 };
 
 // Format checks in record order, then the generated ranges and the lines

@@ -294,7 +294,7 @@ TEST(PendingSourceMaps, RepeatedRecordsOfALineAreDroppedFirstKept) {
   PendingSourceMaps fresh;
   fresh.collect(many, "many", bundle, c, catalog);
   EXPECT_EQ(fresh.entries().size(), 41u);
-  EXPECT_EQ(*fresh.entries().back().kind, "slot");
+  EXPECT_EQ(fresh.entries().back().kind(), "slot");
 }
 
 }  // namespace
