@@ -23,10 +23,8 @@ const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundl
                                                             std::string_view id, std::string_view text) {
   // Ids rarely repeat (lowered_ catches the same definition met again), so
   // the share is made first and the map is searched once.
-  SharedString shared(id);
-  const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
+  const auto [at, added] = bundle.try_emplace(SharedString(id));
   if (!added) return at->second.text == text ? &*at : nullptr;
-  at->second.id = std::move(shared);   // first: the key views it even if the copy below throws
   at->second.text = texts.copy(text);  // the lowering's buffer is reused
   return &*at;
 }
@@ -145,7 +143,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   }
   // The output's own definition is among the selected ones: its line's id
   // is the manifest entry's.
-  const BundleLine* output_line = nullptr;
+  const BundleLineMap::value_type* output_line = nullptr;
   for (const auto& [key, index] : selection.definitions) {
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
@@ -159,7 +157,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     const BundleLineMap::value_type*& lowered =
         lowered_.try_emplace(LoweredKey(&lines.first, index, pattern)).first->second;
     if (lowered != nullptr) {
-      if (key == output) output_line = &lowered->second;
+      if (key == output) output_line = lowered;
       continue;
     }
     // The output's own contract is at hand; a referenced key's is inferred.
@@ -172,7 +170,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
         lines, texts, key, index, *pattern, selection, key_contract ? key_contract->value() : contract.get());
     if (!line) return std::move(line.error());
     lowered = line.value();
-    if (key == output) output_line = &line.value()->second;
+    if (key == output) output_line = line.value();
   }
 
   const ParameterContract no_contract;
@@ -216,7 +214,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   ManifestEntry entry;
   entry.definition = found.definition;
   entry.bundle_locale = bundle_share(lines.first);
-  entry.internal_id = output_line->id;
+  entry.internal_id = output_line->first;
   entry.contract = std::move(contract);
   entry.interface = std::move(interface);
   entry.selected_layer = chosen.layer;

@@ -237,20 +237,23 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     last = Last{key, &at->second};  // a node, which stays put
     return at->second;
   };
-  Last last_id, last_path, last_locale;
+  Last last_path, last_locale;
 
   // Every map is made in record order, where the records, their lines and
   // their interned texts lie about as they were made; only the finished
   // maps are then put in order. Each record's sort key holds what the
   // order reads, so the sort never goes back to the records.
+  // 32 bytes: the record number and both starts take 32 bits, as the
+  // records' offsets do.
   struct SortKey {
     std::uint32_t locale;
+    std::uint32_t record;
     std::uint64_t line;  // a bundle's lines were joined in ascending internal id
     const std::string* path;
-    std::uint64_t authored_start;
-    std::uint64_t pattern_start;
-    std::size_t record;
+    std::uint32_t authored_start;
+    std::uint32_t pattern_start;
   };
+  if (pending.size() > UINT32_MAX) throw std::length_error("too many source maps");
   std::vector<SortKey> keys;
   keys.reserve(pending.size());
   std::vector<SourceMapEntry> maps;
@@ -278,8 +281,8 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
       rank = locale_ranks[ranked_locale];
     }
     const CheckedCatalog& catalog = record.authored();
-    keys.push_back(SortKey{rank, record.line->second.offset, &catalog.path, record.authored_start, record.pattern_start,
-                           maps.size()});
+    keys.push_back(SortKey{rank, static_cast<std::uint32_t>(maps.size()), record.line->second.offset, &catalog.path,
+                           record.authored_start, record.pattern_start});
     const LineIndex* known = authored_lines.find(catalog);
     const LineColumn authored = (known != nullptr ? *known : index_of(catalog.source)).at(record.authored_start);
     if (text != generated_text) {
@@ -289,11 +292,9 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const LineColumn generated = generated_lines->at(start);
     std::optional<SharedString> detail;
     if (record.detail != nullptr) detail = *record.detail;
-    // The line's own share of its id, which the manifest entries hold too.
-    const SharedString& id =
-        record.line->second.id.empty() ? share(record.line, record.line->first, last_id) : record.line->second.id;
-    maps.push_back(SourceMapEntry{*record.output, id, share(&catalog, catalog.path, last_path), record.authored_start,
-                                  record.authored_end, authored.line, authored.column,
+    // The line's own share of its id (its key), which the manifest entries hold too.
+    maps.push_back(SourceMapEntry{*record.output, record.line->first, share(&catalog, catalog.path, last_path),
+                                  record.authored_start, record.authored_end, authored.line, authored.column,
                                   share(&record.generated_locale(), record.generated_locale(), last_locale), start, end,
                                   generated.line, generated.column, record.kind(), std::move(detail)});
   }
@@ -321,11 +322,11 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     while (keys[to].record != at) {
       const std::size_t from = keys[to].record;
       maps[to] = std::move(maps[from]);
-      keys[to].record = to;
+      keys[to].record = static_cast<std::uint32_t>(to);
       to = from;
     }
     maps[to] = std::move(held);
-    keys[to].record = to;
+    keys[to].record = static_cast<std::uint32_t>(to);
   }
   return maps;
 }

@@ -36,18 +36,16 @@ struct BundleLine {
   // the bundle's texts: one block per many lines, not a heap string each).
   std::string_view text;
   std::uint64_t offset = 0;
-  // The internal id as a share, for the manifest entries and source maps
-  // that name it; the line's key in its map views this copy.
-  SharedString id;
   // Set once PendingSourceMaps has collected records for the line: the
   // collection's bookkeeping, not part of the line.
   mutable bool collected = false;
 };
 // Internal id -> line; hashed while the lines come in (the ids are digests,
 // so order would cost a comparison of their long common prefix at every
-// level), sorted once when joined. A key views text that outlives the map:
-// the line's own `id`, or a caller's.
-using BundleLineMap = StableNodeMap<std::string_view, BundleLine, TextHash>;
+// level), sorted once when joined. The key is the id's share, which the
+// manifest entries and source maps that name the line hold too; it is
+// looked up by any text.
+using BundleLineMap = StableNodeMap<SharedString, BundleLine, TextHash>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
 // The lines ("id = text\n") in ascending internal id, nothing between;
