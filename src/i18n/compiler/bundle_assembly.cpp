@@ -228,14 +228,14 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   lowered_.clear();
   scratch_ = LoweredPattern();
   std::vector<OwnerFacts>().swap(owner_facts_);
+  // The loop's state and lookups left holes all over the heap, which the
+  // joined texts and the source maps (large single blocks) cannot take:
+  // handed back first, they are not counted under those.
+  platform::release_free_heap_pages();
   for (auto& [locale, lines] : lines_) {
     if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
     line_texts_.erase(&locale);  // copied: its blocks go
   }
-  // The loop's state, the line texts and the lines' records left holes all
-  // over the heap, which the source maps (large single blocks) cannot take:
-  // handed back first, they are not counted under the maps.
-  platform::release_free_heap_pages();
   I18nResult<std::vector<SourceMapEntry>> maps =
       resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);
   if (!maps) return std::move(maps.error());
