@@ -1,5 +1,7 @@
 #include "i18n/compiler/bundle_assembly.h"
 
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "i18n/compiler/internal_ids.h"
@@ -230,11 +232,36 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   std::vector<OwnerFacts>().swap(owner_facts_);
   // The loop's state and lookups left holes all over the heap, which the
   // joined texts and the source maps (large single blocks) cannot take:
-  // handed back first, they are not counted under those.
-  platform::release_free_heap_pages();
+  // handed back first, they are not counted under those. The lines are
+  // put in order meanwhile, which asks the allocator for nothing, while
+  // another thread walks the heap (a walk of some milliseconds, which
+  // would otherwise hold the compile up). A small compile leaves too
+  // little to be worth the walk.
+  constexpr std::size_t kReleaseFrom = 16384;  // lines
+  std::vector<std::pair<const std::string*, BundleJoin>> joins;
+  joins.reserve(lines_.size());
+  std::size_t line_count = 0;
   for (auto& [locale, lines] : lines_) {
-    if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
-    line_texts_.erase(&locale);  // copied: its blocks go
+    if (lines.empty()) continue;
+    joins.emplace_back(&locale, BundleJoin(lines));
+    line_count += lines.size();
+  }
+  const bool release = line_count >= kReleaseFrom;
+  std::future<void> releasing;
+  try {
+    if (release) releasing = std::async(std::launch::async, platform::release_free_heap_pages);
+  } catch (const std::system_error&) {
+    // No thread to be had: handed back after the sort instead.
+  }
+  for (auto& [locale, join] : joins) join.sort();
+  if (releasing.valid()) {
+    releasing.get();
+  } else if (release) {
+    platform::release_free_heap_pages();
+  }
+  for (auto& [locale, join] : joins) {
+    result.artifacts.emplace(*locale, join.text());
+    line_texts_.erase(locale);  // copied: its blocks go
   }
   I18nResult<std::vector<SourceMapEntry>> maps =
       resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);

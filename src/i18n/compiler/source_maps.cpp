@@ -33,36 +33,35 @@ std::uint64_t big_endian_word(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string join_bundle_lines(BundleLineMap& lines) {
+BundleJoin::BundleJoin(BundleLineMap& lines) {
+  order_.reserve(lines.size());
+  for (auto& entry : lines) {
+    size_ += entry.first.size() + kSeparator + entry.second.text.size() + 1;
+    order_.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
+  }
+}
+
+void BundleJoin::sort() {
   // Sorted by the first sixteen bytes of the id as two numbers, then the
   // whole id where those tie: the ids share a long prefix, which a string
   // comparison would walk at every step.
-  struct Order {
-    std::uint64_t high;
-    std::uint64_t low;
-    BundleLineMap::value_type* entry;
-  };
-  std::vector<Order> order;
-  order.reserve(lines.size());
-  std::size_t size = 0;
-  for (auto& entry : lines) {
-    size += entry.first.size() + kSeparator + entry.second.text.size() + 1;
-    order.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
-  }
-  std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+  std::sort(order_.begin(), order_.end(), [](const Order& a, const Order& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     return a.entry->first < b.entry->first;
   });
+}
+
+std::string BundleJoin::text() {
   // Sized once and filled in place: four appends per line would check the
   // capacity four times.
-  std::string joined(size, '\n');
+  std::string joined(size_, '\n');
   char* out = joined.data();
   const auto put = [&out](std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     out += bytes.size();
   };
-  for (const Order& item : order) {
+  for (const Order& item : order_) {
     BundleLine& line = item.entry->second;
     line.offset = static_cast<std::uint64_t>(out - joined.data());
     put(item.entry->first);
@@ -71,7 +70,14 @@ std::string join_bundle_lines(BundleLineMap& lines) {
     ++out;  // the line feed the fill left there
     line.text = {};
   }
+  std::vector<Order>().swap(order_);
   return joined;
+}
+
+std::string join_bundle_lines(BundleLineMap& lines) {
+  BundleJoin join(lines);
+  join.sort();
+  return join.text();
 }
 
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,

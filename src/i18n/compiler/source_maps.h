@@ -53,6 +53,26 @@ using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundl
 // (the owner of the texts may free them once this returns).
 std::string join_bundle_lines(BundleLineMap& lines);
 
+// The same in steps: made, it holds the order of the lines; `sort` puts
+// them in order without asking the allocator for anything, so it can run
+// while another thread walks the heap; `text` then copies them into a text
+// of its own size and lets the order go.
+class BundleJoin {
+ public:
+  explicit BundleJoin(BundleLineMap& lines);
+  void sort();
+  std::string text();
+
+ private:
+  struct Order {
+    std::uint64_t high;  // the id's first sixteen bytes, big-endian
+    std::uint64_t low;
+    BundleLineMap::value_type* entry;
+  };
+  std::vector<Order> order_;
+  std::size_t size_ = 0;
+};
+
 // Where a run of pending records comes from: the bundle locale they were
 // generated in, the catalog they were authored in and the operation's
 // kind. A compile has a handful of these, which its records share.
