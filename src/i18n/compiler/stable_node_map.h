@@ -137,8 +137,9 @@ class StableNodeMap {
     bool used() const { return number != 0; }
     std::size_t index() const { return number - 1; }
   };
-  // The index array never outgrows 32 bits, so 32 bits of the hash place
-  // and tell apart as well as all of it; the high half is folded in.
+  // Entries are numbered in 32 bits, and so is the hash kept beside them:
+  // it places and tells apart about as well as all of it (the high half is
+  // folded in), and equal hashes are told apart by the keys.
   static std::uint32_t fold(std::size_t hash) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) ^ (static_cast<std::uint64_t>(hash) >> 32));
   }
