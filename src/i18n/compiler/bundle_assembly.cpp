@@ -1,11 +1,14 @@
 #include "i18n/compiler/bundle_assembly.h"
 
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "i18n/compiler/internal_ids.h"
 #include "i18n/compiler/output_contracts.h"
 #include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/pattern_lowering.h"
+#include "platform/free_pages.h"
 
 namespace velto::i18n {
 
@@ -18,15 +21,13 @@ std::size_t BundleAssembly::LoweredKeyHash::operator()(const LoweredKey& key) co
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, std::string_view id,
-                                                            std::string_view text) {
+const BundleLineMap::value_type* BundleAssembly::store_line(BundleLineMap& bundle, BumpArena& texts,
+                                                            std::string_view id, std::string_view text) {
   // Ids rarely repeat (lowered_ catches the same definition met again), so
   // the share is made first and the map is searched once.
-  SharedString shared(id);
-  const auto [at, added] = bundle.try_emplace(shared.view());  // the share's text stays put
+  const auto [at, added] = bundle.try_emplace(SharedString(id));
   if (!added) return at->second.text == text ? &*at : nullptr;
-  at->second.id = std::move(shared);  // first: the key views it even if the copy below throws
-  at->second.text = text;             // a copy of its own size: the lowering's buffer is reused
+  at->second.text = texts.copy(text);  // the lowering's buffer is reused
   return &*at;
 }
 
@@ -85,24 +86,22 @@ I18nResult<BundleAssembly::OwnerFacts> BundleAssembly::find_owner_facts(const Ou
   return facts;
 }
 
-I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(BundleLines::value_type& lines,
-                                                                              const OutputKey& key, std::size_t index,
-                                                                              const fluent::Pattern& pattern,
-                                                                              const CandidateSelection& selection,
-                                                                              const ParameterContract& contract) {
+I18nResult<const BundleLineMap::value_type*> BundleAssembly::lower_definition(
+    BundleLines::value_type& lines, BumpArena& texts, const OutputKey& key, std::size_t index,
+    const fluent::Pattern& pattern, const CandidateSelection& selection, const ParameterContract& contract) {
   const CheckedCatalog& catalog = graph_.catalogs[index];
   if (auto error = lower_pattern_reusing(scratch_, pattern, LoweringContext{key, index, selection, graph_, contract})) {
     return std::move(*error);
   }
   InternalIdBuffer buffer;
-  return store_lowered(lines, output_internal_id(lines.first, key, catalog, buffer), "internal ID", "messages", key,
-                       catalog);
+  return store_lowered(lines, texts, output_internal_id(lines.first, key, catalog, buffer), "internal ID", "messages",
+                       key, catalog);
 }
 
 I18nResult<const BundleLineMap::value_type*> BundleAssembly::store_lowered(
-    BundleLines::value_type& lines, std::string_view id, std::string_view id_kind, std::string_view what,
-    const OutputKey& output, const CheckedCatalog& catalog) {
-  const auto* line = store_line(lines.second, id, scratch_.text);
+    BundleLines::value_type& lines, BumpArena& texts, std::string_view id, std::string_view id_kind,
+    std::string_view what, const OutputKey& output, const CheckedCatalog& catalog) {
+  const auto* line = store_line(lines.second, texts, id, scratch_.text);
   if (line == nullptr) {
     return I18nError::make(I18nErrorCode::InternalIdCollision,
                            std::string(id_kind) + " " + std::string(id) + " identifies different " + std::string(what));
@@ -137,6 +136,8 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   const std::string& bundle = selection.locale;
   const auto [bundle_lines, new_bundle] = lines_.try_emplace(bundle);
   BundleLines::value_type& lines = *bundle_lines;
+  // Blocks of up to 1 MiB: a bundle's texts take a few dozen.
+  BumpArena& texts = line_texts_.try_emplace(&lines.first, 64 * 1024, 1024 * 1024).first->second;
   // About one line per public output: sized once instead of rehashed as it grows.
   if (new_bundle) {
     lines.second.reserve(graph_.output_sources.size());
@@ -144,7 +145,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   }
   // The output's own definition is among the selected ones: its line's id
   // is the manifest entry's.
-  const BundleLine* output_line = nullptr;
+  const BundleLineMap::value_type* output_line = nullptr;
   for (const auto& [key, index] : selection.definitions) {
     const CheckedCatalog* catalog = graph_.catalog(index);
     if (catalog == nullptr || !catalog->parsed) return internal_graph_error("selected catalog is missing");
@@ -158,7 +159,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     const BundleLineMap::value_type*& lowered =
         lowered_.try_emplace(LoweredKey(&lines.first, index, pattern)).first->second;
     if (lowered != nullptr) {
-      if (key == output) output_line = &lowered->second;
+      if (key == output) output_line = lowered;
       continue;
     }
     // The output's own contract is at hand; a referenced key's is inferred.
@@ -167,11 +168,11 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
       key_contract.emplace(contract_of(key));
       if (!*key_contract) return std::move(key_contract->error());
     }
-    I18nResult<const BundleLineMap::value_type*> line =
-        lower_definition(lines, key, index, *pattern, selection, key_contract ? key_contract->value() : contract.get());
+    I18nResult<const BundleLineMap::value_type*> line = lower_definition(
+        lines, texts, key, index, *pattern, selection, key_contract ? key_contract->value() : contract.get());
     if (!line) return std::move(line.error());
     lowered = line.value();
-    if (key == output) output_line = &line.value()->second;
+    if (key == output) output_line = line.value();
   }
 
   const ParameterContract no_contract;
@@ -190,7 +191,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
     }
     InternalIdBuffer buffer;
     I18nResult<const BundleLineMap::value_type*> line = store_lowered(
-        lines, private_term_id(bundle, term, *catalog, buffer), "internal term ID", "terms", output, *catalog);
+        lines, texts, private_term_id(bundle, term, *catalog, buffer), "internal term ID", "terms", output, *catalog);
     if (!line) return std::move(line.error());
     lowered = line.value();
   }
@@ -215,7 +216,7 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   ManifestEntry entry;
   entry.definition = found.definition;
   entry.bundle_locale = bundle_share(lines.first);
-  entry.internal_id = output_line->id;
+  entry.internal_id = output_line->first;
   entry.contract = std::move(contract);
   entry.interface = std::move(interface);
   entry.selected_layer = chosen.layer;
@@ -229,8 +230,38 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
   lowered_.clear();
   scratch_ = LoweredPattern();
   std::vector<OwnerFacts>().swap(owner_facts_);
+  // The loop's state and lookups left holes all over the heap, which the
+  // joined texts and the source maps (large single blocks) cannot take:
+  // handed back first, they are not counted under those. The lines are
+  // put in order meanwhile, which asks the allocator for nothing, while
+  // another thread walks the heap (a walk of some milliseconds, which
+  // would otherwise hold the compile up). A small compile leaves too
+  // little to be worth the walk.
+  constexpr std::size_t kReleaseFrom = 16384;  // lines
+  std::vector<std::pair<const std::string*, BundleJoin>> joins;
+  joins.reserve(lines_.size());
+  std::size_t line_count = 0;
   for (auto& [locale, lines] : lines_) {
-    if (!lines.empty()) result.artifacts.emplace(locale, join_bundle_lines(lines));
+    if (lines.empty()) continue;
+    joins.emplace_back(&locale, BundleJoin(lines));
+    line_count += lines.size();
+  }
+  const bool release = line_count >= kReleaseFrom;
+  std::future<void> releasing;
+  try {
+    if (release) releasing = std::async(std::launch::async, platform::release_free_heap_pages);
+  } catch (const std::system_error&) {
+    // No thread to be had: handed back after the sort instead.
+  }
+  for (auto& [locale, join] : joins) join.sort();
+  if (releasing.valid()) {
+    releasing.get();
+  } else if (release) {
+    platform::release_free_heap_pages();
+  }
+  for (auto& [locale, join] : joins) {
+    result.artifacts.emplace(*locale, join.text());
+    line_texts_.erase(locale);  // copied: its blocks go
   }
   I18nResult<std::vector<SourceMapEntry>> maps =
       resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);

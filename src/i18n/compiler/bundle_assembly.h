@@ -21,6 +21,7 @@
 #include "i18n/compiler/source_maps.h"
 #include "i18n/compiler/stable_node_map.h"
 #include "i18n/error/i18n_error.h"
+#include "text/bump_arena.h"
 
 namespace velto::i18n {
 
@@ -59,23 +60,26 @@ class BundleAssembly {
   std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result);
 
  private:
-  // Stores the pattern `text` under `id` in `bundle`; nullptr when another
-  // text is there.
-  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, std::string_view id, std::string_view text);
+  // Stores the pattern `text` under `id` in `bundle`, its copy in `texts`;
+  // nullptr when another text is there.
+  const BundleLineMap::value_type* store_line(BundleLineMap& bundle, BumpArena& texts, std::string_view id,
+                                              std::string_view text);
 
   // Lowers the selected definition `key` of catalog `index` into `lines`
   // against its contract, and stores its line and pending source maps.
-  I18nResult<const BundleLineMap::value_type*> lower_definition(BundleLines::value_type& lines, const OutputKey& key,
-                                                                std::size_t index, const fluent::Pattern& pattern,
+  I18nResult<const BundleLineMap::value_type*> lower_definition(BundleLines::value_type& lines, BumpArena& texts,
+                                                                const OutputKey& key, std::size_t index,
+                                                                const fluent::Pattern& pattern,
                                                                 const CandidateSelection& selection,
                                                                 const ParameterContract& contract);
   // Stores scratch_'s text under `id` (of the given kind: "internal ID",
   // "internal term ID") in `lines` and collects its pending source maps
   // for `output`; an I18N_INTERNAL_ID_COLLISION when `id` already holds
   // another text of `what` ("messages", "terms").
-  I18nResult<const BundleLineMap::value_type*> store_lowered(BundleLines::value_type& lines, std::string_view id,
-                                                             std::string_view id_kind, std::string_view what,
-                                                             const OutputKey& output, const CheckedCatalog& catalog);
+  I18nResult<const BundleLineMap::value_type*> store_lowered(BundleLines::value_type& lines, BumpArena& texts,
+                                                             std::string_view id, std::string_view id_kind,
+                                                             std::string_view what, const OutputKey& output,
+                                                             const CheckedCatalog& catalog);
 
   // Where an output is defined: the same for every locale. The texts are
   // shares of the assembly's copies, which every entry naming them holds.
@@ -114,6 +118,9 @@ class BundleAssembly {
   std::unique_ptr<CatalogLineIndexes> own_line_indexes_;  // when none are given
   CatalogLineIndexes* line_indexes_;
   BundleLines lines_;
+  // The pattern texts of each bundle's lines (by its key in lines_), until
+  // that bundle is joined.
+  std::map<const std::string*, BumpArena> line_texts_;
   PendingSourceMaps pending_;
   LoweredPattern scratch_;                   // each lowering's text and operations, room kept
   std::vector<OwnerFacts> owner_facts_;      // by output number

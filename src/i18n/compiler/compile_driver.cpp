@@ -111,9 +111,9 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
   if (!diagnostics) return std::move(diagnostics.error());
   result.diagnostics = std::move(diagnostics.value());
 
-  const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
+  std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
   index_output_sources(graph.value(), outputs);
-  if (auto error = assemble_outputs(graph.value(), outputs, std::move(request.active_locales),
+  if (auto error = assemble_outputs(graph.value(), std::move(outputs), std::move(request.active_locales),
                                     registry.value().registry, result)) {
     return std::move(*error);
   }

@@ -25,35 +25,38 @@ const ParameterInterface* GraphCheckState::inferred_interface(const OutputKey& o
     if (found == outputs_.end()) return nullptr;
     last_output_ = &*found;
   }
-  const std::optional<SharedMap<ParameterInterface>>& interface = last_output_->second.interface;
-  return interface ? &interface->get() : nullptr;
+  const OutputFacts& facts = last_output_->second;
+  return facts.has_interface ? &facts.interface.get() : nullptr;
 }
 
 const ParameterInterface* GraphCheckState::remember_interface(const OutputKey& output, ParameterInterface interface,
                                                               std::optional<std::size_t> source) {
   OutputFacts& facts = output_facts(output).second;
   facts.interface = SharedMap<ParameterInterface>(std::move(interface));
-  facts.interface_source = source;
-  return &facts.interface->get();
+  facts.has_interface = true;
+  facts.interface_source = source && *source < kNoSource ? static_cast<std::uint32_t>(*source) : kNoSource;
+  return &facts.interface.get();
 }
 
 bool GraphCheckState::is_interface_source(const OutputKey& output, std::size_t index) const {
   if (last_output_ == nullptr || !(last_output_->first == output)) return false;
-  return last_output_->second.interface_source == index;
+  const std::uint32_t source = last_output_->second.interface_source;
+  return source != kNoSource && source == index;
 }
 
 const SharedMap<ParameterInterface>* GraphCheckState::shared_interface(const OutputKey& output) {
-  const std::optional<SharedMap<ParameterInterface>>& kept = output_facts(output).second.interface;
-  return kept ? &*kept : nullptr;
+  const OutputFacts& facts = output_facts(output).second;
+  return facts.has_interface ? &facts.interface : nullptr;
 }
 
 SharedMap<ParameterContract> GraphCheckState::shared_contract(const OutputKey& output) {
   OutputFacts& facts = output_facts(output).second;
-  if (!facts.contract) {
-    facts.contract =
-        SharedMap<ParameterContract>(facts.interface ? output_contract(facts.interface->get()) : ParameterContract{});
+  if (!facts.has_contract) {
+    facts.contract = SharedMap<ParameterContract>(facts.has_interface ? output_contract(facts.interface.get())
+                                                                      : ParameterContract{});
+    facts.has_contract = true;
   }
-  return *facts.contract;
+  return facts.contract;
 }
 
 std::vector<std::int32_t>& GraphCheckState::first_complete(const OutputKey& output) {

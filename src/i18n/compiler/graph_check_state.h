@@ -87,15 +87,21 @@ class GraphCheckState {
   const std::string*& owner_source_locale(const OutputKey& output);
 
  private:
-  // What the checks keep of one output.
+  static constexpr std::uint32_t kNoSource = UINT32_MAX;
+  // What the checks keep of one output: one per public output and
+  // referenced key, so the flags stand beside the shares rather than
+  // wrapping each in an optional (64 bytes, not 96).
   struct OutputFacts {
-    std::optional<SharedMap<ParameterInterface>> interface;
-    std::optional<SharedMap<ParameterContract>> contract;
+    SharedMap<ParameterInterface> interface;  // when has_interface
+    SharedMap<ParameterContract> contract;    // when has_contract
     std::vector<std::int32_t> first_complete;
     const std::string* owner_source_locale = nullptr;
     const CatalogGraph::Definitions* definitions = nullptr;
+    // See remember_interface; kNoSource when not known (or past 32 bits).
+    std::uint32_t interface_source = kNoSource;
+    bool has_interface = false;
+    bool has_contract = false;
     bool definitions_known = false;
-    std::optional<std::size_t> interface_source;  // see remember_interface
   };
   using OutputNode = std::pair<const OutputKey, OutputFacts>;
 

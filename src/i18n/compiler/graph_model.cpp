@@ -19,6 +19,11 @@ constexpr std::size_t kDefinitionRoom = 8;
 
 }  // namespace
 
+void release_lookup_indexes(CatalogGraph& graph) {
+  decltype(graph.definitions)().swap(graph.definitions);
+  decltype(graph.output_sources)().swap(graph.output_sources);
+}
+
 void index_definitions(CatalogGraph& graph) {
   graph.definitions.clear();
   std::size_t messages = 0;

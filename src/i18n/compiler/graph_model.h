@@ -119,6 +119,9 @@ struct CatalogGraph {
 
 // Fills `definitions` from `catalogs` and `owners`.
 void index_definitions(CatalogGraph& graph);
+// Frees `definitions` and `output_sources` once no lookup by id or output
+// is left to make.
+void release_lookup_indexes(CatalogGraph& graph);
 
 // Output key -> catalog index, in ascending key order, as a map gives them.
 // A selection holds one or a few, and one is made per output and locale:

@@ -25,7 +25,7 @@ struct ContractOrder {
 
 }  // namespace
 
-std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
+std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<OutputKey> outputs,
                                           std::vector<std::string> active_locales, const FormatRegistrySpec& registry,
                                           CompileResult& result) {
   std::sort(active_locales.begin(), active_locales.end());
@@ -75,6 +75,10 @@ std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::
       result.manifest.emplace(std::move(locale), std::move(manifest));
     }
   }
+  // Handed back with the loop's other leftovers before the texts are
+  // joined and the maps resolved.
+  std::vector<OutputKey>().swap(outputs);
+  release_lookup_indexes(graph);
   return assembly.finish(registry, result);
 }
 

@@ -15,8 +15,11 @@ namespace velto::i18n {
 
 // Fills `artifacts`, `manifest`, `source_maps` and `stats.linked_outputs`
 // of the result: each output is checked, selected and lowered per active
-// locale in order, and the first error of any step ends the compile.
-std::optional<I18nError> assemble_outputs(const CatalogGraph& graph, const std::vector<OutputKey>& outputs,
+// locale in order, and the first error of any step ends the compile. Once
+// the loop is done, the outputs and the graph's lookup indexes
+// (`definitions`, `output_sources`) go: the rest of a compile reads only
+// the catalogs, and needs the most memory.
+std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<OutputKey> outputs,
                                           std::vector<std::string> active_locales, const FormatRegistrySpec& registry,
                                           CompileResult& result);
 

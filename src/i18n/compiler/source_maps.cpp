@@ -1,8 +1,10 @@
 #include "i18n/compiler/source_maps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
@@ -31,45 +33,51 @@ std::uint64_t big_endian_word(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string join_bundle_lines(BundleLineMap& lines) {
+BundleJoin::BundleJoin(BundleLineMap& lines) {
+  order_.reserve(lines.size());
+  for (auto& entry : lines) {
+    size_ += entry.first.size() + kSeparator + entry.second.text.size() + 1;
+    order_.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
+  }
+}
+
+void BundleJoin::sort() {
   // Sorted by the first sixteen bytes of the id as two numbers, then the
   // whole id where those tie: the ids share a long prefix, which a string
   // comparison would walk at every step.
-  struct Order {
-    std::uint64_t high;
-    std::uint64_t low;
-    BundleLineMap::value_type* entry;
-  };
-  std::vector<Order> order;
-  order.reserve(lines.size());
-  std::size_t size = 0;
-  for (auto& entry : lines) {
-    size += entry.first.size() + kSeparator + entry.second.text.size() + 1;
-    order.push_back(Order{big_endian_word(entry.first, 0), big_endian_word(entry.first, 8), &entry});
-  }
-  std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+  std::sort(order_.begin(), order_.end(), [](const Order& a, const Order& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     return a.entry->first < b.entry->first;
   });
+}
+
+std::string BundleJoin::text() {
   // Sized once and filled in place: four appends per line would check the
   // capacity four times.
-  std::string joined(size, '\n');
+  std::string joined(size_, '\n');
   char* out = joined.data();
   const auto put = [&out](std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     out += bytes.size();
   };
-  for (const Order& item : order) {
+  for (const Order& item : order_) {
     BundleLine& line = item.entry->second;
     line.offset = static_cast<std::uint64_t>(out - joined.data());
     put(item.entry->first);
     put(" = ");
     put(line.text);
     ++out;  // the line feed the fill left there
-    std::string().swap(line.text);
+    line.text = {};
   }
+  std::vector<Order>().swap(order_);
   return joined;
+}
+
+std::string join_bundle_lines(BundleLineMap& lines) {
+  BundleJoin join(lines);
+  join.sort();
+  return join.text();
 }
 
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,
@@ -94,8 +102,8 @@ std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
   const PendingSourceMapEntry& e = (*entries)[index];
   std::size_t h = std::hash<const void*>{}(e.line);
   const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-  mix(std::hash<std::string_view>{}(e.authored->path));
-  mix(std::hash<const void*>{}(e.kind));
+  mix(std::hash<std::string_view>{}(e.authored().path));
+  mix(std::hash<const void*>{}(&e.kind()));
   mix(e.authored_start);
   mix(e.authored_end);
   mix(e.pattern_start);
@@ -107,10 +115,36 @@ std::size_t PendingSourceMaps::KeyHash::operator()(std::size_t index) const {
 bool PendingSourceMaps::KeyEqual::operator()(std::size_t a, std::size_t b) const {
   const PendingSourceMapEntry& x = (*entries)[a];
   const PendingSourceMapEntry& y = (*entries)[b];
-  return x.line == y.line && x.kind == y.kind && x.authored_start == y.authored_start &&
+  return x.line == y.line && &x.kind() == &y.kind() && x.authored_start == y.authored_start &&
          x.authored_end == y.authored_end && x.pattern_start == y.pattern_start && x.pattern_end == y.pattern_end &&
-         x.authored->path == y.authored->path;
+         (x.origin == y.origin || x.authored().path == y.authored().path);
 }
+
+const PendingSourceOrigin* PendingSourceMaps::origin(const std::string& locale, const CheckedCatalog& catalog,
+                                                     std::string_view kind) {
+  const OriginPlace place(&locale, &catalog);
+  if (last_origins_ == nullptr || place != last_place_) {
+    last_origins_ = &origins_by_place_[place];
+    last_place_ = place;
+  }
+  for (const PendingSourceOrigin* known : *last_origins_) {
+    if (*known->kind == kind) return known;
+  }
+  const PendingSourceOrigin* made = &origins_.emplace_back(PendingSourceOrigin{&locale, &catalog, intern(kind)});
+  last_origins_->push_back(made);
+  return made;
+}
+
+namespace {
+
+// An offset of a pending record; past 32 bits (a lowered pattern of 4 GiB)
+// the compile is refused as too large.
+std::uint32_t narrow_offset(std::uint64_t offset) {
+  if (offset > UINT32_MAX) throw std::length_error("compiled pattern longer than 4 GiB");
+  return static_cast<std::uint32_t>(offset);
+}
+
+}  // namespace
 
 PendingSourceMaps::PendingSourceMaps() : seen_(0, KeyHash{&entries_}, KeyEqual{&entries_}) {}
 
@@ -139,15 +173,13 @@ void PendingSourceMaps::collect(const LoweredPattern& lowered, std::string_view 
   line.second.collected = true;
   for (const GeneratedOperation& operation : lowered.operations) {
     PendingSourceMapEntry entry;
-    entry.generated_locale = &bundle.first;
     entry.line = &line;
-    entry.authored = &catalog;
-    entry.kind = intern(operation.kind);
-    entry.authored_start = operation.authored_start;
-    entry.authored_end = operation.authored_end;
-    entry.pattern_start = operation.generated_start;
-    entry.pattern_end = operation.generated_end;
-    entries_.push_back(std::move(entry));
+    entry.origin = origin(bundle.first, catalog, operation.kind);
+    entry.authored_start = narrow_offset(operation.authored_start);
+    entry.authored_end = narrow_offset(operation.authored_end);
+    entry.pattern_start = narrow_offset(operation.generated_start);
+    entry.pattern_end = narrow_offset(operation.generated_end);
+    entries_.push_back(entry);
     if (repeats_earlier(entries_.size() - 1, call_begin, fresh_line)) {
       entries_.pop_back();
       continue;
@@ -165,9 +197,9 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   const std::string* text_locale = nullptr;
   const std::string* last_text = nullptr;
   const auto text_of = [&](const PendingSourceMapEntry& record) -> const std::string* {
-    if (record.generated_locale == text_locale) return last_text;
-    const auto found = artifacts.find(*record.generated_locale);
-    text_locale = record.generated_locale;
+    if (&record.generated_locale() == text_locale) return last_text;
+    const auto found = artifacts.find(record.generated_locale());
+    text_locale = &record.generated_locale();
     last_text = found == artifacts.end() ? nullptr : &found->second;
     return last_text;
   };
@@ -178,7 +210,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
 
   // The locales ranked once, so that the sort compares numbers.
   std::unordered_map<const std::string*, std::uint32_t> locale_ranks;
-  for (const PendingSourceMapEntry& record : pending) locale_ranks.emplace(record.generated_locale, 0);
+  for (const PendingSourceMapEntry& record : pending) locale_ranks.emplace(&record.generated_locale(), 0);
   std::vector<const std::string*> locales;
   locales.reserve(locale_ranks.size());
   for (const auto& entry : locale_ranks) locales.push_back(entry.first);
@@ -211,20 +243,23 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     last = Last{key, &at->second};  // a node, which stays put
     return at->second;
   };
-  Last last_id, last_path, last_locale;
+  Last last_path, last_locale;
 
   // Every map is made in record order, where the records, their lines and
   // their interned texts lie about as they were made; only the finished
   // maps are then put in order. Each record's sort key holds what the
   // order reads, so the sort never goes back to the records.
+  // 32 bytes: the record number and both starts take 32 bits, as the
+  // records' offsets do.
   struct SortKey {
     std::uint32_t locale;
+    std::uint32_t record;
     std::uint64_t line;  // a bundle's lines were joined in ascending internal id
     const std::string* path;
-    std::uint64_t authored_start;
-    std::uint64_t pattern_start;
-    std::size_t record;
+    std::uint32_t authored_start;
+    std::uint32_t pattern_start;
   };
+  if (pending.size() > UINT32_MAX) throw std::length_error("too many source maps");
   std::vector<SortKey> keys;
   keys.reserve(pending.size());
   std::vector<SourceMapEntry> maps;
@@ -235,7 +270,7 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
   const LineIndex* generated_lines = nullptr;
   for (const PendingSourceMapEntry& record : pending) {
     const std::string_view detail_text = record.detail == nullptr ? std::string_view() : record.detail->view();
-    if (auto error = check_format_operation(registry, *record.kind, detail_text)) return std::move(*error);
+    if (auto error = check_format_operation(registry, record.kind(), detail_text)) return std::move(*error);
     const std::string* text = text_of(record);
     if (text == nullptr) {
       return I18nError::make(I18nErrorCode::InternalSourceMap,
@@ -247,15 +282,15 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
       return I18nError::make(I18nErrorCode::InternalSourceMap, "generated operation range " + std::to_string(start) +
                                                                    ".." + std::to_string(end) + " is invalid");
     }
-    if (record.generated_locale != ranked_locale) {
-      ranked_locale = record.generated_locale;
+    if (&record.generated_locale() != ranked_locale) {
+      ranked_locale = &record.generated_locale();
       rank = locale_ranks[ranked_locale];
     }
-    keys.push_back(SortKey{rank, record.line->second.offset, &record.authored->path, record.authored_start,
-                           record.pattern_start, maps.size()});
-    const LineIndex* known = authored_lines.find(*record.authored);
-    const LineColumn authored =
-        (known != nullptr ? *known : index_of(record.authored->source)).at(record.authored_start);
+    const CheckedCatalog& catalog = record.authored();
+    keys.push_back(SortKey{rank, static_cast<std::uint32_t>(maps.size()), record.line->second.offset, &catalog.path,
+                           record.authored_start, record.pattern_start});
+    const LineIndex* known = authored_lines.find(catalog);
+    const LineColumn authored = (known != nullptr ? *known : index_of(catalog.source)).at(record.authored_start);
     if (text != generated_text) {
       generated_text = text;
       generated_lines = &index_of(*text);
@@ -263,13 +298,11 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     const LineColumn generated = generated_lines->at(start);
     std::optional<SharedString> detail;
     if (record.detail != nullptr) detail = *record.detail;
-    // The line's own share of its id, which the manifest entries hold too.
-    const SharedString& id =
-        record.line->second.id.empty() ? share(record.line, record.line->first, last_id) : record.line->second.id;
-    maps.push_back(SourceMapEntry{*record.output, id, share(record.authored, record.authored->path, last_path),
+    // The line's own share of its id (its key), which the manifest entries hold too.
+    maps.push_back(SourceMapEntry{*record.output, record.line->first, share(&catalog, catalog.path, last_path),
                                   record.authored_start, record.authored_end, authored.line, authored.column,
-                                  share(record.generated_locale, *record.generated_locale, last_locale), start, end,
-                                  generated.line, generated.column, *record.kind, std::move(detail)});
+                                  share(&record.generated_locale(), record.generated_locale(), last_locale), start, end,
+                                  generated.line, generated.column, record.kind(), std::move(detail)});
   }
 
   // Generated locale, internal id, authored path, authored start, then
@@ -295,11 +328,11 @@ I18nResult<std::vector<SourceMapEntry>> resolve_source_maps(const std::deque<Pen
     while (keys[to].record != at) {
       const std::size_t from = keys[to].record;
       maps[to] = std::move(maps[from]);
-      keys[to].record = to;
+      keys[to].record = static_cast<std::uint32_t>(to);
       to = from;
     }
     maps[to] = std::move(held);
-    keys[to].record = to;
+    keys[to].record = static_cast<std::uint32_t>(to);
   }
   return maps;
 }

@@ -32,40 +32,75 @@ namespace velto::i18n {
 // never searched for, so a text that holds another entry's id cannot move
 // its map.
 struct BundleLine {
-  std::string text;
+  // Views a copy its owner keeps until the join (the assembly's arena of
+  // the bundle's texts: one block per many lines, not a heap string each).
+  std::string_view text;
   std::uint64_t offset = 0;
-  // The internal id as a share, for the manifest entries and source maps
-  // that name it; the line's key in its map views this copy.
-  SharedString id;
   // Set once PendingSourceMaps has collected records for the line: the
   // collection's bookkeeping, not part of the line.
   mutable bool collected = false;
 };
 // Internal id -> line; hashed while the lines come in (the ids are digests,
 // so order would cost a comparison of their long common prefix at every
-// level), sorted once when joined. A key views text that outlives the map:
-// the line's own `id`, or a caller's.
-using BundleLineMap = StableNodeMap<std::string_view, BundleLine, TextHash>;
+// level), sorted once when joined. The key is the id's share, which the
+// manifest entries and source maps that name the line hold too; it is
+// looked up by any text.
+using BundleLineMap = StableNodeMap<SharedString, BundleLine, TextHash>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
 // The lines ("id = text\n") in ascending internal id, nothing between;
-// records each line's offset and releases its text as it is copied.
+// records each line's offset and lets go of its text as it is copied
+// (the owner of the texts may free them once this returns).
 std::string join_bundle_lines(BundleLineMap& lines);
+
+// The same in steps: made, it holds the order of the lines; `sort` puts
+// them in order without asking the allocator for anything, so it can run
+// while another thread walks the heap; `text` then copies them into a text
+// of its own size and lets the order go.
+class BundleJoin {
+ public:
+  explicit BundleJoin(BundleLineMap& lines);
+  void sort();
+  std::string text();
+
+ private:
+  struct Order {
+    std::uint64_t high;  // the id's first sixteen bytes, big-endian
+    std::uint64_t low;
+    BundleLineMap::value_type* entry;
+  };
+  std::vector<Order> order_;
+  std::size_t size_ = 0;
+};
+
+// Where a run of pending records comes from: the bundle locale they were
+// generated in, the catalog they were authored in and the operation's
+// kind. A compile has a handful of these, which its records share.
+struct PendingSourceOrigin {
+  const std::string* generated_locale = nullptr;  // a key of BundleLines
+  const CheckedCatalog* authored = nullptr;       // path and source
+  const SharedString* kind = nullptr;             // interned
+};
 
 // One generated operation awaiting resolution into a SourceMapEntry. The
 // pointers refer to the assembly's bundle lines and the graph's catalogs,
-// which outlive it.
+// which outlive it. A compile keeps one per operation until the end, so it
+// is kept small: the offsets take 32 bits (a source, and so one of its
+// patterns' authored ranges, is under 4 GiB; a lowered pattern past that
+// is refused as too large) and the rest is shared.
 struct PendingSourceMapEntry {
-  const SharedString* output = nullptr;             // interned by PendingSourceMaps
-  const std::string* generated_locale = nullptr;    // a key of BundleLines
   const BundleLineMap::value_type* line = nullptr;  // internal id and its line
-  const CheckedCatalog* authored = nullptr;         // path and source
-  const SharedString* kind = nullptr;               // interned
+  const PendingSourceOrigin* origin = nullptr;      // owned by PendingSourceMaps
+  const SharedString* output = nullptr;             // interned by PendingSourceMaps
   const SharedString* detail = nullptr;             // interned; nullptr when there is none
-  std::uint64_t authored_start = 0;
-  std::uint64_t authored_end = 0;
-  std::uint64_t pattern_start = 0;  // relative to the lowered pattern text
-  std::uint64_t pattern_end = 0;
+  std::uint32_t authored_start = 0;
+  std::uint32_t authored_end = 0;
+  std::uint32_t pattern_start = 0;  // relative to the lowered pattern text
+  std::uint32_t pattern_end = 0;
+
+  const std::string& generated_locale() const { return *origin->generated_locale; }
+  const CheckedCatalog& authored() const { return *origin->authored; }
+  const SharedString& kind() const { return *origin->kind; }
 };
 
 // DATETIME is not available yet; a number operation's profile must exist.
@@ -92,6 +127,8 @@ class PendingSourceMaps {
   // The output names, kinds and details the records point at, each
   // already the share that the resolved maps hold.
   const SharedString* intern(std::string_view text) { return &texts_.share(text); }
+  // The origin of a record of `kind`, made once.
+  const PendingSourceOrigin* origin(const std::string& locale, const CheckedCatalog& catalog, std::string_view kind);
 
   struct KeyHash {
     const std::deque<PendingSourceMapEntry>* entries;
@@ -113,6 +150,13 @@ class PendingSourceMaps {
   std::unordered_set<std::size_t, KeyHash, KeyEqual> seen_;
   bool indexed_ = false;
   SharedStringPool texts_;
+  std::deque<PendingSourceOrigin> origins_;  // stay put as more come
+  // (locale, catalog) -> its origins, one per kind; the one collected last
+  // kept at hand.
+  using OriginPlace = std::pair<const std::string*, const CheckedCatalog*>;
+  std::map<OriginPlace, std::vector<const PendingSourceOrigin*>> origins_by_place_;
+  OriginPlace last_place_;
+  std::vector<const PendingSourceOrigin*>* last_origins_ = nullptr;
 };
 
 // Format checks in record order, then the generated ranges and the lines

@@ -3,9 +3,12 @@
 // through one open-addressed array of (hash, entry) of a power-of-two
 // size. A compile adds one entry per compiled line: a node map would
 // allocate each one apart and divide for its bucket at every lookup.
+// A slot is 32 bits of the hash and the entry's number: 8 bytes, not 24,
+// in an array that holds a third of its slots empty.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -84,15 +87,16 @@ class StableNodeMap {
   // The entry of `key`, added with a default value when missing; true when added.
   template <class Key>
   std::pair<iterator, bool> try_emplace(Key&& key) {
-    const std::size_t hash = Hash{}(key);
-    if (const Slot* found = find_slot(key, hash)) return {iterator(this, found->index), false};
+    const std::uint32_t hash = fold(Hash{}(key));
+    if (const Slot* found = find_slot(key, hash)) return {iterator(this, found->index()), false};
+    if (size_ >= kMaxEntries) throw std::length_error("StableNodeMap: too many entries");
     if (size_ + 1 > slots_.size() / 4 * 3) reserve(size_ + 1);
     const std::size_t index = size_;
     if (index % kChunk == 0) chunks_.push_back(std::make_unique<Chunk>());
     ::new (static_cast<void*>(&entry(index)))
         value_type(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::forward_as_tuple());
     ++size_;
-    place(Slot{hash, index, true});
+    place(Slot{hash, static_cast<std::uint32_t>(index + 1)});
     return {iterator(this, index), true};
   }
   template <class Key>
@@ -102,8 +106,8 @@ class StableNodeMap {
 
   template <class Key>
   iterator find(const Key& key) const {
-    const Slot* found = find_slot(key, Hash{}(key));
-    return found == nullptr ? end() : iterator(this, found->index);
+    const Slot* found = find_slot(key, fold(Hash{}(key)));
+    return found == nullptr ? end() : iterator(this, found->index());
   }
   template <class Key>
   V& at(const Key& key) const {
@@ -125,11 +129,20 @@ class StableNodeMap {
   struct Chunk {
     alignas(value_type) unsigned char bytes[kChunk * sizeof(value_type)];
   };
+  // Entry numbers are kept one up, so that zero marks an empty slot.
+  static constexpr std::size_t kMaxEntries = UINT32_MAX - 1;
   struct Slot {
-    std::size_t hash = 0;
-    std::size_t index = 0;
-    bool used = false;
+    std::uint32_t hash = 0;
+    std::uint32_t number = 0;  // entry index + 1; 0 when empty
+    bool used() const { return number != 0; }
+    std::size_t index() const { return number - 1; }
   };
+  // Entries are numbered in 32 bits, and so is the hash kept beside them:
+  // it places and tells apart about as well as all of it (the high half is
+  // folded in), and equal hashes are told apart by the keys.
+  static std::uint32_t fold(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) ^ (static_cast<std::uint64_t>(hash) >> 32));
+  }
 
   value_type& entry(std::size_t index) const {
     auto* first = reinterpret_cast<value_type*>(chunks_[index / kChunk]->bytes);
@@ -137,26 +150,26 @@ class StableNodeMap {
   }
 
   template <class Key>
-  const Slot* find_slot(const Key& key, std::size_t hash) const {
+  const Slot* find_slot(const Key& key, std::uint32_t hash) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (!slot.used) return nullptr;
-      if (slot.hash == hash && Equal{}(entry(slot.index).first, key)) return &slot;
+      if (!slot.used()) return nullptr;
+      if (slot.hash == hash && Equal{}(entry(slot.index()).first, key)) return &slot;
     }
   }
   void place(const Slot& slot) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
+    while (slots_[i].used()) i = (i + 1) & mask;
     slots_[i] = slot;
   }
   void rehash(std::size_t capacity) {
     std::vector<Slot> old(capacity);
     old.swap(slots_);
     for (const Slot& slot : old) {
-      if (slot.used) place(slot);
+      if (slot.used()) place(slot);
     }
   }
 

@@ -294,7 +294,53 @@ TEST(PendingSourceMaps, RepeatedRecordsOfALineAreDroppedFirstKept) {
   PendingSourceMaps fresh;
   fresh.collect(many, "many", bundle, c, catalog);
   EXPECT_EQ(fresh.entries().size(), 41u);
-  EXPECT_EQ(*fresh.entries().back().kind, "slot");
+  EXPECT_EQ(fresh.entries().back().kind(), "slot");
+}
+
+// Records share their origin (bundle locale, authored catalog, kind): each
+// keeps its own however collections of different bundles and catalogs
+// interleave, and the same kind of one place is one origin.
+TEST(PendingSourceMaps, RecordsKeepTheirOwnLocaleCatalogAndKind) {
+  CheckedCatalog en_catalog, de_catalog;
+  en_catalog.path = "app/en.ftl";
+  de_catalog.path = "app/de.ftl";
+  BundleLines lines;
+  auto& en = *lines.try_emplace("en").first;
+  auto& de = *lines.try_emplace("de").first;
+  const auto op = [](std::uint64_t start, std::string kind) {
+    return GeneratedOperation{std::move(kind), std::nullopt, start, start + 1, start, start + 1};
+  };
+  const LoweredPattern lowered{"", {op(1, "scalar"), op(2, "number"), op(3, "scalar")}};
+  struct Case {
+    BundleLines::value_type* bundle;
+    const char* id;
+    const CheckedCatalog* catalog;
+  };
+  const std::vector<Case> cases = {{&en, "velto-a", &en_catalog},
+                                   {&de, "velto-b", &de_catalog},
+                                   {&de, "velto-c", &en_catalog},
+                                   {&en, "velto-d", &en_catalog},
+                                   {&en, "velto-e", &de_catalog}};
+  PendingSourceMaps pending;
+  for (const Case& c : cases) {
+    const auto& line = *c.bundle->second.try_emplace(c.id).first;
+    pending.collect(lowered, c.id, *c.bundle, line, *c.catalog);
+  }
+  ASSERT_EQ(pending.entries().size(), cases.size() * 3);
+  for (std::size_t i = 0; i < pending.entries().size(); ++i) {
+    const PendingSourceMapEntry& record = pending.entries()[i];
+    const Case& c = cases[i / 3];
+    EXPECT_EQ(record.generated_locale(), c.bundle->first) << i;
+    EXPECT_EQ(&record.authored(), c.catalog) << i;
+    EXPECT_EQ(record.kind(), i % 3 == 1 ? "number" : "scalar") << i;
+    EXPECT_EQ(*record.output, c.id) << i;
+    EXPECT_EQ(record.line->first, c.id) << i;
+    EXPECT_EQ(record.authored_start, i % 3 + 1) << i;
+  }
+  // en/en.ftl met twice: its scalar records share one origin.
+  EXPECT_EQ(pending.entries()[0].origin, pending.entries()[2].origin);
+  EXPECT_EQ(pending.entries()[0].origin, pending.entries()[9].origin);
+  EXPECT_NE(pending.entries()[0].origin, pending.entries()[12].origin);
 }
 
 }  // namespace

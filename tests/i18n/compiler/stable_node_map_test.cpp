@@ -3,6 +3,7 @@
 // were added, and are destroyed with the map.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,38 @@ TEST(StableNodeMap, EntriesStayPutAndKeepTheirOrderAsTheMapGrows) {
   }
   EXPECT_TRUE(map.find(std::string_view("velto-1000")) == map.end());
   EXPECT_THROW(map.at(std::string_view("missing")), std::out_of_range);
+}
+
+// The index keeps 32 bits of each hash: keys whose hashes agree there, or
+// agree entirely, are still told apart by the keys themselves.
+TEST(StableNodeMap, KeysWithCollidingHashesAreToldApart) {
+  struct SameHash {
+    std::size_t operator()(std::string_view) const { return 42; }
+  };
+  struct HighBitsOnly {
+    // Differs only above bit 32, which the index folds into the low half.
+    std::size_t operator()(std::string_view key) const {
+      return static_cast<std::size_t>(static_cast<std::uint64_t>(key.size()) << 32 | 7);
+    }
+  };
+  std::vector<std::string> keys;
+  for (int i = 0; i < 300; ++i)
+    keys.push_back(std::string(static_cast<std::size_t>(i % 40 + 1), 'k') + std::to_string(i));
+  StableNodeMap<std::string_view, int, SameHash> same;
+  StableNodeMap<std::string_view, int, HighBitsOnly> high;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(same.try_emplace(std::string_view(keys[i])).second) << keys[i];
+    ASSERT_TRUE(high.try_emplace(std::string_view(keys[i])).second) << keys[i];
+    same.at(keys[i]) = static_cast<int>(i);
+    high.at(keys[i]) = static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(same.at(keys[i]), static_cast<int>(i)) << keys[i];
+    EXPECT_EQ(high.at(keys[i]), static_cast<int>(i)) << keys[i];
+    EXPECT_FALSE(same.try_emplace(std::string_view(keys[i])).second);
+  }
+  EXPECT_TRUE(same.find(std::string_view("absent")) == same.end());
+  EXPECT_TRUE(high.find(std::string_view("absent")) == high.end());
 }
 
 TEST(StableNodeMap, ValuesAreDestroyedWithTheMapOrOnClear) {
