@@ -1,5 +1,8 @@
 #include "i18n/compiler/compile_driver.h"
 
+#include <future>
+#include <optional>
+#include <system_error>
 #include <unordered_set>
 
 #include "crypto/sha256.h"
@@ -19,6 +22,10 @@ namespace velto::i18n {
 namespace {
 
 using DeclaredLocales = std::unordered_set<std::string_view>;
+
+// Outputs from which the warnings are gathered on a thread of their own:
+// below, the thread would cost more than it saves.
+constexpr std::size_t kReportBesideOutputs = 1024;
 
 // Steps 4 to 7: every locale canonical, active ones once, fallbacks only
 // between declared locales and without repeats in one chain.
@@ -107,16 +114,32 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
   I18nResult<CatalogGraph> graph = check_packages_and_owners(request, std::move(catalogs));
   if (!graph) return std::move(graph.error());
 
-  I18nResult<std::vector<CompilerDiagnostic>> diagnostics = report_missing_param_types(graph.value());
-  if (!diagnostics) return std::move(diagnostics.error());
-  result.diagnostics = std::move(diagnostics.value());
-
   const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
   index_output_sources(graph.value(), outputs);
-  if (auto error = assemble_outputs(graph.value(), outputs, std::move(request.active_locales),
-                                    registry.value().registry, result)) {
-    return std::move(*error);
+  // From here the graph is only read. The warnings need nothing of the
+  // output loop, nor it of them: a large graph's are gathered beside it,
+  // and their error still comes before any of the loop's.
+  const CatalogGraph& checked_graph = graph.value();
+  std::future<I18nResult<std::vector<CompilerDiagnostic>>> reporting;
+  if (outputs.size() >= kReportBesideOutputs) {
+    try {
+      reporting =
+          std::async(std::launch::async, [&checked_graph] { return report_missing_param_types(checked_graph); });
+    } catch (const std::system_error&) {
+      // No thread to be had: reported here first.
+    }
   }
+  std::optional<I18nResult<std::vector<CompilerDiagnostic>>> diagnostics;
+  if (!reporting.valid()) {
+    diagnostics.emplace(report_missing_param_types(checked_graph));
+    if (!*diagnostics) return std::move(diagnostics->error());
+  }
+  std::optional<I18nError> assembled =
+      assemble_outputs(checked_graph, outputs, std::move(request.active_locales), registry.value().registry, result);
+  if (reporting.valid()) diagnostics.emplace(reporting.get());
+  if (!*diagnostics) return std::move(diagnostics->error());
+  if (assembled) return std::move(*assembled);
+  result.diagnostics = std::move(diagnostics->value());
 
   result.formats = std::move(request.formats);
   result.formats_revision = std::move(registry.value().revision);
