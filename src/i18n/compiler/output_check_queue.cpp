@@ -20,18 +20,21 @@ constexpr std::size_t kAhead = 4;
 // and its contract is a share of the state's.
 void reach_contracts(GraphCheckState& state, const OutputKey& output, QueuedCheck& check) {
   const SelectedDefinitions& definitions = check.checked.selection.definitions;
-  check.reached.resize(definitions.size());
+  if (definitions.size() < 2) return;
+  check.reached.reserve(definitions.size() - 1);
   std::size_t at = 0;
   for (const auto& [key, index] : definitions) {
-    QueuedCheck::Reached& reached = check.reached[at++];
-    if (key == output) continue;
-    ReusedStack stack(state);
-    I18nResult<const ParameterInterface*> inferred = infer_message_params(state, key, stack.get());
-    if (!inferred) {
-      reached.error = std::move(inferred.error());
-    } else {
-      reached.contract = state.shared_contract(key);
+    if (!(key == output)) {
+      QueuedCheck::Reached& reached = check.reached.emplace_back();
+      reached.at = at;
+      I18nResult<const ParameterInterface*> inferred = infer_known_or_anew(state, key);
+      if (!inferred) {
+        reached.error = std::move(inferred.error());
+      } else {
+        reached.contract = state.shared_contract(key);
+      }
     }
+    ++at;
   }
 }
 
@@ -41,11 +44,12 @@ I18nResult<ParameterContract> QueuedCheck::contract_of(const OutputKey& key) con
   const SelectedDefinitions& definitions = checked.selection.definitions;
   const auto found = definitions.find(key);
   const auto at = static_cast<std::size_t>(found - definitions.begin());
-  if (found == definitions.end() || at >= reached.size()) {
-    return internal_graph_error("contract of " + output_name(key) + " is not checked");
+  for (const Reached& known : reached) {
+    if (found == definitions.end() || known.at != at) continue;
+    if (known.error) return *known.error;
+    return known.contract.get();
   }
-  if (reached[at].error) return *reached[at].error;
-  return reached[at].contract.get();
+  return internal_graph_error("contract of " + output_name(key) + " is not checked");
 }
 
 OutputCheckQueue::OutputCheckQueue(GraphCheckState& state, const std::vector<OutputKey>& outputs,

@@ -28,9 +28,10 @@ struct QueuedCheck {
   // When set, the error that ends the loop here, and nothing else is set.
   std::optional<I18nError> error;
   CheckedOutput checked;
-  // What infer_output_contract gives for each key of the selection, in the
-  // selection's order; the slot of the output itself is left empty.
+  // What infer_output_contract gives for each key of the selection other
+  // than the output (most selections have none), in the selection's order.
   struct Reached {
+    std::size_t at = 0;  // the key's place in the selection
     std::optional<I18nError> error;
     SharedMap<ParameterContract> contract;
   };

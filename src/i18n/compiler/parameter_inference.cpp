@@ -178,6 +178,12 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
   return state.remember_interface(output, std::move(interface), source_index);
 }
 
+I18nResult<const ParameterInterface*> infer_known_or_anew(GraphCheckState& state, const OutputKey& output) {
+  if (const ParameterInterface* known = state.inferred_interface(output)) return known;
+  ReusedStack stack(state);
+  return infer_message_params(state, output, stack.get());
+}
+
 I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, std::size_t catalog_index,
                                                         const std::string& term, ReferenceStack& stack,
                                                         std::string_view message_id) {
