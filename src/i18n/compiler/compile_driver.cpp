@@ -114,8 +114,7 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
   I18nResult<CatalogGraph> graph = check_packages_and_owners(request, std::move(catalogs));
   if (!graph) return std::move(graph.error());
 
-  const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
-  index_output_sources(graph.value(), outputs);
+  const std::vector<OutputKey> outputs = index_public_outputs(graph.value());
   // From here the graph is only read. The warnings need nothing of the
   // output loop, nor it of them: a large graph's are gathered beside it,
   // and their error still comes before any of the loop's.
