@@ -1,9 +1,10 @@
 // The checks of the output loop, run ahead of the lowering: check_output for
 // each active locale and output in loop order, with the contracts of the
 // other keys each selection reaches, handed over in batches from a thread
-// of their own (or made on the caller's thread when no thread is to be
-// had). The checks read and fill only the state; the lowering reads only
-// what they hand over, so the two run side by side.
+// of their own (made on the caller's thread instead when they fit in one
+// batch or no thread is to be had). The checks read and fill only the
+// state; the lowering reads only what they hand over, so the two run side
+// by side.
 #pragma once
 
 #include <condition_variable>
