@@ -89,8 +89,7 @@ std::optional<I18nError> select_locale_candidates(GraphCheckState& state, std::s
   if (auto error = stack.push(output)) return error;
 
   // The contract comes from the owner's source, with a stack of its own.
-  ReusedStack inference_stack(state);
-  I18nResult<const ParameterInterface*> contract = infer_message_params(state, output, inference_stack.get());
+  I18nResult<const ParameterInterface*> contract = infer_known_or_anew(state, output);
   if (!contract) return std::move(contract.error());
   const CheckedCatalog& catalog = graph.catalogs[*chosen];
   // The owner's source pattern has every variable in its interface: only

@@ -1,5 +1,6 @@
 #include "i18n/compiler/compile_driver.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "crypto/sha256.h"
@@ -111,8 +112,7 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
   if (!diagnostics) return std::move(diagnostics.error());
   result.diagnostics = std::move(diagnostics.value());
 
-  std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
-  index_output_sources(graph.value(), outputs);
+  std::vector<OutputKey> outputs = index_public_outputs(graph.value());
   if (auto error = assemble_outputs(graph.value(), std::move(outputs), std::move(request.active_locales),
                                     registry.value().registry, result)) {
     return std::move(*error);

@@ -33,9 +33,9 @@ void index_definitions(CatalogGraph& graph) {
     const CachedCatalog& parsed = graph.catalogs[i].parsed;
     if (!parsed) continue;
     for (const auto& entry : parsed->messages) {
-      auto found = graph.definitions.find(entry.first);
-      if (found == graph.definitions.end()) {
-        found = graph.definitions.emplace(entry.first, CatalogGraph::Definitions{}).first;
+      // One lookup whether the id is new or met in an earlier catalog.
+      const auto [found, added] = graph.definitions.try_emplace(entry.first);
+      if (added) {
         // Sized once for the catalogs still to come (a few locales and
         // layers define most ids), not grown a step per catalog.
         const std::size_t room = std::min<std::size_t>(graph.catalogs.size() - i, kDefinitionRoom);

@@ -10,17 +10,7 @@ namespace {
 
 constexpr std::size_t kIdDigits = 20;
 
-// The digest input of an id: its parts joined by NUL bytes, in a buffer
-// kept per thread (one id is made per compiled entry).
-std::string& id_input() {
-  thread_local std::string input;
-  // A huge path or id once must not stay resident on the thread.
-  if (input.capacity() > (std::size_t{1} << 16)) std::string().swap(input);
-  input.clear();
-  return input;
-}
-
-std::string_view derived_id(std::string_view prefix, const std::string& input, InternalIdBuffer& out) {
+std::string_view derived_id(std::string_view prefix, std::string_view input, InternalIdBuffer& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   static_assert(sizeof("velto-term-") - 1 + kIdDigits <= std::tuple_size_v<InternalIdBuffer>);
   const crypto::Sha256Digest digest = crypto::sha256(input);
@@ -32,26 +22,26 @@ std::string_view derived_id(std::string_view prefix, const std::string& input, I
   return std::string_view(out.data(), static_cast<std::size_t>(at - out.data()));
 }
 
+// The digest input of an id: its parts joined by NUL bytes (the name and
+// attribute by a dot), written on the stack when short, as nearly all are
+// (one id is made per compiled entry).
 std::string_view derived_id(std::string_view prefix, std::string_view version, std::string_view bundle_locale,
                             std::string_view name, const std::string* attribute, const CheckedCatalog& catalog,
                             InternalIdBuffer& out) {
-  std::string& input = id_input();
-  for (std::string_view part : {version, bundle_locale}) {
-    input += part;
-    input += '\0';
-  }
-  input += name;
-  if (attribute != nullptr) {
-    input += '.';
-    input += *attribute;
-  }
-  input += '\0';
-  for (std::string_view part : {std::string_view(catalog.package), std::string_view(catalog.layer)}) {
-    input += part;
-    input += '\0';
-  }
-  input += catalog.path;
-  return derived_id(prefix, input, out);
+  const std::string_view dot_attribute = attribute != nullptr ? std::string_view(".") : std::string_view();
+  const std::string_view attribute_text = attribute != nullptr ? std::string_view(*attribute) : std::string_view();
+  const std::string_view nul("\0", 1);
+  const std::string_view parts[] = {version,        nul, bundle_locale,   nul, name,          dot_attribute,
+                                    attribute_text, nul, catalog.package, nul, catalog.layer, nul,
+                                    catalog.path};
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  char on_stack[256];
+  std::string on_heap;
+  char* const input = size <= sizeof(on_stack) ? on_stack : (on_heap.resize(size), on_heap.data());
+  char* at = input;
+  for (const std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
+  return derived_id(prefix, std::string_view(input, size), out);
 }
 
 }  // namespace

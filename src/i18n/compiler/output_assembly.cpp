@@ -6,6 +6,7 @@
 
 #include "i18n/compiler/bundle_assembly.h"
 #include "i18n/compiler/graph_check_state.h"
+#include "i18n/compiler/output_check_queue.h"
 #include "i18n/compiler/output_checks.h"
 #include "i18n/compiler/output_contracts.h"
 
@@ -35,12 +36,16 @@ std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<Outpu
   CatalogLineIndexes lines(graph);
   BundleAssembly assembly(graph, &lines);
   {
-    // The inferred interfaces go before the texts are joined.
-    GraphCheckState state(graph, &lines);
+    // The inferred interfaces go before the texts are joined. The checks
+    // run ahead on a thread of their own, with line indexes of their own
+    // (an index is for one thread at a time).
+    GraphCheckState state(graph);
     // Numbered up front, so that each output's fallback memo is sized once.
     for (const std::string& locale : active_locales) state.locale_number(locale);
-    const BundleAssembly::ContractOf contract_of = [&state](const OutputKey& key) {
-      return infer_output_contract(state, key);
+    OutputCheckQueue checks(state, outputs, active_locales);
+    const QueuedCheck* current = nullptr;
+    const BundleAssembly::ContractOf contract_of = [&current](const OutputKey& key) {
+      return current->contract_of(key);
     };
     // Entries share equal contracts: an output's contract and interface
     // are one share in every locale, and equal contracts of different
@@ -53,16 +58,17 @@ std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<Outpu
       entries.reserve(outputs.size());
       for (std::size_t number = 0; number < outputs.size(); ++number) {
         const OutputKey& output = outputs[number];
-        state.focus(number, output);
-        I18nResult<CheckedOutput> checked = check_output(state, locale, output);
-        if (!checked) return std::move(checked.error());
+        QueuedCheck& check = checks.next();
+        if (check.error) return std::move(*check.error);
+        current = &check;
+        CheckedOutput& checked = check.checked;
         SharedMap<ParameterContract>& contract = folded_contracts[number];
-        if (!kept_contracts[number].shares(checked.value().contract)) {
-          kept_contracts[number] = checked.value().contract;
-          contract = *contracts.insert(checked.value().contract).first;
+        if (!kept_contracts[number].shares(checked.contract)) {
+          kept_contracts[number] = checked.contract;
+          contract = *contracts.insert(checked.contract).first;
         }
-        I18nResult<ManifestEntry> entry = assembly.add_output(
-            number, output, checked.value().selection, std::move(checked.value().interface), contract, contract_of);
+        I18nResult<ManifestEntry> entry =
+            assembly.add_output(number, output, checked.selection, std::move(checked.interface), contract, contract_of);
         if (!entry) return std::move(entry.error());
         entries.emplace_back(output_name(output), std::move(entry.value()));
         ++result.stats.linked_outputs;

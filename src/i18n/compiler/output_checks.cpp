@@ -11,8 +11,7 @@ namespace velto::i18n {
 I18nResult<CheckedOutput> check_output(GraphCheckState& state, std::string_view active_locale,
                                        const OutputKey& output) {
   CheckedOutput checked;
-  ReusedStack stack(state);
-  I18nResult<const ParameterInterface*> inferred = infer_message_params(state, output, stack.get());
+  I18nResult<const ParameterInterface*> inferred = infer_known_or_anew(state, output);
   if (!inferred) return std::move(inferred.error());
   const SharedMap<ParameterInterface>* interface = state.shared_interface(output);
   if (interface == nullptr) return internal_graph_error("interface of " + output_name(output) + " is not kept");

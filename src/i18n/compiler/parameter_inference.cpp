@@ -54,16 +54,16 @@ struct OwnInterface {
   const fluent::Message& message = *message_entry;
   I18nResult<ParamDeclarations> declarations = parse_param_declarations(message, catalog);
   if (!declarations) return fail(std::move(declarations.error()));
-  std::map<std::string, std::string> declared_types;
-  for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
   // A declaration is used when the output's own pattern uses it: only a
   // message declaring a name its output does not use (most declare none)
   // needs its other patterns walked to find whether it is unused.
   const std::vector<std::string> variables = pattern_variables(*pattern);
-  const bool all_own = std::all_of(declared_types.begin(), declared_types.end(), [&](const auto& declared) {
+  const bool all_own = std::all_of(declarations.value().begin(), declarations.value().end(), [&](const auto& declared) {
     return std::binary_search(variables.begin(), variables.end(), declared.first);
   });
   if (!all_own) {
+    std::map<std::string, std::string> declared_types;
+    for (const auto& [name, declaration] : declarations.value()) declared_types.emplace(name, declaration.type_name);
     if (auto error = check_unused_params(message, declared_types, catalog)) return fail(std::move(*error));
   }
 
@@ -176,6 +176,12 @@ I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& stat
   }
   sort_declarations(interface);
   return state.remember_interface(output, std::move(interface), source_index);
+}
+
+I18nResult<const ParameterInterface*> infer_known_or_anew(GraphCheckState& state, const OutputKey& output) {
+  if (const ParameterInterface* known = state.inferred_interface(output)) return known;
+  ReusedStack stack(state);
+  return infer_message_params(state, output, stack.get());
 }
 
 I18nResult<const ParameterInterface*> infer_term_params(GraphCheckState& state, std::size_t catalog_index,

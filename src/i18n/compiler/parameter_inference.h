@@ -22,6 +22,10 @@ namespace velto::i18n {
 I18nResult<const ParameterInterface*> infer_message_params(GraphCheckState& state, const OutputKey& output,
                                                            ReferenceStack& stack);
 
+// The same from an empty stack of the state's, which an output inferred
+// before (most, once the first locale is checked) does not need.
+I18nResult<const ParameterInterface*> infer_known_or_anew(GraphCheckState& state, const OutputKey& output);
+
 // What a private term of catalog `catalog` inherits through the messages it
 // references (it has no variables of its own); `message_id` is the
 // referring message, where errors are located.

@@ -13,4 +13,9 @@ namespace velto::i18n {
 // its source locale, whatever their layer and precedence.
 std::vector<OutputKey> collect_public_outputs(const CatalogGraph& graph);
 
+// The same list, with graph.output_sources filled as index_output_sources
+// (owner_sources.h) fills it for the list: one walk over the owners'
+// source catalogs serves both.
+std::vector<OutputKey> index_public_outputs(CatalogGraph& graph);
+
 }  // namespace velto::i18n

@@ -9,8 +9,7 @@ std::optional<I18nError> check_translation_references(GraphCheckState& state, co
                                                       const CandidateSelection& selection,
                                                       const ParameterContract& contract) {
   for (const auto& [reference, index] : selection.definitions) {
-    ReusedStack stack(state);
-    I18nResult<const ParameterInterface*> interface = infer_message_params(state, reference, stack.get());
+    I18nResult<const ParameterInterface*> interface = infer_known_or_anew(state, reference);
     if (!interface) return std::move(interface.error());
     for (const auto& [name, metadata] : *interface.value()) {
       const auto declared = contract.find(name);

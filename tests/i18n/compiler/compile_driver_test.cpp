@@ -8,6 +8,7 @@
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/catalog_cache.h"
+#include "i18n/compiler/missing_param_types.h"
 #include "i18n/compiler/result_document.h"
 
 namespace velto::i18n {
@@ -300,6 +301,30 @@ TEST(CatalogCache, RefusesAliasingIdentities) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().code, "I18N_DUPLICATE_CATALOG");
   EXPECT_EQ(kept.size(), 1u);
+}
+
+// A large graph's warnings: the same list as gathered alone, and an error
+// of the output loop still ends the compile.
+TEST(CompileDriver, WarningsOfALargeGraphAndAnErrorOfTheOutputLoop) {
+  const auto project = [](const std::string& extra) {
+    std::string source;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string id = "m" + std::to_string(i);
+      source += i % 100 == 7 ? id + " = { $v }\n" : "# @param {str} $v\n" + id + " = { $v }\n";
+    }
+    return request({"en", "de"}, {package("app", "en")}, {catalog("app/en.ftl", "app", "en", source + extra)});
+  };
+  CompilerCache cache;
+  auto compiled = compile_checked(cache, project(""));
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  auto graph = graph_of(project(""));
+  ASSERT_TRUE(graph.ok());
+  auto alone = report_missing_param_types(graph.value());
+  ASSERT_TRUE(alone.ok());
+  ASSERT_EQ(compiled.value().diagnostics.size(), 15u);
+  EXPECT_EQ(compiled.value().diagnostics, alone.value());
+  EXPECT_EQ(compiled.value().diagnostics.front().message, "Message m7 uses $v without an @param type declaration.");
+  EXPECT_EQ(compile_error(project("zz = { FOO(\"x\") }\n")).code, "I18N_FUNCTION_UNSUPPORTED");
 }
 
 TEST(CompileDocument, SameRequestTwiceGivesOtherStatsAndTheSameRevision) {

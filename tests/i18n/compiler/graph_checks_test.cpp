@@ -264,15 +264,31 @@ TEST(MissingParamTypes, OneWarningPerUndeclaredVariableAtItsFirstReference) {
 }
 
 TEST(PublicOutputs, ValuesThenAttributesInNameOrder) {
-  auto graph = graph_of(request(
+  const CompileRequest r = request(
       {"en", "de"}, {package("app", "en", {"m", "only-attrs"}), package("lib", "en")},
       {catalog("app/base.ftl", "app", "en", "m = V\n    .title = T\n    .aria-label = A\nhidden = H\n", "base"),
        catalog("app/top.ftl", "app", "en", "m = W\n    .extra = E\nonly-attrs =\n    .a = A\n", "base", 9),
-       catalog("app/de.ftl", "app", "de", "m = X\n    .german = G\n"), catalog("lib/en.ftl", "lib", "en", "l = L\n")}));
+       catalog("app/late.ftl", "app", "en", "m = Y\n    .title = U\n", "late", 9),
+       catalog("app/de.ftl", "app", "de", "m = X\n    .german = G\n"), catalog("lib/en.ftl", "lib", "en", "l = L\n")});
+  auto graph = graph_of(r);
   ASSERT_TRUE(graph.ok()) << graph.error().message;
   std::vector<std::string> names;
-  for (const OutputKey& key : collect_public_outputs(graph.value())) names.push_back(output_name(key));
+  const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
+  for (const OutputKey& key : outputs) names.push_back(output_name(key));
   EXPECT_EQ(names, (std::vector<std::string>{"l", "m", "m.aria-label", "m.extra", "m.title", "only-attrs.a"}));
+
+  // One walk gives the same list and the owner-source catalog of each.
+  index_output_sources(graph.value(), outputs);
+  auto indexed = graph_of(r);
+  ASSERT_TRUE(indexed.ok());
+  EXPECT_EQ(index_public_outputs(indexed.value()), outputs);
+  EXPECT_EQ(indexed.value().output_sources, graph.value().output_sources);
+  std::vector<std::string> sources;
+  for (const OutputKey& key : outputs) {
+    sources.push_back(graph.value().catalogs[indexed.value().output_sources.at(key)].path);
+  }
+  EXPECT_EQ(sources, (std::vector<std::string>{"lib/en.ftl", "app/late.ftl", "app/base.ftl", "app/top.ftl",
+                                               "app/late.ftl", "app/top.ftl"}));
 }
 
 TEST(Fallbacks, ExpandDepthFirstWithoutRepeats) {

@@ -28,6 +28,22 @@ TEST(InternalIds, KnownValues) {
   EXPECT_EQ(exact_variant_key("0"), "exact-5feceb66ffc86f38d952786c6d696c79c2dbc239dd4e91b46729d73a27fb57e9");
 }
 
+// The digest input is the parts joined by NUL bytes, whatever their length.
+TEST(InternalIds, DigestOfTheJoinedParts) {
+  using namespace std::string_literals;
+  CheckedCatalog catalog = shop_catalog();
+  for (const std::string& path : {std::string("p.ftl"), std::string(300, 'p') + ".ftl"}) {
+    catalog.path = path;
+    const std::string tail = "\0shop\0base\0"s + path;
+    EXPECT_EQ(output_internal_id("de", OutputKey{"welcome", "title"}, catalog),
+              "velto-" + crypto::sha256_hex("v1\0de\0welcome.title"s + tail).substr(0, 20));
+    EXPECT_EQ(output_internal_id("de", OutputKey{"welcome", std::nullopt}, catalog),
+              "velto-" + crypto::sha256_hex("v1\0de\0welcome"s + tail).substr(0, 20));
+    EXPECT_EQ(private_term_id("de", "brand", catalog),
+              "velto-term-" + crypto::sha256_hex("v1-term\0de\0brand"s + tail).substr(0, 20));
+  }
+}
+
 // The key last made is given again for the same value only: repeats, a
 // change back and forth, a value that only extends the last one, and a
 // value too large to be kept all give the digest of their own text.
