@@ -1,13 +1,9 @@
 #include "crypto/sha256.h"
 
-// SHA256_Init and its kin are deprecated in favour of EVP, which stays in
-// use for the streamed digests; the one-shot digest of short input keeps
-// the direct functions (see sha256()). Defined before any OpenSSL header.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace velto::crypto {
 
@@ -24,17 +20,22 @@ const EVP_MD* sha256_md() {
   return md;
 }
 
+struct ContextFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
 }  // namespace
 
 Sha256Digest sha256(std::string_view bytes) {
-  // The compiler hashes a short id per compiled entry: the low-level
-  // digest takes about 80 ns for one, the EVP layer's dispatch around it
-  // (provider calls, context reset and cleanse) about 190.
-  SHA256_CTX ctx;
+  // One context per thread, reset by each digest: the compiler hashes an id
+  // per compiled entry, and a fresh context costs more than the digest.
+  thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> ctx(EVP_MD_CTX_new());
   Sha256Digest digest{};
+  unsigned int size = 0;
   // These cannot fail for SHA-256 short of a broken library.
-  if (SHA256_Init(&ctx) != 1 || SHA256_Update(&ctx, bytes.data(), bytes.size()) != 1 ||
-      SHA256_Final(digest.data(), &ctx) != 1) {
+  if (ctx == nullptr || EVP_DigestInit_ex(ctx.get(), sha256_md(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != digest.size()) {
     std::abort();
   }
   return digest;
