@@ -87,7 +87,7 @@ struct CatalogGraph {
     }
   };
   std::unordered_map<std::string, Definitions, TextHash, std::equal_to<>> definitions;
-  // Public output -> its owner-source catalog (index_output_sources), for
+  // Public output -> its owner-source catalog (index_public_outputs), for
   // the lookups of every locale; other keys are looked up from scratch.
   std::unordered_map<OutputKey, std::size_t, OutputKeyHash> output_sources;
 

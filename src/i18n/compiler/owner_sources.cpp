@@ -75,14 +75,6 @@ I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const
   return *best;
 }
 
-void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& outputs) {
-  graph.output_sources.reserve(outputs.size());
-  for (const OutputKey& output : outputs) {
-    I18nResult<std::size_t> source = owner_source_definition(graph, output);
-    if (source) graph.output_sources.emplace(output, source.value());
-  }
-}
-
 ByteRange definition_span(const ParsedCatalog& parsed, const OutputKey& key) {
   const auto found = parsed.messages.find(key.message_id);
   return found == parsed.messages.end() ? ByteRange{} : definition_span(found->second, key);

@@ -34,10 +34,6 @@ I18nResult<std::size_t> owner_source_index(const CatalogGraph& graph, std::strin
 // "owner source is missing output {}".
 I18nResult<std::size_t> owner_source_definition(const CatalogGraph& graph, const OutputKey& key);
 
-// Records the owner-source catalog of each output that has one, so that
-// owner_source_definition finds it at once.
-void index_output_sources(CatalogGraph& graph, const std::vector<OutputKey>& outputs);
-
 // The identifier range of the output in a catalog that defines it: the
 // attribute's identifier for an attribute output, else the message's.
 // Null range (0, 0) never occurs for a catalog chosen by the functions above.

@@ -10,12 +10,9 @@
 namespace velto::i18n {
 
 // Ascending, without repeats; the union over all the owner's catalogs in
-// its source locale, whatever their layer and precedence.
-std::vector<OutputKey> collect_public_outputs(const CatalogGraph& graph);
-
-// The same list, with graph.output_sources filled as index_output_sources
-// (owner_sources.h) fills it for the list: one walk over the owners'
-// source catalogs serves both.
+// its source locale, whatever their layer and precedence. The same walk
+// fills graph.output_sources with each output's owner-source catalog (the
+// one owner_source_definition picks), so that later lookups find it at once.
 std::vector<OutputKey> index_public_outputs(CatalogGraph& graph);
 
 }  // namespace velto::i18n

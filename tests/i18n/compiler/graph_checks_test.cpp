@@ -222,7 +222,7 @@ TEST(OwnerSources, InternalMissesAreErrors) {
   ASSERT_TRUE(check_owner_sources(graph).has_value());
   EXPECT_EQ(check_owner_sources(graph)->code, "I18N_INTERNAL_GRAPH");
   EXPECT_EQ(report_missing_param_types(graph).error().code, "I18N_INTERNAL_GRAPH");
-  EXPECT_TRUE(collect_public_outputs(graph).empty());
+  EXPECT_TRUE(index_public_outputs(graph).empty());
   graph.definitions["m"].catalogs = {7};  // an index past the catalog list
   graph.packages.emplace("ghost", package("ghost", "en"));
   EXPECT_EQ(owner_source_index(graph, "m").error().code, "I18N_OWNER_SOURCE_MISSING");
@@ -273,19 +273,21 @@ TEST(PublicOutputs, ValuesThenAttributesInNameOrder) {
   auto graph = graph_of(r);
   ASSERT_TRUE(graph.ok()) << graph.error().message;
   std::vector<std::string> names;
-  const std::vector<OutputKey> outputs = collect_public_outputs(graph.value());
+  const std::vector<OutputKey> outputs = index_public_outputs(graph.value());
   for (const OutputKey& key : outputs) names.push_back(output_name(key));
   EXPECT_EQ(names, (std::vector<std::string>{"l", "m", "m.aria-label", "m.extra", "m.title", "only-attrs.a"}));
 
-  // One walk gives the same list and the owner-source catalog of each.
-  index_output_sources(graph.value(), outputs);
-  auto indexed = graph_of(r);
-  ASSERT_TRUE(indexed.ok());
-  EXPECT_EQ(index_public_outputs(indexed.value()), outputs);
-  EXPECT_EQ(indexed.value().output_sources, graph.value().output_sources);
+  // The same walk records each output's owner-source catalog: the one that
+  // owner_source_definition picks in a graph without that record.
+  auto plain = graph_of(r);
+  ASSERT_TRUE(plain.ok());
+  ASSERT_EQ(graph.value().output_sources.size(), outputs.size());
   std::vector<std::string> sources;
   for (const OutputKey& key : outputs) {
-    sources.push_back(graph.value().catalogs[indexed.value().output_sources.at(key)].path);
+    I18nResult<std::size_t> picked = owner_source_definition(plain.value(), key);
+    ASSERT_TRUE(picked.ok()) << picked.error().message;
+    EXPECT_EQ(graph.value().output_sources.at(key), picked.value());
+    sources.push_back(graph.value().catalogs[picked.value()].path);
   }
   EXPECT_EQ(sources, (std::vector<std::string>{"lib/en.ftl", "app/late.ftl", "app/base.ftl", "app/top.ftl",
                                                "app/late.ftl", "app/top.ftl"}));

@@ -54,8 +54,7 @@ Loop loop_of(const CompileRequest& r) {
   auto graph = graph_of(r);
   EXPECT_TRUE(graph.ok()) << graph.error().message;
   Loop loop{std::move(graph.value()), {}};
-  loop.outputs = collect_public_outputs(loop.graph);
-  index_output_sources(loop.graph, loop.outputs);
+  loop.outputs = index_public_outputs(loop.graph);
   return loop;
 }
 
