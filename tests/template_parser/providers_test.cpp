@@ -177,7 +177,9 @@ TEST(PythonLoopClauses, SandboxRefusals) {
       const auto& refusal = result.error();
       EXPECT_EQ(refusal.text, c.message);
       ASSERT_EQ(refusal.at.has_value(), c.at.has_value());
-      if (c.at) EXPECT_EQ(std::pair(refusal.at->start, refusal.at->end), *c.at);
+      if (c.at) {
+        EXPECT_EQ(std::pair(refusal.at->start, refusal.at->end), *c.at);
+      }
     }
   }
   EXPECT_TRUE(python_extract_loop_variables("calls in xs").ok());
@@ -295,9 +297,11 @@ TEST(RememberingProvider, AnswersAsThePythonProviderDoes) {
       EXPECT_EQ(g.assigned_variables, w.assigned_variables);
       EXPECT_EQ(g.comments, w.comments);
       // What it remembers keeps no asked text alive.
-      if (text.size() >= 48)
-        for (const Token& t : g.used_variables)
+      if (text.size() >= 48) {
+        for (const Token& t : g.used_variables) {
           EXPECT_FALSE(t.content.data() >= asked.data() && t.content.data() < asked.data() + asked.size());
+        }
+      }
     }
     for (const std::string& each : loops) {
       SCOPED_TRACE(each);

@@ -21,7 +21,9 @@ TEST(Utf8Decode, EveryCodePointComesBackAndOnlyTheKeepingDecoderTakesSurrogates)
     ASSERT_EQ(utf8::decode_strict(bytes, 1, strict), surrogate ? 0 : length) << code;
     ASSERT_EQ(utf8::decode_keeping_surrogates(bytes, 1, kept), length) << code;
     ASSERT_EQ(kept, c) << code;
-    if (!surrogate) ASSERT_EQ(strict, c);
+    if (!surrogate) {
+      ASSERT_EQ(strict, c);
+    }
     if (c >= 0x80) {
       std::size_t i = 1;
       ASSERT_EQ(utf8::decode_checked_multibyte(bytes.data(), i), c);
