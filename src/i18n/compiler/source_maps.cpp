@@ -74,12 +74,6 @@ std::string BundleJoin::text() {
   return joined;
 }
 
-std::string join_bundle_lines(BundleLineMap& lines) {
-  BundleJoin join(lines);
-  join.sort();
-  return join.text();
-}
-
 std::optional<I18nError> check_format_operation(const FormatRegistrySpec& registry, std::string_view kind,
                                                 std::string_view detail) {
   if (kind == "datetime") {

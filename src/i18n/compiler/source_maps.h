@@ -48,15 +48,13 @@ struct BundleLine {
 using BundleLineMap = StableNodeMap<SharedString, BundleLine, TextHash>;
 using BundleLines = std::map<std::string, BundleLineMap, std::less<>>;  // bundle locale -> its lines
 
-// The lines ("id = text\n") in ascending internal id, nothing between;
-// records each line's offset and lets go of its text as it is copied
-// (the owner of the texts may free them once this returns).
-std::string join_bundle_lines(BundleLineMap& lines);
-
-// The same in steps: made, it holds the order of the lines; `sort` puts
+// Joins a bundle's lines ("id = text\n") in ascending internal id, nothing
+// between, in steps: made, it holds the order of the lines; `sort` puts
 // them in order without asking the allocator for anything, so it can run
 // while another thread walks the heap; `text` then copies them into a text
-// of its own size and lets the order go.
+// of its own size, records each line's offset, lets go of each line's text
+// (the owner of the texts may free them once it returns) and lets the
+// order go.
 class BundleJoin {
  public:
   explicit BundleJoin(BundleLineMap& lines);

@@ -233,7 +233,7 @@ TEST(BundleAssembly, GeneratedColumnsCountCharacters) {
 // Lines are joined in byte order of their ids, which share long prefixes
 // and differ anywhere: in the first sixteen bytes, past them, in length
 // alone, or in bytes above 0x7F; each line's offset is where it landed.
-TEST(JoinBundleLines, LinesComeInByteOrderOfTheirIds) {
+TEST(BundleJoin, LinesComeInByteOrderOfTheirIds) {
   const std::vector<std::string> ids = {"velto-term-0123456789abcdef0123",
                                         "velto-0123456789abcdef01234",
                                         "velto-0123456789abcdef01233",
@@ -248,7 +248,9 @@ TEST(JoinBundleLines, LinesComeInByteOrderOfTheirIds) {
                                         "velto-term-0123456789abcdef0122"};
   BundleLineMap lines;
   for (const std::string& id : ids) lines[id].text = "x";
-  const std::string joined = join_bundle_lines(lines);
+  BundleJoin join(lines);
+  join.sort();
+  const std::string joined = join.text();
   std::vector<std::string> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
   std::string expected;

@@ -10,7 +10,6 @@
 #include "i18n/compiler/output_check_queue.h"
 #include "i18n/compiler/output_checks.h"
 #include "i18n/compiler/output_contracts.h"
-#include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/public_outputs.h"
 
 namespace velto::i18n {
