@@ -14,16 +14,54 @@ of the package:
     r = Renderer(components={"card": '<div class="card"><c-slot/></div>'})
     r.render('<c-card><p c-for="x in xs">{{ x }}</p></c-card>', xs=[1, 2])
 
+What the example guards:
+
+- names: a template reads its context, what loops and fills bind, and the
+  builtins of SAFE_BUILTINS (`len`, `range`, `str`, `sorted`, ...); no other
+  builtin, so no `type`, `getattr`, `vars`, `open` or `__import__`;
+- calls: any callable value except classes, bar the builtin classes above;
+- attributes: no name that starts with `_`, nothing of frames, code objects
+  and tracebacks, no generator or coroutine link to a frame (`gi_frame`...),
+  no `mro` of a class; `format` and `format_map` of a string format through
+  a formatter that applies the same rules to every field, so
+  `"{0.__class__}".format(x)` is refused and `"{} items".format(n)` works;
+- output: `{{ }}` values are HTML-escaped unless they are `Markup`;
+  attribute values are escaped whole, markup included (a template
+  attribute's rendering becomes text inside the quotes); attribute names that
+  `c-bind` spreads onto an element must be valid HTML attribute names;
+- errors: a `RenderError` names the template line and column and the
+  expression text.
+
+What a production runtime must still decide:
+
+- resource limits: a timeout, and bounds on loops, ranges, string and list
+  sizes (`"x" * 10**9` and `range(10**12)` run here until memory runs out);
+- what values a context may hold: unpacking (`{**x}`, `[*x]`, `f(*x)`),
+  iteration and the operators call the objects' own methods (`keys`,
+  `__getitem__`, `__iter__`, `__add__`, ...) outside the sandbox functions, and
+  every method of a value is callable, so give templates plain data or
+  objects written for them;
+- escaping beyond HTML text and quoted attributes: URLs (`href`, `src`:
+  `javascript:` links), event-handler attributes (`onclick`), `<script>` and
+  `<style>` bodies, CSS values each need their own rules;
+- what `#c-key` and `#c-ignore` mean to its morphing (written here as
+  `data-key` and `data-velto-morph` on elements, ignored on components).
+
 Run it to render the demo page.
 """
 
 import builtins
 import html
+import re
+import string
+import types
 import unicodedata
 from collections import namedtuple
 
+import _string
+
 from velto_core.safe_eval import safe_eval
-from velto_core.template_parser import compile_template, parse_template
+from velto_core.template_parser import HTML_VOID_ELEMENTS, compile_template, parse_template
 
 
 class Markup(str):
@@ -38,8 +76,52 @@ def escape(value):
     return Markup(html.escape(str(value), quote=True))
 
 
+def escape_attribute(value):
+    """An attribute value escaped whole. Markup is read as the text it
+    stands for first, so its tags cannot end the quoted value and its
+    character references are not escaped twice."""
+    text = html.unescape(value) if isinstance(value, Markup) else str(value)
+    return html.escape(text, quote=True)
+
+
 class RenderError(Exception):
     pass
+
+
+# ---- where things stand in a template ---------------------------------------
+
+class TemplateText(str):
+    """A template's text and where it stands: a top-level template, a
+    component's own text (`label` names it), or a fragment inside another
+    template's attribute (`parent`, starting at byte `base` of it)."""
+
+    def __new__(cls, text, label=None, parent=None, base=0):
+        self = super().__new__(cls, text)
+        self.label, self.parent, self.base = label, parent, base
+        self.data = text.encode()
+        self.key = (str(self), label, parent.key if parent is not None else None, base)
+        return self
+
+
+def _position(source, offset):
+    """'line L, column C' of a byte offset, in the outermost text; columns
+    count characters, as the parser's do."""
+    while source.parent is not None:
+        offset, source = offset + source.base, source.parent
+    before = source.data[: max(offset, 0)].decode(errors="replace")
+    where = f"line {before.count(chr(10)) + 1}, column {len(before) - before.rfind(chr(10))}"
+    return where if source.label is None else f"{where} of {source.label}"
+
+
+# What the sandbox functions get as `source`: the expression's text, and the
+# template text and byte offset it was taken from.
+Origin = namedtuple("Origin", "text template offset")
+
+
+def _where(source, span):
+    start, end = span
+    snippet = source.text.encode()[start:end].decode(errors="replace")
+    return f"in {snippet!r} at {_position(source.template, source.offset + start)}"
 
 
 # ---- the sandbox: the functions safe_eval's output calls -------------------
@@ -60,9 +142,18 @@ def _formatted(value, conversion, spec):
     return builtins.format(value, spec)
 
 
-def _where(source, span):
-    start, end = span
-    return repr(source.encode()[start:end].decode(errors="replace"))
+# The builtins a template may name (its context comes first); the classes
+# among them are the only classes it may call.
+SAFE_BUILTINS = {f.__name__: f for f in (
+    abs, all, any, bool, dict, divmod, enumerate, float, int, len, list, max, min, range, reversed, round, set,
+    sorted, str, sum, tuple, zip)}
+_CALLABLE_CLASSES = tuple(f for f in SAFE_BUILTINS.values() if isinstance(f, type))
+
+# Attributes that lead from a generator or coroutine to its frame and code,
+# and from there to the globals of whatever runs it.
+_FRAME_LINKS = frozenset({"gi_frame", "gi_code", "gi_yieldfrom", "cr_frame", "cr_code", "cr_await", "cr_origin",
+                          "ag_frame", "ag_code", "ag_await"})
+_INTERNAL_TYPES = (types.FrameType, types.CodeType, types.TracebackType)
 
 
 class Scope:
@@ -89,20 +180,29 @@ def variable(context, source, span, name):
     try:
         return context.lookup(name)
     except KeyError:
-        raise RenderError(f"undefined variable {name!r} at {_where(source, span)}") from None
+        pass
+    if name in SAFE_BUILTINS:
+        return SAFE_BUILTINS[name]
+    raise RenderError(f"undefined variable {name!r} {_where(source, span)}")
 
 
 def call(context, source, span, function, *args, **kwargs):
-    if isinstance(function, type) or not callable(function):
-        raise RenderError(f"cannot call {function!r} at {_where(source, span)}")
+    if not callable(function) or (isinstance(function, type) and not any(function is c for c in _CALLABLE_CLASSES)):
+        raise RenderError(f"cannot call {function!r} {_where(source, span)}")
     return function(*args, **kwargs)
 
 
 def attribute(context, source, span, obj, name):
-    if name.startswith("_"):
-        raise RenderError(f"private attribute {name!r} at {_where(source, span)}")
+    if (name.startswith("_") or name in _FRAME_LINKS or isinstance(obj, _INTERNAL_TYPES)
+            or (name == "mro" and isinstance(obj, type))):
+        raise RenderError(f"private attribute {name!r} {_where(source, span)}")
     if isinstance(obj, dict) and name in obj:
         return obj[name]
+    if name in ("format", "format_map"):
+        if isinstance(obj, str):
+            return _guarded_format_method(_GuardedFormatter(context, source, span), obj, name)
+        if isinstance(obj, type) and issubclass(obj, str):
+            raise RenderError(f"{name!r} of a string class: call it on a string {_where(source, span)}")
     return getattr(obj, name)
 
 
@@ -119,13 +219,37 @@ def assign(context, source, span, name, value):
     return value
 
 
+class _GuardedFormatter(string.Formatter):
+    """str.format, with each `.name` and `[key]` of a field read through
+    `attribute` and `subscript`, so a format string walks no further than an
+    expression could."""
+
+    def __init__(self, context, source, span):
+        self.context, self.source, self.span = context, source, span
+
+    def get_field(self, field_name, args, kwargs):
+        first, rest = _string.formatter_field_name_split(field_name)
+        value = self.get_value(first, args, kwargs)
+        for is_attribute, key in rest:
+            step = attribute if is_attribute else subscript
+            value = step(self.context, self.source, self.span, value, key)
+        return value, first
+
+
+def _guarded_format_method(formatter, text, name):
+    if name == "format":
+        return lambda *args, **kwargs: formatter.vformat(text, args, kwargs)
+    return lambda mapping: formatter.vformat(text, (), mapping)
+
+
 def format_(context, source, span, template, *fields):
+    formatter = _GuardedFormatter(context, source, span)
     pieces = []
     for value, conversion, spec in fields:
         if isinstance(spec, tuple):  # a spec with fields of its own
-            spec = spec[0].format(*spec[1:])
+            spec = formatter.vformat(spec[0], spec[1:], {})
         pieces.append(_formatted(value, conversion, spec))
-    return template.format(*pieces)
+    return formatter.vformat(template, pieces, {})
 
 
 def template(context, source, span, *parts):
@@ -143,28 +267,41 @@ SANDBOX = {"variable": variable, "call": call, "attribute": attribute, "subscrip
 
 # ---- the compiled module: the names generate_template() calls ---------------
 
-class StaticHtmlAttr:
+class _Attr:
     def __init__(self, source, span, key, value, names):
-        self.key, self.value = key, value
+        self.source, self.span, self.key, self.value = source, span, key, value
 
+    def position(self):
+        return _position(self.source, self.span[0])
+
+
+class StaticHtmlAttr(_Attr):
     def evaluate(self, r, scope):
         return self.value
 
 
-class ExprHtmlAttr:
+class ExprHtmlAttr(_Attr):
     def __init__(self, source, span, key, value, names):
-        self.key, self.value = key, value
+        super().__init__(source, span, key, value, names)
+        # The value ends the attribute, before its closing quote if it has one.
+        end = span[1] - (source.data[span[1] - 1:span[1]] in (b'"', b"'"))
+        self.offset = end - len(value.encode())
 
     def evaluate(self, r, scope):
-        return r.evaluate(self.value, scope)
+        return r.evaluate(self.value, scope, self.source, self.offset)
 
 
-class TemplateHtmlAttr:
+class TemplateHtmlAttr(_Attr):
     def __init__(self, source, span, key, value, names):
-        self.key, self.value = key, value
+        super().__init__(source, span, key, value, names)
+        written = source.data[span[0]:span[1]]
+        inner = value.encode()
+        fragment = written.find(b"<>" + inner + b"</>")
+        self.text = TemplateText(value, parent=source,
+                                 base=span[0] + (fragment + 2 if fragment >= 0 else written.rfind(inner)))
 
     def evaluate(self, r, scope):
-        return r.render_in(self.value, scope)
+        return r.render_in(self.text, scope)
 
 
 class FillDataBinding:
@@ -176,14 +313,27 @@ def _html_name(key):
     return key.removeprefix("c-")
 
 
-def _attribute_values(r, scope, attrs):
-    """(name, value) of each attribute; `c-bind` spreads a mapping."""
+# What HTML allows as an attribute name: no white space, quote, '<', '>',
+# '/', '=', control character or noncharacter.
+_ATTRIBUTE_NAME = re.compile("[^\\s\"'<>/=\x00-\x1f\x7f-\x9f\ufdd0-\ufdef\ufffe\uffff]+")
+
+
+def _attribute_values(r, scope, attrs, for_html=False):
+    """(name, value) of each attribute; `c-bind` spreads a mapping, whose keys
+    must be attribute names when they become HTML attributes."""
     for a in attrs:
         value = a.evaluate(r, scope)
-        if a.key == "c-bind":
-            yield from dict(value).items()
-        else:
+        if a.key != "c-bind":
             yield _html_name(a.key), value
+            continue
+        try:
+            items = dict(value).items()
+        except (TypeError, ValueError):
+            raise RenderError(f"'c-bind' needs a mapping, got {value!r} at {a.position()}") from None
+        for name, item in items:
+            if for_html and not (isinstance(name, str) and _ATTRIBUTE_NAME.fullmatch(name)):
+                raise RenderError(f"'c-bind' gives an invalid attribute name {name!r} at {a.position()}")
+            yield name, item
 
 
 def _render_attrs(pairs):
@@ -192,23 +342,19 @@ def _render_attrs(pairs):
         if value is True:
             out.append(" " + name)
         elif value is not False and value is not None:
-            out.append(f' {name}="{escape(value)}"')
+            out.append(f' {name}="{escape_attribute(value)}"')
     return "".join(out)
 
 
-def _named(attrs, key, default):
-    for a in attrs:
-        if a.key == key and isinstance(a.value, str):
-            return a.value
-    return default
 
 
 class ExprNode:
     def __init__(self, source, span, text, names):
-        self.text = text
+        self.source, self.text = source, text
+        self.offset = span[1] - len("}}") - len(text.encode())
 
     def render(self, r, scope, out):
-        out.append(escape(r.evaluate(self.text, scope)))
+        out.append(escape(r.evaluate(self.text, scope, self.source, self.offset)))
 
 
 class ElementAttrsNode:
@@ -216,7 +362,7 @@ class ElementAttrsNode:
         self.attrs = attrs
 
     def render(self, r, scope, out):
-        out.append(_render_attrs(_attribute_values(r, scope, self.attrs)))
+        out.append(_render_attrs(_attribute_values(r, scope, self.attrs, for_html=True)))
 
 
 class ElementKeyNode:
@@ -231,12 +377,18 @@ class IfNode:
     def __init__(self, source, branches, names):
         self.branches = branches
 
-    def render(self, r, scope, out):
+    def chosen(self, r, scope):
+        """The body of the first branch whose condition holds, or None."""
         for _span, attrs, body, _introduced in self.branches:
             cond = [a for a in attrs if a.key == "cond"]
             if not cond or cond[0].evaluate(r, scope):
-                r.render_body(body, scope, out)
-                return
+                return body
+        return None
+
+    def render(self, r, scope, out):
+        body = self.chosen(r, scope)
+        if body is not None:
+            r.render_body(body, scope, out)
 
 
 class ForNode:
@@ -244,14 +396,20 @@ class ForNode:
         self.loop = branches[0]
         self.empty = branches[1] if len(branches) > 1 else None
 
-    def render(self, r, scope, out):
-        _span, attrs, body, introduced = self.loop
-        clause = _named(attrs, "each", None)
+    def scopes(self, r, scope):
+        """One scope per iteration, with the loop's targets bound."""
+        _span, attrs, _body, introduced = self.loop
+        each = next(a for a in attrs if a.key == "each")
         # The clause is a comprehension's: the sandbox reads it as one.
-        rows = r.evaluate(f"[({', '.join(introduced)},) for {clause}\n]", scope)
-        for row in rows:
-            r.render_body(body, scope.child(zip(introduced, row)), out)
-        if not rows and self.empty is not None:
+        head = f"[({', '.join(introduced)},) for "
+        rows = r.evaluate(each.value, scope, each.source, each.offset, head, "\n]")
+        return [scope.child(zip(introduced, row)) for row in rows]
+
+    def render(self, r, scope, out):
+        scopes = self.scopes(r, scope)
+        for child in scopes:
+            r.render_body(self.loop[2], child, out)
+        if not scopes and self.empty is not None:
             r.render_body(self.empty[2], scope, out)
 
 
@@ -260,21 +418,28 @@ class SlotNode:
         self.attrs, self.body = attrs, body
 
     def render(self, r, scope, out):
-        name = _named(self.attrs, "name", "default")
+        data = dict(_attribute_values(r, scope, self.attrs))
+        name = data.pop("name", "default")
+        data.pop("required", None)
         fills = scope.lookup("\0fills")
-        default = self.body
         if name not in fills:
-            r.render_body(default, scope, out)
+            r.render_body(self.body, scope, out)
             return
-        data = {k: v for k, v in _attribute_values(r, scope, self.attrs) if k not in ("name", "required")}
         fill, caller_scope = fills[name]
-        fill.render_filled(r, caller_scope, data, lambda: r.render_body_text(default, scope), out)
+        fill.render_filled(r, caller_scope, data, lambda: r.render_body_text(self.body, scope), out)
 
 
 class FillNode:
     def __init__(self, source, span, attrs, body, names, introduced):
-        self.attrs, self.body = attrs, body
-        self.name = _named(attrs, "name", "default")
+        self.source, self.span, self.attrs, self.body = source, span, attrs, body
+
+    def slot_name(self, r, scope):
+        for a in reversed(self.attrs):
+            if a.key in ("name", "c-name"):
+                return a.evaluate(r, scope)
+            if a.key == "c-bind":
+                return dict(a.evaluate(r, scope)).get("name", "default")
+        return "default"
 
     def render_filled(self, r, scope, data, fallback, out):
         bound = {}
@@ -293,22 +458,83 @@ class FillNode:
         r.render_body(self.body, scope.child(bound), out)
 
 
+def _collect_fills(r, scope, body, fills):
+    """The fills of a component's body by slot name, with the scope each
+    renders in: control flow around them decides which fills there are."""
+    for item in body:
+        if isinstance(item, FillNode):
+            name = item.slot_name(r, scope)
+            if name in fills:
+                raise RenderError(f"two fills for the slot {name!r} at {_position(item.source, item.span[0])}")
+            fills[name] = (item, scope)
+        elif isinstance(item, IfNode):
+            chosen = item.chosen(r, scope)
+            if chosen is not None:
+                _collect_fills(r, scope, chosen, fills)
+        elif isinstance(item, ForNode):
+            scopes = item.scopes(r, scope)
+            for child in scopes:
+                _collect_fills(r, child, item.loop[2], fills)
+            if not scopes and item.empty is not None:
+                _collect_fills(r, scope, item.empty[2], fills)
+    return fills
+
+
+_TAG_NAME = re.compile("[A-Za-z][A-Za-z0-9._-]*")
+
+
 class ComponentNode:
     def __init__(self, source, span, attrs, body, names, name, contains_fills, meta=None):
+        self.source, self.span = source, span
         self.attrs, self.body, self.name, self.contains_fills = attrs, body, name, contains_fills
+        self.meta = meta or ()
+
+    def fills(self, r, scope):
+        if self.contains_fills:
+            return _collect_fills(r, scope, self.body, {})
+        return {"default": (FillNode(None, None, (), self.body, (), ()), scope)}
 
     def render(self, r, scope, out):
+        if self.name == "element":  # <c-element> whose tag is known only now
+            self.render_element(r, scope, out)
+            return
         props = dict(_attribute_values(r, scope, self.attrs))
-        if self.contains_fills:
-            fills = {n.name: (n, scope) for n in self.body if isinstance(n, FillNode)}
-        else:
-            fills = {"default": (FillNode(None, None, (), self.body, (), ()), scope)}
+        # <c-component> without a static `is` takes the name from `c-is`.
+        name = props.pop("is", None) if self.name == "component" else self.name
+        if not isinstance(name, str) or name not in r.components:
+            raise RenderError(f"unknown component {name!r} at {_position(self.source, self.span[0])}")
         # The fills travel with the component's scope under a key no
         # template can name; its slots look them up there.
-        props["\0fills"] = fills
-        if self.name not in r.components:
-            raise RenderError(f"unknown component {self.name!r}")
-        r.render_body(r.compiled(r.components[self.name]), Scope(props), out)
+        props["\0fills"] = self.fills(r, scope)
+        component = r.compiled(TemplateText(r.components[name], label=f"component {name!r}"))
+        try:
+            r.render_body(component, Scope(props), out)
+        except RenderError as error:
+            raise RenderError(f"{error} (in <c-{name}> at {_position(self.source, self.span[0])})") from None
+
+    def render_element(self, r, scope, out):
+        pairs = list(_attribute_values(r, scope, self.attrs, for_html=True))
+        tags = [value for name, value in pairs if name.lower() == "is"]
+        where = _position(self.source, self.span[0])
+        if len(tags) != 1 or not isinstance(tags[0], str) or not _TAG_NAME.fullmatch(tags[0]):
+            raise RenderError(f"<c-element> needs one valid HTML tag name, got {tags!r} at {where}")
+        tag = tags[0]
+        attrs = [(name, value) for name, value in pairs if name.lower() != "is"]
+        for part in self.meta[1:]:
+            attrs.append(("data-key", part[1].evaluate(r, scope)) if part[0] == "key" else ("data-velto-morph", "ignore"))
+        fills = self.fills(r, scope)
+        if set(fills) - {"default"}:
+            raise RenderError(f"<c-element> has only a default slot, got {sorted(fills)!r} at {where}")
+        content = []
+        if fills:
+            fill, caller_scope = fills["default"]
+            fill.render_filled(r, caller_scope, {}, lambda: Markup(""), content)
+        if tag.lower() in HTML_VOID_ELEMENTS:
+            if "".join(content).strip():
+                raise RenderError(f"void element {tag!r} cannot have content at {where}")
+            out.append(f"<{tag}{_render_attrs(attrs)}/>")
+        else:
+            out.append(f"<{tag}{_render_attrs(attrs)}>{''.join(content)}</{tag}>")
 
 
 RUNTIME = {cls.__name__: cls for cls in (ExprNode, IfNode, ForNode, ComponentNode, SlotNode, FillNode,
@@ -323,18 +549,32 @@ class Renderer:
         self._code = {}
 
     def compiled(self, text):
-        """The element list generate_template() returns for a template text."""
-        if text not in self._bodies:
-            namespace = dict(RUNTIME, source=text)
-            exec(compile_template(parse_template(text)), namespace)
-            self._bodies[text] = namespace["generate_template"]()
-        return self._bodies[text]
+        """The element list generate_template() returns for a template text
+        (a TemplateText, which says where it stands, or a plain str)."""
+        source = text if isinstance(text, TemplateText) else TemplateText(text)
+        if source.key not in self._bodies:
+            namespace = dict(RUNTIME, source=source)
+            exec(compile_template(parse_template(source)), namespace)
+            self._bodies[source.key] = namespace["generate_template"]()
+        return self._bodies[source.key]
 
-    def evaluate(self, expression, scope):
-        if expression not in self._code:
-            self._code[expression] = builtins.compile(safe_eval(expression), "<expression>", "eval")
-        namespace = dict(SANDBOX, context=scope, source=expression, __builtins__={})
-        return eval(self._code[expression], namespace)
+    def evaluate(self, expression, scope, template=None, offset=0, head="", tail=""):
+        """The value of an expression that stands at byte `offset` of a
+        template text; `head` and `tail` are code put around it, not shown
+        in errors."""
+        code = head + expression + tail
+        if code not in self._code:
+            self._code[code] = builtins.compile(safe_eval(code), "<expression>", "eval")
+        template = template if template is not None else TemplateText(expression)
+        origin = Origin(code, template, offset - len(head.encode()))
+        namespace = dict(SANDBOX, context=scope, source=origin, __builtins__={})
+        try:
+            return eval(self._code[code], namespace)
+        except RenderError:
+            raise
+        except Exception as error:
+            raise RenderError(f"{type(error).__name__}: {error} in {expression.strip()!r} at "
+                              f"{_position(template, offset)}") from error
 
     def render_body(self, body, scope, out):
         for item in body:
@@ -373,5 +613,4 @@ PAGE = """\
 
 
 if __name__ == "__main__":
-    print(Renderer(COMPONENTS).render(PAGE, kind="wide", total=12.5, orders=[(1, "tea"), (2, "<jam>")],
-                                      tags=[], len=len))
+    print(Renderer(COMPONENTS).render(PAGE, kind="wide", total=12.5, orders=[(1, "tea"), (2, "<jam>")], tags=[]))
