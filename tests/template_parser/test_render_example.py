@@ -5,6 +5,7 @@ fill bindings follow the sandbox's rules: a name the sandbox refuses to bind
 is refused, and what is accepted renders."""
 
 import os
+import re
 import sys
 
 import pytest
@@ -156,3 +157,108 @@ def test_bound_names_are_reported_normalized_at_their_place_as_written():
     # Messages show a name as written.
     with pytest.raises(SyntaxError, match="Cannot define variable '\uff58' more than once"):
         parse_template('<i c-for="(x, \uff58) in xs"></i>')
+
+
+class User:
+    name = "ann"
+
+    def greet(self):
+        return "hi"
+
+
+class Refused:
+    """A row's leak must raise a RenderError matching this pattern."""
+
+    def __init__(self, pattern):
+        self.pattern = pattern
+
+
+EVIL = 'x" onclick="evil()'
+
+# Each way out of the sandbox or out of an attribute's quotes, then an
+# ordinary twin that renders. A leak is refused with a RenderError, or, for
+# markup inside an attribute, escaped so it stays inside the quotes.
+LEAKS = [
+    ('{{ "{0.greet.__func__.__globals__[User]}".format(u) }}', Refused("private attribute '__func__'"),
+     '{{ "{0} items, {1.name}".format(n, u) }}', "3 items, ann"),
+    ('{{ "{u.greet.__globals__}".format_map({"u": u}) }}', Refused("private attribute '__globals__'"),
+     '{{ "{u.name}: {m[k]}".format_map({"u": u, "m": {"k": 1}}) }}', "ann: 1"),
+    ('{{ str.format("{0.__class__}", u) }}', Refused("'format' of a string class"),
+     '{{ str(n) + "{:>3}".format(n) }}', "3  3"),
+    ('{{ (x for x in xs).gi_frame.f_back }}', Refused("private attribute 'gi_frame'"),
+     "{{ list(x for x in xs) }}", "[1, 2]"),
+    ('{{ u.greet.__func__ }}', Refused("private attribute '__func__'"), "{{ u.greet() }}", "hi"),
+    ("{{ str.mro() }}", Refused("private attribute 'mro'"), "{{ sorted(xs, reverse=True) }}", "[2, 1]"),
+    ("{{ type(u) }}", Refused("undefined variable 'type'"), '{{ int("4") + len(xs) }}', "6"),
+    ('{{ getattr(u, "name") }}', Refused("undefined variable 'getattr'"), "{{ u.name }}", "ann"),
+    ("{{ vars(u) }}", Refused("undefined variable 'vars'"), "{{ dict(a=n) }}", "{&#x27;a&#x27;: 3}"),
+    ('{{ __import__("os") }}', Refused("undefined variable '__import__'"), "{{ abs(-n) }}", "3"),
+    ("{{ cls() }}", Refused("cannot call <class"), "{{ str(u.name).upper() }}", "ANN"),
+    ("<p c-t=\"<><b c-x='n'>y</b></>\">q</p>", '<p t="&lt;b x=&quot;3&quot;&gt;y&lt;/b&gt;">q</p>',
+     '<p c-t="<>{{ n }} &amp; {{ s }}</>">q</p>', '<p t="3 &amp; &lt;i&gt;">q</p>'),
+    ('<p c-t="m">q</p>', '<p t="&quot;&gt;&lt;b&gt;">q</p>', '<p c-t="s">q</p>', '<p t="&lt;i&gt;">q</p>'),
+    ('<p c-bind="{k: 1}">q</p>', Refused("'c-bind' gives an invalid attribute name 'x\" onclick"),
+     '<p c-bind="{\'data-x\': 1, \'hidden\': True}">q</p>', '<p data-x="1" hidden>q</p>'),
+    ('<p c-bind="{n: 1}">q</p>', Refused("'c-bind' gives an invalid attribute name 3"),
+     '<p c-bind="{s: 1}" c-if="0">q</p>', ""),
+    ('<c-element c-is="k">q</c-element>', Refused("<c-element> needs one valid HTML tag name"),
+     '<c-element c-is="\'em\'" c-bind="{\'title\': s}">q</c-element>', '<em title="&lt;i&gt;">q</em>'),
+]
+
+
+@pytest.mark.parametrize("leak, refused, twin, expected", LEAKS)
+def test_a_leak_is_refused_and_its_twin_renders(leak, refused, twin, expected):
+    variables = {"u": User(), "n": 3, "xs": [1, 2], "w": 3, "cls": User, "k": EVIL, "s": "<i>",
+                 "m": render.Markup('"><b>')}
+    renderer = render.Renderer()
+    if isinstance(refused, Refused):
+        with pytest.raises(render.RenderError, match=re.escape(refused.pattern)):
+            renderer.render(leak, **variables)
+    else:
+        assert renderer.render(leak, **variables) == refused
+    assert renderer.render(twin, **variables) == expected
+
+
+def test_f_strings_format_through_the_guarded_formatter():
+    # safe_eval writes an f-string's template with its braces doubled; were a
+    # field to walk attributes all the same, the formatter refuses it.
+    origin = render.Origin("x", render.TemplateText("x"), 0)
+    assert render.format_(render.Scope({}), origin, (0, 1), "{:>3}|{{}}", ("a", None, "")) == "  a|{}"
+    for template, spec in [("{0.__class__}", ""), ("{}", ("{0.__class__}", "x"))]:
+        with pytest.raises(render.RenderError, match="private attribute '__class__'"):
+            render.format_(render.Scope({}), origin, (0, 1), template, ("a", None, spec))
+
+
+@pytest.mark.parametrize("expression, expected", [
+    ("str(1) + str(int('2')) + str(float('0.5'))", "120.5"),
+    ("len(range(4)), min(xs), max(xs), sum(xs), abs(-1), round(2.675, 2)", "(4, 1, 3, 6, 1, 2.67)"),
+    ("sorted(xs, reverse=True), list(reversed(xs)), tuple(xs), set([1, 1])", "([3, 2, 1], [3, 1, 2], (2, 1, 3), {1})"),
+    ("list(enumerate('ab')), dict(zip('ab', xs)), any(xs), all([]), bool(0), divmod(7, 2)",
+     "([(0, 'a'), (1, 'b')], {'a': 2, 'b': 1}, True, True, False, (3, 1))"),
+    ("len == 1", "False"),
+])
+def test_templates_have_the_safe_builtins(expression, expected):
+    html = render.Renderer().render("{{ %s }}" % expression, xs=[2, 1, 3])
+    assert html == render.escape(expected)
+
+
+def test_the_context_comes_before_the_builtins():
+    assert render.Renderer().render("{{ len }}", len="mine") == "mine"
+
+
+@pytest.mark.parametrize("text, components, message", [
+    ("<p>\n  {{ xs + nope }}</p>", {}, "undefined variable 'nope' in 'nope' at line 2, column 11"),
+    ("<p>\n\n {{ 1 / 0 }}</p>", {}, "ZeroDivisionError: division by zero in '1 / 0' at line 3, column 5"),
+    ('<p\n  c-title="x.y">q</p>', {}, "undefined variable 'x' in 'x' at line 2, column 12"),
+    ('<i c-for="a in 5">{{ a }}</i>', {}, "TypeError: 'int' object is not iterable in 'a in 5' at line 1, column 11"),
+    ('<i c-for="a in xs if é.b">{{ a }}</i>', {}, "undefined variable 'é' in 'é' at line 1, column 22"),
+    ('<p>\n <i c-t="<>ab {{ nope }}</>">x</i></p>', {}, "undefined variable 'nope' in 'nope' at line 2, column 18"),
+    ('<p c-t="  <b>{{ nope }}</b>">x</p>', {}, "undefined variable 'nope' in 'nope' at line 1, column 17"),
+    ("<p>\n <c-card/></p>", {"card": "<div>\n  {{ nope }}</div>"},
+     "undefined variable 'nope' in 'nope' at line 2, column 6 of component 'card' (in <c-card> at line 2, column 2)"),
+    ("<c-nope/>", {}, "unknown component 'nope' at line 1, column 1"),
+])
+def test_errors_name_the_template_line_and_column(text, components, message):
+    with pytest.raises(render.RenderError) as info:
+        render.Renderer(components).render(text, xs=[1])
+    assert str(info.value) == message
