@@ -543,8 +543,11 @@ RUNTIME = {cls.__name__: cls for cls in (ExprNode, IfNode, ForNode, ComponentNod
 
 
 class Renderer:
-    def __init__(self, components=None):
+    def __init__(self, components=None, user_rules=None):
+        """`components` maps a component's name (`card` for `<c-card>`) to its
+        template text; `user_rules` is parse_template's, for every template."""
         self.components = dict(components or {})
+        self.user_rules = user_rules
         self._bodies = {}
         self._code = {}
 
@@ -554,7 +557,7 @@ class Renderer:
         source = text if isinstance(text, TemplateText) else TemplateText(text)
         if source.key not in self._bodies:
             namespace = dict(RUNTIME, source=source)
-            exec(compile_template(parse_template(source)), namespace)
+            exec(compile_template(parse_template(source, user_rules=self.user_rules)), namespace)
             self._bodies[source.key] = namespace["generate_template"]()
         return self._bodies[source.key]
 
