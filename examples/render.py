@@ -506,7 +506,7 @@ class ComponentNode:
         # The fills travel with the component's scope under a key no
         # template can name; its slots look them up there.
         props["\0fills"] = self.fills(r, scope)
-        component = r.compiled(TemplateText(r.components[name], label=f"component {name!r}"))
+        component = r.compiled(r.components[name], f"component {name!r}")
         try:
             r.render_body(component, Scope(props), out)
         except RenderError as error:
@@ -551,15 +551,17 @@ class Renderer:
         self._bodies = {}
         self._code = {}
 
-    def compiled(self, text):
-        """The element list generate_template() returns for a template text
-        (a TemplateText, which says where it stands, or a plain str)."""
-        source = text if isinstance(text, TemplateText) else TemplateText(text)
-        if source.key not in self._bodies:
+    def compiled(self, text, label=None):
+        """The element list generate_template() returns for a template text:
+        a TemplateText, which says where it stands, or a plain str, a
+        top-level template or (with its label) a component's."""
+        key = text.key if isinstance(text, TemplateText) else (text, label, None, 0)
+        if key not in self._bodies:
+            source = text if isinstance(text, TemplateText) else TemplateText(text, label)
             namespace = dict(RUNTIME, source=source)
             exec(compile_template(parse_template(source, user_rules=self.user_rules)), namespace)
-            self._bodies[source.key] = namespace["generate_template"]()
-        return self._bodies[source.key]
+            self._bodies[key] = namespace["generate_template"]()
+        return self._bodies[key]
 
     def evaluate(self, expression, scope, template=None, offset=0, head="", tail=""):
         """The value of an expression that stands at byte `offset` of a
