@@ -200,7 +200,7 @@ LEAKS = [
     ('<p c-bind="{k: 1}">q</p>', Refused("'c-bind' gives an invalid attribute name 'x\" onclick"),
      '<p c-bind="{\'data-x\': 1, \'hidden\': True}">q</p>', '<p data-x="1" hidden>q</p>'),
     ('<p c-bind="{n: 1}">q</p>', Refused("'c-bind' gives an invalid attribute name 3"),
-     '<p c-bind="{s: 1}" c-if="0">q</p>', ""),
+     '<p c-bind="{\'aria-label\': s}">q</p>', '<p aria-label="&lt;i&gt;">q</p>'),
     ('<c-element c-is="k">q</c-element>', Refused("<c-element> needs one valid HTML tag name"),
      '<c-element c-is="\'em\'" c-bind="{\'title\': s}">q</c-element>', '<em title="&lt;i&gt;">q</em>'),
 ]
