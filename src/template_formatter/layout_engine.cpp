@@ -76,6 +76,7 @@ bool by_position(const T& a, const T& b) {
 // Where an element stands and whether its own body may be laid out.
 struct Placement {
   std::size_t indent = 0;
+  std::ptrdiff_t shift = 0;  // its indent minus its column: how far its start tag moves
   bool layout_inside = true;
   bool room_inside = true;  // see ParentInfo
 };
@@ -228,6 +229,7 @@ class BodyWalk {
   }
 
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
+  FormatStatus shift_lines(Span span, std::ptrdiff_t& line_delta);
   FormatStatus walk_expression(const Expr& expr);
   FormatResult<std::optional<std::string>> place_expression(const Expr& expr, std::size_t column,
                                                             std::size_t suffix) const;
@@ -408,39 +410,83 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     gaps[k].after =
         items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : gaps[k + 1].after;
 
+  // Each gap breaks or keeps its lines, moved by the body's shift; then the
+  // item after it is placed. `line_delta` is how far the line being passed
+  // moves: an element that does not start a line of the layout's moves with it.
+  placement_.assign(body_.size(), Placement{child_indent, 0, true, true});
+  const bool given = !parent_ && ctx_.first_indent.has_value();
+  std::ptrdiff_t line_delta = ctx_.line_shift;
   for (std::size_t k = 0; k <= n; ++k) {
     const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
     if (auto st = check_gap(*ctx_.document, gap)) return st;
-    if (!gap_breaks(container, gaps[k].before, gaps[k].after, gap.start == gap.end)) continue;
-    if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
-    const std::size_t indent = k == n ? closing_indent : child_indent;
-    if (auto st = run_.charge(run_.newline.size() + indent)) return st;
-    pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
-    gaps[k].broke = true;
-  }
-
-  // A node stands at its own column unless it is placed at the child indent
-  // (only nodes read their placement; every node is an item).
-  placement_.assign(body_.size(), Placement{child_indent, true});
-  const bool given = !parent_ && ctx_.first_indent.has_value();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (items_[k].element < 0) continue;
-    const auto i = static_cast<std::size_t>(items_[k].element);
-    if (!given && !gaps[k].broke && body_[i].node()) {
-      auto column = source_column(*ctx_.document, spans_[i].start);
-      if (column.ok()) {
-        placement_[i].indent = column.value();
-        // Far right on a line it did not start, lines of its own at its
-        // column + 2 would start past the limit, and the rest of its line
-        // would follow them there.
-        placement_[i].room_inside = column.value() + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
-      }
-      read_column(spans_[i].start);
+    if (gap_breaks(container, gaps[k].before, gaps[k].after, gap.start == gap.end) && layout_allowed &&
+        (k == 0 || k == n || inner_breaks)) {
+      const std::size_t indent = k == n ? closing_indent : child_indent;
+      if (auto st = run_.charge(run_.newline.size() + indent)) return st;
+      pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
+      gaps[k].broke = true;
+    } else if (auto st = shift_lines(gap, line_delta)) {
+      return st;
     }
+    if (k == n) break;
+
+    const LayoutItem& item = items_[k];
+    const std::string_view item_text =
+        ctx_.document->text().substr(item.span.start, item.span.end - item.span.start);
+    const bool spans_lines = contains_line_break(item_text);
+    auto column = source_column(*ctx_.document, item.span.start);
+    if (gaps[k].broke && column.ok())
+      line_delta = static_cast<std::ptrdiff_t>(child_indent) - static_cast<std::ptrdiff_t>(column.value());
+    const auto* text = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].text();
+    const auto* node = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].node();
+    if (text && !is_markup_comment_text(item_text)) {
+      if (auto st = shift_lines(item.span, line_delta)) return st;
+    } else if (!node) {
+      // Comments and expressions keep the lines they hold.
+      if (spans_lines && !(item.element >= 0 && body_[static_cast<std::size_t>(item.element)].expr())) line_delta = 0;
+    }
+    if (!node) continue;
+    // A node stands at its own column, moved with its line, unless it is
+    // placed at the child indent.
+    const auto i = static_cast<std::size_t>(item.element);
+    Placement& place = placement_[i];
+    if (!given && !gaps[k].broke && column.ok()) {
+      const auto moved = static_cast<std::ptrdiff_t>(column.value()) + line_delta;
+      place.indent = static_cast<std::size_t>(std::max<std::ptrdiff_t>(moved, 0));
+      // Far right on a line it did not start, lines of its own at its
+      // column + 2 would start past the limit, and the rest of its line
+      // would follow them there.
+      place.room_inside = place.indent + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
+    }
+    if (column.ok())
+      place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
+    // Its own lines, and the rest of the line where it ends, move as it does.
+    if ((!given && !gaps[k].broke) || spans_lines) read_column(item.span.start);
+    if (spans_lines) line_delta = place.shift;
     const ElementLayout& l = layouts[i];
-    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) placement_[i].layout_inside = false;
+    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) place.layout_inside = false;
   }
   return std::nullopt;
+}
+
+// The lines that begin in `span` (a gap or a text of this body) and that the
+// layout leaves as written move by the body's shift, never left of column 0;
+// a blank line keeps its white space. `line_delta` becomes how far the last
+// of them moves.
+FormatStatus BodyWalk::shift_lines(Span span, std::ptrdiff_t& line_delta) {
+  const std::string_view text = ctx_.document->text().substr(span.start, span.end - span.start);
+  const std::ptrdiff_t shift = ctx_.line_shift;
+  FormatStatus failed;
+  for_each_indent_run(text, [&](const IndentRun& run) {
+    line_delta = 0;
+    if (shift == 0 || run.blank_line || failed) return;
+    const auto width = static_cast<std::ptrdiff_t>(run.end - run.start);
+    const auto moved = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width + shift, 0));
+    line_delta = static_cast<std::ptrdiff_t>(moved) - width;
+    failed = run_.charge(moved);
+    if (!failed) pending_breaks_.push_back(LineBreak{span.start + run.start, span.start + run.end, moved, true});
+  });
+  return failed;
 }
 
 FormatStatus BodyWalk::walk_expression(const Expr& expr) {
@@ -697,6 +743,11 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   child.closing_indent.reset();
   child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
+  // The lines of its body move with its start tag; that move is its indent
+  // against its column, so its walk reads the column.
+  child.line_shift = raw || ctx_.in_attribute_value ? 0 : placement_[index].shift;
+  if (child.line_shift != 0 || contains_line_break(ctx_.document->text().substr(body_start, body_end - body_start)))
+    read_column(tag_span.start);
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
                              ParentInfo{name, indent, placement_[index].room_inside}, enabled_[index], 0);
   if (!final_state.ok()) return std::move(final_state.error());
@@ -727,6 +778,8 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.classifier = &classifier;
   child.base = ctx_.base + inner.start_index + fragment.offset;
   child.layout_enabled = ctx_.layout_enabled && room_inside;
+  child.line_shift = 0;
+  child.in_attribute_value = true;
   child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();
   if (fragment.wrapped) child.closing_indent = indent + kIndentStep;
