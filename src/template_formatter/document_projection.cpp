@@ -270,9 +270,8 @@ class BodyProjector {
         if (auto e = check_token(source_, "text", token)) return e;
         if (is_ascii_blank(token.content)) return std::nullopt;
         const std::string_view text = token.content;
-        items.push_back(ItemProjection{TextItem{moves_lines && !is_markup_comment_text(text)
-                                                    ? without_indentation(text)
-                                                    : std::string(text)}});
+        items.push_back(ItemProjection{
+            TextItem{moves_lines && !is_markup_comment_text(text) ? without_indentation(text) : std::string(text)}});
         return std::nullopt;
       }
       case TemplateElement::Kind::Expr: {
@@ -424,9 +423,8 @@ ProjectionResult<DocumentProjection> project_document(std::string_view text, con
                                                       PythonProjectionMemo* memo, ProjectedText where) {
   std::optional<ProjectionResult<BodyProjection>> body;
   const auto project = [&] {
-    body.emplace(
-        project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt, tree.comments, memo,
-                     where));
+    body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,
+                              tree.comments, memo, where));
   };
   // One frame group per nesting level: deep trees get a large stack.
   if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth) project();

@@ -229,7 +229,13 @@ class BodyWalk {
   }
 
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
-  FormatStatus shift_lines(Span span, std::ptrdiff_t& line_delta);
+  FormatResult<bool> move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
+                                std::ptrdiff_t& last_delta);
+  FormatStatus shift_lines(Span span, std::ptrdiff_t& line_delta, bool& delta_from_shift);
+  // The walk's result depends on the body's shift, so on where its element stands.
+  void read_shift() const {
+    if (ctx_.shift_anchor) read_column(*ctx_.shift_anchor);
+  }
   FormatStatus walk_expression(const Expr& expr);
   FormatResult<std::optional<std::string>> place_expression(const Expr& expr, std::size_t column,
                                                             std::size_t suffix) const;
@@ -416,6 +422,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   placement_.assign(body_.size(), Placement{child_indent, 0, true, true});
   const bool given = !parent_ && ctx_.first_indent.has_value();
   std::ptrdiff_t line_delta = ctx_.line_shift;
+  bool delta_from_shift = true;
   for (std::size_t k = 0; k <= n; ++k) {
     const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
     if (auto st = check_gap(*ctx_.document, gap)) return st;
@@ -425,25 +432,27 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
       if (auto st = run_.charge(run_.newline.size() + indent)) return st;
       pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
       gaps[k].broke = true;
-    } else if (auto st = shift_lines(gap, line_delta)) {
+    } else if (auto st = shift_lines(gap, line_delta, delta_from_shift)) {
       return st;
     }
     if (k == n) break;
 
     const LayoutItem& item = items_[k];
-    const std::string_view item_text =
-        ctx_.document->text().substr(item.span.start, item.span.end - item.span.start);
+    const std::string_view item_text = ctx_.document->text().substr(item.span.start, item.span.end - item.span.start);
     const bool spans_lines = contains_line_break(item_text);
     auto column = source_column(*ctx_.document, item.span.start);
-    if (gaps[k].broke && column.ok())
+    if (gaps[k].broke && column.ok()) {
       line_delta = static_cast<std::ptrdiff_t>(child_indent) - static_cast<std::ptrdiff_t>(column.value());
+      delta_from_shift = false;
+    }
     const auto* text = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].text();
     const auto* node = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].node();
     if (text && !is_markup_comment_text(item_text)) {
-      if (auto st = shift_lines(item.span, line_delta)) return st;
-    } else if (!node) {
-      // Comments and expressions keep the lines they hold.
-      if (spans_lines && !(item.element >= 0 && body_[static_cast<std::size_t>(item.element)].expr())) line_delta = 0;
+      if (auto st = shift_lines(item.span, line_delta, delta_from_shift)) return st;
+    } else if (!node && spans_lines && !(item.element >= 0 && body_[static_cast<std::size_t>(item.element)].expr())) {
+      // A comment keeps the lines it holds.
+      line_delta = 0;
+      delta_from_shift = false;
     }
     if (!node) continue;
     // A node stands at its own column, moved with its line, unless it is
@@ -451,6 +460,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     const auto i = static_cast<std::size_t>(item.element);
     Placement& place = placement_[i];
     if (!given && !gaps[k].broke && column.ok()) {
+      if (delta_from_shift) read_shift();
       const auto moved = static_cast<std::ptrdiff_t>(column.value()) + line_delta;
       place.indent = static_cast<std::size_t>(std::max<std::ptrdiff_t>(moved, 0));
       // Far right on a line it did not start, lines of its own at its
@@ -469,24 +479,41 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   return std::nullopt;
 }
 
-// The lines that begin in `span` (a gap or a text of this body) and that the
-// layout leaves as written move by the body's shift, never left of column 0;
-// a blank line keeps its white space. `line_delta` becomes how far the last
-// of them moves.
-FormatStatus BodyWalk::shift_lines(Span span, std::ptrdiff_t& line_delta) {
+// The lines that begin in `span` and that the layout leaves as written move
+// by `shift`, never left of column 0, their new indentation appended to
+// `out`; a blank line keeps its white space. Returns whether a line begins
+// there, and sets `last_delta` to how far the last of them moves.
+FormatResult<bool> BodyWalk::move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
+                                        std::ptrdiff_t& last_delta) {
   const std::string_view text = ctx_.document->text().substr(span.start, span.end - span.start);
-  const std::ptrdiff_t shift = ctx_.line_shift;
+  bool any = false;
   FormatStatus failed;
   for_each_indent_run(text, [&](const IndentRun& run) {
-    line_delta = 0;
-    if (shift == 0 || run.blank_line || failed) return;
+    last_delta = 0;
+    if (run.blank_line || failed) return;
+    any = true;
+    if (shift == 0) return;
     const auto width = static_cast<std::ptrdiff_t>(run.end - run.start);
     const auto moved = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width + shift, 0));
-    line_delta = static_cast<std::ptrdiff_t>(moved) - width;
+    last_delta = static_cast<std::ptrdiff_t>(moved) - width;
     failed = run_.charge(moved);
-    if (!failed) pending_breaks_.push_back(LineBreak{span.start + run.start, span.start + run.end, moved, true});
+    if (!failed) out.push_back(LineBreak{span.start + run.start, span.start + run.end, moved, true});
   });
-  return failed;
+  if (failed) return std::move(*failed);
+  return any;
+}
+
+// A gap or a text of this body moves by the body's shift; `line_delta` then
+// follows from it.
+FormatStatus BodyWalk::shift_lines(Span span, std::ptrdiff_t& line_delta, bool& delta_from_shift) {
+  std::ptrdiff_t last = 0;
+  auto moved = move_lines(span, ctx_.line_shift, pending_breaks_, last);
+  if (!moved.ok()) return std::move(moved.error());
+  if (!moved.value()) return std::nullopt;
+  line_delta = last;
+  delta_from_shift = true;
+  if (moved.value()) read_shift();
+  return std::nullopt;
 }
 
 FormatStatus BodyWalk::walk_expression(const Expr& expr) {
@@ -673,6 +700,20 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
                                    attribute_enabled, run_.protector))
     return st;
   if (auto st = associate_start_tag_comments(run_.plan.comment_inventory, *ctx_.document, tag, ctx_.base)) return st;
+  // A start tag whose layout is not planned keeps its lines, moved with it.
+  if (!ctx_.layout_enabled && !ctx_.in_attribute_value) {
+    std::uint64_t from = name_span.end;
+    bool moves = false;
+    for (std::size_t e = 0; e <= entries.size(); ++e) {
+      const std::uint64_t to = e < entries.size() ? entries[e].span.start : delimiter_start;
+      std::ptrdiff_t last = 0;
+      auto moved = move_lines({from, to}, placement_[index].shift, run_.plan.line_breaks, last);
+      if (!moved.ok()) return std::move(moved.error());
+      moves = moves || moved.value();
+      if (e < entries.size()) from = entries[e].span.end;
+    }
+    if (moves) read_column(tag_span.start);
+  }
 
   const auto* with_body = std::get_if<NodeWithBody>(&node.v);
   if (ctx_.layout_enabled) {
@@ -743,11 +784,13 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   child.closing_indent.reset();
   child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
-  // The lines of its body move with its start tag; that move is its indent
-  // against its column, so its walk reads the column.
-  child.line_shift = raw || ctx_.in_attribute_value ? 0 : placement_[index].shift;
-  if (child.line_shift != 0 || contains_line_break(ctx_.document->text().substr(body_start, body_end - body_start)))
-    read_column(tag_span.start);
+  // The lines of its body move with its start tag: by its indent against its column.
+  child.line_shift = 0;
+  child.shift_anchor.reset();
+  if (!raw && !ctx_.in_attribute_value) {
+    child.line_shift = placement_[index].shift;
+    child.shift_anchor = tag_span.start;
+  }
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
                              ParentInfo{name, indent, placement_[index].room_inside}, enabled_[index], 0);
   if (!final_state.ok()) return std::move(final_state.error());
@@ -779,6 +822,7 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.base = ctx_.base + inner.start_index + fragment.offset;
   child.layout_enabled = ctx_.layout_enabled && room_inside;
   child.line_shift = 0;
+  child.shift_anchor.reset();
   child.in_attribute_value = true;
   child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();

@@ -30,9 +30,7 @@ std::string without_indentation(std::string_view text) {
   return out;
 }
 
-bool is_markup_comment_text(std::string_view text) {
-  return text.starts_with("<!--") && text.ends_with("-->");
-}
+bool is_markup_comment_text(std::string_view text) { return text.starts_with("<!--") && text.ends_with("-->"); }
 
 bool TextIndex::is_boundary(std::uint64_t offset) const {
   return offset <= text_.size() && utf8::is_char_boundary(text_, static_cast<std::size_t>(offset));
