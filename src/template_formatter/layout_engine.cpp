@@ -81,6 +81,14 @@ struct Placement {
   bool room_inside = true;  // see ParentInfo
 };
 
+// How far the lines an item begins and ends on move, where this body decides
+// it: an item that does not begin a line of its own moves with the line
+// before it, and one after it on its last line moves with that line.
+struct ItemLine {
+  std::optional<std::ptrdiff_t> begins, ends;
+  bool begins_from_shift = false, ends_from_shift = false;  // follows from the body's shift
+};
+
 // The nearest non-neutral neighbours of a body gap, and whether it breaks.
 struct Gap {
   std::optional<LayoutClass> before, after;
@@ -154,6 +162,8 @@ struct WalkScratch {
   std::vector<LayoutItem> items;
   std::vector<Gap> gaps;
   std::vector<Placement> placement;
+  std::vector<ItemLine> lines;
+  std::vector<std::ptrdiff_t> item_of;
   std::vector<LineBreak> pending_breaks;
   // Of the start tag being walked in that body.
   std::vector<TagEntry> entries;
@@ -231,7 +241,15 @@ class BodyWalk {
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
   FormatResult<bool> move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
                                 std::ptrdiff_t& last_delta);
-  FormatStatus shift_lines(Span span, std::ptrdiff_t& line_delta, bool& delta_from_shift);
+  FormatResult<std::optional<std::ptrdiff_t>> shift_lines(Span span);
+  // How far the line being passed moves, and whether that follows from the
+  // body's shift.
+  struct LineState {
+    std::ptrdiff_t delta = 0;
+    bool from_shift = true;
+  };
+  void place_node(std::size_t i, std::size_t k, const LineState& line);
+  std::optional<std::ptrdiff_t> end_line_delta(std::size_t i, std::size_t first) const;
   // The walk's result depends on the body's shift, so on where its element stands.
   void read_shift() const {
     if (ctx_.shift_anchor) read_column(*ctx_.shift_anchor);
@@ -349,15 +367,40 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   }
   if (auto st = plan_gaps(layouts)) return std::move(*st);
 
+  // The line being passed, through the items in order: each node is placed
+  // as it comes, after the walks of the elements before it on its line.
+  std::vector<std::ptrdiff_t>& item_of = scratch_.item_of;
+  item_of.assign(body_.size(), -1);
+  for (std::size_t k = 0; k < items_.size(); ++k)
+    if (items_[k].element >= 0) item_of[static_cast<std::size_t>(items_[k].element)] = static_cast<std::ptrdiff_t>(k);
+  const std::vector<ItemLine>& lines = scratch_.lines;
+  LineState line{ctx_.line_shift, true};
+  const auto pass = [&line](std::optional<std::ptrdiff_t> delta, bool from_shift) {
+    if (delta) line = {*delta, from_shift};
+  };
+  std::size_t next_item = 0;
   for (std::size_t i = 0; i < body_.size(); ++i) {
     write_breaks_before(spans_[i].start);
+    const std::ptrdiff_t k = item_of[i];
+    if (k >= 0) {
+      for (; next_item < static_cast<std::size_t>(k); ++next_item) {  // gap comments
+        pass(lines[next_item].begins, lines[next_item].begins_from_shift);
+        pass(lines[next_item].ends, lines[next_item].ends_from_shift);
+      }
+      next_item = static_cast<std::size_t>(k) + 1;
+      pass(lines[k].begins, lines[k].begins_from_shift);
+    }
     if (const auto* expr = body_[i].expr()) {
       if (auto st = walk_expression(*expr)) return std::move(*st);
     } else if (const auto* node = body_[i].node()) {
+      place_node(i, static_cast<std::size_t>(k), line);
+      const std::size_t first = run_.plan.line_breaks.size();
       if (auto st = walk_node(*node, i)) return std::move(*st);
+      pass(end_line_delta(i, first), false);
     } else if (auto st = check(body_[i].as_text().token, "text")) {
       return std::move(*st);
     }
+    if (k >= 0) pass(lines[k].ends, lines[k].ends_from_shift);
   }
   write_breaks_before(hi_ + ctx_.base);
   return final_state.value();
@@ -416,13 +459,11 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     gaps[k].after =
         items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : gaps[k + 1].after;
 
-  // Each gap breaks or keeps its lines, moved by the body's shift; then the
-  // item after it is placed. `line_delta` is how far the line being passed
-  // moves: an element that does not start a line of the layout's moves with it.
+  // Each gap breaks or keeps its lines, moved by the body's shift. Where its
+  // elements stand follows in the walk, as far as the lines they begin on move.
   placement_.assign(body_.size(), Placement{child_indent, 0, true, true});
-  const bool given = !parent_ && ctx_.first_indent.has_value();
-  std::ptrdiff_t line_delta = ctx_.line_shift;
-  bool delta_from_shift = true;
+  std::vector<ItemLine>& lines = scratch_.lines;
+  lines.assign(n, ItemLine{});
   for (std::size_t k = 0; k <= n; ++k) {
     const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
     if (auto st = check_gap(*ctx_.document, gap)) return st;
@@ -432,51 +473,83 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
       if (auto st = run_.charge(run_.newline.size() + indent)) return st;
       pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
       gaps[k].broke = true;
-    } else if (auto st = shift_lines(gap, line_delta, delta_from_shift)) {
-      return st;
+      if (k == n) break;
+      if (auto column = source_column(*ctx_.document, gap.end); column.ok())
+        lines[k].begins = static_cast<std::ptrdiff_t>(indent) - static_cast<std::ptrdiff_t>(column.value());
+    } else {
+      auto moved = shift_lines(gap);
+      if (!moved.ok()) return std::move(moved.error());
+      if (k == n) break;
+      lines[k].begins = moved.value();
+      lines[k].begins_from_shift = moved.value().has_value();
     }
-    if (k == n) break;
 
     const LayoutItem& item = items_[k];
     const std::string_view item_text = ctx_.document->text().substr(item.span.start, item.span.end - item.span.start);
-    const bool spans_lines = contains_line_break(item_text);
-    auto column = source_column(*ctx_.document, item.span.start);
-    if (gaps[k].broke && column.ok()) {
-      line_delta = static_cast<std::ptrdiff_t>(child_indent) - static_cast<std::ptrdiff_t>(column.value());
-      delta_from_shift = false;
+    if (item.element < 0 || body_[static_cast<std::size_t>(item.element)].expr() || is_markup_comment_text(item_text)) {
+      // Comments and expressions keep the lines they hold.
+      if (contains_line_break(item_text)) lines[k].ends = 0;
+    } else if (body_[static_cast<std::size_t>(item.element)].text()) {
+      auto moved = shift_lines(item.span);
+      if (!moved.ok()) return std::move(moved.error());
+      lines[k].ends = moved.value();
+      lines[k].ends_from_shift = moved.value().has_value();
+    } else {
+      const ElementLayout& l = layouts[static_cast<std::size_t>(item.element)];
+      if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing)))
+        placement_[static_cast<std::size_t>(item.element)].layout_inside = false;
     }
-    const auto* text = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].text();
-    const auto* node = item.element < 0 ? nullptr : body_[static_cast<std::size_t>(item.element)].node();
-    if (text && !is_markup_comment_text(item_text)) {
-      if (auto st = shift_lines(item.span, line_delta, delta_from_shift)) return st;
-    } else if (!node && spans_lines && !(item.element >= 0 && body_[static_cast<std::size_t>(item.element)].expr())) {
-      // A comment keeps the lines it holds.
-      line_delta = 0;
-      delta_from_shift = false;
-    }
-    if (!node) continue;
-    // A node stands at its own column, moved with its line, unless it is
-    // placed at the child indent.
-    const auto i = static_cast<std::size_t>(item.element);
-    Placement& place = placement_[i];
-    if (!given && !gaps[k].broke && column.ok()) {
-      if (delta_from_shift) read_shift();
-      const auto moved = static_cast<std::ptrdiff_t>(column.value()) + line_delta;
-      place.indent = static_cast<std::size_t>(std::max<std::ptrdiff_t>(moved, 0));
-      // Far right on a line it did not start, lines of its own at its
-      // column + 2 would start past the limit, and the rest of its line
-      // would follow them there.
-      place.room_inside = place.indent + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
-    }
-    if (column.ok())
-      place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
-    // Its own lines, and the rest of the line where it ends, move as it does.
-    if ((!given && !gaps[k].broke) || spans_lines) read_column(item.span.start);
-    if (spans_lines) line_delta = place.shift;
-    const ElementLayout& l = layouts[i];
-    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) place.layout_inside = false;
   }
   return std::nullopt;
+}
+
+// Where node `i`, item `k` of the body, stands: at the child indent after a
+// break, else at its own column moved with its line.
+void BodyWalk::place_node(std::size_t i, std::size_t k, const LineState& line) {
+  Placement& place = placement_[i];
+  auto column = source_column(*ctx_.document, spans_[i].start);
+  const bool given = !parent_ && ctx_.first_indent.has_value();
+  const bool broke = scratch_.gaps[k].broke;
+  if (!given && !broke && column.ok()) {
+    if (line.from_shift) read_shift();
+    const auto moved = static_cast<std::ptrdiff_t>(column.value()) + line.delta;
+    place.indent = static_cast<std::size_t>(std::max<std::ptrdiff_t>(moved, 0));
+    // Far right on a line it did not start, lines of its own at its
+    // column + 2 would start past the limit, and the rest of its line
+    // would follow them there.
+    place.room_inside = place.indent + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
+  }
+  if (column.ok())
+    place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
+  // Its shift moves its own lines and the line it ends on, if it spans lines.
+  if ((!given && !broke) ||
+      contains_line_break(ctx_.document->text().substr(spans_[i].start, spans_[i].end - spans_[i].start)))
+    read_column(spans_[i].start);
+}
+
+// How far the line that node `i` ends on moves, when it spans lines: as its
+// walk moved the break or the indentation that begins that line (records
+// from `first` on). A line its walk left alone does not move; one that
+// begins in its start tag moves with the tag.
+std::optional<std::ptrdiff_t> BodyWalk::end_line_delta(std::size_t i, std::size_t first) const {
+  const std::string_view text = ctx_.document->text();
+  const Span span = spans_[i];
+  if (span.end == span.start) return std::nullopt;
+  const std::size_t brk = text.find_last_of("\r\n", span.end - 1);
+  if (brk == std::string_view::npos || brk < span.start) return std::nullopt;
+  const std::uint64_t line = brk + 1;
+  const auto& breaks = run_.plan.line_breaks;
+  const auto it = std::partition_point(breaks.begin() + static_cast<std::ptrdiff_t>(first), breaks.end(),
+                                       [&](const LineBreak& b) { return b.start <= line; });
+  if (it != breaks.begin() + static_cast<std::ptrdiff_t>(first)) {
+    const LineBreak& b = *std::prev(it);
+    const auto moved = static_cast<std::ptrdiff_t>(b.indent);
+    if (b.keeps_break && b.start == line) return moved - static_cast<std::ptrdiff_t>(b.end - b.start);
+    if (!b.keeps_break && b.start < line && line <= b.end) return moved - static_cast<std::ptrdiff_t>(b.end - line);
+  }
+  const Token& tag = body_[i].node()->start_tag().token;
+  if (line < ctx_.base + tag.end_index) return placement_[i].shift;
+  return 0;
 }
 
 // The lines that begin in `span` and that the layout leaves as written move
@@ -503,17 +576,15 @@ FormatResult<bool> BodyWalk::move_lines(Span span, std::ptrdiff_t shift, std::ve
   return any;
 }
 
-// A gap or a text of this body moves by the body's shift; `line_delta` then
-// follows from it.
-FormatStatus BodyWalk::shift_lines(Span span, std::ptrdiff_t& line_delta, bool& delta_from_shift) {
+// A gap or a text of this body moves by the body's shift. Returns how far
+// the last line that begins in it moves, if one does.
+FormatResult<std::optional<std::ptrdiff_t>> BodyWalk::shift_lines(Span span) {
   std::ptrdiff_t last = 0;
   auto moved = move_lines(span, ctx_.line_shift, pending_breaks_, last);
   if (!moved.ok()) return std::move(moved.error());
-  if (!moved.value()) return std::nullopt;
-  line_delta = last;
-  delta_from_shift = true;
-  if (moved.value()) read_shift();
-  return std::nullopt;
+  if (!moved.value()) return std::optional<std::ptrdiff_t>{};
+  read_shift();
+  return std::optional<std::ptrdiff_t>{last};
 }
 
 FormatStatus BodyWalk::walk_expression(const Expr& expr) {
