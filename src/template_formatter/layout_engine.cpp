@@ -522,9 +522,8 @@ void BodyWalk::place_node(std::size_t i, std::size_t k, const LineState& line) {
   if (column.ok())
     place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
   // Its shift moves its own lines and the line it ends on, if it spans lines.
-  if ((!given && !broke) ||
-      contains_line_break(ctx_.document->text().substr(spans_[i].start, spans_[i].end - spans_[i].start)))
-    read_column(spans_[i].start);
+  const WalkTrail::Lines lines = lines_of(spans_[i]);
+  if ((!given && !broke) || lines.first != lines.last) read_column(spans_[i].start);
 }
 
 // How far the line that node `i` ends on moves, when it spans lines: as its
@@ -532,12 +531,9 @@ void BodyWalk::place_node(std::size_t i, std::size_t k, const LineState& line) {
 // from `first` on). A line its walk left alone does not move; one that
 // begins in its start tag moves with the tag.
 std::optional<std::ptrdiff_t> BodyWalk::end_line_delta(std::size_t i, std::size_t first) const {
-  const std::string_view text = ctx_.document->text();
   const Span span = spans_[i];
-  if (span.end == span.start) return std::nullopt;
-  const std::size_t brk = text.find_last_of("\r\n", span.end - 1);
-  if (brk == std::string_view::npos || brk < span.start) return std::nullopt;
-  const std::uint64_t line = brk + 1;
+  const std::uint64_t line = ctx_.document->line_start_of(span.end);
+  if (line <= span.start) return std::nullopt;
   const auto& breaks = run_.plan.line_breaks;
   const auto it = std::partition_point(breaks.begin() + static_cast<std::ptrdiff_t>(first), breaks.end(),
                                        [&](const LineBreak& b) { return b.start <= line; });

@@ -58,6 +58,8 @@ std::size_t TextIndex::suffix_width(std::size_t offset) const {
 
 std::size_t TextIndex::line_of(std::size_t offset) const { return lines().line_of(offset); }
 
+std::size_t TextIndex::line_start_of(std::size_t offset) const { return lines().line_start(line_of(offset)); }
+
 FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset) {
   if (!document.is_boundary(offset))
     return source_invariant_error(offset, offset, "layout position is not valid UTF-8 source");

@@ -56,6 +56,8 @@ class TextIndex {
   // The line of `offset`, 0-based (an offset between "\r" and "\n" is on
   // the line the pair ends).
   std::size_t line_of(std::size_t offset) const;
+  // Where the line of `offset` begins.
+  std::size_t line_start_of(std::size_t offset) const;
 
  private:
   // Built at the first question about lines or columns: a check of spans

@@ -165,6 +165,12 @@ def test_an_element_left_as_written_moves_as_a_whole(name):
     # A laid-out body inside a moved one is laid out from where its element moved to.
     ("<div>\n<section>\n<c-card/>\n<ul>\n<li>a</li>\n</ul>\n</section>\n</div>\n",
      "<div>\n  <section>\n  <c-card/>\n  <ul>\n    <li>a</li>\n  </ul>\n  </section>\n</div>\n"),
+    # An element after another on the line that one ends on moves with that line: with
+    # the line a moved body's end tag begins, not with one that begins in a raw body.
+    ("<div>\n<section>\n<c-a>\n  x\n</c-a><c-b>\n y\n</c-b>\n</section>\n</div>\n",
+     "<div>\n  <section>\n  <c-a>\n    x\n  </c-a><c-b>\n   y\n  </c-b>\n  </section>\n</div>\n"),
+    ("<div>\n<section>\n<c-a/><pre>\nx\n</pre><c-b>\n  y\n</c-b>\n</section>\n</div>\n",
+     "<div>\n  <section>\n  <c-a/><pre>\nx\n</pre><c-b>\n  y\n</c-b>\n  </section>\n</div>\n"),
     # Lines never move left of column 0; raw bodies, comments and expressions keep theirs.
     ("<div><section>\n  <c-card/>\n</section></div>\n", "<div>\n  <section>\n<c-card/>\n</section>\n</div>\n"),
     ("<div>\n<section>\n<c-card/>\n<pre>\n  x\n</pre>\n<!-- a\n b -->\n{{ [\n1] }}\n</section>\n</div>\n",
