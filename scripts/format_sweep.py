@@ -4,7 +4,11 @@ mutations of each), formats every result once more, and prints how many
 inputs there were, how many were refused and one digest of every outcome:
 two builds that format alike print the same line.
 
-Run: python scripts/format_sweep.py PYTHON_DIR [COUNT] [SEED]
+Run: python scripts/format_sweep.py PYTHON_DIR [COUNT] [SEED] [--each FILE]
+
+With --each, FILE gets one line per input: its number and the digest of its
+outcome, so that two builds' files compared line by line show which inputs
+format differently.
 """
 import hashlib
 import importlib.util
@@ -30,27 +34,40 @@ mangle = load("format_template_bench", "bench/format_template_bench.py").mangle
 
 
 def main():
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    args = sys.argv[2:]
+    each_path = None
+    if "--each" in args:
+        at = args.index("--each")
+        each_path = args[at + 1]
+        del args[at:at + 2]
+    count = int(args[0]) if len(args) > 0 else 1000
+    seed = int(args[1]) if len(args) > 1 else 7
     corpus = template_corpus.corpus(seed=seed, count=count)
     rng = random.Random(seed)
     digest = hashlib.sha256()
     inputs = refused = 0
+    each = []
 
-    def run(text):
-        nonlocal inputs, refused
-        inputs += 1
+    def outcome(text):
+        nonlocal refused
         try:
             out = format_template(text)
         except TemplateFormatError as error:
             refused += 1
-            digest.update(f"refused {error.code} {error.message}\0".encode())
-            return
-        digest.update(out.encode() + b"\0")
+            return f"refused {error.code} {error.message}\0".encode()
         try:
-            digest.update(format_template(out).encode() + b"\0")
+            again = format_template(out).encode() + b"\0"
         except TemplateFormatError as error:
-            digest.update(f"again refused {error.code} {error.message}\0".encode())
+            again = f"again refused {error.code} {error.message}\0".encode()
+        return out.encode() + b"\0" + again
+
+    def run(text):
+        nonlocal inputs
+        inputs += 1
+        result = outcome(text)
+        digest.update(result)
+        if each_path is not None:
+            each.append(f"{inputs} {hashlib.sha256(result).hexdigest()}\n")
 
     for text in corpus:
         run(text)
@@ -63,6 +80,8 @@ def main():
         page = "\n".join(corpus[i:i + 8])
         run(page)
         run(mangle(page))
+    if each_path is not None:
+        pathlib.Path(each_path).write_text("".join(each))
     print(f"{inputs} inputs, {refused} refused, digest {digest.hexdigest()}")
 
 

@@ -20,7 +20,7 @@ bool ends_with(std::string_view s, std::string_view p) {
 }
 
 LayoutClass text_class(std::string_view text, bool has_parent, LayoutClass& trailing) {
-  if (is_ascii_blank(text) || (starts_with(text, "<!--") && ends_with(text, "-->"))) {
+  if (is_ascii_blank(text) || is_markup_comment_text(text)) {
     trailing = LayoutClass::Block;
     return LayoutClass::Neutral;
   }

@@ -167,12 +167,17 @@ bool is_structural_candidate(ContainerClass context, std::optional<LayoutClass> 
 
 class BodyProjector {
  public:
-  BodyProjector(std::string_view source, std::span<const Comment> comments, PythonProjectionMemo* memo)
-      : source_(source), comments_(comments), memo_(memo) {}
+  BodyProjector(std::string_view source, std::span<const Comment> comments, PythonProjectionMemo* memo,
+                ProjectedText where)
+      : source_(source), comments_(comments), memo_(memo), where_(where) {}
 
+  // `in_raw`: the body lies inside a raw element, whose bytes all stay.
   ProjectionResult<BodyProjection> body(const std::vector<TemplateElement>& elements, std::uint64_t body_start,
                                         std::uint64_t body_end, ContainerClass context,
-                                        std::optional<std::string_view> parent) {
+                                        std::optional<std::string_view> parent, bool in_raw = false) {
+    in_raw = in_raw || context == ContainerClass::Raw;
+    // The lines of an element's body move with its start tag.
+    const bool moves_lines = where_ == ProjectedText::Document && !in_raw && context != ContainerClass::TopLevel;
     if (!is_char_span(source_, body_start, body_end))
       return ProjectionError::invalid_span("body", body_start, body_end, source_.size());
     const std::vector<ElementLayout> layouts = classifier_.classify(elements, parent);
@@ -188,7 +193,7 @@ class BodyProjector {
       const Span span = element_span(elements[i]);
       spans.push_back(span);
       const std::size_t count = out.items.size();
-      if (auto e = element_item(elements[i], out.items)) return std::move(*e);
+      if (auto e = element_item(elements[i], out.items, in_raw, moves_lines)) return std::move(*e);
       if (out.items.size() == count) continue;  // white space only: part of a gap
       places.push_back({span.start, span.end, layouts[i].leading, layouts[i].trailing});
     }
@@ -225,6 +230,7 @@ class BodyProjector {
       if (!is_ascii_blank(gap)) return ProjectionError::unclaimed_gap(start, end);
       if (!has_inline && is_structural_candidate(context, before[k], after[k], gap.empty()))
         out.gaps.push_back(GapProjection::structural());
+      else if (moves_lines) out.gaps.push_back(GapProjection::exact(without_indentation(gap)));
       else out.gaps.push_back(GapProjection::exact(std::string(gap)));
     }
     return out;
@@ -256,13 +262,16 @@ class BodyProjector {
 
   // Appends the item of one element to `items`; nothing for a text of white
   // space only.
-  std::optional<ProjectionError> element_item(const TemplateElement& element, std::vector<ItemProjection>& items) {
+  std::optional<ProjectionError> element_item(const TemplateElement& element, std::vector<ItemProjection>& items,
+                                              bool in_raw, bool moves_lines) {
     switch (element.kind()) {
       case TemplateElement::Kind::Text: {
         const auto& token = element.as_text().token;
         if (auto e = check_token(source_, "text", token)) return e;
         if (is_ascii_blank(token.content)) return std::nullopt;
-        items.push_back(ItemProjection{TextItem{token.content.str()}});
+        const std::string_view text = token.content;
+        items.push_back(ItemProjection{
+            TextItem{moves_lines && !is_markup_comment_text(text) ? without_indentation(text) : std::string(text)}});
         return std::nullopt;
       }
       case TemplateElement::Kind::Expr: {
@@ -293,7 +302,7 @@ class BodyProjector {
     if (b) {
       const template_parser::TokenText& name = b->start_tag.name.content;
       auto inner = body(b->body.elements, b->start_tag.token.end_index, b->end_tag.token.start_index,
-                        container_class(name), std::string_view(name));
+                        container_class(name), std::string_view(name), in_raw);
       if (!inner.ok()) return std::move(inner.error());
       out.body = std::move(inner.value());
     }
@@ -349,6 +358,7 @@ class BodyProjector {
   LayoutClassifier classifier_;
   std::vector<std::size_t> found_;
   PythonProjectionMemo* memo_;
+  ProjectedText where_;
 };
 
 CommentProjectionKind comment_projection_kind(std::string_view text) {
@@ -396,23 +406,25 @@ ProjectionResult<std::vector<CommentProjection>> comment_inventory(std::string_v
 ProjectionResult<BodyProjection> project_body(std::string_view source, const std::vector<TemplateElement>& elements,
                                               std::uint64_t body_start, std::uint64_t body_end, ContainerClass context,
                                               std::optional<std::string_view> parent_name,
-                                              std::span<const Comment> template_comments, PythonProjectionMemo* memo) {
-  BodyProjector projector(source, template_comments, memo);
+                                              std::span<const Comment> template_comments, PythonProjectionMemo* memo,
+                                              ProjectedText where) {
+  BodyProjector projector(source, template_comments, memo, where);
   return projector.body(elements, body_start, body_end, context, parent_name);
 }
 
-ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text, PythonProjectionMemo* memo) {
+ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text, PythonProjectionMemo* memo,
+                                                               ProjectedText where) {
   auto parsed = template_parser::parse_template(text);
   if (!parsed.ok()) return ProjectionError::parse_failed(parse_error_display(parsed.error()));
-  return project_document(text, parsed.value(), memo);
+  return project_document(text, parsed.value(), memo, where);
 }
 
 ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree,
-                                                      PythonProjectionMemo* memo) {
+                                                      PythonProjectionMemo* memo, ProjectedText where) {
   std::optional<ProjectionResult<BodyProjection>> body;
   const auto project = [&] {
-    body.emplace(
-        project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt, tree.comments, memo));
+    body.emplace(project_body(text, tree.elements, 0, text.size(), ContainerClass::TopLevel, std::nullopt,
+                              tree.comments, memo, where));
   };
   // One frame group per nesting level: deep trees get a large stack.
   if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth) project();

@@ -5,6 +5,7 @@
 // every position of the syntax tree points at its text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,13 +18,21 @@
 
 namespace velto::template_formatter {
 
+// Where a projected template stands. In the document an element moves as a
+// whole: the indentation of the lines that begin in its body's gaps and
+// texts is layout wherever the body's white space is not free already. A
+// template nested in an attribute value keeps every byte of it.
+enum class ProjectedText : std::uint8_t { Document, AttributeValue };
+
 // `memo`, when given, keeps the projections of Python fragments for the
 // next projection that meets the same text.
 ProjectionResult<DocumentProjection> build_contract_projection(std::string_view text,
-                                                               PythonProjectionMemo* memo = nullptr);
+                                                               PythonProjectionMemo* memo = nullptr,
+                                                               ProjectedText where = ProjectedText::Document);
 // The same, from the parse of `text` already made.
 ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree,
-                                                      PythonProjectionMemo* memo = nullptr);
+                                                      PythonProjectionMemo* memo = nullptr,
+                                                      ProjectedText where = ProjectedText::Document);
 
 // One element list of `source` within [body_start, body_end), judged in
 // `context`; `parent_name` absent at the top level. `template_comments` is
@@ -33,6 +42,7 @@ ProjectionResult<BodyProjection> project_body(std::string_view source,
                                               std::uint64_t body_start, std::uint64_t body_end, ContainerClass context,
                                               std::optional<std::string_view> parent_name,
                                               std::span<const template_parser::Comment> template_comments,
-                                              PythonProjectionMemo* memo = nullptr);
+                                              PythonProjectionMemo* memo = nullptr,
+                                              ProjectedText where = ProjectedText::Document);
 
 }  // namespace velto::template_formatter

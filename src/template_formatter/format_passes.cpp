@@ -51,7 +51,7 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
   const ProtectedCover cover(plan.protected_ranges);
   std::vector<SourceEdit> edits;
   for (const auto& b : plan.line_breaks) {
-    std::string replacement(newline);
+    std::string replacement(b.keeps_break ? std::string_view() : newline);
     replacement.append(b.indent, ' ');
     if (auto st = push_source_edit(text, cover, edits, b.start, b.end, replacement)) return std::move(*st);
   }

@@ -76,8 +76,17 @@ bool by_position(const T& a, const T& b) {
 // Where an element stands and whether its own body may be laid out.
 struct Placement {
   std::size_t indent = 0;
+  std::ptrdiff_t shift = 0;  // its indent minus its column: how far its start tag moves
   bool layout_inside = true;
   bool room_inside = true;  // see ParentInfo
+};
+
+// How far the lines an item begins and ends on move, where this body decides
+// it: an item that does not begin a line of its own moves with the line
+// before it, and one after it on its last line moves with that line.
+struct ItemLine {
+  std::optional<std::ptrdiff_t> begins, ends;
+  bool begins_from_shift = false, ends_from_shift = false;  // follows from the body's shift
 };
 
 // The nearest non-neutral neighbours of a body gap, and whether it breaks.
@@ -153,6 +162,8 @@ struct WalkScratch {
   std::vector<LayoutItem> items;
   std::vector<Gap> gaps;
   std::vector<Placement> placement;
+  std::vector<ItemLine> lines;
+  std::vector<std::ptrdiff_t> item_of;
   std::vector<LineBreak> pending_breaks;
   // Of the start tag being walked in that body.
   std::vector<TagEntry> entries;
@@ -228,6 +239,21 @@ class BodyWalk {
   }
 
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
+  FormatResult<bool> move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
+                                std::ptrdiff_t& last_delta);
+  FormatResult<std::optional<std::ptrdiff_t>> shift_lines(Span span);
+  // How far the line being passed moves, and whether that follows from the
+  // body's shift.
+  struct LineState {
+    std::ptrdiff_t delta = 0;
+    bool from_shift = true;
+  };
+  void place_node(std::size_t i, std::size_t k, const LineState& line);
+  std::optional<std::ptrdiff_t> end_line_delta(std::size_t i, std::size_t first) const;
+  // The walk's result depends on the body's shift, so on where its element stands.
+  void read_shift() const {
+    if (ctx_.shift_anchor) read_column(*ctx_.shift_anchor);
+  }
   FormatStatus walk_expression(const Expr& expr);
   FormatResult<std::optional<std::string>> place_expression(const Expr& expr, std::size_t column,
                                                             std::size_t suffix) const;
@@ -341,15 +367,40 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
   }
   if (auto st = plan_gaps(layouts)) return std::move(*st);
 
+  // The line being passed, through the items in order: each node is placed
+  // as it comes, after the walks of the elements before it on its line.
+  std::vector<std::ptrdiff_t>& item_of = scratch_.item_of;
+  item_of.assign(body_.size(), -1);
+  for (std::size_t k = 0; k < items_.size(); ++k)
+    if (items_[k].element >= 0) item_of[static_cast<std::size_t>(items_[k].element)] = static_cast<std::ptrdiff_t>(k);
+  const std::vector<ItemLine>& lines = scratch_.lines;
+  LineState line{ctx_.line_shift, true};
+  const auto pass = [&line](std::optional<std::ptrdiff_t> delta, bool from_shift) {
+    if (delta) line = {*delta, from_shift};
+  };
+  std::size_t next_item = 0;
   for (std::size_t i = 0; i < body_.size(); ++i) {
     write_breaks_before(spans_[i].start);
+    const std::ptrdiff_t k = item_of[i];
+    if (k >= 0) {
+      for (; next_item < static_cast<std::size_t>(k); ++next_item) {  // gap comments
+        pass(lines[next_item].begins, lines[next_item].begins_from_shift);
+        pass(lines[next_item].ends, lines[next_item].ends_from_shift);
+      }
+      next_item = static_cast<std::size_t>(k) + 1;
+      pass(lines[k].begins, lines[k].begins_from_shift);
+    }
     if (const auto* expr = body_[i].expr()) {
       if (auto st = walk_expression(*expr)) return std::move(*st);
     } else if (const auto* node = body_[i].node()) {
+      place_node(i, static_cast<std::size_t>(k), line);
+      const std::size_t first = run_.plan.line_breaks.size();
       if (auto st = walk_node(*node, i)) return std::move(*st);
+      pass(end_line_delta(i, first), false);
     } else if (auto st = check(body_[i].as_text().token, "text")) {
       return std::move(*st);
     }
+    if (k >= 0) pass(lines[k].ends, lines[k].ends_from_shift);
   }
   write_breaks_before(hi_ + ctx_.base);
   return final_state.value();
@@ -408,39 +459,128 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
     gaps[k].after =
         items_[k].leading != LayoutClass::Neutral ? std::optional<LayoutClass>(items_[k].leading) : gaps[k + 1].after;
 
+  // Each gap breaks or keeps its lines, moved by the body's shift. Where its
+  // elements stand follows in the walk, as far as the lines they begin on move.
+  placement_.assign(body_.size(), Placement{child_indent, 0, true, true});
+  std::vector<ItemLine>& lines = scratch_.lines;
+  lines.assign(n, ItemLine{});
   for (std::size_t k = 0; k <= n; ++k) {
     const Span gap{k == 0 ? body_span.start : items_[k - 1].span.end, k == n ? body_span.end : items_[k].span.start};
     if (auto st = check_gap(*ctx_.document, gap)) return st;
-    if (!gap_breaks(container, gaps[k].before, gaps[k].after, gap.start == gap.end)) continue;
-    if (!layout_allowed || !(k == 0 || k == n || inner_breaks)) continue;
-    const std::size_t indent = k == n ? closing_indent : child_indent;
-    if (auto st = run_.charge(run_.newline.size() + indent)) return st;
-    pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
-    gaps[k].broke = true;
-  }
-
-  // A node stands at its own column unless it is placed at the child indent
-  // (only nodes read their placement; every node is an item).
-  placement_.assign(body_.size(), Placement{child_indent, true});
-  const bool given = !parent_ && ctx_.first_indent.has_value();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (items_[k].element < 0) continue;
-    const auto i = static_cast<std::size_t>(items_[k].element);
-    if (!given && !gaps[k].broke && body_[i].node()) {
-      auto column = source_column(*ctx_.document, spans_[i].start);
-      if (column.ok()) {
-        placement_[i].indent = column.value();
-        // Far right on a line it did not start, lines of its own at its
-        // column + 2 would start past the limit, and the rest of its line
-        // would follow them there.
-        placement_[i].room_inside = column.value() + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
-      }
-      read_column(spans_[i].start);
+    if (gap_breaks(container, gaps[k].before, gaps[k].after, gap.start == gap.end) && layout_allowed &&
+        (k == 0 || k == n || inner_breaks)) {
+      const std::size_t indent = k == n ? closing_indent : child_indent;
+      if (auto st = run_.charge(run_.newline.size() + indent)) return st;
+      pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
+      gaps[k].broke = true;
+      if (k == n) break;
+      if (auto column = source_column(*ctx_.document, gap.end); column.ok())
+        lines[k].begins = static_cast<std::ptrdiff_t>(indent) - static_cast<std::ptrdiff_t>(column.value());
+    } else {
+      auto moved = shift_lines(gap);
+      if (!moved.ok()) return std::move(moved.error());
+      if (k == n) break;
+      lines[k].begins = moved.value();
+      lines[k].begins_from_shift = moved.value().has_value();
     }
-    const ElementLayout& l = layouts[i];
-    if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing))) placement_[i].layout_inside = false;
+
+    const LayoutItem& item = items_[k];
+    const std::string_view item_text = ctx_.document->text().substr(item.span.start, item.span.end - item.span.start);
+    if (item.element < 0 || body_[static_cast<std::size_t>(item.element)].expr() || is_markup_comment_text(item_text)) {
+      // Comments and expressions keep the lines they hold.
+      if (contains_line_break(item_text)) lines[k].ends = 0;
+    } else if (body_[static_cast<std::size_t>(item.element)].text()) {
+      auto moved = shift_lines(item.span);
+      if (!moved.ok()) return std::move(moved.error());
+      lines[k].ends = moved.value();
+      lines[k].ends_from_shift = moved.value().has_value();
+    } else {
+      const ElementLayout& l = layouts[static_cast<std::size_t>(item.element)];
+      if (l.is_control_tag && (!is_block(l.leading) || !is_block(l.trailing)))
+        placement_[static_cast<std::size_t>(item.element)].layout_inside = false;
+    }
   }
   return std::nullopt;
+}
+
+// Where node `i`, item `k` of the body, stands: at the child indent after a
+// break, else at its own column moved with its line.
+void BodyWalk::place_node(std::size_t i, std::size_t k, const LineState& line) {
+  Placement& place = placement_[i];
+  auto column = source_column(*ctx_.document, spans_[i].start);
+  const bool given = !parent_ && ctx_.first_indent.has_value();
+  const bool broke = scratch_.gaps[k].broke;
+  if (!given && !broke && column.ok()) {
+    if (line.from_shift) read_shift();
+    const auto moved = static_cast<std::ptrdiff_t>(column.value()) + line.delta;
+    place.indent = static_cast<std::size_t>(std::max<std::ptrdiff_t>(moved, 0));
+    // Far right on a line it did not start, lines of its own at its
+    // column + 2 would start past the limit, and the rest of its line
+    // would follow them there.
+    place.room_inside = place.indent + kIndentStep + kNarrowestWidth <= kTemplateLineWidth;
+  }
+  if (column.ok())
+    place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
+  // Its shift moves its own lines and the line it ends on, if it spans lines.
+  const WalkTrail::Lines lines = lines_of(spans_[i]);
+  if ((!given && !broke) || lines.first != lines.last) read_column(spans_[i].start);
+}
+
+// How far the line that node `i` ends on moves, when it spans lines: as its
+// walk moved the break or the indentation that begins that line (records
+// from `first` on). A line its walk left alone does not move; one that
+// begins in its start tag moves with the tag.
+std::optional<std::ptrdiff_t> BodyWalk::end_line_delta(std::size_t i, std::size_t first) const {
+  const Span span = spans_[i];
+  const std::uint64_t line = ctx_.document->line_start_of(span.end);
+  if (line <= span.start) return std::nullopt;
+  const auto& breaks = run_.plan.line_breaks;
+  const auto it = std::partition_point(breaks.begin() + static_cast<std::ptrdiff_t>(first), breaks.end(),
+                                       [&](const LineBreak& b) { return b.start <= line; });
+  if (it != breaks.begin() + static_cast<std::ptrdiff_t>(first)) {
+    const LineBreak& b = *std::prev(it);
+    const auto moved = static_cast<std::ptrdiff_t>(b.indent);
+    if (b.keeps_break && b.start == line) return moved - static_cast<std::ptrdiff_t>(b.end - b.start);
+    if (!b.keeps_break && b.start < line && line <= b.end) return moved - static_cast<std::ptrdiff_t>(b.end - line);
+  }
+  const Token& tag = body_[i].node()->start_tag().token;
+  if (line < ctx_.base + tag.end_index) return placement_[i].shift;
+  return 0;
+}
+
+// The lines that begin in `span` and that the layout leaves as written move
+// by `shift`, never left of column 0, their new indentation appended to
+// `out`; a blank line keeps its white space. Returns whether a line begins
+// there, and sets `last_delta` to how far the last of them moves.
+FormatResult<bool> BodyWalk::move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
+                                        std::ptrdiff_t& last_delta) {
+  const std::string_view text = ctx_.document->text().substr(span.start, span.end - span.start);
+  bool any = false;
+  FormatStatus failed;
+  for_each_indent_run(text, [&](const IndentRun& run) {
+    last_delta = 0;
+    if (run.blank_line || failed) return;
+    any = true;
+    if (shift == 0) return;
+    const auto width = static_cast<std::ptrdiff_t>(run.end - run.start);
+    const auto moved = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width + shift, 0));
+    last_delta = static_cast<std::ptrdiff_t>(moved) - width;
+    failed = run_.charge(moved);
+    if (!failed) out.push_back(LineBreak{span.start + run.start, span.start + run.end, moved, true});
+  });
+  if (failed) return std::move(*failed);
+  return any;
+}
+
+// A gap or a text of this body moves by the body's shift. Returns how far
+// the last line that begins in it moves, if one does.
+FormatResult<std::optional<std::ptrdiff_t>> BodyWalk::shift_lines(Span span) {
+  std::ptrdiff_t last = 0;
+  auto moved = move_lines(span, ctx_.line_shift, pending_breaks_, last);
+  if (!moved.ok()) return std::move(moved.error());
+  if (!moved.value()) return std::optional<std::ptrdiff_t>{};
+  read_shift();
+  return std::optional<std::ptrdiff_t>{last};
 }
 
 FormatStatus BodyWalk::walk_expression(const Expr& expr) {
@@ -627,6 +767,20 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
                                    attribute_enabled, run_.protector))
     return st;
   if (auto st = associate_start_tag_comments(run_.plan.comment_inventory, *ctx_.document, tag, ctx_.base)) return st;
+  // A start tag whose layout is not planned keeps its lines, moved with it.
+  if (!ctx_.layout_enabled && !ctx_.in_attribute_value) {
+    std::uint64_t from = name_span.end;
+    bool moves = false;
+    for (std::size_t e = 0; e <= entries.size(); ++e) {
+      const std::uint64_t to = e < entries.size() ? entries[e].span.start : delimiter_start;
+      std::ptrdiff_t last = 0;
+      auto moved = move_lines({from, to}, placement_[index].shift, run_.plan.line_breaks, last);
+      if (!moved.ok()) return std::move(moved.error());
+      moves = moves || moved.value();
+      if (e < entries.size()) from = entries[e].span.end;
+    }
+    if (moves) read_column(tag_span.start);
+  }
 
   const auto* with_body = std::get_if<NodeWithBody>(&node.v);
   if (ctx_.layout_enabled) {
@@ -697,6 +851,13 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   child.closing_indent.reset();
   child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
+  // The lines of its body move with its start tag: by its indent against its column.
+  child.line_shift = 0;
+  child.shift_anchor.reset();
+  if (!raw && !ctx_.in_attribute_value) {
+    child.line_shift = placement_[index].shift;
+    child.shift_anchor = tag_span.start;
+  }
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
                              ParentInfo{name, indent, placement_[index].room_inside}, enabled_[index], 0);
   if (!final_state.ok()) return std::move(final_state.error());
@@ -727,6 +888,9 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.classifier = &classifier;
   child.base = ctx_.base + inner.start_index + fragment.offset;
   child.layout_enabled = ctx_.layout_enabled && room_inside;
+  child.line_shift = 0;
+  child.shift_anchor.reset();
+  child.in_attribute_value = true;
   child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();
   if (fragment.wrapped) child.closing_indent = indent + kIndentStep;

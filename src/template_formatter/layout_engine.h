@@ -36,6 +36,15 @@ struct LayoutContext {
   std::uint64_t base = 0;                     // of `source` inside the document
   bool layout_enabled = true;
   bool expressions_enabled = true;
+  // Columns by which the lines that begin in this body's gaps and texts move
+  // where its layout leaves them as written: how far its element's start
+  // tag moves, so that the element moves as a whole.
+  std::ptrdiff_t line_shift = 0;
+  // The start tag whose move `line_shift` is, when it depends on where that
+  // tag stands (the walk then reads its column); absent when it is fixed.
+  std::optional<std::uint64_t> shift_anchor;
+  // Walking a template nested in an attribute value, whose lines stay.
+  bool in_attribute_value = false;
 };
 
 struct ParentInfo {

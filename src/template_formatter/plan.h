@@ -27,11 +27,13 @@ inline constexpr std::size_t kNarrowestWidth = 10;
 inline constexpr std::size_t kUnboundedWidth = std::numeric_limits<std::uint32_t>::max() - 2;
 
 // The white space from `start` to `end` becomes the document's line break
-// followed by `indent` spaces.
+// followed by `indent` spaces; or, when it is the indentation of a line
+// whose break stays (`keeps_break`), `indent` spaces alone.
 struct LineBreak {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   std::size_t indent = 0;
+  bool keeps_break = false;
 };
 
 struct ExpressionRewrite {

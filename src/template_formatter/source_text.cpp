@@ -18,6 +18,20 @@ bool contains_line_break(std::string_view text) {
   return !text.empty() && (has('\n') || has('\r'));
 }
 
+std::string without_indentation(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t kept = 0;
+  for_each_indent_run(text, [&](const IndentRun& run) {
+    out.append(text.substr(kept, run.start - kept));
+    kept = run.end;
+  });
+  out.append(text.substr(kept));
+  return out;
+}
+
+bool is_markup_comment_text(std::string_view text) { return text.starts_with("<!--") && text.ends_with("-->"); }
+
 bool TextIndex::is_boundary(std::uint64_t offset) const {
   return offset <= text_.size() && utf8::is_char_boundary(text_, static_cast<std::size_t>(offset));
 }
@@ -43,6 +57,8 @@ std::size_t TextIndex::suffix_width(std::size_t offset) const {
 }
 
 std::size_t TextIndex::line_of(std::size_t offset) const { return lines().line_of(offset); }
+
+std::size_t TextIndex::line_start_of(std::size_t offset) const { return lines().line_start(line_of(offset)); }
 
 FormatResult<std::size_t> source_column(const TextIndex& document, std::uint64_t offset) {
   if (!document.is_boundary(offset))

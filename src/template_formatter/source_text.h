@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "template_formatter/formatter_error.h"
@@ -17,6 +18,27 @@ namespace velto::template_formatter {
 constexpr bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool is_ascii_blank(std::string_view text);  // true for the empty text
 bool contains_line_break(std::string_view text);
+
+// The run of spaces and tabs that follows a line break: the indentation of
+// the line it begins. A run followed by another line break indents nothing.
+struct IndentRun {
+  std::size_t start = 0, end = 0;
+  bool blank_line = false;
+};
+// Each such run of `text`, in order, empty ones included. A carriage return
+// and a line feed each end a line, so "\r\n" has an empty run between them.
+template <class F>
+void for_each_indent_run(std::string_view text, F&& f) {
+  for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos; i = text.find_first_of("\r\n", i)) {
+    const std::size_t start = ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    f(IndentRun{start, i, i < text.size() && (text[i] == '\r' || text[i] == '\n')});
+  }
+}
+// `text` without its indentation runs.
+std::string without_indentation(std::string_view text);
+// A text element that is a whole `<!-- ... -->` comment.
+bool is_markup_comment_text(std::string_view text);
 
 // A UTF-8 text with its line index, so that a column or a suffix width costs
 // a binary search and a short count, never a scan back to the line start.
@@ -34,6 +56,8 @@ class TextIndex {
   // The line of `offset`, 0-based (an offset between "\r" and "\n" is on
   // the line the pair ends).
   std::size_t line_of(std::size_t offset) const;
+  // Where the line of `offset` begins.
+  std::size_t line_start_of(std::size_t offset) const;
 
  private:
   // Built at the first question about lines or columns: a check of spans

@@ -110,7 +110,7 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     out.value = std::move(v.value());
   } else if (attr.kind == HtmlAttrKind::Template) {
     const TemplateValueSplit split = split_template_value(inner);
-    auto document = build_contract_projection(split.body, memo);
+    auto document = build_contract_projection(split.body, memo, ProjectedText::AttributeValue);
     if (!document.ok()) return std::move(document.error());
     TemplateValue t;
     t.prefix = std::string(split.prefix);

@@ -169,6 +169,35 @@ TEST(DocumentProjection, WhiteSpaceBetweenBlocksIsFreeAndTextIsContent) {
   expect_differ("<p>{{ a+b }}</p>", "<p>{{ a-b }}</p>");
 }
 
+// An element moves as a whole: in the body of an element that its layout
+// leaves as written, the indentation of each line is free; every line
+// break, every other byte, and the lines of raw elements, attribute values,
+// comments and the top level stay.
+TEST(DocumentProjection, IndentationInBodiesLeftAsWrittenIsFree) {
+  const std::string moved = "<div>\n  <section>\n    <c-card/>\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n";
+  expect_same({moved, "<div>\n<section>\n<c-card/>\nHello <b>you</b>\nthere\n</section>\n</div>\n",
+               "<div>\n    <section>\n\t\t  <c-card/>\n        Hello <b>you</b>\n\tthere\n    </section>\n</div>\n"});
+  // Any other edit inside such a body is a change.
+  for (const std::string& other :
+       {"<div>\n  <section>\n    <c-card/>\n    Hello <b>you</b>  there\n  </section>\n</div>\n",
+        "<div>\n  <section>    <c-card/>\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>\n\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>\n    Hello  <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>\n    Hallo <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>  \n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>\r\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",
+        "<div>\n  <section>\n    <c-card/>\n    Hello <b>you</b>\n  there\n  </section >\n</div>\n"})
+    expect_differ(moved, other);
+  // Lines that begin inside a raw element, a comment, an attribute value or
+  // at the top level keep their indentation.
+  expect_differ("<div><c-a/><pre>\n  x\n</pre></div>", "<div><c-a/><pre>\n x\n</pre></div>");
+  expect_differ("<div><c-a/><pre><b>\n  x\n</b></pre></div>", "<div><c-a/><pre><b>\n x\n</b></pre></div>");
+  expect_differ("<div><c-a/><!-- a\n  b --></div>", "<div><c-a/><!-- a\n b --></div>");
+  expect_differ("<div><c-a/>{# a\n  b #}</div>", "<div><c-a/>{# a\n b #}</div>");
+  expect_differ("<c-a c-x=\"<> <b>x\n  y</b> </>\"></c-a>", "<c-a c-x=\"<> <b>x\n y</b> </>\"></c-a>");
+  expect_differ("Hello\n  there", "Hello\n there");
+}
+
 TEST(DocumentProjection, TagsAndAttributes) {
   expect_same({"<div class=\"a\" id=\"b\"></div>", "<div\n  class=\"a\"\n  id=\"b\"\n></div>",
                "<div class = \"a\"   id=\"b\" ></div>"});

@@ -70,6 +70,18 @@ TEST(FormatDriver, ContractStageShowsBothProjections) {
   EXPECT_LT(capped->message.size(), 2 * kMismatchRenderCap + 1024);
 }
 
+// A body the layout leaves as written may move its lines with its element,
+// and nothing else.
+TEST(FormatDriver, ContractStageLetsABodyLeftAsWrittenOnlyMoveItsLines) {
+  const std::string in = "<div>\n<section>\n<c-card/>\n  text\n</section>\n</div>\n";
+  EXPECT_FALSE(check_layout_contract(in, "<div>\n  <section>\n  <c-card/>\n    text\n  </section>\n</div>\n"));
+  for (const std::string& out : {"<div>\n  <section>\n  <c-card/> text\n  </section>\n</div>\n",
+                                 "<div>\n  <section>\n  <c-card/>\n\n    text\n  </section>\n</div>\n",
+                                 "<div>\n  <section>\n  <c-card/>\n    text \n  </section>\n</div>\n",
+                                 "<div>\n  <section>\n  <c-card/>\r\n    text\n  </section>\n</div>\n"})
+    EXPECT_TRUE(check_layout_contract(in, out).has_value()) << out;
+}
+
 TEST(FormatDriver, CanonicalCommentInventoryIsASortedMultiset) {
   CommentInventory inventory;
   inventory[{10, 15, CommentKind::MarkupComment}] = {"<!--b-->", CommentKind::MarkupComment, {}, {}, {}};

@@ -135,9 +135,11 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhenTheFirstNewlineChanges) {
 }
 
 // A walk depends on where its element stands only through the columns it
-// reads on the element's first line, and on what follows the element only
-// through the widths it reads on its last line: an element moved along its
-// line, or given a new tail, is taken unless its walk read that.
+// reads on the element's first line (and, for a body its layout leaves as
+// written, through how far its lines move with the element), and on what
+// follows the element only through the widths it reads on its last line: an
+// element moved along its line, or given a new tail, is taken unless its walk
+// read that.
 TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
   std::string sum = "term_00";
   for (int i = 1; i < 12; ++i) sum += " + term_" + std::string(i < 10 ? "0" : "") + std::to_string(i);
@@ -148,12 +150,16 @@ TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
     std::string inserted;
     bool taken;
   } cases[] = {
-      {"children on lines of their own, element moved", "<div>\n<section>\ntext\n</section>\n</div>\n", "<section>",
-       "        ", true},
+      {"block children on lines of their own, element moved", "<div>\n<section>\n<p>x</p>\n</section>\n</div>\n",
+       "<section>", "        ", true},
+      {"text on lines of its own, element moved", "<div>\n<section>\ntext\n</section>\n</div>\n", "<section>",
+       "        ", false},
       {"an expression after text on the first line, element moved",
        "<div>\n<section>text {{ " + sum + " }}\n</section>\n</div>\n", "<section>", "        ", false},
       {"an expression on a later line, element moved", "<div>\n<p>\ntext {{ " + sum + " }}</p>\n</div>\n", "<p>",
-       "        ", true},
+       "        ", false},
+      {"a one-line body, element moved", "<div>\n<p>text {{ " + sum + " }}</p>\n<p>x</p>\n</div>\n", "<p>x", "        ",
+       true},
       {"an expression ending the last line, tail lengthened", "<div>\n<p>\ntext {{ " + sum + " }}</p> after\n</div>\n",
        " after", " and more text after that", false},
       {"no expression on the last line, tail lengthened", "<div>\n<p>\n{{ " + sum + " }}\ntext</p> after\n</div>\n",
