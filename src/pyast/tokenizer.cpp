@@ -296,7 +296,8 @@ class Tokenizer {
     }
     char q = at(k);
     if (ascii && (q == '\'' || q == '"')) {
-      if (auto prefix = string_prefix(s_.substr(start, k - start))) return lex_string(start, k, prefix->raw, prefix->f, prefix->t);
+      if (auto prefix = string_prefix(s_.substr(start, k - start)))
+        return lex_string(start, k, prefix->raw, prefix->f, prefix->t);
     }
     emit(TokenKind::Name, start, k);
     i_ = k;

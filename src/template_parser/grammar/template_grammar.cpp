@@ -775,7 +775,9 @@ class TemplateGrammar : public Engine {
   // twice as an f-string: the scan stays linear.
   bool formatted_failed_ = false;
 
-  static bool is_identifier_byte(unsigned char c) { return c >= 0x80 || ascii::is_identifier_char(static_cast<char>(c)); }
+  static bool is_identifier_byte(unsigned char c) {
+    return c >= 0x80 || ascii::is_identifier_char(static_cast<char>(c));
+  }
 
   // Where the identifier run that ends at `quote` starts; three bytes back
   // at most, which no prefix is.
@@ -898,7 +900,7 @@ class TemplateGrammar : public Engine {
         if (!prefix) return field_string(c, triple);
         if (strings_.size() + 1 >= pyast::kMaxFStringDepth) {
           stop(name_before(pos_), "f-strings nested more than " + std::to_string(pyast::kMaxFStringDepth - 1) +
-                         " levels deep in an expression");
+                                      " levels deep in an expression");
           return false;
         }
         strings_.push_back({c, triple, prefix->raw, fields_.size()});

@@ -75,16 +75,11 @@ TEST(ModuleText, DeeperBodiesMoveIntoLocalFunctionsInnermostFirst) {
   // each function is called where its list stood.
   std::vector<lang::HostValue> items{nested_lists(400), lang::HostValue::integer(8)};
   const std::size_t cut = lang::kPythonBodyFunctionDepth + 1;
-  EXPECT_EQ(lang::python_module(items), "def generate_template():\n"
-                                        "    def _body_1():\n        return " +
-                                            rendered_lists(cut) +
-                                            "\n"
-                                            "    def _body_2():\n        return " +
-                                            rendered_lists(cut - 1, "_body_1()") +
-                                            "\n"
-                                            "    body = [" +
-                                            rendered_lists(400 - 2 * cut + 1, "_body_2()") +
-                                            ", 8,]\n    return body\n");
+  std::string expected = "def generate_template():\n";
+  expected += "    def _body_1():\n        return " + rendered_lists(cut) + "\n";
+  expected += "    def _body_2():\n        return " + rendered_lists(cut - 1, "_body_1()") + "\n";
+  expected += "    body = [" + rendered_lists(400 - 2 * cut + 1, "_body_2()") + ", 8,]\n    return body\n";
+  EXPECT_EQ(lang::python_module(items), expected);
 }
 
 TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
