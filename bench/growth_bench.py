@@ -1,6 +1,7 @@
 """Growth of time and memory with input size for inputs that were once
 quadratic: safe_eval with many bound names, parse_template with a large
-<c-fill> data binding and with deep nests that read many names,
+<c-fill> data binding, with deep nests that read many names, with many
+escaped quotes in a string that never closes and with many f-strings,
 compile_template of deep control-flow attributes, format_template with
 many 'fmt: skip' directives on one line, and the catalog compiler on a
 select with many keys and on a whole project. Each case
@@ -47,6 +48,18 @@ run = lambda: parse_template(arg)"""),
 from velto_core.template_parser import parse_template
 each = "a0 in xs " + " ".join(f"for a{i} in a{i - 1}" for i in range(1, n))
 arg = f'<c-for each="{each}">{{{{ a0 }}}}</c-for>'
+run = lambda: parse_template(arg)"""),
+    "parse_template n escaped quotes, never closed": (50_000, """
+from velto_core.template_parser import parse_template
+arg = '{{ "' + '\\\\"' * n + ' }}'
+def run():
+    try:
+        parse_template(arg)
+    except SyntaxError:
+        pass"""),
+    "parse_template n f-strings with nested fields": (20_000, """
+from velto_core.template_parser import parse_template
+arg = "{{ [" + ", ".join(f'f"{{a{i}!r:>{{w}}}}{{ "}}}}" }}"' for i in range(n)) + "] }}"
 run = lambda: parse_template(arg)"""),
     "parse_template n nested c-if, 100 names each": (100, """
 from velto_core.template_parser import parse_template

@@ -29,6 +29,41 @@ bool is_python_keyword(std::string_view w) {
   }
 }
 
+std::optional<StringPrefix> string_prefix(std::string_view letters) {
+  if (letters.size() > 2) return std::nullopt;
+  StringPrefix p;
+  bool u = false;
+  bool valid = true;
+  for (char c : letters) {
+    switch (c | 0x20) {
+      case 'r':
+        valid &= !p.raw;
+        p.raw = true;
+        break;
+      case 'b':
+        valid &= !p.bytes;
+        p.bytes = true;
+        break;
+      case 'f':
+        valid &= !p.f;
+        p.f = true;
+        break;
+      case 't':
+        valid &= !p.t;
+        p.t = true;
+        break;
+      case 'u':
+        valid &= !u;
+        u = true;
+        break;
+      default: valid = false;
+    }
+  }
+  valid &= !(u && (p.raw || p.bytes || p.f || p.t)) && (int(p.bytes) + int(p.f) + int(p.t) <= 1);
+  if (!valid) return std::nullopt;
+  return p;
+}
+
 namespace {
 
 using ascii::is_digit;
@@ -260,36 +295,9 @@ class Tokenizer {
       k += len;
     }
     char q = at(k);
-    if (ascii && (q == '\'' || q == '"') && k - start <= 2) {
-      bool raw = false, bytes = false, f = false, t = false, u = false;
-      bool valid = true;
-      for (std::size_t p = start; p < k; ++p) {
-        switch (s_[p] | 0x20) {
-          case 'r':
-            valid &= !raw;
-            raw = true;
-            break;
-          case 'b':
-            valid &= !bytes;
-            bytes = true;
-            break;
-          case 'f':
-            valid &= !f;
-            f = true;
-            break;
-          case 't':
-            valid &= !t;
-            t = true;
-            break;
-          case 'u':
-            valid &= !u;
-            u = true;
-            break;
-          default: valid = false;
-        }
-      }
-      valid &= !(u && (raw || bytes || f || t)) && (int(bytes) + int(f) + int(t) <= 1);
-      if (valid) return lex_string(start, k, raw, f, t);
+    if (ascii && (q == '\'' || q == '"')) {
+      if (auto prefix = string_prefix(s_.substr(start, k - start)))
+        return lex_string(start, k, prefix->raw, prefix->f, prefix->t);
     }
     emit(TokenKind::Name, start, k);
     i_ = k;

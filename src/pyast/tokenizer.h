@@ -1,6 +1,7 @@
 #pragma once
 // Python 3.12 tokenizer with PEP 701 f-strings (and t-strings), producing
 // the full token stream: comments, NEWLINE/NL/INDENT/DEDENT included.
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -27,5 +28,16 @@ TokenizeResult tokenize(std::string_view source);
 
 // Helpers shared with the parser.
 bool is_python_keyword(std::string_view word);
+
+// What the letters right before a string's opening quote make of it.
+struct StringPrefix {
+  bool raw = false;
+  bool bytes = false;
+  bool f = false;
+  bool t = false;
+};
+// `letters` is the whole identifier run before the quote; nullopt when it is
+// no string prefix (a name, and the string after it stands alone).
+std::optional<StringPrefix> string_prefix(std::string_view letters);
 
 }  // namespace velto::pyast

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pyast/tokenizer.h"
 #include "test_support.h"
 
 namespace velto::template_parser {
@@ -144,6 +145,46 @@ TEST(TemplateGrammar, ExpressionsCommentsAndText) {
           {"{{ \"\"x }}",
            "template(0..9)[template_element(0..9)[template_expression(0..9)[python_expr(3..7)[python_str_double(3..5) python_other_char(5..6) python_other_char(6..7)]]] EOI(9..9)]"},
       });
+}
+
+// An f-string or t-string is one string pair however its fields nest: a
+// string inside a field may use the enclosing quote and hold "}}". One that
+// does not close is read as a plain string.
+TEST(TemplateGrammar, FormattedStrings) {
+  check_all(
+      Rule::template_,
+      {
+          {"{{ f\"{ \"}}\" }\" }}",
+           "template(0..17)[template_element(0..17)[template_expression(0..17)[python_expr(3..15)[python_other_char(3..4) python_str_double(4..14) python_other_char(14..15)]]] EOI(17..17)]"},
+          {"{{ t'{x:{'}'}}}}' }}",
+           "template(0..20)[template_element(0..20)[template_expression(0..20)[python_expr(3..18)[python_other_char(3..4) python_str_single(4..17) python_other_char(17..18)]]] EOI(20..20)]"},
+          {"{{ rf'''{\n'''}}'''}''' }}",
+           "template(0..25)[template_element(0..25)[template_expression(0..25)[python_expr(3..23)[python_other_char(3..4) python_other_char(4..5) python_str_triple_single(5..22) python_other_char(22..23)]]] EOI(25..25)]"},
+          // "if" is no prefix: a plain string, closed by the next quote.
+          {"{{ if\"{\" }}",
+           "template(0..11)[template_element(0..11)[template_expression(0..11)[python_expr(3..9)[python_other_char(3..4) python_other_char(4..5) python_str_double(5..8) python_other_char(8..9)]]] EOI(11..11)]"},
+          {"{{ f\"{x\" }}",
+           "template(0..11)[template_element(0..11)[template_expression(0..11)[python_expr(3..9)[python_other_char(3..4) python_str_double(4..8) python_other_char(8..9)]]] EOI(11..11)]"},
+      });
+}
+
+// F-strings nest as deep as Python lets them; the next one stops the run
+// with its own message, at its prefix.
+TEST(TemplateGrammar, DeepFormattedStringsStopAtTheBound) {
+  auto nested = [](std::size_t depth) {
+    std::string text = "{{ ";
+    for (std::size_t i = 0; i < depth; ++i) text += "f'{";
+    text += "x";
+    for (std::size_t i = 0; i < depth; ++i) text += "}'";
+    return text + " }}";
+  };
+  const std::size_t bound = pyast::kMaxFStringDepth - 1;
+  EXPECT_TRUE(run_grammar(Rule::template_, nested(bound)).ok());
+  auto result = run_grammar(Rule::template_, nested(bound + 1));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().position, 3 + 3 * bound);
+  EXPECT_EQ(grammar::grammar_failure_message(result.error()),
+            "f-strings nested more than 149 levels deep in an expression");
 }
 
 // Whitespace and template comments between attributes.

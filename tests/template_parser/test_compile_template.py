@@ -3,6 +3,7 @@ module text, executing the module against stand-in runtime constructors,
 and template text that must come back unchanged from the generated source."""
 
 import random
+import re
 import threading
 
 import pytest
@@ -362,7 +363,9 @@ def test_deep_nesting_compiles_without_crashing():
         threading.stack_size(old)
     module = results[0]
     assert module == compile_template(tree)
-    assert module.startswith("def generate_template():\n    body = [IfNode(source, ")
+    assert module.startswith("def generate_template():\n    def _body_1():\n")
+    assert "\n    body = [IfNode(source, " in module
+    compile(module, "<template>", "exec")
     assert module.count("ComponentNode(") == depth
 
 
@@ -381,6 +384,124 @@ def test_nesting_past_the_limit_is_a_clear_error():
     with pytest.raises(ValueError) as info:
         compile_template(Template(body, [], [], []))
     assert str(info.value) == "Compile error: Internal error: the template nests deeper than 3000 levels"
+
+
+# --- nesting and CPython's limits ---------------------------------------------
+
+# Each level: its opening, its closing, and the elements it nests.
+NESTINGS = {
+    "c-if attribute": ("<div c-if='a{i}'>", "</div>", 1),
+    "c-for attribute": ("<div c-for='x{i} in xs'>", "</div>", 1),
+    "c-if tag": ("<c-if cond='a{i}'>", "</c-if>", 1),
+    "c-for tag": ("<c-for each='x{i} in xs'>", "</c-for>", 1),
+    "fill": ("<c-card><c-fill name='body' data='d{i}'>", "</c-fill></c-card>", 2),
+    "component": ("<c-card a='{i}'>", "</c-card>", 1),
+}
+DEPTHS = [20, 49, 50, 99, 100, 250, 499, 1000]
+
+
+def nested(kind, depth, inner="{{ x }}"):
+    opening, closing, _ = NESTINGS[kind]
+    return "".join(opening.format(i=i) for i in range(depth)) + inner + closing * depth
+
+
+def one_statement_form(module):
+    """The module with every local body function put back where it is
+    called: the single `body = [...]` statement it stands for."""
+    functions = re.findall(r"    def (_body_\d+)\(\):\n        return (.*?)\n(?=    def _body_|    body = )", module, re.S)
+    bodies = {}
+    for name, text in functions:
+        bodies[name] = re.sub(r"_body_\d+\(\)", lambda m: bodies[m.group(0)[:-2]], text)
+    statement = module[module.index("    body = "):]
+    return "def generate_template():\n" + re.sub(r"_body_\d+\(\)", lambda m: bodies[m.group(0)[:-2]], statement)
+
+
+class Call:
+    def __init__(self, log, name, args):
+        self.name, self.args = name, args
+        log.append(self)
+
+
+def calls_in_evaluation_order(value):
+    """Calls inside `value` in the order Python evaluates a single
+    expression: arguments left to right, each call after its arguments."""
+    out, stack = [], [(value, False)]
+    while stack:
+        item, done = stack.pop()
+        if done:
+            out.append(item)
+        elif isinstance(item, Call):
+            stack.append((item, True))
+            stack.extend((a, False) for a in reversed(item.args))
+        elif isinstance(item, (tuple, list)):
+            stack.extend((a, False) for a in reversed(item))
+    return out
+
+
+def run_logged(module):
+    log = []
+    namespace = {name: (lambda name: lambda *args: Call(log, name, args))(name) for name in CONSTRUCTORS}
+    namespace["source"] = SRC
+    exec(compile(module, "<template>", "exec"), namespace)
+    return namespace["generate_template"](), log
+
+
+@pytest.mark.parametrize(
+    "kind,depth",
+    [(k, d) for k in NESTINGS for d in DEPTHS if d * NESTINGS[k][2] <= 1000],
+)
+def test_every_accepted_nesting_gives_a_module_that_compiles_and_runs(kind, depth):
+    module = compile_template(parse_template(nested(kind, depth)))
+    single = one_statement_form(module)
+    if "def _body_" in module:
+        # Local functions only where the single statement would not compile.
+        with pytest.raises(SyntaxError, match="too many nested parentheses"):
+            compile(single, "<template>", "exec")
+    else:
+        assert module == single
+    body, log = run_logged(module)
+    # The runtime constructors run as the single statement would run them.
+    assert calls_in_evaluation_order(body) == log
+    names = [call.name for call in log]
+    constructor = {"fill": "FillNode", "component": "ComponentNode"}.get(kind, "ForNode" if "for" in kind else "IfNode")
+    assert names.count(constructor) == depth
+    assert body == [log[-1]]  # the outermost node is made last
+
+
+@pytest.mark.parametrize("depth", [20, 49, 50, 300])
+def test_expression_brackets_stay_inside_their_string(depth):
+    # An expression is passed as text: its brackets do not add to the
+    # module's nesting.
+    expression = "(" * 199 + "x" + ")" * 199
+    module = compile_template(parse_template(nested("c-if attribute", depth, "{{ " + expression + " }}")))
+    body, log = run_logged(module)
+    [expr] = [call for call in log if call.name == "ExprNode"]
+    assert expr.args[2] == expression + " "
+    assert ("def _body_" in module) == (depth >= 50)
+
+
+def test_lowering_wrappers_count_toward_deep_compiles():
+    # A shallow tree whose elements each carry many c-else attributes nests
+    # once per attribute; it compiles off a small stack and its module runs.
+    def element(body):
+        attrs = [HtmlAttr(token("c-else"), token("c-else"), None, None, None, HtmlAttrKind.Static, [], [])] * 40
+        start = HtmlStartTag(token("<div>"), token("div", 1), attrs, False, [])
+        end = HtmlEndTag(token("</div>"), token("div", 2), [])
+        return TemplateElement.Node(Node.WithBody(start, end, Template(body, [], [], []), [], [], [], False))
+
+    body = []
+    for _ in range(60):
+        body = [element(body)]
+    results = []
+    old = threading.stack_size(256 * 1024)
+    try:
+        worker = threading.Thread(target=lambda: results.append(compile_template(Template(body, [], [], []))))
+        worker.start()
+        worker.join()
+    finally:
+        threading.stack_size(old)
+    nodes, log = run_logged(results[0])
+    assert [call.name for call in log].count("ComponentNode") == 60 * 40
 
 
 def test_random_markup_and_expressions_rebuild_the_source():

@@ -26,9 +26,37 @@ CompileResult<std::string> compile_and_generate(const Template& tmpl, const lang
   return std::move(generated.value());
 }
 
+// Lowering wraps an element once per control-flow attribute it carries.
+std::size_t wrappers_of(const Node& node) {
+  std::size_t n = 0;
+  for (const auto& attr : node.start_tag().attrs) {
+    const auto& key = attr.key.content;
+    n += key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-for" || key == "c-empty";
+  }
+  return n;
+}
+
+// Whether the compile recurses kLargeStackDepth levels or more: one level
+// per body and per wrapper. Iterative, as it bounds the recursion.
 bool is_deep(const std::vector<TemplateElement>& elements) {
-  for (const auto& element : elements) {
-    if (const auto* node = element.node(); node && body_depth(*node) >= kLargeStackDepth) return true;
+  struct Frame {
+    const std::vector<TemplateElement>* elements;
+    std::size_t next;
+    std::size_t depth;
+  };
+  std::vector<Frame> stack{{&elements, 0, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.elements->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto* node = (*top.elements)[top.next++].node();
+    if (node == nullptr) continue;
+    const std::size_t depth = top.depth + 1 + wrappers_of(*node);
+    if (depth >= kLargeStackDepth) return true;
+    if (const auto* with_body = std::get_if<NodeWithBody>(&node->v))
+      stack.push_back({&with_body->body.elements, 0, depth});
   }
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "pyast/tokenizer.h"
 #include "template_parser/grammar/engine.h"
 #include "template_parser/grammar/run_grammar.h"
 #include "text/ascii.h"
@@ -564,9 +565,20 @@ class TemplateGrammar : public Engine {
     });
   }
   bool triple(std::string_view q) {
+    const std::size_t at = pos_;
     if (!literal(q)) return false;
+    if (const auto prefix = formatted_prefix(at)) {
+      if (formatted_string(static_cast<unsigned char>(q[0]), true, *prefix)) return true;
+      pos_ = at + q.size();  // read as a plain string: Python's message will name the fault
+    }
+    // No closing run after one start means none after any later start.
+    std::size_t& none_after = q[0] == '"' ? no_triple_double_after_ : no_triple_single_after_;
+    if (pos_ >= none_after) return false;
     std::size_t close = in_.find(q, pos_);
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) {
+      none_after = pos_;
+      return false;
+    }
     pos_ = close + q.size();
     return true;
   }
@@ -578,6 +590,18 @@ class TemplateGrammar : public Engine {
   }
   bool python_string(unsigned char q) {
     if (!peek_is(q)) return false;
+    if (const auto prefix = formatted_prefix(pos_)) {
+      const std::size_t quote = pos_++;
+      if (formatted_string(q, false, *prefix)) return true;
+      pos_ = quote;  // read as a plain string: Python's message will name the fault
+    }
+    // A string that never closes from one quote never closes from a later
+    // one either: that quote was escaped inside it, and the scan after it
+    // goes the same way. Without this, each of many escaped quotes would
+    // scan to the end.
+    std::size_t& none_after = q == '"' ? no_double_after_ : no_single_after_;
+    if (pos_ >= none_after) return false;
+    const std::size_t start = pos_;
     ++pos_;
     while (!at_end()) {
       unsigned char b = peek();
@@ -592,6 +616,7 @@ class TemplateGrammar : public Engine {
       }
       any();
     }
+    none_after = start;
     return false;
   }
   bool python_str_double() {
@@ -721,6 +746,190 @@ class TemplateGrammar : public Engine {
   }
 
   std::size_t brace_depth_ = 0;
+  std::size_t no_double_after_ = std::string_view::npos;
+  std::size_t no_single_after_ = std::string_view::npos;
+  std::size_t no_triple_double_after_ = std::string_view::npos;
+  std::size_t no_triple_single_after_ = std::string_view::npos;
+
+  // --- f-strings and t-strings --------------------------------------------------
+  //
+  // Their replacement fields hold expressions, whose strings may use the
+  // enclosing quote and may be f-strings themselves. The scan follows
+  // them as Python reads them, on stacks of its own: it never recurses.
+
+  struct FormattedString {
+    unsigned char quote;
+    bool triple;
+    bool raw;
+    std::size_t first_field;  // index in fields_ of its first open field
+  };
+  struct FormattedField {
+    std::size_t brackets = 0;  // open inside the field's expression
+    bool in_spec = false;
+  };
+  std::vector<FormattedString> strings_;
+  std::vector<FormattedField> fields_;
+  // Set once an f-string did not close: Python refuses the expression that
+  // holds it whatever its end, so the template fails, and from then on
+  // quotes (that one too) are read as plain strings. No text is scanned
+  // twice as an f-string: the scan stays linear.
+  bool formatted_failed_ = false;
+
+  static bool is_identifier_byte(unsigned char c) {
+    return c >= 0x80 || ascii::is_identifier_char(static_cast<char>(c));
+  }
+
+  // Where the identifier run that ends at `quote` starts; three bytes back
+  // at most, which no prefix is.
+  std::size_t name_before(std::size_t quote) const {
+    std::size_t start = quote;
+    while (start > 0 && quote - start <= 2 && is_identifier_byte(static_cast<unsigned char>(in_[start - 1]))) --start;
+    return start;
+  }
+
+  // The prefix of a string whose quote is at `quote`, when it makes an f- or
+  // t-string: the whole identifier run before the quote.
+  std::optional<pyast::StringPrefix> formatted_prefix(std::size_t quote) const {
+    if (formatted_failed_) return std::nullopt;
+    const std::size_t start = name_before(quote);
+    if (start == quote) return std::nullopt;
+    auto prefix = pyast::string_prefix(in_.substr(start, quote - start));
+    if (!prefix || !(prefix->f || prefix->t)) return std::nullopt;
+    return prefix;
+  }
+
+  // A plain string inside a replacement field, from its opening quote: as
+  // Python reads it, a backslash protects the next character and a
+  // single-quoted string ends at no line end.
+  bool field_string(unsigned char q, bool triple) {
+    pos_ += triple ? 3 : 1;
+    while (!at_end()) {
+      const unsigned char c = peek();
+      if (c == '\\') {
+        pos_ = std::min(pos_ + (peek(1) == '\r' && peek(2) == '\n' ? 3 : 2), in_.size());
+        continue;
+      }
+      if (c == q && (!triple || (peek(1) == q && peek(2) == q))) {
+        pos_ += triple ? 3 : 1;
+        return true;
+      }
+      if (!triple && (c == '\n' || c == '\r')) return false;
+      ++pos_;
+    }
+    return false;
+  }
+
+  // The rest of an f-string whose opening quote was just taken; false when it
+  // does not close as Python would close it.
+  bool formatted_string(unsigned char quote, bool triple, pyast::StringPrefix prefix) {
+    strings_.clear();
+    fields_.clear();
+    strings_.push_back({quote, triple, prefix.raw, 0});
+    const bool closed = formatted_body();
+    if (!closed) formatted_failed_ = true;
+    return closed;
+  }
+
+  bool formatted_body() {
+    while (!stopped_ && !at_end()) {
+      const FormattedString& s = strings_.back();
+      const bool in_field = fields_.size() > s.first_field;
+      if (in_field && !fields_.back().in_spec) {
+        if (!field_step()) return false;
+        continue;
+      }
+      const unsigned char c = peek();
+      if (c == '\\') {
+        const unsigned char next = peek(1);
+        if (next == '{' || next == '}') {
+          ++pos_;  // the brace keeps its meaning
+        } else if (!s.raw && next == 'N' && peek(2) == '{') {
+          const std::size_t close = in_.find('}', pos_ + 3);
+          if (close == std::string_view::npos) return false;
+          pos_ = close + 1;
+        } else {
+          pos_ = std::min(pos_ + (next == '\r' && peek(2) == '\n' ? 3 : 2), in_.size());
+        }
+      } else if (c == s.quote && (!s.triple || (peek(1) == c && peek(2) == c))) {
+        if (in_field) return false;  // a format spec the string ends in
+        pos_ += s.triple ? 3 : 1;
+        strings_.pop_back();
+        if (strings_.empty()) return true;
+      } else if (!s.triple && (c == '\n' || c == '\r')) {
+        if (!in_field) return false;
+        fields_.back().in_spec = false;  // a single-quoted spec ends at the line end
+      } else if (c == '{') {
+        if (!in_field && peek(1) == '{') {
+          pos_ += 2;
+        } else {
+          if (fields_.size() - s.first_field >= 3) return false;  // as Python, three fields deep at most
+          fields_.push_back({});
+          ++pos_;
+        }
+      } else if (c == '}') {
+        if (in_field) {
+          fields_.pop_back();
+          ++pos_;
+        } else if (peek(1) == '}') {
+          pos_ += 2;
+        } else {
+          return false;
+        }
+      } else {
+        ++pos_;
+      }
+    }
+    return false;
+  }
+
+  // One step inside a replacement field's expression.
+  bool field_step() {
+    FormattedField& field = fields_.back();
+    const unsigned char c = peek();
+    switch (c) {
+      case '#': {
+        const std::size_t end = in_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos) return false;
+        pos_ = end;
+        return true;
+      }
+      case '"':
+      case '\'': {
+        const bool triple = peek(1) == c && peek(2) == c;
+        const auto prefix = formatted_prefix(pos_);
+        if (!prefix) return field_string(c, triple);
+        if (strings_.size() + 1 >= pyast::kMaxFStringDepth) {
+          stop(name_before(pos_), "f-strings nested more than " + std::to_string(pyast::kMaxFStringDepth - 1) +
+                                      " levels deep in an expression");
+          return false;
+        }
+        strings_.push_back({c, triple, prefix->raw, fields_.size()});
+        pos_ += triple ? 3 : 1;
+        return true;
+      }
+      case '(':
+      case '[':
+      case '{': ++field.brackets; break;
+      case ')':
+      case ']':
+        if (field.brackets == 0) return false;
+        --field.brackets;
+        break;
+      case '}':
+        if (field.brackets == 0) {
+          fields_.pop_back();
+        } else {
+          --field.brackets;
+        }
+        break;
+      case ':':
+        if (field.brackets == 0) field.in_spec = true;
+        break;
+      default: break;
+    }
+    ++pos_;
+    return true;
+  }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "template_parser/lang/python_module.h"
 #include "text/line_index.h"
 #include "text/utf8.h"
 
@@ -43,7 +44,7 @@ class PythonProvider final : public LanguageProvider {
     return python_extract_loop_variables_in(each);
   }
   ProviderResult<std::string> generate_code(std::vector<HostValue> values) const override {
-    return "def generate_template():\n    body = " + render_host_list(values) + "\n    return body\n";
+    return python_module(std::move(values));
   }
 };
 

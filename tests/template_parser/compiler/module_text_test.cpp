@@ -1,6 +1,7 @@
 // The compile entry: the Python module text, the refusing providers, and
 // template text that must stay inside its literal.
 #include "compile_support.h"
+#include "template_parser/lang/python_module.h"
 
 namespace velto::template_parser::compiler::test {
 namespace {
@@ -45,6 +46,40 @@ TEST(ModuleText, CompilingTwiceGivesTheSameTextAndLeavesTheTreeAlone) {
   const std::string first = module_or_error(t, lang::Lang::Python);
   EXPECT_EQ(module_or_error(t, lang::Lang::Python), first);
   EXPECT_TRUE(t == copy);
+}
+
+// Lists nested `depth` deep around the number 7: "[[7,],]" for 2.
+lang::HostValue nested_lists(std::size_t depth) {
+  lang::HostValue v = lang::HostValue::integer(7);
+  for (std::size_t i = 0; i < depth; ++i) v = lang::HostValue::list({std::move(v)});
+  return v;
+}
+
+std::string rendered_lists(std::size_t depth, std::string_view inner = "7") {
+  std::string out;
+  for (std::size_t i = 0; i < depth; ++i) out += "[";
+  out += inner;
+  for (std::size_t i = 0; i < depth; ++i) out += ",]";
+  return out;
+}
+
+TEST(ModuleText, BodyListNestsInOneStatementUpToPythonsBracketLimit) {
+  // The statement's own list is one of the 200 brackets.
+  std::vector<lang::HostValue> items{nested_lists(lang::kPythonMaxBrackets - 1)};
+  EXPECT_EQ(lang::python_module(items),
+            "def generate_template():\n    body = " + rendered_lists(lang::kPythonMaxBrackets) + "\n    return body\n");
+}
+
+TEST(ModuleText, DeeperBodiesMoveIntoLocalFunctionsInnermostFirst) {
+  // 401 brackets: the lists deeper than 150 move out, innermost first, and
+  // each function is called where its list stood.
+  std::vector<lang::HostValue> items{nested_lists(400), lang::HostValue::integer(8)};
+  const std::size_t cut = lang::kPythonBodyFunctionDepth + 1;
+  std::string expected = "def generate_template():\n";
+  expected += "    def _body_1():\n        return " + rendered_lists(cut) + "\n";
+  expected += "    def _body_2():\n        return " + rendered_lists(cut - 1, "_body_1()") + "\n";
+  expected += "    body = [" + rendered_lists(400 - 2 * cut + 1, "_body_2()") + ", 8,]\n    return body\n";
+  EXPECT_EQ(lang::python_module(items), expected);
 }
 
 TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
