@@ -8,7 +8,7 @@ namespace {
 
 class Dumper {
  public:
-  explicit Dumper(std::string& out) : out_(out) {}
+  Dumper(std::string& out, std::uint32_t shift) : out_(out), shift_(shift) {}
 
   void expr(const Expr* e) {
     if (!e) {
@@ -17,9 +17,9 @@ class Dumper {
     }
     out_ += expr_kind_name(e->kind);
     out_ += " { range: ";
-    out_ += std::to_string(e->start);
+    out_ += std::to_string(e->start > shift_ ? e->start - shift_ : 0);
     out_ += "..";
-    out_ += std::to_string(e->end);
+    out_ += std::to_string(e->end > shift_ ? e->end - shift_ : 0);
     switch (e->kind) {
       case ExprKind::Name: str("id", as<Name>(e)->id); break;
       case ExprKind::Constant: constant(as<Constant>(e)); break;
@@ -153,6 +153,7 @@ class Dumper {
 
  private:
   std::string& out_;
+  std::uint32_t shift_;
 
   void field(const char* name, const Expr* e) {
     out_ += ", ";
@@ -260,9 +261,9 @@ class Dumper {
 
 }  // namespace
 
-std::string debug_dump(const Expr* e) {
+std::string debug_dump(const Expr* e, std::uint32_t shift) {
   std::string out;
-  Dumper d(out);
+  Dumper d(out, shift);
   d.expr(e);
   return out;
 }

@@ -1,6 +1,7 @@
 #include "safe_eval/transformer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "pyast/debug_dump.h"
 #include "safe_eval/sandbox_names.h"
@@ -209,6 +210,12 @@ void SafeEvalTransformer::visit_named_expr(Expr*& slot) {
   }
   Name* target = as<Name>(n->target);
   std::string id(target->id);
+  // As CPython: an iterable is evaluated before the comprehension's scope
+  // exists, so a binding inside one (however deeply nested) has no home.
+  if (comprehension_iterables_ > 0) {
+    set_transform_error(std::string(kNamedExprInIterableRefusal));
+    return;
+  }
   if (refuse_sandbox_name(target->id)) return;
   if (in_comprehension_names(target->id)) {
     set_transform_error(rebind_iteration_variable_message(id));
@@ -236,12 +243,28 @@ void SafeEvalTransformer::visit_lambda(Expr* e) {
   for (Arg* p : a->kwonly) params.push_back(p->name);
   if (a->vararg) params.push_back(a->vararg->name);
   if (a->kwarg) params.push_back(a->kwarg->name);
+  // Names are in NFKC form already, so `lambda ｘ, x: 1` repeats x too;
+  // CPython refuses the repeat when it compiles the text.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(params.size());
+  for (std::string_view p : params) {
+    if (!seen.insert(p).second) {
+      set_transform_error(duplicate_parameter_message(p));
+      return;
+    }
+  }
   for (std::string_view p : params) {
     if (refuse_sandbox_name(p)) return;
   }
   bind(lambda_params_, params);
   visit_expr(l->body);
   unbind(lambda_params_, params);
+}
+
+void SafeEvalTransformer::visit_iterable(Expr*& slot) {
+  ++comprehension_iterables_;
+  visit_expr(slot);
+  --comprehension_iterables_;
 }
 
 bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<std::string_view>& out) {
@@ -256,7 +279,7 @@ bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<s
     }
     return true;
   }
-  set_transform_error("Validation Error: Unsupported target type in comprehension: " + debug_dump(target));
+  set_transform_error(std::string(kUnsupportedTargetRefusal) + debug_dump(target));
   return false;
 }
 
@@ -273,11 +296,11 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
     if (!comprehension_target_names(g->target, bound)) return;
   }
   // The first iterable is evaluated in the enclosing scope.
-  visit_expr(c->generators[0]->iter);
+  visit_iterable(c->generators[0]->iter);
   bind(comprehension_names_, bound);
   for (std::uint32_t i = 0; i < c->generators.size; ++i) {
     Comprehension* g = c->generators[i];
-    if (i > 0) visit_expr(g->iter);
+    if (i > 0) visit_iterable(g->iter);
     for (Expr*& cond : g->ifs) visit_expr(cond);
   }
   visit_expr(c->elt);

@@ -179,13 +179,23 @@ def test_agrees_with_cpython_on_the_standard_library():
     assert checks["accepted"][0] == len(corpus)
 
 
-@pytest.mark.parametrize("depth", [149, 150])
-def test_nested_f_strings_are_refused_where_cpython_refuses_them(depth):
+# Each f-string level rewrites into a call holding a tuple: two brackets, so
+# from 100 levels on the rewrite would nest past CPython's 200 and is refused
+# although CPython takes up to 149 levels.
+@pytest.mark.parametrize("depth,refusal", [
+    (99, None),
+    (100, "nested too deeply for the sandbox"),
+    (149, "nested too deeply for the sandbox"),
+    (150, "too many nested f-strings"),
+])
+def test_nested_f_strings_are_rewritten_while_the_rewrite_compiles(depth, refusal):
     source = "f'{" * depth + "x" + "}'" * depth
-    try:
-        ast.parse(source, mode="eval")
-    except SyntaxError:
-        with pytest.raises(SyntaxError, match="too many nested f-strings"):
-            safe_eval(source)
+    if depth < 150:
+        compile(source, "<f>", "eval")
+    if refusal is None:
+        out = safe_eval(source)
+        assert out.count("format(") == depth
+        compile(out, "<rewritten>", "eval")
     else:
-        assert safe_eval(source).count("format(") == depth
+        with pytest.raises(SyntaxError, match=refusal):
+            safe_eval(source)
