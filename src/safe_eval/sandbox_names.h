@@ -33,6 +33,9 @@ inline constexpr std::string_view kNamedExprInIterableRefusal =
 // CPython's refusal of a lambda that names a parameter (in NFKC form) twice.
 std::string duplicate_parameter_message(std::string_view identifier);
 
+// CPython's refusal of a call that names a keyword argument (in NFKC form) twice.
+std::string repeated_keyword_message(std::string_view identifier);
+
 // The refusal of a comprehension target that is neither a name nor a tuple
 // of targets (a starred name among them), before the target's debug form.
 inline constexpr std::string_view kUnsupportedTargetRefusal =

@@ -31,6 +31,18 @@ ExprList to_list(Arena& a, std::span<Expr* const> v) {
   return l;
 }
 
+// The first name equal to an earlier one, or empty. CPython refuses a
+// parameter or a keyword argument named twice only when it compiles the
+// text, after its parser has accepted it.
+std::string_view first_repeat(std::span<const std::string_view> names) {
+  if (names.size() < 2) return {};
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  for (std::string_view n : names)
+    if (!seen.insert(n).second) return n;
+  return {};
+}
+
 // Literal text inside a format template: braces are doubled so that they
 // stay text instead of reading as fields.
 void append_template_text(std::string& out, std::string_view text) {
@@ -160,6 +172,15 @@ void SafeEvalTransformer::visit_expr(Expr*& slot) {
       visit_expr(c->func);
       for (Expr*& a : c->args) visit_expr(a);
       for (Keyword* k : c->keywords) visit_expr(k->value);
+      if (c->keywords.size > 1) {
+        std::vector<std::string_view> names;
+        for (const Keyword* k : c->keywords)
+          if (!k->arg.empty()) names.push_back(k->arg);
+        if (std::string_view repeat = first_repeat(names); !repeat.empty()) {
+          set_transform_error(repeated_keyword_message(repeat));
+          return;
+        }
+      }
       Call* out = build_sandbox_call("call", std::span<Expr* const>(&c->func, 1), c->keywords, e, c->args.size);
       std::copy(c->args.begin(), c->args.end(), out->args.data + 4);
       slot = out;
@@ -243,15 +264,10 @@ void SafeEvalTransformer::visit_lambda(Expr* e) {
   for (Arg* p : a->kwonly) params.push_back(p->name);
   if (a->vararg) params.push_back(a->vararg->name);
   if (a->kwarg) params.push_back(a->kwarg->name);
-  // Names are in NFKC form already, so `lambda ｘ, x: 1` repeats x too;
-  // CPython refuses the repeat when it compiles the text.
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(params.size());
-  for (std::string_view p : params) {
-    if (!seen.insert(p).second) {
-      set_transform_error(duplicate_parameter_message(p));
-      return;
-    }
+  // Names are in NFKC form already, so `lambda ｘ, x: 1` repeats x too.
+  if (std::string_view repeat = first_repeat(params); !repeat.empty()) {
+    set_transform_error(duplicate_parameter_message(repeat));
+    return;
   }
   for (std::string_view p : params) {
     if (refuse_sandbox_name(p)) return;
