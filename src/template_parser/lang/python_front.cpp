@@ -125,14 +125,17 @@ using ascii::is_identifier_start;
 // The byte range of the first name when `text` is nothing but a name or a
 // dotted path of ASCII identifiers (`item.title`), with spaces around. Such
 // an expression, the most common one, reads just that name; anything else
-// goes through the sandbox.
+// goes through the sandbox. So does a long path, whose rewrite nests one
+// call per link and may pass CPython's bracket limit.
 std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_view text) {
+  constexpr std::size_t kMaxLinks = 64;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n && text[i] == ' ') ++i;
   const std::size_t root_begin = i;
   std::size_t root_end = 0;
-  while (true) {
+  for (std::size_t links = 0;; ++links) {
+    if (links > kMaxLinks) return std::nullopt;
     const std::size_t begin = i;
     if (i >= n || !is_identifier_start(text[i])) return std::nullopt;
     while (i < n && is_identifier_char(text[i])) ++i;
