@@ -81,8 +81,8 @@ bool collect_loop_targets(const pyast::Expr* target, LineCursor& lines, std::vec
 // iterable (`iterable`) it may not stand at all, as CPython rules.
 bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineCursor& lines,
                           const std::unordered_set<std::string_view>& bound,
-                          const std::unordered_set<std::string_view>* targets, bool iterable,
-                          std::vector<Token>& out, ProviderMessage& refusal) {
+                          const std::unordered_set<std::string_view>* targets, bool iterable, std::vector<Token>& out,
+                          ProviderMessage& refusal) {
   if (node->start < kPrefixLength || node->end > wrapped.size() || node->start > node->end) {
     refusal = ProviderMessage{"Internal error while mapping for-loop variable ranges."};
     return false;
