@@ -35,7 +35,13 @@ ExprList to_list(Arena& a, std::span<Expr* const> v) {
 // parameter or a keyword argument named twice only when it compiles the
 // text, after its parser has accepted it.
 std::string_view first_repeat(std::span<const std::string_view> names) {
-  if (names.size() < 2) return {};
+  if (names.size() <= 8) {  // the usual few: compared in place
+    for (std::size_t i = 1; i < names.size(); ++i)
+      if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+          names.begin() + static_cast<std::ptrdiff_t>(i))
+        return names[i];
+    return {};
+  }
   std::unordered_set<std::string_view> seen;
   seen.reserve(names.size());
   for (std::string_view n : names)

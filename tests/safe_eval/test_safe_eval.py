@@ -223,7 +223,10 @@ COMPILE_REFUSALS = [
     ("lambda x, *x: 1", "SyntaxError: duplicate argument 'x' in function definition"),
     ("lambda a, *, a=1: a", "SyntaxError: duplicate argument 'a' in function definition"),
     ("lambda a, /, a: a", "SyntaxError: duplicate argument 'a' in function definition"),
+    ("lambda " + ", ".join(f"p{i}" for i in range(12)) + ", *, p5: 0",
+     "SyntaxError: duplicate argument 'p5' in function definition"),
     ("f(a=1, a=2)", "SyntaxError: keyword argument repeated: a"),
+    ("f(" + ", ".join(f"k{i}={i}" for i in range(12)) + ", k7=0)", "SyntaxError: keyword argument repeated: k7"),
     ("f(\uff58=1, **k, x=2)", "SyntaxError: keyword argument repeated: x"),
 ]
 
