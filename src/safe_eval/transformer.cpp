@@ -283,6 +283,14 @@ void SafeEvalTransformer::visit_lambda(Expr* e) {
   unbind(lambda_params_, params);
 }
 
+void SafeEvalTransformer::visit_field_value(Expr*& slot) {
+  // A field's tuple would take the star in; CPython refuses it when it
+  // compiles the text.
+  const bool starred = slot->kind == ExprKind::Starred;
+  visit_expr(slot);
+  if (starred) set_transform_error("SyntaxError: can't use starred expression here");
+}
+
 void SafeEvalTransformer::visit_iterable(Expr*& slot) {
   ++comprehension_iterables_;
   visit_expr(slot);
@@ -349,7 +357,7 @@ Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
       else append_template_text(text, as<Constant>(part)->text);
     } else {
       FormattedValue* f = as<FormattedValue>(part);
-      visit_expr(f->value);
+      visit_field_value(f->value);
       text += "{}";
       values[n++] = f->value;
     }
@@ -384,7 +392,7 @@ void SafeEvalTransformer::visit_fstring(Expr*& slot) {
       continue;
     }
     FormattedValue* f = as<FormattedValue>(part);
-    visit_expr(f->value);
+    visit_field_value(f->value);
     // The text of a self-documenting field ("x=") stays in the output.
     append_template_text(tmpl, f->debug_text);
     tmpl += "{}";
@@ -411,7 +419,7 @@ void SafeEvalTransformer::visit_tstring(Expr*& slot) {
       continue;
     }
     FormattedValue* f = as<FormattedValue>(part);
-    visit_expr(f->value);
+    visit_field_value(f->value);
     // The text of a self-documenting field ("x=") stays, as a literal part.
     if (!f->debug_text.empty()) *next++ = str(f->debug_text, f);
     Expr* spec = f->format_spec ? format_spec(f->format_spec, true) : str("", f);

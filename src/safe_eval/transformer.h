@@ -58,6 +58,8 @@ class SafeEvalTransformer {
   void visit_lambda(pyast::Expr* e);
   void visit_comprehension(pyast::Expr* e);
   void visit_iterable(pyast::Expr*& slot);
+  // The expression of an f-string or t-string field.
+  void visit_field_value(pyast::Expr*& slot);
   void visit_fstring(pyast::Expr*& slot);
   void visit_tstring(pyast::Expr*& slot);
   pyast::Expr* format_spec(pyast::JoinedStr* spec, bool method_call);

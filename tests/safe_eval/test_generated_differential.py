@@ -12,6 +12,7 @@ import pytest
 from velto_core.safe_eval import safe_eval
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "differential"))
+from compare_with_cpython import T_STRING  # noqa: E402
 from expression_generator import ExpressionGenerator  # noqa: E402
 
 
@@ -29,6 +30,8 @@ def divergences(texts):
     found = []
     accepted = 0
     for text in texts:
+        if T_STRING.search(text):
+            continue  # t-strings are newer than CPython 3.12; safe_eval takes them by design
         try:
             out = safe_eval(text)
         except SyntaxError:

@@ -226,6 +226,8 @@ COMPILE_REFUSALS = [
     ("lambda " + ", ".join(f"p{i}" for i in range(12)) + ", *, p5: 0",
      "SyntaxError: duplicate argument 'p5' in function definition"),
     ("f(a=1, a=2)", "SyntaxError: keyword argument repeated: a"),
+    ("f'{*a}'", "SyntaxError: can't use starred expression here"),
+    ("f'{x:{*a!r}}'", "SyntaxError: can't use starred expression here"),
     ("f(" + ", ".join(f"k{i}={i}" for i in range(12)) + ", k7=0)", "SyntaxError: keyword argument repeated: k7"),
     ("f(\uff58=1, **k, x=2)", "SyntaxError: keyword argument repeated: x"),
 ]
@@ -238,6 +240,7 @@ ORDINARY_TWINS = [
     ("(y for y in (z))", "(y for y in variable(context, source, (13, 14), 'z'))"),
     ("{y: (x := 1) for y in z}",
      "{y: assign(context, source, (5, 11), 'x', 1) for y in variable(context, source, (22, 23), 'z')}"),
+    ("f'{*a,}'", "format(context, source, (0, 8), '{}', ((*variable(context, source, (4, 5), 'a'),), None, ''))"),
     ("lambda x, y: 1", "lambda x, y: 1"),
     ("lambda \uff58, y: x", "lambda x, y: x"),
     ("lambda b, **c: b", "lambda b, **c: b"),
