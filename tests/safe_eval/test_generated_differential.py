@@ -1,6 +1,7 @@
 """A generated differential against CPython: safe_eval accepts no text that
 CPython refuses (bare, or inside the documented "(\\n" ... "\\n)" wrapper),
-and every text it returns compiles. The expressions come from a seeded
+every text it returns compiles, and its parser refuses no text that CPython
+takes (the sandbox's own refusals aside). The expressions come from a seeded
 generator of every Python 3.12 expression form (differential/expression_generator.py)."""
 
 import os
@@ -34,10 +35,15 @@ def divergences(texts):
             continue  # t-strings are newer than CPython 3.12; safe_eval takes them by design
         try:
             out = safe_eval(text)
-        except SyntaxError:
+        except SyntaxError as e:
+            # The parser refuses no text CPython takes, bar the documented
+            # depth of 1,000 levels.
+            message = e.args[0]
+            if message.startswith("Parse error: ") and "(more than 1000 levels)" not in message and compiles(text):
+                found.append(("refused what CPython takes", text))
             continue
         except UnicodeEncodeError:
-            continue
+            continue  # a lone surrogate is no str that crosses into the module
         accepted += 1
         if not (compiles(text) or compiles("(\n" + text + "\n)")):
             found.append(("accepted what CPython refuses", text))
