@@ -33,18 +33,6 @@ void append_unicode_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
-// Where the excerpt of `text` ends: after at most kExcerptChars characters
-// (an invalid byte counts as one).
-std::size_t excerpt_end(std::string_view text) {
-  std::size_t i = 0;
-  for (std::size_t chars = 0; i < text.size() && chars < kExcerptChars; ++chars) {
-    char32_t c = 0;
-    const std::size_t len = utf8::decode_strict(text, i, c);
-    i += len == 0 ? 1 : len;
-  }
-  return i;
-}
-
 // Whether every character of `text` is valid and is its own quoted form.
 bool prints_as_itself(std::string_view text) {
   std::size_t i = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/excerpt.h"
+
 namespace velto::json {
 
 // The quoted form of a caller's text in messages: between double quotes,
@@ -14,10 +16,9 @@ namespace velto::json {
 std::string quoted_form(std::string_view text);
 void append_quoted_form(std::string& out, std::string_view text);
 
-// A message quotes at most this many characters of a caller's text, line
-// breaks escaped, so the quote is one short line: a whole document passed
-// where a name belongs would otherwise come back inside the error.
-inline constexpr std::size_t kExcerptChars = 80;
+// Messages quote at most kExcerptChars characters of a caller's text, line
+// breaks escaped, so the quote is one short line.
+using velto::kExcerptChars;
 
 // The quoted form of the first kExcerptChars characters of `text`,
 // followed by "..." when anything was left out.

@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "text/utf8.h"
+
 namespace velto::pyast {
 
 namespace {
 
 class Dumper {
  public:
-  explicit Dumper(std::string& out) : out_(out) {}
+  Dumper(std::string& out, std::uint32_t shift) : out_(out), shift_(shift) {}
 
   void expr(const Expr* e) {
     if (!e) {
@@ -17,9 +19,9 @@ class Dumper {
     }
     out_ += expr_kind_name(e->kind);
     out_ += " { range: ";
-    out_ += std::to_string(e->start);
+    out_ += std::to_string(e->start > shift_ ? e->start - shift_ : 0);
     out_ += "..";
-    out_ += std::to_string(e->end);
+    out_ += std::to_string(e->end > shift_ ? e->end - shift_ : 0);
     switch (e->kind) {
       case ExprKind::Name: str("id", as<Name>(e)->id); break;
       case ExprKind::Constant: constant(as<Constant>(e)); break;
@@ -153,6 +155,7 @@ class Dumper {
 
  private:
   std::string& out_;
+  std::uint32_t shift_;
 
   void field(const char* name, const Expr* e) {
     out_ += ", ";
@@ -199,10 +202,14 @@ class Dumper {
     }
     out_ += ']';
   }
-  void quoted(std::string_view s) {
+  // A message must stay valid UTF-8: a bytes value's bytes past ASCII and a
+  // string's lone surrogates (kept in their 3-byte form) are escaped.
+  void quoted(std::string_view s, bool bytes = false) {
     out_ += '"';
-    for (char c : s) {
+    for (std::size_t i = 0; i < s.size();) {
+      char c = s[i];
       unsigned char u = static_cast<unsigned char>(c);
+      char buf[16];
       if (c == '"' || c == '\\') {
         out_ += '\\';
         out_ += c;
@@ -213,12 +220,30 @@ class Dumper {
       } else if (c == '\t') {
         out_ += "\\t";
       } else if (u < 0x20 || u == 0x7F) {
-        char buf[8];
         std::snprintf(buf, sizeof buf, "\\u{%x}", u);
         out_ += buf;
+      } else if (u >= 0x80 && bytes) {
+        std::snprintf(buf, sizeof buf, "\\x%02x", u);
+        out_ += buf;
+      } else if (u >= 0x80) {
+        char32_t cp = 0;
+        int len = utf8::decode_keeping_surrogates(s, i, cp);
+        if (len == 0) {
+          std::snprintf(buf, sizeof buf, "\\x%02x", u);
+          out_ += buf;
+          len = 1;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
+          out_ += buf;
+        } else {
+          out_.append(s.substr(i, static_cast<std::size_t>(len)));
+        }
+        i += static_cast<std::size_t>(len);
+        continue;
       } else {
         out_ += c;
       }
+      ++i;
     }
     out_ += '"';
   }
@@ -251,7 +276,7 @@ class Dumper {
         break;
       case ConstKind::Bytes:
         out_ += "Bytes(";
-        quoted(c->text);
+        quoted(c->text, true);
         out_ += ')';
         break;
     }
@@ -260,9 +285,9 @@ class Dumper {
 
 }  // namespace
 
-std::string debug_dump(const Expr* e) {
+std::string debug_dump(const Expr* e, std::uint32_t shift) {
   std::string out;
-  Dumper d(out);
+  Dumper d(out, shift);
   d.expr(e);
   return out;
 }

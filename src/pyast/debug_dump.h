@@ -7,6 +7,8 @@
 
 namespace velto::pyast {
 
-std::string debug_dump(const Expr* e);
+// With `shift` (the length of a wrapper's prefix) the ranges are reduced by
+// it, down to 0 at most, so that they count in the text inside the wrapper.
+std::string debug_dump(const Expr* e, std::uint32_t shift = 0);
 
 }  // namespace velto::pyast

@@ -44,13 +44,13 @@ bool Parser::parse_module(std::vector<Expr*>& out) {
 
 namespace {
 
-ParseOutcome run(std::string_view source, bool module) {
+ParseOutcome run(std::string_view source, bool module, std::size_t enclosing_brackets) {
   ParseOutcome out;
   // A tree takes about ten bytes of arena per byte of source, rarely twenty.
   out.parsed.arena->expect(source.size() * 16 + 128);
   out.parsed.source = out.parsed.arena->copy(source);
   if (source.empty()) out.parsed.source = std::string_view("", 0);
-  TokenizeResult tr = tokenize(out.parsed.source);
+  TokenizeResult tr = tokenize(out.parsed.source, enclosing_brackets);
   out.parsed.tokens = std::move(tr.tokens);
   if (!tr.ok) {
     out.error = std::move(tr.error);
@@ -86,14 +86,14 @@ void snap_to_characters(std::string_view s, SyntaxError& e) {
 
 }  // namespace
 
-ParseOutcome parse_expression(std::string_view source) {
-  ParseOutcome out = run(source, false);
+ParseOutcome parse_expression(std::string_view source, std::size_t enclosing_brackets) {
+  ParseOutcome out = run(source, false, enclosing_brackets);
   if (!out.ok) snap_to_characters(out.parsed.source, out.error);
   return out;
 }
 
 ParseOutcome parse_module(std::string_view source) {
-  ParseOutcome out = run(source, true);
+  ParseOutcome out = run(source, true, 0);
   if (!out.ok) snap_to_characters(out.parsed.source, out.error);
   return out;
 }

@@ -31,8 +31,10 @@ struct ParseOutcome {
   SyntaxError error;
 };
 
-// Parses the text as one expression, as Python's eval mode does.
-ParseOutcome parse_expression(std::string_view source);
+// Parses the text as one expression, as Python's eval mode does. The first
+// `enclosing_brackets` levels of brackets are a caller's wrapper and do not
+// count toward the tokenizer's bracket limit.
+ParseOutcome parse_expression(std::string_view source, std::size_t enclosing_brackets = 0);
 
 // Parses the text as a module whose statements are expression statements.
 ParseOutcome parse_module(std::string_view source);

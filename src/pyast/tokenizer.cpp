@@ -93,7 +93,8 @@ struct Bracket {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view s, TokenizeResult& r) : s_(s), r_(r) {}
+  Tokenizer(std::string_view s, TokenizeResult& r, std::size_t max_brackets)
+      : s_(s), r_(r), max_brackets_(max_brackets) {}
 
   void run() {
     r_.tokens.reserve(s_.size() / 3 + 8);
@@ -114,6 +115,7 @@ class Tokenizer {
  private:
   std::string_view s_;
   TokenizeResult& r_;
+  std::size_t max_brackets_;
   std::size_t i_ = 0;
   bool failed_ = false;
   bool at_line_start_ = true;
@@ -658,7 +660,7 @@ class Tokenizer {
     }
     if (op == Op::LPar || op == Op::LSqb || op == Op::LBrace) {
       brackets_.push_back(Bracket{c, static_cast<std::uint32_t>(k)});
-      if (brackets_.size() > kMaxBracketDepth) return fail("too many nested parentheses", k, k + 1);
+      if (brackets_.size() > max_brackets_) return fail("too many nested parentheses", k, k + 1);
     } else if (op == Op::RPar || op == Op::RSqb || op == Op::RBrace) {
       std::uint32_t floor = 0;
       if (!frames_.empty() && fields_.size() > frames_.back().field_base) floor = fields_.back().depth;
@@ -702,7 +704,7 @@ class Tokenizer {
 
 }  // namespace
 
-TokenizeResult tokenize(std::string_view source) {
+TokenizeResult tokenize(std::string_view source, std::size_t enclosing_brackets) {
   TokenizeResult r;
   // Python refuses a NUL anywhere, escaped or inside a string included.
   std::size_t nul = source.find('\0');
@@ -712,7 +714,7 @@ TokenizeResult tokenize(std::string_view source) {
                           checked_cast<std::uint32_t>(nul + 1)};
     return r;
   }
-  Tokenizer t(source, r);
+  Tokenizer t(source, r, kMaxBracketDepth + enclosing_brackets);
   t.run();
   return r;
 }

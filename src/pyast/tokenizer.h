@@ -23,8 +23,10 @@ struct TokenizeResult {
 };
 
 // Tokenizes the whole text. On failure `ok` is false and `tokens` holds what
-// was read before the error.
-TokenizeResult tokenize(std::string_view source);
+// was read before the error. `enclosing_brackets` is how many levels of the
+// text's brackets are a caller's wrapper around the user's own text: they do
+// not count toward kMaxBracketDepth.
+TokenizeResult tokenize(std::string_view source, std::size_t enclosing_brackets = 0);
 
 // Helpers shared with the parser.
 bool is_python_keyword(std::string_view word);

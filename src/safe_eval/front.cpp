@@ -1,17 +1,26 @@
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "pyast/generator.h"
+#include "pyast/tokenizer.h"
 #include "safe_eval/comments.h"
 #include "safe_eval/safe_eval.h"
 #include "safe_eval/transformer.h"
 #include "text/ascii.h"
+#include "text/excerpt.h"
 
 namespace velto::safe_eval {
 
 namespace {
 
 using ascii::is_digit;
+
+// Each access and read becomes a call, so the rewritten text nests deeper
+// than the caller's; CPython compiles at most 200 nested brackets.
+constexpr std::string_view kRewriteNestingRefusal =
+    "Validation Error: Expression nested too deeply for the sandbox: its rewritten form would nest more than 200 "
+    "brackets, which CPython refuses";
 
 constexpr std::string_view kPrefix = "(\n";
 constexpr std::string_view kSuffix = "\n)";
@@ -53,9 +62,14 @@ std::string shift_byte_ranges(std::string_view message, std::string_view caller,
     out += "..";
     out += std::to_string(nb);
     if (na < nb && nb <= caller.size()) {
+      // A range can span the whole text (a chain too long to nest): only
+      // its start is quoted then.
+      const std::string_view named = caller.substr(na, nb - na);
+      const std::size_t shown = excerpt_end(named);
       out += ": '";
-      out.append(caller.substr(na, nb - na));
+      out.append(named.substr(0, shown));
       out += '\'';
+      if (shown < named.size()) out += "...";
     }
     i = b1;
   }
@@ -85,12 +99,31 @@ const pyast::Token* closes_wrapper_early(const std::vector<pyast::Token>& tokens
   return nullptr;
 }
 
+std::string generate(const pyast::Expr* rewritten) {
+  pyast::GeneratorOptions options;
+  options.indent = "    ";
+  options.line_ending = "\r\n";
+  options.preferred_quote = 0;
+  return pyast::generate_source(rewritten, options);
+}
+
+// The rewrite wraps reads and accesses in calls, so its text nests deeper
+// than the caller's, by at most one bracket per tree level and two at a
+// leaf: only a tree about as tall as CPython's bracket limit can pass it,
+// and only then is the printed text measured.
+std::optional<std::string> nesting_refusal(const pyast::Expr* rewritten, std::uint32_t source_height) {
+  if (source_height + 1 <= pyast::kMaxBracketDepth) return std::nullopt;
+  // The generated text tokenizes unless it nests too deeply.
+  if (pyast::tokenize(generate(rewritten)).ok) return std::nullopt;
+  return std::string(kRewriteNestingRefusal);
+}
+
 }  // namespace
 
 WrappedParseResult parse_wrapped_expression(std::string_view wrapped, std::string_view caller_text,
-                                            std::size_t prefix_length) {
+                                            std::size_t prefix_length, std::size_t wrapper_brackets) {
   WrappedParseResult r;
-  pyast::ParseOutcome parsed = pyast::parse_expression(wrapped);
+  pyast::ParseOutcome parsed = pyast::parse_expression(wrapped, wrapper_brackets);
   if (!parsed.ok) {
     r.error = shift_byte_ranges("Parse error: " + parsed.error.display(), caller_text, prefix_length);
     return r;
@@ -105,7 +138,9 @@ TransformResult transform_expression(std::string_view source) {
   std::string wrapped;
   wrapped.reserve(source.size() + kPrefix.size() + kSuffix.size());
   wrapped.append(kPrefix).append(source).append(kSuffix);
-  WrappedParseResult parsed = parse_wrapped_expression(wrapped, source, kPrefix.size());
+  // The wrapper's "(" is not the caller's: the caller may nest as many
+  // brackets as CPython allows.
+  WrappedParseResult parsed = parse_wrapped_expression(wrapped, source, kPrefix.size(), 1);
   if (!parsed.ok) {
     r.error = std::move(parsed.error);
     return r;
@@ -120,9 +155,14 @@ TransformResult transform_expression(std::string_view source) {
   LineIndex lines(w);
   constexpr std::uint32_t kOffset = static_cast<std::uint32_t>(kPrefix.size());
   SafeEvalTransformer t(*tree.arena, kOffset);
+  const std::uint32_t height = tree.body->height;
   t.visit_expr(tree.body);
   if (t.error()) {
     r.error = *t.error();
+    return r;
+  }
+  if (auto refusal = nesting_refusal(tree.body, height)) {
+    r.error = std::move(*refusal);
     return r;
   }
   auto convert = [&](const std::vector<VariableRecord>& records, std::vector<Token>& out) {
@@ -151,13 +191,18 @@ SafeEvalResult safe_eval(std::string_view source) {
     r.text = std::move(t.error);
     return r;
   }
-  pyast::GeneratorOptions options;
-  options.indent = "    ";
-  options.line_ending = "\r\n";
-  options.preferred_quote = 0;
-  r.text = pyast::generate_source(t.output.tree.body, options);
+  r.text = generate(t.output.tree.body);
   r.ok = true;
   return r;
+}
+
+std::optional<std::string> rewrite_nesting_refusal(pyast::ParsedSource& tree, std::uint32_t offset) {
+  const std::uint32_t height = tree.body->height;
+  if (height + 1 <= pyast::kMaxBracketDepth) return std::nullopt;
+  SafeEvalTransformer t(*tree.arena, offset);
+  t.visit_expr(tree.body);
+  if (t.error()) return *t.error();
+  return nesting_refusal(tree.body, height);
 }
 
 }  // namespace velto::safe_eval

@@ -8,6 +8,7 @@
 // the wrapper), half-open; line_col is (line, column), 1-based, the column
 // counted in Unicode scalar values, lines broken at "\n", "\r\n" and "\r".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,17 @@ TransformResult transform_expression(std::string_view source);
 // Parses `wrapped` (the caller's text placed after a prefix of
 // `prefix_length` bytes) as one expression. On failure every "byte range A..B"
 // of the message is shifted back into `caller_text` and, when it lies inside
-// it, followed by ": '<text>'".
+// it, followed by ": '<text>'" (at most kExcerptChars characters of it, then
+// "..." when it is longer). The first `wrapper_brackets` levels of brackets
+// are the wrapper's and do not count toward CPython's bracket limit.
 WrappedParseResult parse_wrapped_expression(std::string_view wrapped, std::string_view caller_text,
-                                            std::size_t prefix_length);
+                                            std::size_t prefix_length, std::size_t wrapper_brackets);
+
+// For an expression parsed from a wrapped text (`offset` bytes of prefix)
+// that has passed every other check: the refusal when its sandbox rewrite
+// would print with more nested brackets than CPython compiles, or nullopt.
+// The tree may be rewritten in place.
+std::optional<std::string> rewrite_nesting_refusal(pyast::ParsedSource& tree, std::uint32_t offset);
 
 // The rewrite printed back to Python source (what the Python `safe_eval` returns).
 SafeEvalResult safe_eval(std::string_view source);

@@ -23,6 +23,14 @@ std::string rebind_iteration_variable_message(std::string_view identifier) {
          std::string(identifier) + "'";
 }
 
+std::string duplicate_parameter_message(std::string_view identifier) {
+  return "SyntaxError: duplicate argument '" + std::string(identifier) + "' in function definition";
+}
+
+std::string repeated_keyword_message(std::string_view identifier) {
+  return "SyntaxError: keyword argument repeated: " + std::string(identifier);
+}
+
 std::optional<std::string> sandbox_binding_refusal(std::string_view written) {
   std::string name = pyast::nfkc(written);
   if (!is_sandbox_name(name)) return std::nullopt;

@@ -25,6 +25,22 @@ std::optional<std::string> sandbox_binding_refusal(std::string_view written);
 // iteration variable of an enclosing comprehension.
 std::string rebind_iteration_variable_message(std::string_view identifier);
 
+// CPython's refusal of an assignment expression anywhere inside a
+// comprehension's iterable.
+inline constexpr std::string_view kNamedExprInIterableRefusal =
+    "SyntaxError: assignment expression cannot be used in a comprehension iterable expression";
+
+// CPython's refusal of a lambda that names a parameter (in NFKC form) twice.
+std::string duplicate_parameter_message(std::string_view identifier);
+
+// CPython's refusal of a call that names a keyword argument (in NFKC form) twice.
+std::string repeated_keyword_message(std::string_view identifier);
+
+// The refusal of a comprehension target that is neither a name nor a tuple
+// of targets (a starred name among them), before the target's debug form.
+inline constexpr std::string_view kUnsupportedTargetRefusal =
+    "Validation Error: Unsupported target type in comprehension: ";
+
 // The refusal of a comprehension with an `async for` clause.
 inline constexpr std::string_view kAsyncComprehensionRefusal =
     "Validation Error: Async comprehensions are not allowed for security reasons";

@@ -1,6 +1,7 @@
 #include "safe_eval/transformer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "pyast/debug_dump.h"
 #include "safe_eval/sandbox_names.h"
@@ -28,6 +29,24 @@ ExprList to_list(Arena& a, std::span<Expr* const> v) {
   l.data = a.array<Expr*>(v.size());
   std::copy(v.begin(), v.end(), l.data);
   return l;
+}
+
+// The first name equal to an earlier one, or empty. CPython refuses a
+// parameter or a keyword argument named twice only when it compiles the
+// text, after its parser has accepted it.
+std::string_view first_repeat(std::span<const std::string_view> names) {
+  if (names.size() <= 8) {  // the usual few: compared in place
+    for (std::size_t i = 1; i < names.size(); ++i)
+      if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+          names.begin() + static_cast<std::ptrdiff_t>(i))
+        return names[i];
+    return {};
+  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  for (std::string_view n : names)
+    if (!seen.insert(n).second) return n;
+  return {};
 }
 
 // Literal text inside a format template: braces are doubled so that they
@@ -159,6 +178,15 @@ void SafeEvalTransformer::visit_expr(Expr*& slot) {
       visit_expr(c->func);
       for (Expr*& a : c->args) visit_expr(a);
       for (Keyword* k : c->keywords) visit_expr(k->value);
+      if (c->keywords.size > 1) {
+        std::vector<std::string_view> names;
+        for (const Keyword* k : c->keywords)
+          if (!k->arg.empty()) names.push_back(k->arg);
+        if (std::string_view repeat = first_repeat(names); !repeat.empty()) {
+          set_transform_error(repeated_keyword_message(repeat));
+          return;
+        }
+      }
       Call* out = build_sandbox_call("call", std::span<Expr* const>(&c->func, 1), c->keywords, e, c->args.size);
       std::copy(c->args.begin(), c->args.end(), out->args.data + 4);
       slot = out;
@@ -209,6 +237,12 @@ void SafeEvalTransformer::visit_named_expr(Expr*& slot) {
   }
   Name* target = as<Name>(n->target);
   std::string id(target->id);
+  // As CPython: an iterable is evaluated before the comprehension's scope
+  // exists, so a binding inside one (however deeply nested) has no home.
+  if (comprehension_iterables_ > 0) {
+    set_transform_error(std::string(kNamedExprInIterableRefusal));
+    return;
+  }
   if (refuse_sandbox_name(target->id)) return;
   if (in_comprehension_names(target->id)) {
     set_transform_error(rebind_iteration_variable_message(id));
@@ -236,12 +270,31 @@ void SafeEvalTransformer::visit_lambda(Expr* e) {
   for (Arg* p : a->kwonly) params.push_back(p->name);
   if (a->vararg) params.push_back(a->vararg->name);
   if (a->kwarg) params.push_back(a->kwarg->name);
+  // Names are in NFKC form already, so `lambda ｘ, x: 1` repeats x too.
+  if (std::string_view repeat = first_repeat(params); !repeat.empty()) {
+    set_transform_error(duplicate_parameter_message(repeat));
+    return;
+  }
   for (std::string_view p : params) {
     if (refuse_sandbox_name(p)) return;
   }
   bind(lambda_params_, params);
   visit_expr(l->body);
   unbind(lambda_params_, params);
+}
+
+void SafeEvalTransformer::visit_field_value(Expr*& slot) {
+  // A field's tuple would take the star in; CPython refuses it when it
+  // compiles the text.
+  const bool starred = slot->kind == ExprKind::Starred;
+  visit_expr(slot);
+  if (starred) set_transform_error("SyntaxError: can't use starred expression here");
+}
+
+void SafeEvalTransformer::visit_iterable(Expr*& slot) {
+  ++comprehension_iterables_;
+  visit_expr(slot);
+  --comprehension_iterables_;
 }
 
 bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<std::string_view>& out) {
@@ -256,7 +309,7 @@ bool SafeEvalTransformer::comprehension_target_names(Expr* target, std::vector<s
     }
     return true;
   }
-  set_transform_error("Validation Error: Unsupported target type in comprehension: " + debug_dump(target));
+  set_transform_error(std::string(kUnsupportedTargetRefusal) + debug_dump(target));
   return false;
 }
 
@@ -273,11 +326,11 @@ void SafeEvalTransformer::visit_comprehension(Expr* e) {
     if (!comprehension_target_names(g->target, bound)) return;
   }
   // The first iterable is evaluated in the enclosing scope.
-  visit_expr(c->generators[0]->iter);
+  visit_iterable(c->generators[0]->iter);
   bind(comprehension_names_, bound);
   for (std::uint32_t i = 0; i < c->generators.size; ++i) {
     Comprehension* g = c->generators[i];
-    if (i > 0) visit_expr(g->iter);
+    if (i > 0) visit_iterable(g->iter);
     for (Expr*& cond : g->ifs) visit_expr(cond);
   }
   visit_expr(c->elt);
@@ -304,7 +357,7 @@ Expr* SafeEvalTransformer::format_spec(JoinedStr* spec, bool method_call) {
       else append_template_text(text, as<Constant>(part)->text);
     } else {
       FormattedValue* f = as<FormattedValue>(part);
-      visit_expr(f->value);
+      visit_field_value(f->value);
       text += "{}";
       values[n++] = f->value;
     }
@@ -339,7 +392,7 @@ void SafeEvalTransformer::visit_fstring(Expr*& slot) {
       continue;
     }
     FormattedValue* f = as<FormattedValue>(part);
-    visit_expr(f->value);
+    visit_field_value(f->value);
     // The text of a self-documenting field ("x=") stays in the output.
     append_template_text(tmpl, f->debug_text);
     tmpl += "{}";
@@ -366,7 +419,7 @@ void SafeEvalTransformer::visit_tstring(Expr*& slot) {
       continue;
     }
     FormattedValue* f = as<FormattedValue>(part);
-    visit_expr(f->value);
+    visit_field_value(f->value);
     // The text of a self-documenting field ("x=") stays, as a literal part.
     if (!f->debug_text.empty()) *next++ = str(f->debug_text, f);
     Expr* spec = f->format_spec ? format_spec(f->format_spec, true) : str("", f);

@@ -42,6 +42,8 @@ class SafeEvalTransformer {
   using BoundNames = std::unordered_map<std::string_view, std::uint32_t>;
   BoundNames comprehension_names_;
   BoundNames lambda_params_;
+  // How many comprehension iterables enclose the node being visited.
+  std::uint32_t comprehension_iterables_ = 0;
 
   void set_transform_error(std::string message) { error_ = std::move(message); }
   bool in_comprehension_names(std::string_view n) const { return comprehension_names_.count(n) != 0; }
@@ -55,6 +57,9 @@ class SafeEvalTransformer {
   void visit_named_expr(pyast::Expr*& slot);
   void visit_lambda(pyast::Expr* e);
   void visit_comprehension(pyast::Expr* e);
+  void visit_iterable(pyast::Expr*& slot);
+  // The expression of an f-string or t-string field.
+  void visit_field_value(pyast::Expr*& slot);
   void visit_fstring(pyast::Expr*& slot);
   void visit_tstring(pyast::Expr*& slot);
   pyast::Expr* format_spec(pyast::JoinedStr* spec, bool method_call);

@@ -104,12 +104,12 @@ TEST(TransformExpression, ParseErrorsPointIntoTheCallersText) {
 TEST(ParseWrappedExpression, LoopClauseWrapperShiftsByItsPrefix) {
   std::string each = "x in";
   std::string wrapped = "(None for " + each + "\n)";
-  WrappedParseResult r = parse_wrapped_expression(wrapped, each, 10);
+  WrappedParseResult r = parse_wrapped_expression(wrapped, each, 10, 0);
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error, "Parse error: invalid syntax at byte range 5..6");
 
   std::string good = "x in xs";
-  WrappedParseResult g = parse_wrapped_expression("(None for " + good + "\n)", good, 10);
+  WrappedParseResult g = parse_wrapped_expression("(None for " + good + "\n)", good, 10, 0);
   ASSERT_TRUE(g.ok) << g.error;
   EXPECT_EQ(g.parsed.body->kind, pyast::ExprKind::GeneratorExp);
 }

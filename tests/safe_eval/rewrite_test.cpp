@@ -57,6 +57,9 @@ TEST(SafeEvalRewrite, ScopesOfLambdasAndComprehensions) {
       {"{k: v for k, (v, w) in items if w}",
        "{k: v for k, (v, w) in variable(context, source, (23, 28), 'items') if w}"},
       {"lambda *a, b, **c: a + b + c + d", "lambda *a, b, **c: a + b + c + variable(context, source, (31, 32), 'd')"},
+      // Keyword-only defaults belong to the enclosing scope too.
+      {"lambda *, a=x.y: a",
+       "lambda *, a=attribute(context, source, (12, 15), variable(context, source, (12, 13), 'x'), 'y'): a"},
       {"[y := x for x in xs]",
        "[assign(context, source, (1, 7), 'y', x) for x in variable(context, source, (17, 19), 'xs')]"},
       {"(x := 1) + x", "assign(context, source, (1, 7), 'x', 1) + variable(context, source, (11, 12), 'x')"},
@@ -143,6 +146,10 @@ TEST(SafeEvalRewrite, RefusalsCarryTheirMessages) {
       {"[1 for x.a in y]", "Validation Error: Unsupported target type in comprehension: Attribute"},
       {"[1 for [a, b] in y]", "Validation Error: Unsupported target type in comprehension: List"},
       {"[1 for *a, b in y]", "Validation Error: Unsupported target type in comprehension: Starred"},
+      {"[y for y in z for w in (q := z)]",
+       "SyntaxError: assignment expression cannot be used in a comprehension iterable expression"},
+      {"lambda a, *, a=1: a", "SyntaxError: duplicate argument 'a' in function definition"},
+      {"f(k=1, k=2)", "SyntaxError: keyword argument repeated: k"},
       {"await x", "Validation Error: Unsupported expression: Await"},
       // The refusal met last wins: the Yield comes after the Await.
       {"(await a) + (yield b)", "Validation Error: Unsupported expression: Yield"},

@@ -148,6 +148,8 @@ def _agreement(corpus):
             try:
                 if not oracle.wrapper_encloses(text):
                     raise oracle.Refused("wrapper")
+                if not oracle.cpython_compiles(wrapped):
+                    raise oracle.Refused("compile")
                 expected = rewriter.v(tree.body, frozenset())
             except oracle.Refused:
                 expected = None
@@ -179,13 +181,143 @@ def test_agrees_with_cpython_on_the_standard_library():
     assert checks["accepted"][0] == len(corpus)
 
 
-@pytest.mark.parametrize("depth", [149, 150])
-def test_nested_f_strings_are_refused_where_cpython_refuses_them(depth):
+# Each f-string level rewrites into a call holding a tuple: two brackets, so
+# from 100 levels on the rewrite would nest past CPython's 200 and is refused
+# although CPython takes up to 149 levels.
+@pytest.mark.parametrize("depth,refusal", [
+    (99, None),
+    (100, "nested too deeply for the sandbox"),
+    (149, "nested too deeply for the sandbox"),
+    (150, "too many nested f-strings"),
+])
+def test_nested_f_strings_are_rewritten_while_the_rewrite_compiles(depth, refusal):
     source = "f'{" * depth + "x" + "}'" * depth
-    try:
-        ast.parse(source, mode="eval")
-    except SyntaxError:
-        with pytest.raises(SyntaxError, match="too many nested f-strings"):
-            safe_eval(source)
+    if depth < 150:
+        compile(source, "<f>", "eval")
+    if refusal is None:
+        out = safe_eval(source)
+        assert out.count("format(") == depth
+        compile(out, "<rewritten>", "eval")
     else:
-        assert safe_eval(source).count("format(") == depth
+        with pytest.raises(SyntaxError, match=refusal):
+            safe_eval(source)
+
+
+# Texts CPython's parser takes and its compiler refuses: safe_eval refuses
+# them with CPython's words, where it used to return text that compile()
+# then refused. Each has an ordinary twin below that keeps its rewrite.
+ITERABLE_WALRUS = "SyntaxError: assignment expression cannot be used in a comprehension iterable expression"
+COMPILE_REFUSALS = [
+    ("[y for y in (x := z)]", ITERABLE_WALRUS),
+    ("[y for y in z for w in (q := z)]", ITERABLE_WALRUS),
+    ("(y for y in (x := z))", ITERABLE_WALRUS),
+    ("{y: 1 for y in (x := z)}", ITERABLE_WALRUS),
+    ("{y for y in z for w in (x := y)}", ITERABLE_WALRUS),
+    # However deep inside the iterable, a nested scope's included.
+    ("[y for y in [q for q in z if (x := q)]]", ITERABLE_WALRUS),
+    ("[y for y in (lambda: (x := 1))()]", ITERABLE_WALRUS),
+    ("[y for y in f'{(x := 1)}']", ITERABLE_WALRUS),
+    ("lambda x, x: 1", "SyntaxError: duplicate argument 'x' in function definition"),
+    ("lambda \uff58, x: 1", "SyntaxError: duplicate argument 'x' in function definition"),
+    ("lambda b, **b: 1", "SyntaxError: duplicate argument 'b' in function definition"),
+    ("lambda x, *x: 1", "SyntaxError: duplicate argument 'x' in function definition"),
+    ("lambda a, *, a=1: a", "SyntaxError: duplicate argument 'a' in function definition"),
+    ("lambda a, /, a: a", "SyntaxError: duplicate argument 'a' in function definition"),
+    ("lambda " + ", ".join(f"p{i}" for i in range(12)) + ", *, p5: 0",
+     "SyntaxError: duplicate argument 'p5' in function definition"),
+    ("f(a=1, a=2)", "SyntaxError: keyword argument repeated: a"),
+    ("f'{*a}'", "SyntaxError: can't use starred expression here"),
+    ("f'{x:{*a!r}}'", "SyntaxError: can't use starred expression here"),
+    ("f(" + ", ".join(f"k{i}={i}" for i in range(12)) + ", k7=0)", "SyntaxError: keyword argument repeated: k7"),
+    ("f(\uff58=1, **k, x=2)", "SyntaxError: keyword argument repeated: x"),
+]
+
+ORDINARY_TWINS = [
+    ("[y for y in z if (x := y)]",
+     "[y for y in variable(context, source, (12, 13), 'z') if assign(context, source, (18, 24), 'x', y)]"),
+    ("[y for y in z for w in y if (q := w)]",
+     "[y for y in variable(context, source, (12, 13), 'z') for w in y if assign(context, source, (29, 35), 'q', w)]"),
+    ("(y for y in (z))", "(y for y in variable(context, source, (13, 14), 'z'))"),
+    ("{y: (x := 1) for y in z}",
+     "{y: assign(context, source, (5, 11), 'x', 1) for y in variable(context, source, (22, 23), 'z')}"),
+    ("f'{*a,}'", "format(context, source, (0, 8), '{}', ((*variable(context, source, (4, 5), 'a'),), None, ''))"),
+    ("lambda x, y: 1", "lambda x, y: 1"),
+    ("lambda \uff58, y: x", "lambda x, y: x"),
+    ("lambda b, **c: b", "lambda b, **c: b"),
+    ("lambda x, *y: x", "lambda x, *y: x"),
+    ("lambda a, *, b=1: a", "lambda a, *, b=1: a"),
+    ("lambda a, /, b: a", "lambda a, /, b: a"),
+    ("f(a=1, b=2)", "call(context, source, (0, 11), variable(context, source, (0, 1), 'f'), a=1, b=2)"),
+    ("f(**a, **a)", "call(context, source, (0, 11), variable(context, source, (0, 1), 'f'), "
+                    "**variable(context, source, (4, 5), 'a'), **variable(context, source, (9, 10), 'a'))"),
+]
+
+
+@pytest.mark.parametrize("source,message", COMPILE_REFUSALS)
+def test_what_cpython_compiles_not_is_refused_in_its_words(source, message):
+    with pytest.raises(SyntaxError) as cpython:
+        compile(source, "<s>", "eval")
+    assert message == "SyntaxError: " + cpython.value.msg
+    with pytest.raises(SyntaxError) as info:
+        safe_eval(source)
+    assert info.value.args == (message,)
+
+
+@pytest.mark.parametrize("source,expected", ORDINARY_TWINS)
+def test_ordinary_twins_keep_their_rewrite(source, expected):
+    assert safe_eval(source) == expected
+    compile(expected, "<rewritten>", "eval")
+
+
+def nested(depth, opener="(", closer=")", inner="1"):
+    return opener * depth + inner + closer * depth
+
+
+@pytest.mark.parametrize("opener,closer", [("(", ")"), ("[", "]"), ("{", "}")])
+def test_the_callers_brackets_alone_count_toward_cpythons_limit(opener, closer):
+    out = safe_eval(nested(200, opener, closer))
+    compile(out, "<rewritten>", "eval")
+    with pytest.raises(SyntaxError) as info:
+        safe_eval(nested(201, opener, closer))
+    assert info.value.args == (f"Parse error: too many nested parentheses at byte range 200..201: '{opener}'",)
+
+
+# Reads, attributes, calls and subscripts each become a call, so the rewrite
+# nests deeper than the caller's text; where it would pass CPython's 200
+# brackets it is refused instead of returned uncompilable.
+@pytest.mark.parametrize("source", [
+    "a" + ".b" * 199,
+    "f" + "()" * 199,
+    "x" + "[0]" * 199,
+    nested(199, "[", "]", "x"),
+    nested(200, "[", "]", "x"),
+])
+def test_a_rewrite_too_deep_to_compile_is_refused(source):
+    compile(source, "<s>", "eval")
+    with pytest.raises(SyntaxError) as info:
+        safe_eval(source)
+    assert info.value.args == ("Validation Error: Expression nested too deeply for the sandbox: its rewritten form "
+                               "would nest more than 200 brackets, which CPython refuses",)
+
+
+@pytest.mark.parametrize("source", [
+    "a" + ".b" * 198,
+    "f" + "()" * 198,
+    "x" + "[0]" * 198,
+    nested(198, "[", "]", "x"),
+    nested(200, "(", ")", "x"),
+    " + ".join(f"a{i}" for i in range(1000)),
+    "-" * 500 + "x",
+])
+def test_a_rewrite_within_the_limit_compiles(source):
+    compile(safe_eval(source), "<rewritten>", "eval")
+
+
+def test_a_refused_long_chain_quotes_a_bounded_excerpt():
+    source = " + ".join(f"a{i}" for i in range(1001))
+    with pytest.raises(SyntaxError) as info:
+        safe_eval(source)
+    excerpt = source[:80]
+    assert info.value.args == (
+        f"Parse error: expression nested too deeply (more than 1000 levels) at byte range 0..{len(source)}: "
+        f"'{excerpt}'...",)

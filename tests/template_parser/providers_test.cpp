@@ -100,7 +100,7 @@ TEST(PythonLoopClauses, TargetsAndReads) {
       {"x in xs for y in x if y > limit",
        {{"x", 0, 1, 1, 1}, {"y", 12, 13, 1, 13}},
        {{"xs", 5, 7, 1, 6}, {"limit", 26, 31, 1, 27}}},
-      {"(a, *b) in pairs", {{"a", 1, 2, 1, 2}, {"b", 5, 6, 1, 6}}, {{"pairs", 11, 16, 1, 12}}},
+      {"(a, (b, c)) in pairs", {{"a", 1, 2, 1, 2}, {"b", 5, 6, 1, 6}, {"c", 8, 9, 1, 9}}, {{"pairs", 15, 20, 1, 16}}},
       {"x in\nxs", {{"x", 0, 1, 1, 1}}, {{"xs", 5, 7, 2, 1}}},
       {"é in items if é", {{"\xC3\xA9", 0, 2, 1, 1}}, {{"items", 6, 11, 1, 6}}},
       {"tag in item.tags", {{"tag", 0, 3, 1, 1}}, {{"item", 7, 11, 1, 8}}},
@@ -157,7 +157,21 @@ TEST(PythonLoopClauses, SandboxRefusals) {
   };
   const Case cases[] = {
       {"call in xs", "SyntaxError: cannot bind sandbox name 'call'", std::pair{0, 4}},
-      {"(a, *format) in xs", "SyntaxError: cannot bind sandbox name 'format'", std::pair{5, 11}},
+      {"(a, format) in xs", "SyntaxError: cannot bind sandbox name 'format'", std::pair{4, 10}},
+      // The runtime's comprehension takes no starred target, whatever its name.
+      {"(a, *format) in xs",
+       "Validation Error: Unsupported target type in comprehension: Starred { range: 4..11, value: Name { range: "
+       "5..11, id: \"format\" } }",
+       std::pair{4, 11}},
+      {"*a, b in xs",
+       "Validation Error: Unsupported target type in comprehension: Starred { range: 0..2, value: Name { range: 1..2, "
+       "id: \"a\" } }",
+       std::pair{0, 2}},
+      // No assignment expression in any iterable, the first one included.
+      {"q in (r := xs)", "SyntaxError: assignment expression cannot be used in a comprehension iterable expression",
+       std::pair{6, 13}},
+      {"q in xs for r in [(w := q)]",
+       "SyntaxError: assignment expression cannot be used in a comprehension iterable expression", std::pair{17, 27}},
       {"q in xs for template in q", "SyntaxError: cannot bind sandbox name 'template'", std::pair{12, 20}},
       {"\xEF\xBD\x93\xEF\xBD\x8C\xEF\xBD\x89\xEF\xBD\x83\xEF\xBD\x85 in xs",
        "SyntaxError: cannot bind sandbox name 'slice'", std::pair{0, 15}},
@@ -183,8 +197,7 @@ TEST(PythonLoopClauses, SandboxRefusals) {
     }
   }
   EXPECT_TRUE(python_extract_loop_variables("calls in xs").ok());
-  // The first iterable belongs to the enclosing scope, as in the sandbox.
-  EXPECT_TRUE(python_extract_loop_variables("q in (q := xs) if (w := q)").ok());
+  EXPECT_TRUE(python_extract_loop_variables("q in xs if (w := q)").ok());
 }
 
 // Names and dotted paths skip the sandbox; every expression, on that road or
@@ -693,7 +706,7 @@ TEST(PythonProvider, ReadsOfATokenTextAreTheSameAndShareItsStorage) {
       {"[x.a for x in rows if x]", false, false},
       {"tag in item.tags", true, true},
       {"x in xs for y in x if y > limit", true, false},
-      {"(a, *b) in pairs", true, false},
+      {"(a, (b, c)) in pairs", true, false},
   };
   const ProviderHandle provider = language_provider_for(Lang::Python);
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "pyast/ast.h"
+#include "pyast/debug_dump.h"
 #include "pyast/nfkc.h"
 #include "pyast/tokenizer.h"
 #include "safe_eval/safe_eval.h"
@@ -35,13 +36,19 @@ constexpr std::size_t kPrefixLength = 10;  // "(None for "
 
 std::uint64_t unshift(std::uint32_t offset) { return offset > kPrefixLength ? offset - kPrefixLength : 0; }
 
-// Loop targets of one clause, left to right through tuples and stars. A
-// target is reported in the NFKC form Python binds it under (the tree holds
-// it so), at its place in the text; a target the sandbox would refuse to
-// bind is refused here with its message, at the name.
+// Loop targets of one clause, left to right through tuples. A target is
+// reported in the NFKC form Python binds it under (the tree holds it so), at
+// its place in the text; a target the sandbox would refuse to bind is
+// refused here with its message, at the name. The clause runs as a
+// comprehension, whose targets the sandbox takes unstarred only.
 bool collect_loop_targets(const pyast::Expr* target, LineCursor& lines, std::vector<Token>& out,
                           ProviderMessage& refusal) {
-  while (target->kind == pyast::ExprKind::Starred) target = pyast::as<pyast::Unary>(target)->value;
+  if (target->kind == pyast::ExprKind::Starred) {
+    refusal = ProviderMessage{std::string(safe_eval::kUnsupportedTargetRefusal) +
+                                  pyast::debug_dump(target, static_cast<std::uint32_t>(kPrefixLength)),
+                              TextRange{unshift(target->start), unshift(target->end)}};
+    return false;
+  }
   if (target->kind == pyast::ExprKind::Name) {
     const auto* name = pyast::as<pyast::Name>(target);
     Token t;
@@ -70,25 +77,31 @@ bool collect_loop_targets(const pyast::Expr* target, LineCursor& lines, std::vec
 
 // Free reads of one iterable or condition, less the names already bound.
 // Outside the first iterable, an assignment expression may not rebind any
-// of the clause's targets (`targets`), as in any comprehension.
+// of the clause's targets (`targets`), as in any comprehension; inside an
+// iterable (`iterable`) it may not stand at all, as CPython rules.
 bool collect_clause_reads(const pyast::Expr* node, std::string_view wrapped, LineCursor& lines,
                           const std::unordered_set<std::string_view>& bound,
-                          const std::unordered_set<std::string_view>* targets, std::vector<Token>& out,
-                          std::string& message) {
+                          const std::unordered_set<std::string_view>* targets, bool iterable, std::vector<Token>& out,
+                          ProviderMessage& refusal) {
   if (node->start < kPrefixLength || node->end > wrapped.size() || node->start > node->end) {
-    message = "Internal error while mapping for-loop variable ranges.";
+    refusal = ProviderMessage{"Internal error while mapping for-loop variable ranges."};
     return false;
   }
   auto parsed = python_parse_expression(wrapped.substr(node->start, node->end - node->start));
   if (!parsed.ok()) {
-    message = parsed.error().text;
+    refusal = ProviderMessage{parsed.error().text};
+    return false;
+  }
+  if (iterable && !parsed.value().assigned_variables.empty()) {
+    refusal = ProviderMessage{std::string(safe_eval::kNamedExprInIterableRefusal),
+                              TextRange{unshift(node->start), unshift(node->end)}};
     return false;
   }
   if (targets) {
     for (const auto& assigned : parsed.value().assigned_variables) {
       const std::string name = pyast::nfkc(assigned.content.view());
       if (targets->contains(name)) {
-        message = safe_eval::rebind_iteration_variable_message(name);
+        refusal = ProviderMessage{safe_eval::rebind_iteration_variable_message(name)};
         return false;
       }
     }
@@ -112,14 +125,17 @@ using ascii::is_identifier_start;
 // The byte range of the first name when `text` is nothing but a name or a
 // dotted path of ASCII identifiers (`item.title`), with spaces around. Such
 // an expression, the most common one, reads just that name; anything else
-// goes through the sandbox.
+// goes through the sandbox. So does a long path, whose rewrite nests one
+// call per link and may pass CPython's bracket limit.
 std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_view text) {
+  constexpr std::size_t kMaxLinks = 64;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n && text[i] == ' ') ++i;
   const std::size_t root_begin = i;
   std::size_t root_end = 0;
-  while (true) {
+  for (std::size_t links = 0;; ++links) {
+    if (links > kMaxLinks) return std::nullopt;
     const std::size_t begin = i;
     if (i >= n || !is_identifier_start(text[i])) return std::nullopt;
     while (i < n && is_identifier_char(text[i])) ++i;
@@ -528,7 +544,9 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   std::string wrapped = "(None for ";
   wrapped += each;
   wrapped += "\n)";
-  safe_eval::WrappedParseResult parsed = safe_eval::parse_wrapped_expression(wrapped, each, kPrefixLength);
+  // The runtime evaluates the clause inside a comprehension's brackets,
+  // which CPython counts: the wrapper's "(" stands for them.
+  safe_eval::WrappedParseResult parsed = safe_eval::parse_wrapped_expression(wrapped, each, kPrefixLength, 0);
   if (!parsed.ok) return ProviderMessage{std::move(parsed.error)};
   const pyast::Expr* body = parsed.parsed.body;
   if (body == nullptr || body->kind != pyast::ExprKind::GeneratorExp)
@@ -546,7 +564,6 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   LineCursor lines(each);
   std::vector<std::vector<Token>> per_clause;
   ProviderMessage refusal;
-  std::string message;
   for (const pyast::Comprehension* clause : generator->generators) {
     std::vector<Token> targets;
     if (!collect_loop_targets(clause->target, lines, targets, refusal)) return refusal;
@@ -563,14 +580,15 @@ ProviderResult<LoopVariables> sandbox_extract_loop_variables(std::string_view ea
   for (const auto& t : out.variables) targets.insert(t.content.view());
   for (std::size_t i = 0; i < generator->generators.size; ++i) {
     const pyast::Comprehension* clause = generator->generators[i];
-    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, i == 0 ? nullptr : &targets, out.used_variables,
-                              message))
-      return ProviderMessage{message};
+    if (!collect_clause_reads(clause->iter, wrapped, lines, bound, i == 0 ? nullptr : &targets, true,
+                              out.used_variables, refusal))
+      return refusal;
     for (const auto& t : per_clause[i]) bound.insert(t.content.view());
     for (const pyast::Expr* condition : clause->ifs)
-      if (!collect_clause_reads(condition, wrapped, lines, bound, &targets, out.used_variables, message))
-        return ProviderMessage{message};
+      if (!collect_clause_reads(condition, wrapped, lines, bound, &targets, false, out.used_variables, refusal))
+        return refusal;
   }
+  if (auto deep = safe_eval::rewrite_nesting_refusal(parsed.parsed, kPrefixLength)) return ProviderMessage{*deep};
   return out;
 }
 

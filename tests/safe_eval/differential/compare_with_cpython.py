@@ -56,6 +56,8 @@ EDGE_CASES = [
     "lambda call: call", "[1 for attribute in y]", "(format := 1)", "context + source",
     # Braces written as escapes stay text in every template.
     "f'{x:\\x7b.__class__\\x7d\\x7b{y}\\x7d}'", "f'\\x7b{x}\\175'", "f'{x:\\173{y}}'",
+    # Refused by CPython's compiler after its parser accepts them.
+    "lambda x, x: 1", "lambda \uff58, x: 1", "f(a=1, a=2)", "[y for y in (x := z)]", "[y for y in z for w in (q := z)]",
     # The wrapper's brackets must enclose the whole text.
     "x)(y", ") or (", "a) + (b", "x) for (y",
 ]
@@ -163,6 +165,17 @@ def cpython_parse(text):
         return ast.parse(text, mode="eval")
     except (SyntaxError, ValueError, MemoryError, RecursionError):
         return None
+
+
+def cpython_compiles(text):
+    """Whether CPython compiles the text: some refusals (a parameter or a
+    keyword argument named twice, an assignment expression in a
+    comprehension's iterable) come after its parser has accepted it."""
+    try:
+        compile(text, "<expression>", "eval")
+    except (SyntaxError, ValueError, MemoryError, RecursionError):
+        return False
+    return True
 
 
 def name_loads(tree, starts):
@@ -374,6 +387,8 @@ def main():
         try:
             if not wrapper_encloses(text):
                 raise Refused("wrapper")
+            if not cpython_compiles(wrapped):
+                raise Refused("compile")
             rewritten = oracle.v(wtree.body, frozenset())
         except Refused:
             check("reads", not rec["T"], text, "cpython refuses, ours accepts")
