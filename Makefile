@@ -1,12 +1,13 @@
 # `make demo` and `make test` set everything up on a fresh machine.
 PY := .venv/bin/python
+CMAKE := .venv/bin/cmake
 BUILD_DIR := build/py312
 JOBS ?= $(shell nproc)
 # Clones in other folders share ccache entries.
 export CCACHE_BASEDIR := $(CURDIR)
 BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
 
-.PHONY: setup build demo test pytest cpptest typecheck formatcheck format bench asan clean
+.PHONY: setup build demo test pytest cpptest benchbuild typecheck formatcheck format bench asan clean
 
 setup:
 	@scripts/setup.sh
@@ -20,6 +21,13 @@ demo: build
 
 cpptest: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The C++ bench programs, compiled only (not run), so a change that breaks
+# one fails the tests; the library objects are the test build's own.
+benchbuild: build
+	@echo "benchbuild: compiling the C++ bench programs"
+	@$(CMAKE) --build $(BUILD_DIR) --target bench_programs -j $(JOBS) >$(BUILD_DIR)/benchbuild.log 2>&1 \
+	  || { cat $(BUILD_DIR)/benchbuild.log; echo "benchbuild: a bench program does not compile" >&2; exit 1; }
 
 pytest: build
 	$(PY) -m pytest tests
@@ -36,7 +44,7 @@ formatcheck: setup
 format: setup
 	scripts/format.sh --fix
 
-test: formatcheck cpptest pytest typecheck
+test: formatcheck cpptest benchbuild pytest typecheck
 
 asan: setup
 	scripts/asan.sh
