@@ -20,7 +20,7 @@ demo: build
 	$(PY) examples/demo.py
 
 cpptest: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-log ctest.log
 
 # The C++ bench programs, compiled only (not run), so a change that breaks
 # one fails the tests; the library objects are the test build's own.
@@ -44,7 +44,12 @@ formatcheck: setup
 format: setup
 	scripts/format.sh --fix
 
+# Last: whether the JavaScript conformance suite (outside data) was skipped.
 test: formatcheck cpptest benchbuild pytest typecheck
+	@if grep -q 'js_conformance.*Skipped' $(BUILD_DIR)/ctest.log; then \
+	  echo "test: the JavaScript conformance suite did not run (no test262-parser-tests in" \
+	    "$${VELTO_TESTDATA:-../shared/testdata}): point VELTO_TESTDATA at the folder that holds it," \
+	    "e.g. VELTO_TESTDATA=/path/to/testdata make test"; fi
 
 asan: setup
 	scripts/asan.sh
