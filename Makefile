@@ -1,12 +1,13 @@
 # `make demo` and `make test` set everything up on a fresh machine.
 PY := .venv/bin/python
+CMAKE := .venv/bin/cmake
 BUILD_DIR := build/py312
 JOBS ?= $(shell nproc)
 # Clones in other folders share ccache entries.
 export CCACHE_BASEDIR := $(CURDIR)
 BUILD_FLAGS := -Ccmake.define.VELTO_TESTS=ON -Cbuild.verbose=false
 
-.PHONY: setup build demo test pytest cpptest typecheck formatcheck format bench asan clean
+.PHONY: setup build demo test pytest cpptest benchbuild typecheck formatcheck format bench asan clean
 
 setup:
 	@scripts/setup.sh
@@ -19,7 +20,14 @@ demo: build
 	$(PY) examples/demo.py
 
 cpptest: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-log ctest.log
+
+# The C++ bench programs, compiled only (not run), so a change that breaks
+# one fails the tests; the library objects are the test build's own.
+benchbuild: build
+	@echo "benchbuild: compiling the C++ bench programs"
+	@$(CMAKE) --build $(BUILD_DIR) --target bench_programs -j $(JOBS) >$(BUILD_DIR)/benchbuild.log 2>&1 \
+	  || { cat $(BUILD_DIR)/benchbuild.log; echo "benchbuild: a bench program does not compile" >&2; exit 1; }
 
 pytest: build
 	$(PY) -m pytest tests
@@ -36,7 +44,12 @@ formatcheck: setup
 format: setup
 	scripts/format.sh --fix
 
-test: formatcheck cpptest pytest typecheck
+# Last: whether the JavaScript conformance suite (outside data) was skipped.
+test: formatcheck cpptest benchbuild pytest typecheck
+	@if grep -q 'js_conformance.*Skipped' $(BUILD_DIR)/ctest.log; then \
+	  echo "test: the JavaScript conformance suite did not run (no test262-parser-tests in" \
+	    "$${VELTO_TESTDATA:-../shared/testdata}): point VELTO_TESTDATA at the folder that holds it," \
+	    "e.g. VELTO_TESTDATA=/path/to/testdata make test"; fi
 
 asan: setup
 	scripts/asan.sh

@@ -40,5 +40,5 @@ function(velto_add_test_dir name)
   target_link_libraries(velto_${name}_tests PRIVATE velto_${name} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND velto_${name}_tests)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "VELTO_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

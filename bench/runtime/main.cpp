@@ -46,11 +46,12 @@ std::string catalog_text() {
 
 ManifestEntry entry(const std::string& id, std::initializer_list<std::pair<const char*, const char*>> params) {
   ManifestEntry e;
-  e.owner = "app";
-  e.owner_source_locale = "en";
-  e.definition_path = "app/en.ftl";
-  e.definition_start = 0;
-  e.definition_end = 1;
+  auto& def = e.definition.edit();
+  def.owner = "app";
+  def.owner_source_locale = "en";
+  def.definition_path = "app/en.ftl";
+  def.definition_start = 0;
+  def.definition_end = 1;
   e.bundle_locale = "en";
   e.internal_id = id;
   for (const auto& [name, type] : params) {

@@ -53,7 +53,7 @@ struct Item {
   } kind;
   Parens parens = Parens::Preserve;
   std::uint32_t token = kNone;  // TokenText: the source token; StartGroup/StartIfBreaks: group id
-  std::string_view text;        // Text, TokenText (empty: the token's own text)
+  std::string_view text = {};   // Text, TokenText (empty: the token's own text)
   const Expr* expr = nullptr;
 };
 

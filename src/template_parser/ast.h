@@ -91,7 +91,9 @@ class TokenText {
   size_type size() const noexcept { return size_; }
   size_type length() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  char operator[](size_type i) const noexcept { return view()[i]; }
+  // For i < size(), so the text has a block: read it there, not through the
+  // empty text's literal, which -O3 sees indexed on its own path.
+  char operator[](size_type i) const noexcept { return reinterpret_cast<const char*>(block_ + 1)[offset_ + i]; }
   char front() const noexcept { return view().front(); }
   char back() const noexcept { return view().back(); }
   std::string_view::const_iterator begin() const noexcept { return view().begin(); }

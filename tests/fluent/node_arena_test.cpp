@@ -45,7 +45,9 @@ TEST(NodeArena, ListsAndBoxesStayInPlaceAcrossBlocksAndAreDestroyedOnce) {
         EXPECT_EQ(item.text, "item " + std::to_string(size) + "/" + std::to_string(i));
         ++i;
       }
-      if (size > 0) EXPECT_EQ(list.back().text, list.at(size - 1).text);
+      if (size > 0) {
+        EXPECT_EQ(list.back().text, list.at(size - 1).text);
+      }
       EXPECT_THROW((void)list.at(size), std::out_of_range);
       ASSERT_TRUE(boxes[at]);
       EXPECT_EQ(boxes[at]->text, "box " + std::to_string(size));

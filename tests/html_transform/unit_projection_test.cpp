@@ -20,7 +20,9 @@ void check_projection(const std::vector<Unit>& units) {
   }
   std::string out(units.size(), '?');
   ASSERT_EQ(project_units(units.data(), units.size(), out.data()), !surrogate);
-  if (!surrogate) ASSERT_EQ(out, expected);
+  if (!surrogate) {
+    ASSERT_EQ(out, expected);
+  }
 }
 
 template <class Unit>

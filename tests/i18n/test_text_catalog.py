@@ -101,6 +101,7 @@ def test_source_refused(source, message):
     assert str(info.value) == message
 
 
+@pytest.mark.huge
 @pytest.mark.skipif(sys.maxsize < 2**33, reason="needs a 64-bit build")
 def test_source_of_4_gib_is_a_memory_error():
     try:

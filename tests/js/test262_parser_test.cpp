@@ -19,18 +19,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path suite_dir() {
+// VELTO_TESTDATA names the folder that holds the suite; without it, the
+// shared folder beside the checkout (where CI has it).
+fs::path testdata_dir() {
   const char* d = std::getenv("VELTO_TESTDATA");
-  return d ? fs::path(d) / "test262-parser-tests" : fs::path();
+  return d && *d ? fs::path(d) : fs::path(VELTO_DEFAULT_TESTDATA);
 }
 
-// Why a test found no files: where it looked and what names the data.
+fs::path suite_dir() { return testdata_dir() / "test262-parser-tests"; }
+
+// Without the suite's folder every test here skips with this message (ctest
+// matches it to list them as skipped); a folder that is there but lacks a
+// part fails instead.
 std::string missing_suite() {
-  const char* d = std::getenv("VELTO_TESTDATA");
-  return d ? "no parser conformance suite at " + suite_dir().string() +
-                 " (VELTO_TESTDATA names the folder that holds test262-parser-tests)"
-           : std::string("VELTO_TESTDATA is not set: it names the folder that holds test262-parser-tests");
+  return "parser conformance suite not found at " + suite_dir().string() +
+         " (set VELTO_TESTDATA to the folder that holds test262-parser-tests)";
 }
+
+bool suite_missing() { return !fs::is_directory(suite_dir()); }
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -161,9 +167,11 @@ const std::map<std::string, std::string> kTwinExclusions = {
 };
 
 TEST(Test262Parser, RefusesEveryFailAndEarlyFile) {
+  if (suite_missing()) GTEST_SKIP() << missing_suite();
   auto fail = files_in("fail");
   auto early = files_in("early");
-  if (fail.empty()) GTEST_SKIP() << missing_suite();
+  ASSERT_FALSE(fail.empty()) << "no fail/*.js in " << suite_dir();
+  ASSERT_FALSE(early.empty()) << "no early/*.js in " << suite_dir();
   int refused = 0, total = 0;
   std::vector<std::string> wrongly_accepted;
   for (const auto* list : {&fail, &early}) {
@@ -182,8 +190,9 @@ TEST(Test262Parser, RefusesEveryFailAndEarlyFile) {
 }
 
 TEST(Test262Parser, AcceptsEveryPassModule) {
+  if (suite_missing()) GTEST_SKIP() << missing_suite();
   auto pass = files_in("pass");
-  if (pass.empty()) GTEST_SKIP() << missing_suite();
+  ASSERT_FALSE(pass.empty()) << "no pass/*.js in " << suite_dir();
   int ok = 0, total = 0;
   std::vector<std::string> refused;
   for (const auto& p : pass) {
@@ -206,8 +215,9 @@ TEST(Test262Parser, AcceptsEveryPassModule) {
 }
 
 TEST(Test262Parser, PassScriptsMatchTheirExplicitTwins) {
+  if (suite_missing()) GTEST_SKIP() << missing_suite();
   auto pass = files_in("pass");
-  if (pass.empty()) GTEST_SKIP() << missing_suite();
+  ASSERT_FALSE(pass.empty()) << "no pass/*.js in " << suite_dir();
   int compared = 0, skipped = 0;
   std::vector<std::string> mismatched;
   for (const auto& p : pass) {

@@ -287,6 +287,7 @@ def test_tokens_and_comments_read_from_a_tree_do_not_keep_it_alive():
     assert [kept[0].token.content] + [k.content for k in kept[1:]] == ["{# note #}", " note ", "a", "b"]
 
 
+@pytest.mark.huge
 @pytest.mark.skipif(sys.maxsize < 2**33, reason="needs a 64-bit build")
 def test_token_text_of_4_gib_is_refused_with_a_value_error():
     try:

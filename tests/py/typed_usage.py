@@ -2,6 +2,7 @@
 package's stubs (make test) and run by test_typed_usage.py. Calls pass their
 arguments by keyword, so a parameter renamed on either side fails the check."""
 
+import copy
 import json
 
 from velto_core import html_transform, i18n, safe_eval, template_formatter, template_parser
@@ -23,6 +24,9 @@ def parse_and_compile() -> list[str]:
     names.extend(name for name, _start, _end in ranges if ok)
     token = template_parser.Token(content="x", start_index=0, end_index=1, line_col=(1, 1))
     assert token == template_parser.Token("x", 0, 1, (1, 1))
+    kept: template_parser.Template = copy.deepcopy(tree)
+    same: template_parser.Token = token.__copy__()
+    assert kept == tree and same is token
     return names + [source.splitlines()[0]]
 
 

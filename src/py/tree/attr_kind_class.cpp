@@ -39,7 +39,7 @@ PyObject* build_kind_class() {
   spec.basicsize = static_cast<int>(sizeof(HeldObject));
   spec.repr = &kind_repr;
   spec.richcompare = &kind_richcompare;
-  spec.dealloc = &held_dealloc<tp::HtmlAttrKind>;
+  holds<tp::HtmlAttrKind>(spec);
   spec.extra_slots = {{Py_tp_str, reinterpret_cast<void*>(&kind_repr)},
                       {Py_nb_int, reinterpret_cast<void*>(&kind_int)}};
   Ref type = Ref::steal(build_tree_class(std::move(spec)));

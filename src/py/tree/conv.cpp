@@ -37,6 +37,7 @@ PyObject* build_tree_class(TreeClassSpec spec) {
   if (spec.getset) cs.slots.push_back({Py_tp_getset, spec.getset});
   if (spec.repr) cs.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(spec.repr)});
   if (spec.dealloc) cs.slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(spec.dealloc)});
+  if (spec.methods) cs.slots.push_back({Py_tp_methods, spec.methods});
   if (spec.richcompare) {
     cs.slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(spec.richcompare)});
     cs.slots.push_back({Py_tp_hash, reinterpret_cast<void*>(&PyObject_HashNotImplemented)});

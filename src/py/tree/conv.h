@@ -255,11 +255,36 @@ struct TreeClassSpec {
   reprfunc repr = nullptr;
   richcmpfunc richcompare = nullptr;  // nullptr: identity comparison and hash
   destructor dealloc = nullptr;
+  PyMethodDef* methods = nullptr;
   bool subclassable = false;
   PyObject* base = nullptr;
   std::vector<PyType_Slot> extra_slots = {};
 };
 
 PyObject* build_tree_class(TreeClassSpec spec);
+
+// Records never change once in an object and no class takes instances of a
+// Python subclass, so `copy.copy` gives the object itself; `copy.deepcopy`
+// gives a new object of the same class owning its own copy of the record,
+// apart from any tree the original reads from.
+inline PyObject* record_copy(PyObject* self, PyObject*) { return Py_NewRef(self); }
+
+template <class T>
+PyObject* record_deepcopy(PyObject* self, PyObject* /*memo*/) {
+  return guarded([&] { return hold(Py_TYPE(self), T(held<T>(self))).release(); }, static_cast<PyObject*>(nullptr));
+}
+
+// A class whose objects hold a T: freed and copied as one.
+template <class T>
+void holds(TreeClassSpec& spec) {
+  static PyMethodDef methods[] = {
+      {"__copy__", &record_copy, METH_NOARGS, "__copy__($self, /)\n--\n\nThe object itself: it never changes."},
+      {"__deepcopy__", &record_deepcopy<T>, METH_O,
+       "__deepcopy__($self, memo, /)\n--\n\nA new object holding its own copy of the value."},
+      {nullptr, nullptr, 0, nullptr},
+  };
+  spec.dealloc = &held_dealloc<T>;
+  spec.methods = methods;
+}
 
 }  // namespace velto::py::tree

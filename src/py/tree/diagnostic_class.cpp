@@ -72,7 +72,7 @@ PyObject* parse_diagnostic_type() {
     s.basicsize = static_cast<int>(sizeof(HeldObject));
     s.getset = diagnostic_getset;
     s.repr = &record_repr<tp::ParseDiagnostic, write_diagnostic_repr>;
-    s.dealloc = &held_dealloc<tp::ParseDiagnostic>;
+    holds<tp::ParseDiagnostic>(s);
     return build_tree_class(std::move(s));
   });
 }

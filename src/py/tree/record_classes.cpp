@@ -402,7 +402,7 @@ TreeClassSpec record_spec(const char* qualified, const char* doc, PyGetSetDef* g
   s.tp_new = ctor;
   s.repr = repr;
   s.richcompare = &record_richcompare<R>;
-  s.dealloc = &held_dealloc<R>;
+  holds<R>(s);
   return s;
 }
 

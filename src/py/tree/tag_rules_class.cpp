@@ -247,7 +247,7 @@ PyObject* tag_rules_type() {
     s.getset = tag_rules_getset;
     s.tp_new = &tag_rules_new;
     s.repr = &record_repr<tp::TagRules, write_tag_rules_repr>;
-    s.dealloc = &held_dealloc<tp::TagRules>;
+    holds<tp::TagRules>(s);
     return build_tree_class(std::move(s));
   });
 }

@@ -160,7 +160,7 @@ PyObject* build_element_classes() {
   base.doc = "Represents a single element in a template";
   base.basicsize = static_cast<int>(sizeof(HeldObject));
   base.repr = &element_repr;
-  base.dealloc = &held_dealloc<tp::TemplateElement>;
+  holds<tp::TemplateElement>(base);
   base.subclassable = true;
   Ref base_type = Ref::steal(build_tree_class(std::move(base)));
   if (!base_type) return nullptr;
@@ -185,7 +185,7 @@ PyObject* build_element_classes() {
     v.basicsize = static_cast<int>(sizeof(HeldObject));
     v.getset = element_variant_getset;
     v.tp_new = defs[k].ctor;
-    v.dealloc = &held_dealloc<tp::TemplateElement>;
+    holds<tp::TemplateElement>(v);
     v.base = base_type.get();
     v.extra_slots = {{Py_sq_length, reinterpret_cast<void*>(&element_len)},
                      {Py_sq_item, reinterpret_cast<void*>(&element_item)},
@@ -336,7 +336,7 @@ PyObject* build_node_classes() {
   base.basicsize = static_cast<int>(sizeof(HeldObject));
   base.getset = node_getset;
   base.repr = &node_repr;
-  base.dealloc = &held_dealloc<tp::Node>;
+  holds<tp::Node>(base);
   base.subclassable = true;
   Ref base_type = Ref::steal(build_tree_class(std::move(base)));
   if (!base_type) return nullptr;
@@ -349,7 +349,7 @@ PyObject* build_node_classes() {
   wb.basicsize = static_cast<int>(sizeof(HeldObject));
   wb.getset = with_body_getset;
   wb.tp_new = &with_body_new;
-  wb.dealloc = &held_dealloc<tp::Node>;
+  holds<tp::Node>(wb);
   wb.base = base_type.get();
   Ref with_body = Ref::steal(build_tree_class(std::move(wb)));
   if (!with_body || !set_match_args(with_body.get(), {"start_tag", "end_tag", "body", "used_variables",
@@ -363,7 +363,7 @@ PyObject* build_node_classes() {
   sc.basicsize = static_cast<int>(sizeof(HeldObject));
   sc.getset = self_closing_getset;
   sc.tp_new = &self_closing_new;
-  sc.dealloc = &held_dealloc<tp::Node>;
+  holds<tp::Node>(sc);
   sc.base = base_type.get();
   Ref self_closing = Ref::steal(build_tree_class(std::move(sc)));
   if (!self_closing || !set_match_args(self_closing.get(), {"start_tag", "used_variables", "introduced_variables",
@@ -391,7 +391,7 @@ PyObject* template_type() {
     s.tp_new = &template_new;
     s.repr = &record_repr<tp::Template, write_template_repr>;
     s.richcompare = &record_richcompare<tp::Template>;
-    s.dealloc = &held_dealloc<tp::Template>;
+    holds<tp::Template>(s);
     return build_tree_class(std::move(s));
   });
 }

@@ -146,7 +146,9 @@ TEST(TimeFieldChecks, TwelveAndTwentyFourHourClocks) {
   for (const auto& c : cases) {
     const auto r = check_time_fields(c.fields, c.cycle);
     EXPECT_EQ(time_of(r), c.outcome) << *c.fields.get(TemporalField::minute);
-    if (r.is_valid()) EXPECT_EQ(r.value->nanosecond, 0u);
+    if (r.is_valid()) {
+      EXPECT_EQ(r.value->nanosecond, 0u);
+    }
   }
 }
 
