@@ -54,7 +54,7 @@ TEST(Printer, HardLinesAndMultilineTextExpandTheirGroups) {
   Document e;
   e.start_group();
   e.text("a");
-  e.line_suffix("  # c");
+  e.line_suffix("  # c", 5);
   e.expand_parent();
   e.soft_line();
   e.text("b");
