@@ -1065,9 +1065,9 @@ class ExprFormatter {
                         (toks_[first].op == Op::LSqb || toks_[first].op == Op::LBrace ||
                          (toks_[first].op == Op::LPar && match_[first] != kNone && toks_[match_[first]].end == c->end));
     Seq s(*this);
-    // A generator that owns a call's parentheses may stay on one line
-    // inside them when they break.
-    bool inner = own_brackets && c == call_generator_;
+    // A comprehension may stay on one line inside its brackets when they
+    // break (a generator that owns a call's parentheses too).
+    bool inner = own_brackets;
     if (own_brackets) s.group().token(first).indent().soft();
     if (inner) s.group();
     s.node(c->elt);

@@ -299,13 +299,21 @@ def _ruff_fixed_point(text, budget, ours, theirs):
     return ours == _ruff([theirs], budget)[0]
 
 
+SAMPLES_WITH_COMMENTS = {
+    "generated": _trailing_comment_sample,
+    "standard library": lambda: [text + "  # c\n" for text in _sample()],
+}
+
+
 @pytest.mark.filterwarnings("ignore::SyntaxWarning")
-def test_trailing_comments_match_ruff_where_ruff_keeps_them():
-    sample = _trailing_comment_sample()
+@pytest.mark.parametrize("sample", SAMPLES_WITH_COMMENTS)
+def test_trailing_comments_match_ruff_where_ruff_keeps_them(sample):
+    cases = SAMPLES_WITH_COMMENTS[sample]()
+    known = [known for _, _, known in KNOWN_DIFFERENCES] + [_ruff_fixed_point]
     unexplained, formatted = [], 0
     for budget in BUDGETS:
-        theirs = _ruff(sample, budget)
-        for text, expected in zip(sample, theirs):
+        theirs = _ruff(cases, budget)
+        for text, expected in zip(cases, theirs):
             moved = _comment_anchors(text) != _comment_anchors(expected)
             try:
                 got = _ours(text, budget)
@@ -314,9 +322,9 @@ def test_trailing_comments_match_ruff_where_ruff_keeps_them():
                     unexplained.append((budget, text, f"refused: {e}", expected))
                 continue
             formatted += 1
-            if moved or got == expected or _ruff_fixed_point(text, budget, got, expected):
+            if moved or got == expected or any(k(text, budget, got, expected) for k in known):
                 continue
             unexplained.append((budget, text, got, expected))
     report = [f"budget {b}: {t!r}\n  ours: {o!r}\n  ruff: {r!r}" for b, t, o, r in unexplained[:10]]
     assert not unexplained, "\n".join(report)
-    assert formatted > len(sample) * len(BUDGETS) // 2
+    assert formatted > len(cases) * len(BUDGETS) // 2
