@@ -4,12 +4,13 @@ mutations of each), formats every result once more, and prints how many
 inputs there were, how many were refused and one digest of every outcome:
 two builds that format alike print the same line.
 
-Run: python scripts/format_sweep.py PYTHON_DIR [COUNT] [SEED] [--each FILE]
+Run: python scripts/format_sweep.py PYTHON_DIR [COUNT] [SEED] [--outcomes FILE]
 
-With --each, FILE gets one line per input: its number and the digest of its
-outcome, so that two builds' files compared line by line show which inputs
-format differently.
+With --outcomes, each input's outcome is kept in FILE (JSON); when FILE
+already exists, the inputs whose outcome differs from the kept one are
+listed instead, so a change's reach can be seen.
 """
+import json
 import hashlib
 import importlib.util
 import pathlib
@@ -35,39 +36,36 @@ mangle = load("format_template_bench", "bench/format_template_bench.py").mangle
 
 def main():
     args = sys.argv[2:]
-    each_path = None
-    if "--each" in args:
-        at = args.index("--each")
-        each_path = args[at + 1]
+    outcomes_path = None
+    if "--outcomes" in args:
+        at = args.index("--outcomes")
+        outcomes_path = pathlib.Path(args[at + 1])
         del args[at:at + 2]
-    count = int(args[0]) if len(args) > 0 else 1000
+    count = int(args[0]) if args else 1000
     seed = int(args[1]) if len(args) > 1 else 7
     corpus = template_corpus.corpus(seed=seed, count=count)
     rng = random.Random(seed)
     digest = hashlib.sha256()
     inputs = refused = 0
-    each = []
+    outcomes = []
 
-    def outcome(text):
-        nonlocal refused
+    def run(text):
+        nonlocal inputs, refused
+        inputs += 1
         try:
             out = format_template(text)
         except TemplateFormatError as error:
             refused += 1
-            return f"refused {error.code} {error.message}\0".encode()
-        try:
-            again = format_template(out).encode() + b"\0"
-        except TemplateFormatError as error:
-            again = f"again refused {error.code} {error.message}\0".encode()
-        return out.encode() + b"\0" + again
-
-    def run(text):
-        nonlocal inputs
-        inputs += 1
-        result = outcome(text)
-        digest.update(result)
-        if each_path is not None:
-            each.append(f"{inputs} {hashlib.sha256(result).hexdigest()}\n")
+            parts = [f"refused {error.code} {error.message}\0".encode()]
+        else:
+            parts = [out.encode() + b"\0"]
+            try:
+                parts.append(format_template(out).encode() + b"\0")
+            except TemplateFormatError as error:
+                parts.append(f"again refused {error.code} {error.message}\0".encode())
+        for part in parts:
+            digest.update(part)
+        outcomes.append((text, b"".join(parts).decode(errors="replace")))
 
     for text in corpus:
         run(text)
@@ -80,9 +78,18 @@ def main():
         page = "\n".join(corpus[i:i + 8])
         run(page)
         run(mangle(page))
-    if each_path is not None:
-        pathlib.Path(each_path).write_text("".join(each))
     print(f"{inputs} inputs, {refused} refused, digest {digest.hexdigest()}")
+    if outcomes_path is None:
+        return
+    if not outcomes_path.exists():
+        outcomes_path.write_text(json.dumps(outcomes), encoding="utf-8")
+        return
+    kept = json.loads(outcomes_path.read_text(encoding="utf-8"))
+    changed = [(k, text, before, after) for k, ((text, before), (_, after)) in enumerate(zip(kept, outcomes))
+               if before != after]
+    for k, text, before, after in changed:
+        print(f"input {k}: {text!r}\n  before: {before!r}\n  after:  {after!r}")
+    print(f"{len(changed)} of {len(outcomes)} inputs changed their outcome")
 
 
 if __name__ == "__main__":

@@ -27,8 +27,9 @@ void Document::text(std::string_view t) {
   if (e.width == kMultilineWidth) force_break();
 }
 
-void Document::line_suffix(std::string_view t) {
-  Element e{Tag::LineSuffix, 0, static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(t.size()), 0};
+void Document::line_suffix(std::string_view t, std::uint32_t reserved) {
+  Element e{Tag::LineSuffix, 0, static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(t.size()),
+            reserved};
   pool_.append(t);
   elements_.push_back(e);
 }

@@ -20,7 +20,7 @@ enum class Tag : std::uint8_t {
   EndIndent,
   StartConditional,  // sub: 1 print when the group breaks, 0 when it fits; a: group id (0: enclosing)
   EndConditional,
-  LineSuffix,    // a, b: text printed at the end of the line (trailing comments)
+  LineSuffix,    // a, b: text printed at the end of the line (trailing comments); width: columns it reserves
   ExpandParent,  // forces every enclosing group to break
 };
 
@@ -56,7 +56,10 @@ class Document {
   void end_indent() { push(Tag::EndIndent); }
   void start_if_breaks(std::uint32_t group_id = 0) { push(Tag::StartConditional, 1, group_id); }
   void end_conditional() { push(Tag::EndConditional); }
-  void line_suffix(std::string_view t);
+  // Text printed at the end of the line (a trailing comment). A group that
+  // would put more on the line after it does not fit; `reserved` columns of
+  // the line count as taken.
+  void line_suffix(std::string_view t, std::uint32_t reserved);
   void expand_parent() { push(Tag::ExpandParent); }
 
   // Empties the document; its buffers keep their capacity.

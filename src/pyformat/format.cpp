@@ -9,6 +9,7 @@
 #include "pyformat/document.h"
 #include "pyformat/printer.h"
 #include "text/ascii.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace velto::pyformat {
@@ -24,7 +25,10 @@ using pyast::TokenKind;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // How an expression treats parentheses written around it in the source.
-enum class Parens : std::uint8_t { Preserve, Always, Never };
+// Operand: as Preserve, but of several pairs around an operand of a binary
+// chain the innermost is printed, and the comments of the others stay
+// outside it.
+enum class Parens : std::uint8_t { Preserve, Always, Never, Operand };
 
 // One unit of pending work. Rules push what they produce in reverse order,
 // so that building the document needs no recursion over the tree.
@@ -48,6 +52,7 @@ struct Item {
     Binary,
     CloseToken,
     TrailingComments,
+    ClaimedComments,
     LeadingComments,
     InnerComments,
   } kind;
@@ -58,7 +63,7 @@ struct Item {
 };
 
 // Precedence of binary-like operators, lowest first.
-enum Level : int { kOr = 1, kAnd, kCmp, kBor, kBxor, kBand, kShift, kArith, kTerm, kPow };
+enum Level : int { kBool = 1, kCmp, kBor, kBxor, kBand, kShift, kArith, kTerm, kPow };
 
 int binop_level(pyast::BinOpKind k) {
   using B = pyast::BinOpKind;
@@ -73,6 +78,23 @@ int binop_level(pyast::BinOpKind k) {
     case B::Pow: return kPow;
     default: return kTerm;
   }
+}
+
+// A comment that tools read (noqa, type:, pylint: and the like): it takes
+// no room on its line, as long ones could not be made shorter.
+bool is_pragma_comment(std::string_view comment) {
+  std::string_view body = comment.substr(1);
+  while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
+  if (body.size() >= 4 && ascii::to_lower(body[0]) == 'n' && ascii::to_lower(body[1]) == 'o' &&
+      ascii::to_lower(body[2]) == 'q' && ascii::to_lower(body[3]) == 'a')
+    return true;
+  if (body.starts_with("nosec")) return true;
+  const std::size_t colon = body.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view name = body.substr(0, colon);
+  for (std::string_view pragma : {"isort", "type", "pyright", "pylint", "flake8", "ruff"})
+    if (name == pragma) return true;
+  return false;
 }
 
 bool is_string_token(TokenKind k) {
@@ -235,6 +257,7 @@ class ExprFormatter {
         std::any_of(toks_.begin(), toks_.end(), [](const Token& t) { return t.kind == TokenKind::Comment; });
     if (!has_comments_) return;
     placed_.assign(toks_.size(), false);
+    claimed_.assign(toks_.size(), false);
     trailing_.assign(toks_.size(), {});
     leading_.assign(toks_.size(), {});
     for (std::uint32_t i = 0; i < toks_.size(); ++i) {
@@ -274,16 +297,37 @@ class ExprFormatter {
     }
   }
 
+  // Comments at the end of a token's line, printed where that line ends;
+  // they break the groups around them. Those a node has claimed wait for
+  // the node's end.
   void emit_comments_after(std::uint32_t token) {
-    if (!has_comments_) return;
+    if (!has_comments_ || claimed_[token]) return;
     for (std::uint32_t c : trailing_[token]) {
       if (placed_[c]) continue;
       placed_[c] = true;
       std::string suffix = "  ";
       suffix.append(comment_text(c));
-      doc_.line_suffix(suffix);
+      const std::uint32_t reserved =
+          is_pragma_comment(comment_text(c)) ? 0 : static_cast<std::uint32_t>(utf8::count_chars(suffix));
+      doc_.line_suffix(suffix, reserved);
       doc_.expand_parent();
     }
+  }
+
+  // A comment after the last token of a node belongs to the outermost node
+  // ending there: it is printed once that node's groups are closed, so it
+  // breaks the groups around the node and not the node's own (`a or b  #
+  // c` stays on one line). Nodes are laid out outside in, so the first to
+  // claim is the outermost.
+  bool claim_trailing(std::uint32_t token) {
+    if (!has_comments_ || token >= toks_.size() || trailing_[token].empty() || claimed_[token]) return false;
+    claimed_[token] = true;
+    return true;
+  }
+
+  void emit_claimed(std::uint32_t token) {
+    claimed_[token] = false;
+    emit_comments_after(token);
   }
 
   void emit_token(std::uint32_t token, std::string_view text) {
@@ -415,6 +459,7 @@ class ExprFormatter {
           doc_.text(toks_[it.token].text(src_));
           break;
         case Item::TrailingComments: emit_comments_after(it.token); break;
+        case Item::ClaimedComments: emit_claimed(it.token); break;
         case Item::LeadingComments: emit_comments_before(it.token); break;
         case Item::InnerComments: emit_comments_before(it.token, true); break;
         case Item::Node: node(it.expr, it.parens); break;
@@ -427,11 +472,24 @@ class ExprFormatter {
   // ---- rules ----
 
   void node(const Expr* e, Parens p) {
-    std::uint32_t open = p == Parens::Never ? kNone : grouping_open(e);
+    const std::uint32_t inner = p == Parens::Never ? kNone : grouping_open(e);
+    const std::uint32_t outer = inner == kNone ? kNone : outermost_pair(inner);
+    // Of several pairs around the node one is printed: the outermost, with
+    // the comments of the others inside it, or an operand's innermost, with
+    // theirs outside it.
+    const bool operand = p == Parens::Operand;
+    const std::uint32_t open = operand ? inner : outer;
+    for (std::uint32_t o = outer; operand && o != inner; o = next_significant(o)) {
+      emit_comments_before(o);
+      emit_comments_after(o);
+    }
     // Own-line comments before the node go before its groups, so that they
     // break the enclosing layout and not the node's own.
     emit_comments_before(open != kNone ? open : token_at(e->start));
+    const std::uint32_t last = token_at(e->end) - 1;
+    const bool claimed = claim_trailing(last);
     if (open == kNone && p != Parens::Always) {
+      if (claimed) work_.push_back(Item{Item::ClaimedComments, Parens::Preserve, last});
       body(e);
       return;
     }
@@ -442,19 +500,48 @@ class ExprFormatter {
     } else {
       s.text("(");
     }
+    for (std::uint32_t o = open; o != inner;) {
+      o = next_significant(o);
+      s.add(Item{Item::TrailingComments, Parens::Preserve, o});
+    }
     s.indent().soft();
+    for (std::uint32_t o = open; o != inner;) {
+      o = next_significant(o);
+      s.add(Item{Item::LeadingComments, Parens::Preserve, o});
+    }
     // So do those inside its parentheses, before its first token: they
     // break the parentheses and not the node's own groups.
     if (open != kNone) s.add(Item{Item::LeadingComments, Parens::Preserve, token_at(e->start)});
     Item b{Item::NodeBody};
     b.expr = e;
     s.add(b);
+    if (claimed) s.add(Item{Item::ClaimedComments, Parens::Preserve, last});
     if (open != kNone) {
+      for (std::uint32_t c = match_[inner]; c != match_[open]; c = next_significant(c)) {
+        s.add(Item{Item::InnerComments, Parens::Preserve, c}).add(Item{Item::TrailingComments, Parens::Preserve, c});
+      }
       s.close_body(match_[open]);
+      for (std::uint32_t c = match_[open]; c != match_[outer];) {
+        c = next_significant(c);
+        s.add(Item{Item::LeadingComments, Parens::Preserve, c}).add(Item{Item::TrailingComments, Parens::Preserve, c});
+      }
     } else {
       s.end_indent().soft().text(")").end_group();
     }
     push(s);
+  }
+
+  // The outermost of the grouping pairs nested directly around the pair
+  // opened at `open`: "((x))" is one node in two pairs.
+  std::uint32_t outermost_pair(std::uint32_t open) const {
+    while (true) {
+      const std::uint32_t before = prev_significant(open);
+      if (before == kNone || syntactic_[before] || toks_[before].kind != TokenKind::Op || toks_[before].op != Op::LPar)
+        return open;
+      const std::uint32_t close = match_[before];
+      if (close == kNone || close != next_significant(match_[open])) return open;
+      open = before;
+    }
   }
 
   // `e` without its grouping parentheses.
@@ -609,6 +696,8 @@ class ExprFormatter {
     s.node(v, int_literal ? Parens::Always : Parens::Preserve);
     std::uint32_t dot = operator_after(v->end);
     s.token(dot, ".");
+    // A comment after the dot ends its line; the name begins the next.
+    if (has_comments_ && !trailing_[dot].empty()) s.add(Item{Item::Hard});
     s.token(next_significant(dot));
     push(s);
   }
@@ -631,6 +720,12 @@ class ExprFormatter {
     if (entries.empty() && close_tok == next_significant(open_tok) && close_tok == open_tok + 1) {
       // "()", "[]", "{}" with nothing inside, not even a comment.
       s.token(open_tok).token(close_tok);
+      push(s);
+      return;
+    }
+    if (entries.empty() && !(has_comments_ && !leading_[close_tok].empty())) {
+      // Only a comment after the opening bracket: "(  # c" and ")" below.
+      s.group().token(open_tok).soft().close(close_tok);
       push(s);
       return;
     }
@@ -833,8 +928,7 @@ class ExprFormatter {
       case pyast::UnaryOpKind::USub: s.token(op, "-"); break;
     }
     const Expr* o = u->operand;
-    bool power = u->op != pyast::UnaryOpKind::Not && o->kind == ExprKind::BinOp &&
-                 pyast::as<pyast::BinOp>(o)->op == pyast::BinOpKind::Pow;
+    bool power = o->kind == ExprKind::BinOp && pyast::as<pyast::BinOp>(o)->op == pyast::BinOpKind::Pow;
     s.node(o, power ? Parens::Always : Parens::Preserve);
     push(s);
   }
@@ -890,10 +984,18 @@ class ExprFormatter {
     push(s);
   }
 
+  // A conditional in the `else` of another, without parentheses of its
+  // own, continues the same chain: the whole chain breaks together.
   void if_exp(const pyast::IfExp* e) {
     Seq s(*this);
-    s.group().node(e->body).soft_or_space().token(operator_after(e->body->end), "if").space().node(e->test);
-    s.soft_or_space().token(operator_after(e->test->end), "else").space().node(e->orelse).end_group();
+    s.group();
+    while (true) {
+      s.node(e->body).soft_or_space().token(operator_after(e->body->end), "if").space().node(e->test);
+      s.soft_or_space().token(operator_after(e->test->end), "else").space();
+      if (e->orelse->kind != ExprKind::IfExp || grouping_open(e->orelse) != kNone) break;
+      e = pyast::as<pyast::IfExp>(e->orelse);
+    }
+    s.node(e->orelse).end_group();
     push(s);
   }
 
@@ -963,9 +1065,9 @@ class ExprFormatter {
                         (toks_[first].op == Op::LSqb || toks_[first].op == Op::LBrace ||
                          (toks_[first].op == Op::LPar && match_[first] != kNone && toks_[match_[first]].end == c->end));
     Seq s(*this);
-    // A generator that owns a call's parentheses may stay on one line
-    // inside them when they break.
-    bool inner = own_brackets && c == call_generator_;
+    // A comprehension may stay on one line inside its brackets when they
+    // break (a generator that owns a call's parentheses too).
+    bool inner = own_brackets;
     if (own_brackets) s.group().token(first).indent().soft();
     if (inner) s.group();
     s.node(c->elt);
@@ -1029,7 +1131,8 @@ class ExprFormatter {
         parts.push_back(Work{b->right, binop_level(b->op), operator_after(b->left->end), pyast::binop_text(b->op)});
       } else if (e->kind == ExprKind::BoolOp) {
         auto* b = pyast::as<pyast::BoolOp>(e);
-        int level = b->op == pyast::BoolOpKind::And ? kAnd : kOr;
+        // "and" and "or" break together, one operand per line.
+        const int level = kBool;
         for (std::uint32_t k = 0; k < b->values.size; ++k) {
           if (k == 0) {
             parts.push_back(Work{b->values[0], w.level, w.op, w.text});
@@ -1055,8 +1158,9 @@ class ExprFormatter {
     switch (e->kind) {
       case ExprKind::Name: return true;
       case ExprKind::Constant: {
+        // Numbers, None, True and False; strings, bytes and the ellipsis are not.
         auto k = pyast::as<pyast::Constant>(e)->value_kind;
-        return k == pyast::ConstKind::Int || k == pyast::ConstKind::Float || k == pyast::ConstKind::Complex;
+        return k != pyast::ConstKind::Str && k != pyast::ConstKind::Bytes && k != pyast::ConstKind::Ellipsis;
       }
       case ExprKind::Attribute: {
         const Expr* v = e;
@@ -1088,24 +1192,44 @@ class ExprFormatter {
       // [part, k) is one operand group.
       if (part > from) {
         const Operand& o = ops[part];
-        bool hug = lowest == kPow && simple_power_operand(ops[part - 1].expr) && simple_power_operand(o.expr);
-        if (has_comments_ && o.op < toks_.size() && !trailing_[o.op].empty()) {
+        bool hug = lowest == kPow && simple_power_operand(ops[part - 1].expr) && simple_power_operand(o.expr) &&
+                   grouping_open(ops[part - 1].expr) == kNone && grouping_open(o.expr) == kNone;
+        // "not in" and "is not" are two tokens printed as one text: the
+        // comments of the second follow it.
+        const std::uint32_t op_end = o.op_text.find(' ') == std::string_view::npos ? o.op : next_significant(o.op);
+        const auto operator_text = [&] {
+          s.token(o.op, o.op_text);
+          if (op_end != o.op) {
+            s.add(Item{Item::LeadingComments, Parens::Preserve, op_end});
+            s.add(Item{Item::TrailingComments, Parens::Preserve, op_end});
+          }
+        };
+        if (has_comments_ && o.op < toks_.size() && (!trailing_[o.op].empty() || !trailing_[op_end].empty())) {
           // A comment after the operator stays after it: the operator ends
           // its line, so the comment keeps both of its neighbours.
-          s.space().token(o.op, o.op_text).soft_or_space();
+          s.space();
+          operator_text();
+          s.soft_or_space();
         } else if (hug) {
           // "a**b" on one line, "a" and "** b" on two when it must break.
           s.soft().token(o.op, o.op_text).if_breaks().text(" ").end_conditional();
         } else {
-          s.soft_or_space().token(o.op, o.op_text).space();
+          s.soft_or_space();
+          operator_text();
+          s.space();
         }
       }
+      // A comment after a part (before the next operator) follows the
+      // part's group: it breaks this chain, not the part.
+      const std::uint32_t part_last = k < to ? prev_significant(ops[k].op) : kNone;
+      const bool claimed = part_last != kNone && claim_trailing(part_last);
       if (k - part == 1) {
-        s.node(ops[part].expr);
+        s.node(ops[part].expr, Parens::Operand);
       } else {
         // The first operand of the part carries no operator inside it.
         chain_part(s, ops, part, k);
       }
+      if (claimed) s.add(Item{Item::ClaimedComments, Parens::Preserve, part_last});
       part = k;
     }
     if (!top) s.end_group();
@@ -1136,6 +1260,7 @@ class ExprFormatter {
   std::vector<std::uint32_t> match_;
   std::vector<bool> syntactic_;
   std::vector<bool> placed_;
+  std::vector<bool> claimed_;  // trailing comments a node prints at its end
   std::vector<std::vector<std::uint32_t>> trailing_;
   std::vector<std::vector<std::uint32_t>> leading_;
   std::vector<Item> work_;

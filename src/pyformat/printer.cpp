@@ -174,6 +174,9 @@ class Printer {
           }
           break;
         case Tag::LineSuffix:
+          // A trailing comment takes its room on the line it ends.
+          if (e.width != 0 && exceeds(column += e.width, limit)) return false;
+          break;
         case Tag::ExpandParent: break;
       }
     }

@@ -240,9 +240,11 @@ class ReproductionJoin {
 // source's tree.
 class Verification {
  public:
-  Verification(std::string_view source, const PythonBridge& python, std::size_t concurrent_size)
+  Verification(std::string_view source, const PythonBridge& python, std::size_t concurrent_size,
+               const VerificationBridge* bridge)
       : source_(source),
         python_(python),
+        bridge_(bridge),
         provider_(pass_text_provider()),
         source_tree_(template_parser::parse_template_with(source, provider_)),
         large_(source.size() >= concurrent_size),
@@ -357,6 +359,7 @@ class Verification {
   FormatStatus output_plans() {
     out_plan_ = &run_.final_plan;
     first_plan_ = changed_by_a_pass_ ? &first_plan_kept_ : out_plan_;
+    if (bridge_) bridge_->output_plan(*out_plan_);
     return std::nullopt;
   }
 
@@ -467,6 +470,7 @@ class Verification {
 
   std::string_view source_;
   const PythonBridge& python_;
+  const VerificationBridge* bridge_;
   const template_parser::lang::ProviderHandle provider_;
   template_parser::Result<template_parser::Template> source_tree_;
   const bool large_;
@@ -500,8 +504,8 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
 }
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
-                                            std::size_t concurrent_size) {
-  return Verification(source, python, concurrent_size).run();
+                                            std::size_t concurrent_size, const VerificationBridge* verification) {
+  return Verification(source, python, concurrent_size, verification).run();
 }
 
 }  // namespace velto::template_formatter

@@ -20,12 +20,24 @@
 
 namespace velto::template_formatter {
 
+// A test bridge into verification: it is shown the output plan (the plan of
+// the formatted text) before the stages that read it, and may change it, so
+// that tests can make those stages refuse. (When no pass changed the text,
+// that plan is the first plan too.) The formatter itself passes none.
+class VerificationBridge {
+ public:
+  virtual ~VerificationBridge() = default;
+  virtual void output_plan(StructuralPlan& plan) const = 0;
+};
+
 FormatResult<std::string> format_and_verify(std::string_view source,
                                             const PythonBridge& python = builtin_python_bridge());
 // The same, with the source size from which the work is spread over threads
-// given (tests use 0 to take the threaded order on small inputs).
+// given (tests use 0 to take the threaded order on small inputs), and a
+// test bridge into verification when not null.
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
-                                            std::size_t concurrent_size);
+                                            std::size_t concurrent_size,
+                                            const VerificationBridge* verification = nullptr);
 
 // The template and markup comments of an inventory as (kind, whole source
 // text), sorted by kind then text bytes: a multiset. The texts are views of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "template_formatter/layout_settings.h"
 #include "template_formatter/python/python_expression.h"
@@ -19,6 +20,13 @@ std::uint32_t clamp32(std::size_t n) {
 
 // Text that parses as an expression only inside parentheses.
 bool needs_parentheses(std::string_view text) { return parse_template_expression(text).in_parentheses; }
+
+// The text inside a formatted "(" ... ")", re-indented; nullopt when the
+// text is not so enclosed. Whether the two match, the projection tells.
+std::optional<std::string> inside_parentheses(std::string_view formatted) {
+  if (formatted.size() < 2 || formatted.front() != '(' || formatted.back() != ')') return std::nullopt;
+  return std::string(white_space::trim(dedent_block(formatted.substr(1, formatted.size() - 2))));
+}
 
 bool same_projection(std::string_view a, std::string_view b) {
   auto x = project_python_expression(a, "template expression");
@@ -48,24 +56,26 @@ class BuiltinBridge final : public PythonBridge {
     };
     PythonFormatResult result = template_formatter::format_python_expression(text, clamp32(width), newline);
     looked_at(result);
-    if (!result.ok && needs_parentheses(text)) {
-      // Templates read an expression as if it stood in parentheses (a line
-      // may break inside an operation); it is formatted in them, and kept
-      // as written when the result would not project like the original
-      // (parentheses the formatter keeps give its comments new neighbours).
-      std::string wrapped = "(\n";
-      wrapped.append(text);
-      wrapped.append("\n)");
-      PythonFormatResult in_parentheses =
-          template_formatter::format_python_expression(wrapped, clamp32(width), newline);
-      looked_at(in_parentheses);
-      if (in_parentheses.ok) {
-        if (same_projection(text, in_parentheses.text)) return std::move(in_parentheses.text);
-        return std::string(white_space::trim(text));
-      }
-    }
-    if (!result.ok) return invariant_error(std::move(result.refusal));
-    return std::move(result.text);
+    if (result.ok) return std::move(result.text);
+    // Templates read an expression as if it stood in parentheses (a line
+    // may break inside an operation); one that needs them, or one whose
+    // layout over lines keeps the formatter's parentheses after a comment,
+    // is formatted in them. Parentheses the formatter keeps for a comment's
+    // sake are the template's own: without them the comment has its
+    // neighbours as written.
+    const bool needs = needs_parentheses(text);
+    if (!needs && result.refusal != kChangedPythonComments) return invariant_error(std::move(result.refusal));
+    std::string wrapped = "(\n";
+    wrapped.append(text);
+    wrapped.append("\n)");
+    PythonFormatResult in_parentheses = template_formatter::format_python_expression(wrapped, clamp32(width), newline);
+    looked_at(in_parentheses);
+    if (!in_parentheses.ok) return invariant_error(std::move(needs ? in_parentheses.refusal : result.refusal));
+    if (same_projection(text, in_parentheses.text)) return std::move(in_parentheses.text);
+    if (std::optional<std::string> inner = inside_parentheses(in_parentheses.text);
+        inner && same_projection(text, *inner))
+      return std::move(*inner);
+    return invariant_error(std::string(kChangedPythonComments));
   }
 
   std::string place_expression_tag(std::string_view formatted, std::size_t column, std::string_view newline,

@@ -54,12 +54,50 @@ TEST(Printer, HardLinesAndMultilineTextExpandTheirGroups) {
   Document e;
   e.start_group();
   e.text("a");
-  e.line_suffix("  # c");
+  e.line_suffix("  # c", 5);
   e.expand_parent();
   e.soft_line();
   e.text("b");
   e.end_group();
   EXPECT_EQ(print(e, 80), "a  # c\nb");
+}
+
+// "(aaa or bbb  # cc)": the comment follows the inner group, breaks the
+// parentheses around it, and takes the room it reserves on the line.
+Document commented_doc(std::uint32_t reserved) {
+  Document d;
+  d.start_group();
+  d.text("(");
+  d.start_indent();
+  d.soft_line();
+  d.start_group();
+  d.text("aaa");
+  d.soft_line_or_space();
+  d.text("or bbb");
+  d.end_group();
+  d.line_suffix("  # cc", reserved);
+  d.expand_parent();
+  d.end_indent();
+  d.soft_line();
+  d.text(")");
+  d.end_group();
+  return d;
+}
+
+TEST(Printer, TrailingCommentTakesItsReservedRoom) {
+  EXPECT_EQ(print(commented_doc(6), 18), "(\n  aaa or bbb  # cc\n)");
+  EXPECT_EQ(print(commented_doc(6), 17), "(\n  aaa\n  or bbb  # cc\n)");
+  EXPECT_EQ(print(commented_doc(0), 12), "(\n  aaa or bbb  # cc\n)");
+  EXPECT_EQ(print(commented_doc(0), 11), "(\n  aaa\n  or bbb  # cc\n)");
+  for (std::uint32_t width = 0; width <= 24; ++width) {
+    PrintOptions o;
+    o.line_width = width;
+    SameWidths same;
+    const std::string text = print_document(commented_doc(6), o, &same);
+    ASSERT_LE(same.low, width);
+    ASSERT_GE(same.high, width);
+    EXPECT_EQ(print(commented_doc(6), static_cast<std::uint32_t>(same.low)), text) << width;
+  }
 }
 
 TEST(Printer, SameWidthsPrintTheSameAndHoldTheAskedWidth) {

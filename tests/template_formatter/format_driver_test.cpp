@@ -1,6 +1,7 @@
 // The verified format: what comes back, and which stage refuses what.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -125,6 +126,49 @@ TEST(FormatDriver, SuppressedAndRawBytesSurvive) {
   EXPECT_NE(out.find("<p>  {{a+b}}  </p>"), std::string::npos) << out;
   EXPECT_NE(out.find("<pre>  x  </pre>"), std::string::npos) << out;
   EXPECT_NE(out.find("<script>  let a  =1 </script>"), std::string::npos) << out;
+}
+
+// Changes the output plan before the stages that read it.
+class TamperingBridge : public VerificationBridge {
+ public:
+  explicit TamperingBridge(std::function<void(StructuralPlan&)> change) : change_(std::move(change)) {}
+  void output_plan(StructuralPlan& plan) const override { change_(plan); }
+
+ private:
+  std::function<void(StructuralPlan&)> change_;
+};
+
+// The protected bytes and the second pass refuse an output plan that does
+// not hold: ranges over other bytes than the source's, and an edit that a
+// further run would still make. In turn and beside the first run alike.
+TEST(FormatDriver, ProtectedBytesAndSecondPassRefuseAPlanThatDoesNotHold) {
+  const std::string src = "<div><p>{{a+b}}</p>{# fmt: off #}<p>  x  </p>{# fmt: on #}</div>";
+  const std::string out = verified(src);
+  const std::size_t tag = out.find("{{ a + b }}");
+  ASSERT_NE(tag, std::string::npos) << out;
+  const TamperingBridge untouched([](StructuralPlan&) {});
+  const TamperingBridge shifted([](StructuralPlan& plan) {
+    for (ProtectedRange& r : plan.protected_ranges) {
+      ++r.start;
+      ++r.end;
+    }
+  });
+  const TamperingBridge rewritten([tag](StructuralPlan& plan) {
+    plan.expression_rewrites.push_back(ExpressionRewrite{"{{ a - b }}", tag, tag + 11});
+  });
+  for (const std::size_t concurrent_size : {std::size_t{1} << 30, std::size_t{0}}) {
+    SCOPED_TRACE(concurrent_size);
+    const auto run = [&](const VerificationBridge& bridge) {
+      auto r = format_and_verify(src, printing(), concurrent_size, &bridge);
+      if (r.ok()) return r.value();
+      EXPECT_EQ(r.error().kind, FormatterErrorKind::Invariant);
+      EXPECT_FALSE(r.error().range.has_value());
+      return "ERROR " + r.error().message;
+    };
+    EXPECT_EQ(run(untouched), out);
+    EXPECT_EQ(run(shifted), "ERROR formatted template changed protected suppression bytes");
+    EXPECT_EQ(run(rewritten), "ERROR formatted template was not byte-idempotent");
+  }
 }
 
 // Answers as PrintingBridge does, except for the n-th time it is asked

@@ -478,7 +478,7 @@ PythonFormatResult verified_result(std::string_view text, std::string_view newli
     if (!pyast::structurally_equal(input.body, output->parsed.body)) {
       return refuse("Python expression provider changed the expression syntax tree");
     }
-    if (!keeps_comments()) return refuse("Python expression provider changed Python comments");
+    if (!keeps_comments()) return refuse(std::string(kChangedPythonComments));
   }
   PythonFormatResult r;
   r.ok = true;

@@ -16,6 +16,9 @@
 
 namespace velto::template_formatter {
 
+// The refusal of a result whose comments have other neighbours or lines.
+inline constexpr std::string_view kChangedPythonComments = "Python expression provider changed Python comments";
+
 // Name, version and revision of the built-in formatter: "name@version+rev".
 std::string_view python_expression_provider_identity();
 

@@ -3,7 +3,7 @@ must converge and keep string values and comments."""
 
 import pytest
 
-from velto_core.template_formatter import format_template
+from velto_core.template_formatter import TemplateFormatError, format_template
 
 
 # An f-string whose replacement field spans lines: the line inside the
@@ -68,6 +68,48 @@ COMMENT_BEFORE_CLOSING_BRACKET = [
 ]
 
 
+# A comment at the end of an expression follows it on its line, inside the
+# tag laid out over lines; the expression stays on one line when it fits
+# with the comment, which takes its room on the line (a tool's pragma takes
+# none). Text read in parentheses (a line break inside an operation) is laid
+# out without the formatter's parentheses, which would follow the comment.
+_PAD = "<p>" + "x" * 50 + " "
+TRAILING_COMMENT = [
+    ("{{ a or b  # c\n}}", "{{\n  a or b  # c\n}}"),
+    ("{{ x + 1  # note\n}}", "{{\n  x + 1  # note\n}}"),
+    ("{{ x if y else z  # c\n}}", "{{\n  x if y else z  # c\n}}"),
+    ("{{ a == b  # c\n}}", "{{\n  a == b  # c\n}}"),
+    ("{{ a and (b or c)  # c\n}}", "{{\n  a and (b or c)  # c\n}}"),
+    ("{{ a + ((b))  # c\n}}", "{{\n  a + (b)  # c\n}}"),
+    (
+        "<ul>\n<li>{{ items[0] or default  # first\n}}</li>\n</ul>\n",
+        "<ul>\n  <li>{{\n    items[0] or default  # first\n  }}</li>\n</ul>\n",
+    ),
+    ("{{ f(  # c\n) }}", "{{\n  f(  # c\n  )\n}}"),
+    ("{{ [user.  # c\nname] }}", "{{\n  [\n    user.  # c\n    name\n  ]\n}}"),
+    (
+        _PAD + "{{ total_price or fallback_price  # a longer note\n}}</p>",
+        _PAD + "{{\n" + " " * 56 + "total_price\n" + " " * 56 + "or fallback_price  # a longer note\n" + " " * 54
+        + "}}</p>",
+    ),
+    (
+        _PAD + "{{ total_price or fallback_price  # noqa: a longer note\n}}</p>",
+        _PAD + "{{\n" + " " * 56 + "total_price or fallback_price  # noqa: a longer note\n" + " " * 54 + "}}</p>",
+    ),
+    ("{{ a\n+ b # c\n}}", "{{\n  a + b  # c\n}}"),
+    ("{{0\nand(('',))#}}", "{{\n  0 and (('',))  #\n}}"),
+]
+
+
+# Where the reference style itself moves a comment (a trailing comma added
+# before it), the expression is refused for that.
+COMMENT_THE_REFERENCE_MOVES = [
+    "{{ f(a, b  # c\n)}}",
+    "{{ a\n+ f(x, y  # c\n)}}",
+    "<div>{{ user.get(name, default  # c\n) }}</div>",
+]
+
+
 # A parenthesized generator needs no parentheses around it: one that fits
 # on the line stays there.
 def _generator_broken(column, elt, clause):
@@ -100,8 +142,16 @@ def test_formats_as_the_reference_style_and_to_itself(text, expected):
     assert format_template(out) == out
 
 
-@pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR)
+@pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR + TRAILING_COMMENT)
 def test_formats_to_expected_text_that_formats_to_itself(text, expected):
     out = format_template(text)
     assert out == expected
     assert format_template(out) == out
+
+
+@pytest.mark.parametrize("text", COMMENT_THE_REFERENCE_MOVES)
+def test_refused_where_the_reference_moves_a_comment(text):
+    with pytest.raises(TemplateFormatError) as refused:
+        format_template(text)
+    assert refused.value.code == "velto.format.invariant"
+    assert refused.value.message == "Python expression provider changed Python comments"

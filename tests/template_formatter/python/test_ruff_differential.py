@@ -10,7 +10,9 @@ import subprocess
 import sys
 import sysconfig
 import tokenize
+import warnings
 import os
+import random
 
 import pytest
 
@@ -198,3 +200,131 @@ ONCE_DIFFERENT = [
 def test_layouts_that_once_differed_match_ruff(text, budgets):
     for budget in budgets:
         assert _ours(text, budget) == _ruff([text], budget)[0], budget
+
+
+# Expressions with a comment after one of their tokens: operator chains,
+# comparisons, conditionals, boolean operations, calls, subscripts and
+# nested brackets, the comment after the last token or after any token
+# inside brackets (where a line may end). Where ruff keeps every comment
+# between the same tokens, ours must print ruff's layout; where ruff moves
+# one (a trailing comma added before it, a bracket after it), ours may
+# refuse, or keep the comment in place with a layout of its own.
+ATOMS = ["a", "b", "total", "items", "1", "'s'", "user.name", "None"]
+
+
+def _generated_expression(rng, depth=0):
+    if depth > 2 or rng.random() < 0.25:
+        return rng.choice(ATOMS)
+    sub = lambda: _generated_expression(rng, depth + 1)  # noqa: E731
+    kind = rng.randrange(9)
+    if kind == 0:
+        return f"{sub()} {rng.choice(['+', '-', '*', '/', '%', '**', '//', '|', '&'])} {sub()}"
+    if kind == 1:
+        return f"{sub()} {rng.choice(['==', '!=', '<', '>=', 'in', 'not in', 'is', 'is not'])} {sub()}"
+    if kind == 2:
+        return f"{sub()} if {sub()} else {sub()}"
+    if kind == 3:
+        return f"{sub()} {rng.choice(['and', 'or'])} {sub()}"
+    if kind == 4:
+        return f"not {sub()}"
+    if kind == 5:
+        args = [sub() for _ in range(rng.randrange(3))] + rng.choice([[], ["key=" + sub()]])
+        return f"{rng.choice(['f', 'len', 'user.get'])}({', '.join(args)})"
+    if kind == 6:
+        return f"{rng.choice(['items', 'rows'])}[{sub()}]"
+    if kind == 7:
+        return f"({sub()})"
+    return f"[{', '.join(sub() for _ in range(rng.randrange(1, 3)))}]"
+
+
+def _significant(text):
+    """The tokens of an expression that may span lines, comments included."""
+    tokens = list(tokenize.generate_tokens(io.StringIO("(\n" + text + "\n)").readline))
+    return [t for t in tokens if t.type not in (tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT,
+                                                tokenize.ENDMARKER)][1:-1]
+
+
+def _with_comments(text, rng):
+    """The expression with "  # c" after its last token, and after one token
+    inside its brackets."""
+    tokens = _significant(text)
+    spots, depth = [], 0
+    for k, tok in enumerate(tokens):
+        depth += tok.string in "([{"
+        depth -= tok.string in ")]}"
+        if depth > 0:
+            spots.append(tok.end[1])
+    out = [text + "  # c\n"]
+    if spots:
+        at = rng.choice(spots)
+        out.append(text[:at] + "  # c\n" + text[at:].lstrip())
+    return out
+
+
+def _comment_anchors(text):
+    """Each comment with the tokens around it, as the formatter's check reads
+    them: its text, the significant tokens before and after it, and whether
+    it ends the line of the token before it."""
+    tokens = _significant(text)
+    anchors = []
+    for k, tok in enumerate(tokens):
+        if tok.type != tokenize.COMMENT:
+            continue
+        before = next((t for t in reversed(tokens[:k]) if t.type != tokenize.COMMENT), None)
+        after = next((t for t in tokens[k + 1:] if t.type != tokenize.COMMENT), None)
+        anchors.append((tok.string[1:].strip(), before and (before.exact_type, before.string),
+                        after and (after.exact_type, after.string), before is not None and before.end[0] == tok.start[0]))
+    return anchors
+
+
+def _trailing_comment_sample(count=400, seed=48):
+    rng = random.Random(seed)
+    cases = []
+    while len(cases) < count:
+        text = _generated_expression(rng)
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")  # "is" with a literal
+                compile(text, "<e>", "eval")
+        except SyntaxError:
+            continue
+        cases.extend(_with_comments(text, rng))
+    return list(dict.fromkeys(cases))
+
+
+def _ruff_fixed_point(text, budget, ours, theirs):
+    # ruff's layout of its own layout differs from it (a comment between
+    # two pairs of parentheses, one of them dropped): ours, formatted to a
+    # fixed point, must be ruff's second layout.
+    return ours == _ruff([theirs], budget)[0]
+
+
+SAMPLES_WITH_COMMENTS = {
+    "generated": _trailing_comment_sample,
+    "standard library": lambda: [text + "  # c\n" for text in _sample()],
+}
+
+
+@pytest.mark.filterwarnings("ignore::SyntaxWarning")
+@pytest.mark.parametrize("sample", SAMPLES_WITH_COMMENTS)
+def test_trailing_comments_match_ruff_where_ruff_keeps_them(sample):
+    cases = SAMPLES_WITH_COMMENTS[sample]()
+    known = [known for _, _, known in KNOWN_DIFFERENCES] + [_ruff_fixed_point]
+    unexplained, formatted = [], 0
+    for budget in BUDGETS:
+        theirs = _ruff(cases, budget)
+        for text, expected in zip(cases, theirs):
+            moved = _comment_anchors(text) != _comment_anchors(expected)
+            try:
+                got = _ours(text, budget)
+            except TemplateFormatError as e:
+                if not moved:
+                    unexplained.append((budget, text, f"refused: {e}", expected))
+                continue
+            formatted += 1
+            if moved or got == expected or any(k(text, budget, got, expected) for k in known):
+                continue
+            unexplained.append((budget, text, got, expected))
+    report = [f"budget {b}: {t!r}\n  ours: {o!r}\n  ruff: {r!r}" for b, t, o, r in unexplained[:10]]
+    assert not unexplained, "\n".join(report)
+    assert formatted > len(cases) * len(BUDGETS) // 2
