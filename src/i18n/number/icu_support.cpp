@@ -4,6 +4,7 @@
 #include <unicode/ures.h>
 
 #include <memory>
+#include <new>
 
 #include "i18n/locale/locale_data.h"
 #include "text/utf8.h"
@@ -37,6 +38,10 @@ std::string to_utf8(std::u16string_view text) {
     utf8::append(out, c);
   }
   return out;
+}
+
+void throw_if_out_of_memory(UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
 }
 
 icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
