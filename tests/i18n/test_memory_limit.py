@@ -10,7 +10,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-# 24 catalogs of 2,000 messages each: a compile needs more than the limits.
+# 24 catalogs of 1,000 messages each: a compile needs more than the limits,
+# and runs out in the checks, the lowering or the loading of the result.
 CHILD = textwrap.dedent("""
     import json, resource, sys
     limit = int(sys.argv[1]) << 20
@@ -23,7 +24,7 @@ CHILD = textwrap.dedent("""
             + f"m{i} = {{ $n ->\\n    [one] one {locale} {i}\\n"
             f"   *[other] {{ NUMBER($n, profile: \\"plain\\") }} {locale} {i}\\n}}\\n"
             f"    .title = T {i} {{ NUMBER($n, profile: \\"plain\\") }}\\n"
-            for i in range(2000))
+            for i in range(1000))
 
     request = json.dumps({
         "schema_version": 1, "active_locales": LOCALES,

@@ -52,6 +52,8 @@ struct GroupingSizes {
   std::uint8_t secondary = 0;
 };
 std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style, UErrorCode& status);
+// The grouping sizes that a number pattern gives ("#,##,##0.###": 3 then 2).
+GroupingSizes grouping_of_pattern(std::u16string_view pattern);
 
 // The affixes with which the formatter writes `value`: text before the first
 // and after the last digit or separator field.
