@@ -51,7 +51,7 @@ Sha256Background::~Sha256Background() {
     worker_->stop = true;
   }
   worker_->work.notify_one();
-  worker_->thread.join();  // run() throws nothing
+  worker_->thread.wait();
 }
 
 void Sha256Background::update(std::string_view bytes) {

@@ -42,7 +42,7 @@ struct WorkerThread::Start {
 
 WorkerThread::WorkerThread() noexcept = default;
 
-WorkerThread::~WorkerThread() { wait_for_end(); }
+WorkerThread::~WorkerThread() { wait(); }
 
 bool WorkerThread::start(std::function<void()> work, std::size_t stack_bytes) {
   auto start = std::make_unique<Start>();
@@ -69,14 +69,14 @@ bool WorkerThread::start(std::function<void()> work, std::size_t stack_bytes) {
   return true;
 }
 
-void WorkerThread::wait_for_end() noexcept {
+void WorkerThread::wait() noexcept {
   if (start_ == nullptr || start_->joined) return;
   pthread_join(start_->thread, nullptr);
   start_->joined = true;
 }
 
 void WorkerThread::join() {
-  wait_for_end();
+  wait();
   if (start_ != nullptr && start_->error) std::rethrow_exception(std::exchange(start_->error, nullptr));
 }
 

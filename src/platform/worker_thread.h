@@ -28,10 +28,11 @@ class WorkerThread {
   bool started() const noexcept { return start_ != nullptr; }
   // Waits for the work to end and rethrows what it threw.
   void join();
+  // Waits for the work to end; what it threw is kept for join().
+  void wait() noexcept;
 
  private:
   struct Start;
-  void wait_for_end() noexcept;
   std::unique_ptr<Start> start_;
 };
 

@@ -68,7 +68,7 @@ OutputCheckQueue::~OutputCheckQueue() {
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();  // run() throws nothing
+  thread_.wait();
 }
 
 bool OutputCheckQueue::check_batch(Batch& batch) {
