@@ -50,6 +50,8 @@ def compile_under(limit_mb):
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="RLIMIT_AS as Linux counts it")
+@pytest.mark.skipif("san.so" in os.environ.get("LD_PRELOAD", ""),
+                    reason="a sanitizer's shadow memory does not fit under an address-space limit")
 def test_compile_under_a_memory_limit_raises_memory_error():
     limits = [200, 250, 300] * 3
     with ThreadPoolExecutor(max_workers=3) as pool:
