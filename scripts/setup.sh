@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-APT_PACKAGES=(g++ make pkg-config libicu-dev libssl-dev libgtest-dev ccache clang-format)
+APT_PACKAGES=(g++ make pkg-config libicu-dev libgtest-dev ccache clang-format)
 
 missing=()
 for pkg in "${APT_PACKAGES[@]}"; do

@@ -1,44 +1,70 @@
 #include "crypto/sha256.h"
 
-#include <openssl/evp.h>
-
-#include <cstdlib>
-#include <memory>
+#include <cstring>
 
 namespace velto::crypto {
 
 namespace {
 
-// EVP_sha256() is looked up in the provider tables (under a lock) by every
-// digest that names it; fetched once, the algorithm is used directly.
-const EVP_MD* sha256_md() {
-  static const EVP_MD* const md = [] {
-    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (fetched == nullptr) std::abort();
-    return fetched;
+Sha256BlocksFn fastest_blocks() noexcept {
+  static const Sha256BlocksFn chosen = [] {
+    const Sha256BlocksFn accelerated = sha256_blocks_accelerated();
+    return accelerated != nullptr ? accelerated : &sha256_blocks_portable;
   }();
-  return md;
+  return chosen;
 }
-
-struct ContextFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 
 }  // namespace
 
-Sha256Digest sha256(std::string_view bytes) {
-  // One context per thread, reset by each digest: the compiler hashes an id
-  // per compiled entry, and a fresh context costs more than the digest.
-  thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> ctx(EVP_MD_CTX_new());
+void Sha256Stream::update(std::string_view bytes) noexcept {
+  if (blocks_ == nullptr) blocks_ = fastest_blocks();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t size = bytes.size();
+  length_ += size;
+  if (pending_size_ > 0) {
+    const std::size_t take = std::min(size, pending_.size() - pending_size_);
+    std::memcpy(pending_.data() + pending_size_, data, take);
+    pending_size_ += take;
+    data += take;
+    size -= take;
+    if (pending_size_ < pending_.size()) return;
+    blocks_(state_, pending_.data(), 1);
+    pending_size_ = 0;
+  }
+  const std::size_t whole = size / 64;
+  if (whole > 0) blocks_(state_, data, whole);
+  data += whole * 64;
+  size -= whole * 64;
+  if (size > 0) std::memcpy(pending_.data(), data, size);
+  pending_size_ = size;
+}
+
+Sha256Digest Sha256Stream::finish() noexcept {
+  if (blocks_ == nullptr) blocks_ = fastest_blocks();
+  // Padding (FIPS 180-4 section 5.1.1): a one bit, zeros up to 56 bytes
+  // into a block, then the message length in bits, big-endian.
+  const std::uint64_t bits = length_ * 8;
+  pending_[pending_size_++] = 0x80;
+  if (pending_size_ > 56) {
+    std::memset(pending_.data() + pending_size_, 0, pending_.size() - pending_size_);
+    blocks_(state_, pending_.data(), 1);
+    pending_size_ = 0;
+  }
+  std::memset(pending_.data() + pending_size_, 0, 56 - pending_size_);
+  for (int i = 0; i < 8; ++i) pending_[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+  blocks_(state_, pending_.data(), 1);
+  pending_size_ = 0;
   Sha256Digest digest{};
-  unsigned int size = 0;
-  // These cannot fail for SHA-256 short of a broken library.
-  if (ctx == nullptr || EVP_DigestInit_ex(ctx.get(), sha256_md(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != digest.size()) {
-    std::abort();
+  for (std::size_t i = 0; i < state_.size(); ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
   }
   return digest;
+}
+
+Sha256Digest sha256(std::string_view bytes) noexcept {
+  Sha256Stream stream;
+  stream.update(bytes);
+  return stream.finish();
 }
 
 std::string hex_lower(const Sha256Digest& digest) {
@@ -52,27 +78,5 @@ std::string hex_lower(const Sha256Digest& digest) {
 }
 
 std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }
-
-// As with the one-shot digest, a failure here means a broken library.
-Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
-  if (ctx_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), sha256_md(), nullptr) != 1) {
-    std::abort();
-  }
-}
-
-Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
-
-void Sha256Stream::update(std::string_view bytes) {
-  if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), bytes.data(), bytes.size()) != 1) std::abort();
-}
-
-Sha256Digest Sha256Stream::finish() {
-  Sha256Digest digest{};
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest.data(), &size) != 1 || size != digest.size()) {
-    std::abort();
-  }
-  return digest;
-}
 
 }  // namespace velto::crypto

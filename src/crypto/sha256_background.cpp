@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/worker_thread.h"
 
 namespace velto::crypto {
 
@@ -16,7 +16,7 @@ struct Sha256Background::Worker {
   std::vector<std::string_view> queue;
   bool busy = false;
   bool stop = false;
-  std::thread thread;
+  platform::WorkerThread thread;
 
   void run(Sha256Stream& stream) {
     std::vector<std::string_view> taken;
@@ -39,11 +39,8 @@ struct Sha256Background::Worker {
 Sha256Background::Sha256Background(bool threaded) {
   if (!threaded) return;
   auto worker = std::make_unique<Worker>();
-  try {
-    worker->thread = std::thread([w = worker.get(), s = &stream_] { w->run(*s); });
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: hash in the caller's thread
-  }
+  // No thread to be had: hash in the caller's thread.
+  if (!worker->thread.start([w = worker.get(), s = &stream_] { w->run(*s); })) return;
   worker_ = std::move(worker);
 }
 
@@ -54,7 +51,7 @@ Sha256Background::~Sha256Background() {
     worker_->stop = true;
   }
   worker_->work.notify_one();
-  worker_->thread.join();
+  worker_->thread.wait();
 }
 
 void Sha256Background::update(std::string_view bytes) {

@@ -5,8 +5,10 @@
 // whole.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -116,17 +118,38 @@ struct Attribute {
   Pattern value;
 };
 
+// A message's or term's attributes in source order, found by name in
+// logarithmic time once there are many (a form may give one message
+// thousands): each lookup is then no scan of them all.
+class AttributeList : public NodeList<Attribute> {
+ public:
+  AttributeList() = default;
+  // `by_name`: the positions of the list ordered by name, then position;
+  // null for a short list, which is scanned.
+  AttributeList(NodeList<Attribute> list, const std::uint32_t* by_name)
+      : NodeList<Attribute>(list), by_name_(by_name) {}
+
+  // The first attribute of that name in source order, or null.
+  const Attribute* find(std::string_view name) const;
+
+ private:
+  const std::uint32_t* by_name_ = nullptr;
+};
+
+// The list with its index (when it is long enough to need one) in the arena.
+AttributeList index_attributes(NodeArena& nodes, NodeList<Attribute> list);
+
 struct Message {
   Identifier id;
   std::optional<Pattern> value;
-  NodeList<Attribute> attributes;
+  AttributeList attributes;
   std::optional<Comment> comment;
 };
 
 struct Term {
   Identifier id;  // without the hyphen
   Pattern value;
-  NodeList<Attribute> attributes;
+  AttributeList attributes;
   std::optional<Comment> comment;
 };
 

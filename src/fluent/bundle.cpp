@@ -350,9 +350,7 @@ class Resolver {
     const Message& message = *found;
     if (ref.attribute) {
       const std::string_view attr = ref.attribute->name.text();
-      for (const Attribute& a : message.attributes) {
-        if (a.id.name.text() == attr) return &a.value;
-      }
+      if (const Attribute* a = message.attributes.find(attr)) return &a->value;
       error("Unknown attribute: " + std::string(attr));
       return nullptr;
     }

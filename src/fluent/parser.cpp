@@ -164,7 +164,7 @@ class Parser {
   bool parse_comment(Entry& out);
   bool parse_message(std::size_t entry_start, Entry& out);
   bool parse_term(std::size_t entry_start, Entry& out);
-  void parse_attributes(NodeList<Attribute>& out);
+  void parse_attributes(AttributeList& out);
   bool parse_attribute(Attribute& out);
   bool parse_pattern(std::optional<Pattern>& out);
   bool parse_placeable(Placeable& out);
@@ -391,7 +391,7 @@ bool Parser::parse_term(std::size_t entry_start, Entry& out) {
   return true;
 }
 
-void Parser::parse_attributes(NodeList<Attribute>& out) {
+void Parser::parse_attributes(AttributeList& out) {
   std::vector<Attribute> attributes;
   for (;;) {
     const std::size_t line_start = pos_;
@@ -410,7 +410,7 @@ void Parser::parse_attributes(NodeList<Attribute>& out) {
     }
     attributes.push_back(std::move(attribute));
   }
-  out = nodes_->adopt(std::move(attributes));
+  out = index_attributes(*nodes_, nodes_->adopt(std::move(attributes)));
 }
 
 bool Parser::parse_attribute(Attribute& out) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,58 @@ TEST(Sha256, StreamOfPiecesMatchesOneShot) {
   }
   Sha256Stream empty;
   EXPECT_EQ(hex_lower(empty.finish()), sha256_hex(""));
+}
+
+// Bytes that are not one repeated value, so a block read at a wrong offset
+// or in a wrong order changes the digest.
+std::string varied_bytes(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
+Sha256Digest digest_with(Sha256BlocksFn blocks, std::string_view bytes) {
+  Sha256Stream stream(blocks);
+  stream.update(bytes);
+  return stream.finish();
+}
+
+TEST(Sha256, InstructionFormMatchesPortableForm) {
+  const Sha256BlocksFn accelerated = sha256_blocks_accelerated();
+  if (accelerated == nullptr) GTEST_SKIP() << "no SHA instructions on this processor";
+  for (std::size_t size = 0; size <= 300; ++size) {
+    const std::string bytes = varied_bytes(size);
+    EXPECT_EQ(digest_with(accelerated, bytes), digest_with(&sha256_blocks_portable, bytes)) << size;
+  }
+  const std::string large = varied_bytes((1u << 20) + 17);
+  EXPECT_EQ(digest_with(accelerated, large), digest_with(&sha256_blocks_portable, large));
+}
+
+TEST(Sha256, PortableFormGivesTheKnownDigests) {
+  EXPECT_EQ(hex_lower(digest_with(&sha256_blocks_portable, "abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex_lower(digest_with(&sha256_blocks_portable, std::string(1000000, 'a'))),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Sha256, EverySplitOfASmallInputGivesTheOneShotDigest) {
+  const std::string text = varied_bytes(200);
+  const Sha256Digest whole = sha256(text);
+  for (std::size_t first = 0; first <= text.size(); ++first) {
+    for (std::size_t second = first; second <= text.size(); second += 7) {
+      Sha256Stream stream;
+      stream.update(std::string_view(text).substr(0, first));
+      stream.update(std::string_view(text).substr(first, second - first));
+      stream.update(std::string_view(text).substr(second));
+      ASSERT_EQ(stream.finish(), whole) << first << " " << second;
+    }
+  }
 }
 
 }  // namespace

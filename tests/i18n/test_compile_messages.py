@@ -65,3 +65,37 @@ def test_link_unit_in_place_of_its_entry_is_quoted_in_part():
     assert '"..., expected struct LinkUnitInput at line 1 column ' in message
     assert len(message) < 300 and "\n" not in message
     assert json.loads(error.diagnostic_json)["message"] == message
+
+
+ARABIC_COUNTS = (
+    "# @param {int} $n\n"
+    "files = { $n ->\n"
+    "    [zero] no files\n    [one] one file\n    [two] two files\n"
+    "    [few] a few files\n    [many] many files\n   *[other] files\n}\n"
+)
+
+
+@pytest.fixture(scope="module")
+def arabic_counts():
+    body = {"schema_version": 1, "active_locales": ["ar"], "fallbacks": {},
+            "packages": [{"name": "app", "source_locale": "ar", "exports": []}],
+            "catalogs": [catalog("app/ar.ftl", "ar", ARABIC_COUNTS)], "formats": {}}
+    return CatalogCompiler().compile(json.dumps(body))
+
+
+# Arabic's rules give every category key a number: 0 is zero, 3 few, 11 many.
+@pytest.mark.parametrize("n, text", [(0, "no files"), (1, "one file"), (2, "two files"), (3, "a few files"),
+                                     (11, "many files"), (100, "files")])
+def test_every_plural_category_key_is_selected_in_arabic(arabic_counts, n, text):
+    args = json.dumps({"n": {"type": "int", "value": str(n)}})
+    assert arabic_counts.format("ar", "files", args) == text
+
+
+@pytest.mark.parametrize("key", ["Zero", "zeros", "none"])
+def test_a_key_that_is_no_plural_category_is_refused(key):
+    source = ARABIC_COUNTS.replace("[zero]", f"[{key}]")
+    body = {"schema_version": 1, "active_locales": ["ar"], "fallbacks": {},
+            "packages": [{"name": "app", "source_locale": "ar", "exports": []}],
+            "catalogs": [catalog("app/ar.ftl", "ar", source)], "formats": {}}
+    error = compile_error(CatalogCompiler().compile, json.dumps(body))
+    assert (error.code, str(error)) == ("I18N_SELECTOR_VARIANT", f'unsupported plural category "{key}"')

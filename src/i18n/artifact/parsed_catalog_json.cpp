@@ -795,12 +795,15 @@ bool read_comment(Reader& r, std::optional<fluent::Comment>& out) {
 
 constexpr Field kAttributeFields[] = {{"id"}, {"value"}};
 
-bool read_attributes(Reader& r, fluent::NodeList<fluent::Attribute>& out) {
-  return read_node_list(r, out, [&](fluent::Attribute& attribute) {
+bool read_attributes(Reader& r, fluent::AttributeList& out) {
+  fluent::NodeList<fluent::Attribute> list;
+  const bool read = read_node_list(r, list, [&](fluent::Attribute& attribute) {
     return read_tree_record(r, "Attribute", kAttributeFields, [&](std::size_t f) {
       return f == 0 ? read_identifier(r, attribute.id) : read_pattern(r, attribute.value);
     });
   });
+  if (read) out = fluent::index_attributes(*t_nodes, list);
+  return read;
 }
 
 constexpr Field kMessageFields[] = {{"id"}, {"value", false}, {"attributes"}, {"comment", false}};

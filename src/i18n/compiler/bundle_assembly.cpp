@@ -1,7 +1,5 @@
 #include "i18n/compiler/bundle_assembly.h"
 
-#include <future>
-#include <system_error>
 #include <utility>
 
 #include "i18n/compiler/internal_ids.h"
@@ -9,6 +7,7 @@
 #include "i18n/compiler/owner_sources.h"
 #include "i18n/compiler/pattern_lowering.h"
 #include "platform/free_pages.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 
@@ -247,15 +246,12 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
     line_count += lines.size();
   }
   const bool release = line_count >= kReleaseFrom;
-  std::future<void> releasing;
-  try {
-    if (release) releasing = std::async(std::launch::async, platform::release_free_heap_pages);
-  } catch (const std::system_error&) {
-    // No thread to be had: handed back after the sort instead.
-  }
+  // Without a thread to be had, the pages are handed back after the sort.
+  platform::WorkerThread releasing;
+  if (release) releasing.start(platform::release_free_heap_pages);
   for (auto& [locale, join] : joins) join.sort();
-  if (releasing.valid()) {
-    releasing.get();
+  if (releasing.started()) {
+    releasing.join();
   } else if (release) {
     platform::release_free_heap_pages();
   }

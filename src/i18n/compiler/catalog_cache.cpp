@@ -1,15 +1,14 @@
 #include "i18n/compiler/catalog_cache.h"
 
 #include <algorithm>
-#include <future>
 #include <set>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include "crypto/sha256.h"
 #include "json/quoted_form.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 namespace {
@@ -88,7 +87,7 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
                                                   step.found->second->digest == crypto::sha256_hex(specs[i].source));
     if (step.check) checked_specs.push_back(i);
   }
-  std::vector<std::future<I18nResult<ParsedCatalog>>> checks(specs.size());
+  std::vector<platform::AsyncValue<I18nResult<ParsedCatalog>>> checks(specs.size());
   const auto check = [](std::string path, fluent::SourceSpanText source) {
     return check_catalog_source(path, std::move(source));
   };
@@ -100,17 +99,13 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
     fluent::SourceSpanText source = fluent::new_shared_source(spec.source.take());
     auto& slot = checks[checked_specs[n]];
     if (n + 1 < checked_specs.size() && threads > 0) {
-      try {
-        slot = std::async(std::launch::async, check, spec.path, source);
+      if (slot.start([&check, path = spec.path, source] { return check(path, source); })) {
         --threads;
         continue;
-      } catch (const std::system_error&) {
-        threads = 0;  // no thread to be had: the rest are checked here
       }
+      threads = 0;  // no thread to be had: the rest are checked here
     }
-    std::promise<I18nResult<ParsedCatalog>> here;
-    slot = here.get_future();
-    here.set_value(check(spec.path, std::move(source)));
+    slot.run_here([&] { return check(spec.path, std::move(source)); });
   }
 
   for (std::size_t i = 0; i < specs.size(); ++i) {

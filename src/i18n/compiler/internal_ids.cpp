@@ -69,19 +69,7 @@ std::string private_term_id(std::string_view bundle_locale, std::string_view ter
 }
 
 std::string exact_variant_key(std::string_view canonical_value) {
-  // A project's plural selects repeat a few exact values ([0], [1]) in every
-  // locale: the last key made on the thread is kept and given again.
-  thread_local std::string last_value;
-  thread_local std::string last_key;
-  if (!last_key.empty() && canonical_value == last_value) return last_key;
-  std::string key = "exact-" + crypto::sha256_hex(canonical_value);
-  // A huge value once is not kept resident on the thread.
-  constexpr std::size_t kKeptValue = 64;
-  if (canonical_value.size() <= kKeptValue) {
-    last_value.assign(canonical_value);
-    last_key = key;
-  }
-  return key;
+  return "exact-" + crypto::sha256_hex(canonical_value);
 }
 
 }  // namespace velto::i18n

@@ -1,6 +1,5 @@
 #include "i18n/compiler/output_check_queue.h"
 
-#include <system_error>
 #include <utility>
 
 #include "i18n/compiler/parameter_inference.h"
@@ -58,21 +57,18 @@ OutputCheckQueue::OutputCheckQueue(GraphCheckState& state, const std::vector<Out
   over_ = outputs_.empty() || locales_.empty();
   // Within one batch there is nothing to overlap: a thread would only cost.
   if (outputs_.size() * locales_.size() <= kBatch) return;
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: next() checks each batch itself.
-  }
+  // Without a thread to be had, next() checks each batch itself.
+  thread_.start([this] { run(); });
 }
 
 OutputCheckQueue::~OutputCheckQueue() {
-  if (!thread_.joinable()) return;
+  if (!thread_.started()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  thread_.wait();
 }
 
 bool OutputCheckQueue::check_batch(Batch& batch) {
@@ -87,15 +83,22 @@ bool OutputCheckQueue::check_batch(Batch& batch) {
       over_ = ++locale_at_ == locales_.size();
     }
     QueuedCheck& check = batch.emplace_back();
-    state_.focus(number, output);
-    I18nResult<CheckedOutput> checked = check_output(state_, locale, output);
-    if (!checked) {
-      check.error = std::move(checked.error());
-      over_ = true;
-      break;
+    try {
+      state_.focus(number, output);
+      I18nResult<CheckedOutput> checked = check_output(state_, locale, output);
+      if (!checked) {
+        check.error = std::move(checked.error());
+        over_ = true;
+        break;
+      }
+      check.checked = std::move(checked.value());
+      reach_contracts(state_, output, check);
+    } catch (...) {
+      // A check cut short (out of memory) is not handed over as if done:
+      // the reader would take its empty selection for a result.
+      batch.pop_back();
+      throw;
     }
-    check.checked = std::move(checked.value());
-    reach_contracts(state_, output, check);
   }
   return over_;
 }
@@ -140,7 +143,7 @@ void OutputCheckQueue::run() noexcept {
 }
 
 bool OutputCheckQueue::take_batch() {
-  if (!thread_.joinable()) {
+  if (!thread_.started()) {
     if (over_) return false;
     check_batch(current_);
     return true;

@@ -14,13 +14,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "i18n/compiler/graph_check_state.h"
 #include "i18n/compiler/graph_model.h"
 #include "i18n/compiler/output_checks.h"
 #include "i18n/error/i18n_error.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 
@@ -82,12 +82,12 @@ class OutputCheckQueue {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Batch> full_;      // checked, in loop order
-  std::vector<Batch> spare_;    // read, their room kept
-  bool done_ = false;           // the thread has handed over its last batch
-  bool stop_ = false;           // the reader is gone
-  std::exception_ptr failure_;  // thrown by the checks after the last batch
-  std::thread thread_;          // none: the reader checks each batch itself
+  std::deque<Batch> full_;         // checked, in loop order
+  std::vector<Batch> spare_;       // read, their room kept
+  bool done_ = false;              // the thread has handed over its last batch
+  bool stop_ = false;              // the reader is gone
+  std::exception_ptr failure_;     // thrown by the checks after the last batch
+  platform::WorkerThread thread_;  // not started: the reader checks each batch itself
 };
 
 }  // namespace velto::i18n

@@ -22,10 +22,8 @@ const fluent::Pattern* find_output_pattern(const CatalogGraph::Definitions& defi
 
 const fluent::Pattern* find_output_pattern(const fluent::Message& message, const OutputKey& key) {
   if (!key.attribute) return message.value ? &*message.value : nullptr;
-  for (const fluent::Attribute& attribute : message.attributes) {
-    if (attribute.id.name.text() == *key.attribute) return &attribute.value;
-  }
-  return nullptr;
+  const fluent::Attribute* attribute = message.attributes.find(*key.attribute);
+  return attribute == nullptr ? nullptr : &attribute->value;
 }
 
 const fluent::Pattern* find_term_pattern(const ParsedCatalog& parsed, std::string_view term) {

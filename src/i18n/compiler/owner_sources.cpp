@@ -82,10 +82,8 @@ ByteRange definition_span(const ParsedCatalog& parsed, const OutputKey& key) {
 
 ByteRange definition_span(const fluent::Message& message, const OutputKey& key) {
   if (key.attribute) {
-    for (const fluent::Attribute& attribute : message.attributes) {
-      if (attribute.id.name.text() == *key.attribute) {
-        return ByteRange{attribute.id.name.start(), attribute.id.name.end()};
-      }
+    if (const fluent::Attribute* attribute = message.attributes.find(*key.attribute)) {
+      return ByteRange{attribute->id.name.start(), attribute->id.name.end()};
     }
   }
   return ByteRange{message.id.name.start(), message.id.name.end()};

@@ -1,8 +1,6 @@
 #include "i18n/compiler_state/compiler_state.h"
 
 #include <exception>
-#include <future>
-#include <system_error>
 #include <utility>
 
 #include "i18n/artifact/artifact_json.h"
@@ -13,6 +11,7 @@
 #include "i18n/runtime/artifact_loader.h"
 #include "json/error.h"
 #include "platform/free_pages.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 
@@ -105,16 +104,13 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
     platform::release_free_heap_pages();
     return runtime::prepare_compile_result_load(result, artifacts);
   };
-  std::future<I18nResult<runtime::LoadPreparation>> preparing;
-  try {
-    preparing = std::async(std::launch::async, prepare);
-  } catch (const std::system_error&) {
-    // No thread to be had: prepared after the hashing instead.
-  }
+  // Without a thread to be had, prepared after the hashing instead.
+  platform::AsyncValue<I18nResult<runtime::LoadPreparation>> preparing;
+  preparing.start(prepare);
   std::string revision =
       artifact_revision_of(result.compiler_version, runtime::artifact_views(artifacts), result.manifest,
                            result.source_maps, result.diagnostics, result.formats, result.formats_revision);
-  I18nResult<runtime::LoadPreparation> prepared = preparing.valid() ? preparing.get() : prepare();
+  I18nResult<runtime::LoadPreparation> prepared = preparing.started() ? preparing.get() : prepare();
   if (!prepared) return std::move(prepared.error());
   result.revision = std::move(revision);
   return runtime::finish_compile_result_load(std::move(prepared.value()), std::move(result));

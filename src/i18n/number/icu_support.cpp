@@ -1,9 +1,12 @@
 #include "i18n/number/icu_support.h"
 
 #include <unicode/decimfmt.h>
+#include <unicode/numsys.h>
 #include <unicode/ures.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "i18n/locale/locale_data.h"
 #include "text/utf8.h"
@@ -37,6 +40,10 @@ std::string to_utf8(std::u16string_view text) {
     utf8::append(out, c);
   }
   return out;
+}
+
+void throw_if_out_of_memory(UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
 }
 
 icu::Locale icu_locale(const locale::LocaleId& locale, UErrorCode& status) {
@@ -91,16 +98,84 @@ std::string symbol_text(const icu::DecimalFormatSymbols& symbols,
 }
 
 std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style, UErrorCode& status) {
-  std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(locale, style, status));
+  // The pattern that ICU's number format of this style would be built from,
+  // read from the locale data: building the format itself dereferences null
+  // in ICU 72 when memory runs out.
+  const char* const key = style == UNUM_DECIMAL ? "decimalFormat" : style == UNUM_CURRENCY ? "currencyFormat" : nullptr;
   if (U_FAILURE(status)) return std::nullopt;
-  const auto* df = dynamic_cast<const icu::DecimalFormat*>(nf.get());
-  if (df == nullptr) {
+  if (key == nullptr) {
     status = U_UNSUPPORTED_ERROR;
     return std::nullopt;
   }
+  const std::unique_ptr<icu::NumberingSystem> system(icu::NumberingSystem::createInstance(locale, status));
+  throw_if_out_of_memory(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  if (system == nullptr || system->isAlgorithmic()) {
+    status = U_UNSUPPORTED_ERROR;  // formatted by rules, with no pattern
+    return std::nullopt;
+  }
+  std::u16string pattern;
+  if (style == UNUM_CURRENCY) {
+    // A currency with a pattern of its own (as ICU's symbols give it).
+    const icu::DecimalFormatSymbols symbols(locale, status);
+    throw_if_out_of_memory(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    if (const char16_t* own = symbols.getCurrencyPattern()) pattern = own;
+  }
+  if (pattern.empty()) {
+    icu::ResourceBundle data(nullptr, locale, status);
+    icu::ResourceBundle elements = data.getWithFallback("NumberElements", status);
+    const auto read = [&](const char* system_name) {
+      return elements.getWithFallback(system_name, status)
+          .getWithFallback("patterns", status)
+          .getWithFallback(key, status)
+          .getString(status);
+    };
+    icu::UnicodeString found = read(system->getName());
+    // No pattern for this numbering system: the Latin digits' one.
+    if (status == U_MISSING_RESOURCE_ERROR && std::strcmp(system->getName(), "latn") != 0) {
+      status = U_ZERO_ERROR;
+      found = read("latn");
+    }
+    throw_if_out_of_memory(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    pattern.assign(found.getBuffer(), static_cast<std::size_t>(found.length()));
+  }
+  return grouping_of_pattern(pattern);
+}
+
+GroupingSizes grouping_of_pattern(std::u16string_view pattern) {
+  // As ICU's pattern parser reads the positive subpattern: the prefix runs
+  // to the first digit, '#', '@', ',' or '.' (quoted text and a padding
+  // character skipped); each ',' of the integer part starts a group.
+  std::size_t at = 0;
+  while (at < pattern.size()) {
+    const char16_t c = pattern[at];
+    if (c == u'#' || c == u'@' || c == u',' || c == u'.' || (c >= u'0' && c <= u'9') || c == u';') break;
+    if (c == u'\'') {
+      const std::size_t close = pattern.find(u'\'', at + 1);
+      at = close == std::u16string_view::npos ? pattern.size() : close + 1;
+    } else {
+      at += c == u'*' ? 2 : 1;
+    }
+  }
+  // The last three group widths; -1: no such group.
+  std::int32_t last = 0, before = -1, earlier = -1;
+  for (; at < pattern.size(); ++at) {
+    const char16_t c = pattern[at];
+    if (c == u',') {
+      earlier = before;
+      before = last;
+      last = 0;
+    } else if (c == u'#' || c == u'@' || (c >= u'0' && c <= u'9')) {
+      ++last;
+    } else {
+      break;
+    }
+  }
   GroupingSizes out;
-  out.primary = df->isGroupingUsed() ? clamp_group(df->getGroupingSize()) : 0;
-  const auto secondary = clamp_group(df->getSecondaryGroupingSize());
+  out.primary = before != -1 ? clamp_group(last) : 0;
+  const std::uint8_t secondary = earlier != -1 ? clamp_group(before) : 0;
   out.secondary = secondary == 0 ? out.primary : secondary;
   return out;
 }

@@ -20,6 +20,10 @@ namespace velto::i18n::number {
 
 std::string to_utf8(std::u16string_view text);
 
+// ICU reports running out of memory as a status: thrown as std::bad_alloc
+// (MemoryError at the boundary), not taken for missing data.
+void throw_if_out_of_memory(UErrorCode status);
+
 // The library's locale for a parsed identifier: language, script, region,
 // variants (unless there are too many to name any data) and the -u-nu-
 // keyword; other extensions do not select number data. A language the
@@ -48,6 +52,8 @@ struct GroupingSizes {
   std::uint8_t secondary = 0;
 };
 std::optional<GroupingSizes> pattern_grouping(const icu::Locale& locale, UNumberFormatStyle style, UErrorCode& status);
+// The grouping sizes that a number pattern gives ("#,##,##0.###": 3 then 2).
+GroupingSizes grouping_of_pattern(std::u16string_view pattern);
 
 // The affixes with which the formatter writes `value`: text before the first
 // and after the last digit or separator field.

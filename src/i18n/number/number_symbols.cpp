@@ -88,6 +88,7 @@ std::string DecimalFormatData::format(const decimal::Decimal& value) const {
 
 DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
   auto fail = [](UErrorCode status, DecimalDataFailure failure = DecimalDataFailure::data) {
+    throw_if_out_of_memory(status);
     return DecimalFormatResult{std::nullopt, failure, u_errorName(status)};
   };
   UErrorCode status = U_ZERO_ERROR;

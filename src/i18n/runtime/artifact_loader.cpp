@@ -1,10 +1,9 @@
 #include "i18n/runtime/artifact_loader.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
-#include <future>
 #include <iterator>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "i18n/registry/registry_validation.h"
 #include "i18n/runtime/runtime_bundle.h"
 #include "i18n/runtime/slot_marker.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n::runtime {
 
@@ -121,19 +121,15 @@ I18nResult<LoadPreparation> prepare_state(const CompileResult& doc, const Shared
   // (a request may name any number of locales), and the first failure in
   // locale order is the one reported.
   const std::size_t max_threads = std::min<std::size_t>(7, std::max(1u, std::thread::hardware_concurrency()) - 1);
-  std::vector<std::future<I18nResult<fluent::FluentBundle>>> building;
+  std::deque<platform::AsyncValue<I18nResult<fluent::FluentBundle>>> building;
   std::vector<I18nResult<fluent::FluentBundle>> built;
   const auto build = [&formats](const std::string& locale, const fluent::SourceSpanText& text) {
     return build_bundle(locale, text, formats);
   };
   for (auto it = artifacts.begin(); it != artifacts.end(); ++it) {
     if (std::next(it) != artifacts.end() && built.empty() && building.size() < max_threads) {
-      try {
-        building.push_back(std::async(std::launch::async, build, std::cref(it->first), std::cref(it->second)));
-        continue;
-      } catch (const std::system_error&) {
-        // No thread to be had: this one and the rest are built here.
-      }
+      if (building.emplace_back().start([&build, it] { return build(it->first, it->second); })) continue;
+      building.pop_back();  // no thread to be had: this one and the rest are built here
     }
     built.push_back(build(it->first, it->second));
   }

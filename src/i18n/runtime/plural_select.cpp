@@ -42,6 +42,7 @@ I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const loca
     rules.reset(icu::PluralRules::forLocale(
         icu_locale, kind == PluralKind::cardinal ? UPLURAL_TYPE_CARDINAL : UPLURAL_TYPE_ORDINAL, status));
   }
+  number::throw_if_out_of_memory(status);
   if (U_FAILURE(status) || !rules) {
     std::string message = "could not load ";
     message += kind == PluralKind::cardinal ? "cardinal" : "ordinal";

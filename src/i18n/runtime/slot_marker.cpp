@@ -1,19 +1,14 @@
 #include "i18n/runtime/slot_marker.h"
 
-#include <openssl/rand.h>
-
 #include <array>
-#include <climits>
 
 #include "crypto/sha256.h"
 #include "i18n/runtime/message_functions.h"
+#include "platform/random_bytes.h"
 
 namespace velto::i18n::runtime {
 
-bool os_random_bytes(std::span<unsigned char> out) {
-  if (out.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  return RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
-}
+bool os_random_bytes(std::span<unsigned char> out) { return platform::os_random_bytes(out); }
 
 I18nResult<std::string> make_slot_marker(std::string_view name, const RandomSource& random) {
   std::array<unsigned char, 16> bytes{};

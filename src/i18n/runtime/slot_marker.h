@@ -19,7 +19,7 @@ inline constexpr std::size_t kSlotMarkerSize = 112;
 // Fills the bytes from a cryptographically secure source; false on failure.
 using RandomSource = std::function<bool(std::span<unsigned char>)>;
 
-// The operating system's source (OpenSSL's RAND_bytes).
+// The operating system's source (platform::os_random_bytes).
 bool os_random_bytes(std::span<unsigned char> out);
 
 // A marker for the name with 16 fresh random bytes; I18N_INTERNAL_RANDOM

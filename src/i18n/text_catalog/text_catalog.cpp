@@ -70,13 +70,6 @@ std::optional<TextCatalogError> check_plain_pattern(const fluent::Pattern& patte
   return std::nullopt;
 }
 
-const fluent::Attribute* find_attribute(const fluent::Message& message, std::string_view name) {
-  for (const fluent::Attribute& attribute : message.attributes) {
-    if (attribute.id.name.text() == name) return &attribute;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TextCatalogResult<TextCatalog> build_text_catalog(std::string_view locale, std::string_view source,
@@ -109,9 +102,11 @@ TextCatalogResult<TextCatalog> build_text_catalog(std::string_view locale, std::
       if (auto error = check_plain_pattern(*message->value, origin, id, nullptr)) return std::move(*error);
     }
     TextCatalogEntry record{std::string(id), message->value.has_value(), {}};
+    record.attributes.reserve(message->attributes.size());
     for (const fluent::Attribute& attribute : message->attributes) {
       std::string_view name = attribute.id.name.text();
-      if (std::find(record.attributes.begin(), record.attributes.end(), name) != record.attributes.end()) {
+      // Its first attribute of this name is another one: a repeat.
+      if (message->attributes.find(name) != &attribute) {
         return TextCatalogError{"duplicate Fluent attribute " + quoted(name) + " on message " + quoted(id) + " in " +
                                 std::string(origin)};
       }
@@ -148,7 +143,7 @@ TextCatalogResult<std::string> format_text_message(const TextCatalog& catalog, s
   const fluent::Pattern* pattern = nullptr;
   if (attribute) {
     if (std::binary_search(entry->attributes.begin(), entry->attributes.end(), *attribute)) {
-      if (const fluent::Attribute* found = find_attribute(*message, *attribute)) pattern = &found->value;
+      if (const fluent::Attribute* found = message->attributes.find(*attribute)) pattern = &found->value;
     }
     if (!pattern) return TextCatalogError{"message " + quoted(message_id) + " has no attribute " + quoted(*attribute)};
   } else {

@@ -3,11 +3,13 @@
 // the holder is never blocked by the waiter.
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/catalog/source_analysis.h"
 #include "i18n/compiler_state/compiler_state.h"
 #include "i18n/runtime/artifact_loader.h"
+#include "platform/thread_storage.h"
 #include "py/bind/i18n/i18n_binding.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
@@ -55,6 +57,15 @@ PyObject* catalog_compiler_new(PyTypeObject* type, PyObject* args, PyObject* kwa
       static_cast<PyObject*>(nullptr));
 }
 
+// A compile may run out of memory anywhere: this thread's lazily allocated
+// storage is made ready first, so that running out is a MemoryError (a C++
+// throw would itself need that storage).
+template <class F>
+PyObject* guarded_compile(F&& f) noexcept {
+  if (!platform::ready_thread_storage()) return PyErr_NoMemory();
+  return guarded(std::forward<F>(f), static_cast<PyObject*>(nullptr));
+}
+
 // Matches the one request_json argument, checks self, converts.
 CompilerBorrow read_request_call(const char* method, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames, std::string_view& request_json) {
@@ -66,32 +77,28 @@ CompilerBorrow read_request_call(const char* method, PyObject* self, PyObject* c
 }
 
 PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded(
-      [&]() -> PyObject* {
-        std::string_view request_json;
-        CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
-        if (!compiler) return nullptr;
-        // The state comes from the result itself: writing the document and
-        // reading it back would only give it again.
-        auto loaded = i18n::compile_catalog_loaded(**compiler, request_json, python_waiter());
-        if (!loaded) return raise_i18n_compile_error(std::move(loaded.error()));
-        return new_compiled_catalog({std::move(loaded.value())}).release();
-      },
-      static_cast<PyObject*>(nullptr));
+  return guarded_compile([&]() -> PyObject* {
+    std::string_view request_json;
+    CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
+    if (!compiler) return nullptr;
+    // The state comes from the result itself: writing the document and
+    // reading it back would only give it again.
+    auto loaded = i18n::compile_catalog_loaded(**compiler, request_json, python_waiter());
+    if (!loaded) return raise_i18n_compile_error(std::move(loaded.error()));
+    return new_compiled_catalog({std::move(loaded.value())}).release();
+  });
 }
 
 PyObject* catalog_compiler_compile_link_unit(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                              PyObject* kwnames) {
-  return guarded(
-      [&]() -> PyObject* {
-        std::string_view request_json;
-        CompilerBorrow compiler = read_request_call("compile_link_unit()", self, args, nargs, kwnames, request_json);
-        if (!compiler) return nullptr;
-        auto unit = i18n::compile_link_unit_text(**compiler, request_json, python_waiter());
-        if (!unit) return raise_i18n_compile_error(std::move(unit.error()));
-        return str_of(unit.value()).release();
-      },
-      static_cast<PyObject*>(nullptr));
+  return guarded_compile([&]() -> PyObject* {
+    std::string_view request_json;
+    CompilerBorrow compiler = read_request_call("compile_link_unit()", self, args, nargs, kwnames, request_json);
+    if (!compiler) return nullptr;
+    auto unit = i18n::compile_link_unit_text(**compiler, request_json, python_waiter());
+    if (!unit) return raise_i18n_compile_error(std::move(unit.error()));
+    return str_of(unit.value()).release();
+  });
 }
 
 PyObject* catalog_compiler_analyze_source(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
