@@ -147,7 +147,12 @@ def nested_f_strings(depth):
 
 
 def test_f_string_nesting_is_bounded_as_in_python():
-    assert reads_of(nested_f_strings(149)) == nested_f_strings(149) + " "
+    assert reads_of(nested_f_strings(99)) == nested_f_strings(99) + " "
+    # 149 levels pass the scanner; the sandbox then refuses a rewrite that
+    # CPython could not compile.
+    with pytest.raises(SyntaxError) as info:
+        parse_template("{{ " + nested_f_strings(149) + " }}")
+    assert "Expression nested too deeply for the sandbox" in str(info.value)
     assert not sandbox_accepts(nested_f_strings(150))
     with pytest.raises(SyntaxError) as info:
         parse_template("{{ " + nested_f_strings(150) + " }}")
