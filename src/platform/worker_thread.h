@@ -52,6 +52,8 @@ class AsyncValue {
     value_.emplace(std::forward<Fn>(fn)());
   }
   bool started() const noexcept { return thread_.started(); }
+  // Waits for the worker; what the work threw is kept for get().
+  void wait() noexcept { thread_.wait(); }
   // The value (once), waiting for the worker; what the work threw is thrown here.
   T get() {
     if (thread_.started()) thread_.join();

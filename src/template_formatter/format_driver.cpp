@@ -4,13 +4,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <tuple>
 #include <type_traits>
 
+#include "platform/worker_thread.h"
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
 #include "template_formatter/memoized_python_bridge.h"
@@ -101,16 +102,13 @@ class LastParse {
   SharedTemplate tree_;
 };
 
-// Frees what it is given on a thread of its own (here, when no thread is to
-// be had); the future waits for it.
+// Frees what it is given on `thread` (here, when no thread is to be had);
+// the thread's owner waits for it.
 template <class... T>
-std::future<void> free_beside(T&&... owned) {
-  try {
-    return std::async(
-        std::launch::async, [](std::decay_t<T>...) {}, std::forward<T>(owned)...);
-  } catch (const std::system_error&) {
-    return {};
-  }
+void free_beside(platform::WorkerThread& thread, T&&... owned) {
+  auto held = std::make_shared<std::tuple<std::decay_t<T>...>>(std::forward<T>(owned)...);
+  // When the thread is not started, the work and so the last hold go here.
+  thread.start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // The parses of the first run, handed in order to a reproduction on another
@@ -218,18 +216,19 @@ Reproduction reproduce(std::string_view source, const template_parser::Template&
 // reads are freed (declared after them).
 class ReproductionJoin {
  public:
-  ReproductionJoin(ParseHandOff& hand_off, std::future<Reproduction>& beside) : hand_off_(hand_off), beside_(beside) {}
+  ReproductionJoin(ParseHandOff& hand_off, platform::AsyncValue<Reproduction>& beside)
+      : hand_off_(hand_off), beside_(beside) {}
   ReproductionJoin(const ReproductionJoin&) = delete;
   ReproductionJoin& operator=(const ReproductionJoin&) = delete;
   ~ReproductionJoin() {
-    if (!beside_.valid()) return;
+    if (!beside_.started()) return;
     hand_off_.stop();
     beside_.wait();
   }
 
  private:
   ParseHandOff& hand_off_;
-  std::future<Reproduction>& beside_;
+  platform::AsyncValue<Reproduction>& beside_;
 };
 
 // One verification of a formatted template: a set-up that parses the source
@@ -278,22 +277,12 @@ class Verification {
   // copies nothing out of the tree that shares storage.
   FormatStatus set_up() {
     if (!source_tree_.ok()) return reparse_failure_to_format_error(source_tree_.error());
-    if (large_) {
-      try {
-        source_projection_ = std::async(std::launch::async, [this] { return project_source(); });
-      } catch (const std::system_error&) {
-        // No thread to be had: built in turn by the contract.
-      }
-    }
+    // Where no thread is to be had, the projection is built in turn by the
+    // contract.
+    if (large_) source_projection_.start([this] { return project_source(); });
     pure_ = python_.answers_are_pure();
-    if (pure_ && large_) {
-      try {
-        beside_ = std::async(std::launch::async,
-                             [this] { return reproduce(source_, source_tree_.value(), python_, hand_off_); });
-      } catch (const std::system_error&) {
-        // No thread to be had: in turn.
-      }
-    }
+    // Where no thread is to be had: in turn.
+    if (pure_ && large_) beside_.start([this] { return reproduce(source_, source_tree_.value(), python_, hand_off_); });
     return std::nullopt;
   }
 
@@ -304,7 +293,7 @@ class Verification {
   FormatStatus first_run() {
     first_.emplace(memo_);
     if (auto st = first_->begin(source_, source_tree_.value())) return st;
-    if (beside_.valid()) {
+    if (beside_.started()) {
       const PassParser parser = [this](const std::string& text) {
         auto parsed = parse_pass_text(text, provider_);
         if (parsed.ok()) hand_off_.publish(text, parsed.value());
@@ -328,7 +317,7 @@ class Verification {
   // The reproduction plans and asks the Python formatter afresh, and must
   // come to the same text.
   FormatStatus reproduction() {
-    if (beside_.valid()) {
+    if (beside_.started()) {
       take_first_result();
       join_beside_contract();
     } else {
@@ -428,17 +417,13 @@ class Verification {
   // reported after the reproduction's.
   void join_beside_contract() {
     contract_first_ = true;
-    source_projected_.emplace(source_projection_.valid() ? source_projection_.get() : project_source());
-    std::future<FormatStatus> output_contract;
-    try {
-      output_contract = std::async(std::launch::async, [this] { return check_contract(); });
-    } catch (const std::system_error&) {
-      contract_failed_ = check_contract();
-    }
+    source_projected_.emplace(source_projection_.started() ? source_projection_.get() : project_source());
+    platform::AsyncValue<FormatStatus> output_contract;
+    if (!output_contract.start([this] { return check_contract(); })) contract_failed_ = check_contract();
     again_ = beside_.get();
     hand_off_.drop();
     if (run_.final_tree) source_tree_ = template_parser::Template{};
-    if (output_contract.valid()) contract_failed_ = output_contract.get();
+    if (output_contract.started()) contract_failed_ = output_contract.get();
   }
 
   ProjectionResult<DocumentProjection> project_source() {
@@ -451,9 +436,9 @@ class Verification {
   // formatted text equal to the source has the source's projection, so
   // only building it can fail.
   FormatStatus check_contract() {
-    auto before = source_projected_            ? std::move(*source_projected_)
-                  : source_projection_.valid() ? source_projection_.get()
-                                               : project_source();
+    auto before = source_projected_              ? std::move(*source_projected_)
+                  : source_projection_.started() ? source_projection_.get()
+                                                 : project_source();
     if (!before.ok()) return contract_error(before.error());
     std::optional<ProjectionResult<DocumentProjection>> after;
     if (formatted_ != source_) {
@@ -464,7 +449,7 @@ class Verification {
     }
     // Projections hold strings only, nothing of the trees: a large
     // template's are freed beside the checks that follow.
-    if (large_) freeing_ = free_beside(std::move(before), std::move(after), std::move(python_projections_));
+    if (large_) free_beside(freeing_, std::move(before), std::move(after), std::move(python_projections_));
     return std::nullopt;
   }
 
@@ -475,9 +460,9 @@ class Verification {
   template_parser::Result<template_parser::Template> source_tree_;
   const bool large_;
   PythonProjectionMemo python_projections_;
-  std::future<ProjectionResult<DocumentProjection>> source_projection_;  // joined before the tree goes
+  platform::AsyncValue<ProjectionResult<DocumentProjection>> source_projection_;  // joined before the tree goes
   ParseHandOff hand_off_;
-  std::future<Reproduction> beside_;
+  platform::AsyncValue<Reproduction> beside_;
   const ReproductionJoin join_;
   bool pure_ = false;
   const MemoizedPythonBridge memo_;
@@ -489,7 +474,7 @@ class Verification {
   std::string formatted_;
   bool changed_by_a_pass_ = false;
   StructuralPlan first_plan_kept_;
-  std::future<void> freeing_;
+  platform::WorkerThread freeing_;
   std::optional<ProjectionResult<DocumentProjection>> source_projected_;
   FormatStatus contract_failed_;
   bool contract_first_ = false;

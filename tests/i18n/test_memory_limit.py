@@ -2,19 +2,18 @@
 abort of the process (a worker thread's first use of its thread-local
 storage used to be one)."""
 
-import os
-import subprocess
-import sys
+import importlib.util
+import pathlib
 import textwrap
-from concurrent.futures import ThreadPoolExecutor
 
-import pytest
+_spec = importlib.util.spec_from_file_location("memory_limit", pathlib.Path(__file__).parents[1] / "memory_limit.py")
+memory_limit = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(memory_limit)
 
 # 24 catalogs of 1,000 messages each: a compile needs more than the limits,
 # and runs out in the checks, the lowering or the loading of the result.
-CHILD = textwrap.dedent("""
-    import json, resource, sys
-    limit = int(sys.argv[1]) << 20
+CHILD = memory_limit.PREAMBLE + textwrap.dedent("""
+    import json
     LOCALES = ["en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "fi", "pl", "cs",
                "sk", "hu", "ro", "bg", "el", "tr", "ru", "uk", "ja", "ko", "zh", "ar"]
 
@@ -35,26 +34,11 @@ CHILD = textwrap.dedent("""
                      for locale in LOCALES],
         "formats": {"number": {"plain": {}}}})
     from velto_core.i18n import CatalogCompiler
-    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-    try:
-        CatalogCompiler().compile(request)
-        print("result")
-    except MemoryError:
-        print("MemoryError")
+    under_limit(lambda: CatalogCompiler().compile(request))
 """)
 
 
-def compile_under(limit_mb):
-    done = subprocess.run([sys.executable, "-c", CHILD, str(limit_mb)], capture_output=True, text=True, timeout=120)
-    return done.returncode, done.stdout.strip(), done.stderr[-500:]
-
-
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="RLIMIT_AS as Linux counts it")
-@pytest.mark.skipif("san.so" in os.environ.get("LD_PRELOAD", ""),
-                    reason="a sanitizer's shadow memory does not fit under an address-space limit")
+@memory_limit.on_linux
+@memory_limit.without_sanitizer
 def test_compile_under_a_memory_limit_raises_memory_error():
-    limits = [200, 250, 300] * 3
-    with ThreadPoolExecutor(max_workers=3) as pool:
-        outcomes = list(pool.map(compile_under, limits))
-    for limit, (code, out, err) in zip(limits, outcomes):
-        assert code == 0 and out in ("MemoryError", "result"), (limit, code, out, err)
+    memory_limit.assert_result_or_memory_error(CHILD)

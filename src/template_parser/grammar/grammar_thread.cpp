@@ -5,10 +5,10 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/worker_thread.h"
 
 namespace velto::template_parser::grammar {
 
@@ -125,19 +125,24 @@ void run_grammar_side(std::string_view text, Handoff& handoff) {
 // Stops and joins the grammar's thread however the builder leaves.
 class Joiner {
  public:
-  Joiner(Handoff& handoff, std::thread& thread) : handoff_(handoff), thread_(thread) {}
+  Joiner(Handoff& handoff, platform::WorkerThread& thread) : handoff_(handoff), thread_(thread) {}
   Joiner(const Joiner&) = delete;
   Joiner& operator=(const Joiner&) = delete;
   ~Joiner() {
-    if (!thread_.joinable()) return;
+    if (joined_) return;
     handoff_.stop();
-    thread_.join();
+    thread_.wait();
   }
-  void join() { thread_.join(); }
+  // The grammar's side catches all it throws: nothing comes back here.
+  void join() {
+    thread_.wait();
+    joined_ = true;
+  }
 
  private:
   Handoff& handoff_;
-  std::thread& thread_;
+  platform::WorkerThread& thread_;
+  bool joined_ = false;
 };
 
 }  // namespace
@@ -145,12 +150,9 @@ class Joiner {
 std::optional<GrammarError> run_template_grammar_beside(std::string_view text, PairTree& pairs,
                                                         const std::function<void(PairId)>& each) {
   Handoff handoff;
-  std::thread thread;
-  try {
-    thread = std::thread(run_grammar_side, text, std::ref(handoff));
-  } catch (const std::system_error&) {
+  platform::WorkerThread thread;
+  if (!thread.start([text, &handoff] { run_grammar_side(text, handoff); }))
     return run_template_grammar(text, pairs, each);
-  }
   Joiner joiner(handoff, thread);
   Batch batch;
   while (handoff.take(batch)) {
