@@ -18,7 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECU
   -DVELTO_ONLY="template_parser;pyast;safe_eval;js;pyformat;crypto;json;template_formatter;platform;i18n;py" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" --target velto_template_formatter_tests velto_i18n_tests velto_crypto_tests \
   velto_platform_tests _core velto_dev_package
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 "$build/velto_template_formatter_tests" --gtest_brief=1
 "$build/velto_platform_tests" --gtest_brief=1
 "$build/velto_crypto_tests" --gtest_brief=1
