@@ -369,18 +369,22 @@ def test_deep_nesting_compiles_without_crashing():
     assert module.count("ComponentNode(") == depth
 
 
+def else_wrapped_divs(depth):
+    """Divs nested `depth` deep, each carrying 40 c-else attributes, each of
+    which the compiler wraps around the element once."""
+    attrs = [HtmlAttr(token("c-else"), token("c-else"), None, None, None, HtmlAttrKind.Static, [], [])] * 40
+    body = []
+    for _ in range(depth):
+        start = HtmlStartTag(token("<div>"), token("div", 1), attrs, False, [])
+        end = HtmlEndTag(token("</div>"), token("div", 2), [])
+        body = [TemplateElement.Node(Node.WithBody(start, end, Template(body, [], [], []), [], [], [], False))]
+    return body
+
+
 def test_nesting_past_the_limit_is_a_clear_error():
     # Built by hand: an element with many c-else attributes is wrapped once
     # per attribute, so a modest tree nests past the compiler's limit.
-    def element(body):
-        attrs = [HtmlAttr(token("c-else"), token("c-else"), None, None, None, HtmlAttrKind.Static, [], [])] * 40
-        start = HtmlStartTag(token("<div>"), token("div", 1), attrs, False, [])
-        end = HtmlEndTag(token("</div>"), token("div", 2), [])
-        return TemplateElement.Node(Node.WithBody(start, end, Template(body, [], [], []), [], [], [], False))
-
-    body = []
-    for _ in range(100):
-        body = [element(body)]
+    body = else_wrapped_divs(100)
     with pytest.raises(ValueError) as info:
         compile_template(Template(body, [], [], []))
     assert str(info.value) == "Compile error: Internal error: the template nests deeper than 3000 levels"
@@ -483,15 +487,7 @@ def test_expression_brackets_stay_inside_their_string(depth):
 def test_lowering_wrappers_count_toward_deep_compiles():
     # A shallow tree whose elements each carry many c-else attributes nests
     # once per attribute; it compiles off a small stack and its module runs.
-    def element(body):
-        attrs = [HtmlAttr(token("c-else"), token("c-else"), None, None, None, HtmlAttrKind.Static, [], [])] * 40
-        start = HtmlStartTag(token("<div>"), token("div", 1), attrs, False, [])
-        end = HtmlEndTag(token("</div>"), token("div", 2), [])
-        return TemplateElement.Node(Node.WithBody(start, end, Template(body, [], [], []), [], [], [], False))
-
-    body = []
-    for _ in range(60):
-        body = [element(body)]
+    body = else_wrapped_divs(60)
     results = []
     old = threading.stack_size(256 * 1024)
     try:
