@@ -105,8 +105,9 @@ class ExprFormatter {
  public:
   // One formatter serves many calls on a thread: its buffers keep their
   // capacity from one expression to the next.
-  void start(const pyast::ParsedSource& parsed) {
+  void start(const pyast::ParsedSource& parsed, bool keep_commented_pairs) {
     src_ = parsed.source;
+    keep_commented_pairs_ = keep_commented_pairs;
     toks_ = std::span<const Token>(parsed.tokens);
     doc_.clear();
     work_.clear();
@@ -477,7 +478,7 @@ class ExprFormatter {
     // Of several pairs around the node one is printed: the outermost, with
     // the comments of the others inside it, or an operand's innermost, with
     // theirs outside it.
-    const bool operand = p == Parens::Operand;
+    const bool operand = p == Parens::Operand || (keep_commented_pairs_ && inner_pair_holds_comment(inner, outer));
     const std::uint32_t open = operand ? inner : outer;
     for (std::uint32_t o = outer; operand && o != inner; o = next_significant(o)) {
       emit_comments_before(o);
@@ -529,6 +530,19 @@ class ExprFormatter {
       s.end_indent().soft().text(")").end_group();
     }
     push(s);
+  }
+
+  // Whether a comment follows the closing bracket of a pair inside the
+  // outermost of the pairs from `inner` to `outer`, on its line or on a line
+  // of its own.
+  bool inner_pair_holds_comment(std::uint32_t inner, std::uint32_t outer) const {
+    if (!has_comments_ || inner == outer) return false;
+    for (std::uint32_t c = match_[inner]; c != match_[outer];) {
+      if (!trailing_[c].empty()) return true;
+      c = next_significant(c);
+      if (!leading_[c].empty()) return true;
+    }
+    return false;
   }
 
   // The outermost of the grouping pairs nested directly around the pair
@@ -1253,6 +1267,7 @@ class ExprFormatter {
   std::span<const Token> toks_;
   Document doc_;
   bool has_comments_ = false;
+  bool keep_commented_pairs_ = false;
   std::vector<std::uint32_t> open_;
   std::vector<std::uint32_t> token_at_offset_;
   std::vector<const Expr*> walk_;
@@ -1272,7 +1287,7 @@ class ExprFormatter {
 FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptions& options) {
   FormatOutcome r;
   thread_local ExprFormatter f;
-  f.start(parsed);
+  f.start(parsed, options.keep_commented_pairs);
   Document& doc = f.doc();
   for (const Expr* stmt : parsed.statements) {
     f.statement(stmt);

@@ -17,6 +17,12 @@ struct FormatOptions {
   std::uint32_t line_width = 88;
   std::uint32_t indent_width = 2;
   std::string_view line_ending = "\n";
+  // Of several pairs of parentheses around one node the outermost is
+  // printed, and a comment after the closing bracket of an inner pair moves
+  // inside it. With this set, a node with such a comment keeps its
+  // innermost pair, and the comment stays after a closing bracket, on its
+  // line or on a line of its own.
+  bool keep_commented_pairs = false;
 };
 
 struct FormatOutcome {

@@ -521,12 +521,26 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   pyformat::FormatOutcome printed = pyformat::format_module(*module, options);
   if (!printed.ok) return refuse("Python provider failed: " + printed.error);
   PythonFormatResult r = verified_result(text, newline, printed.text, input.parsed);
+  pyformat::SameWidths same = printed.same;
+  if (!r.ok && r.refusal == kChangedPythonComments) {
+    // A comment after the expression's own parentheses, which the wrapper's
+    // pair would take inside it: laid out again keeping the inner pair, so
+    // that the comment keeps its neighbours.
+    options.keep_commented_pairs = true;
+    pyformat::FormatOutcome kept = pyformat::format_module(*module, options);
+    if (kept.ok) {
+      same.low = std::max(same.low, kept.same.low);
+      same.high = std::min(same.high, kept.same.high);
+      if (PythonFormatResult again = verified_result(text, newline, kept.text, input.parsed); again.ok)
+        r = std::move(again);
+    }
+  }
   if (width > UINT32_MAX - kPythonOffset) {
     // The line width wrapped around: this width alone.
     r.same_low = r.same_high = width;
   } else {
-    r.same_low = static_cast<std::uint32_t>(std::max<std::uint64_t>(printed.same.low, kPythonOffset) - kPythonOffset);
-    r.same_high = static_cast<std::uint32_t>(std::min<std::uint64_t>(printed.same.high, UINT32_MAX) - kPythonOffset);
+    r.same_low = static_cast<std::uint32_t>(std::max<std::uint64_t>(same.low, kPythonOffset) - kPythonOffset);
+    r.same_high = static_cast<std::uint32_t>(std::min<std::uint64_t>(same.high, UINT32_MAX) - kPythonOffset);
   }
   return r;
 }

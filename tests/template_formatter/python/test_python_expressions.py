@@ -101,6 +101,42 @@ TRAILING_COMMENT = [
 ]
 
 
+# A comment after the expression's own brackets stays after them, on its
+# line or on the next: the wrapper's brackets would take the comment inside
+# and give it new neighbours.
+COMMENT_AFTER_OWN_BRACKETS = [
+    ("{{ (a + b)  # c\n}}", "{{\n  (a + b)  # c\n}}"),
+    ("{{ (price)  # c\n}}", "{{\n  (price)  # c\n}}"),
+    ("<p>{{ (x * 2)  # double\n}}</p>", "<p>{{\n  (x * 2)  # double\n}}</p>"),
+    ("{{ ({k, price})  # c\n}}", "{{\n  ({k, price})  # c\n}}"),
+    ("{{ ((a + b))  # c\n}}", "{{\n  (a + b)  # c\n}}"),
+    ("{{ (\n a + b\n)  # c\n}}", "{{\n  (a + b)  # c\n}}"),
+    ("{{ (a + b)\n  # c\n}}", "{{\n  (a + b)\n  # c\n}}"),
+    (
+        "{{ (first_long_name_aaaaaaaaaaaaaaa + second_long_name_bbbbbbbbbbbbbbbbbbb + third_name_cccccccccccccccccc)"
+        "  # c\n}}",
+        "{{\n  (\n    first_long_name_aaaaaaaaaaaaaaa\n    + second_long_name_bbbbbbbbbbbbbbbbbbb\n"
+        "    + third_name_cccccccccccccccccc\n  )  # c\n}}",
+    ),
+    # A call's own brackets end the expression either way: the layout is the reference's.
+    ("{{ (f(x))  # c\n}}", "{{\n  f(x)  # c\n}}"),
+]
+
+
+# An assignment expression keeps the brackets it was written in: without
+# them it is no expression on its own.
+ASSIGNMENT_EXPRESSION_BRACKETS = [
+    ("{{ (w := f(x))  # c\n}}", "{{\n  (w := f(x))  # c\n}}"),
+    ("{{ ((w := f(x)))  # c\n}}", "{{\n  (w := f(x))  # c\n}}"),
+    ("{{ (w := f(x))\n  # c\n}}", "{{\n  (w := f(x))\n  # c\n}}"),
+    ("{{ (w := a\n + b)  # c\n}}", "{{\n  (w := a + b)  # c\n}}"),
+    ("{{ (w := f(x))\n}}", "{{\n  (w := f(x))\n}}"),
+    ("{{ (w := a  # c\n) }}", "{{\n  (\n    w := a  # c\n  )\n}}"),
+    # Written without them, it stays so where a comment holds on to it.
+    ("{{ w := f(x)  # c\n}}", "{{\n  w := f(x)  # c\n}}"),
+]
+
+
 # Where the reference style itself moves a comment (a trailing comma added
 # before it), the expression is refused for that.
 COMMENT_THE_REFERENCE_MOVES = [
@@ -142,7 +178,11 @@ def test_formats_as_the_reference_style_and_to_itself(text, expected):
     assert format_template(out) == out
 
 
-@pytest.mark.parametrize("text, expected", FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR + TRAILING_COMMENT)
+@pytest.mark.parametrize(
+    "text, expected",
+    FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR + TRAILING_COMMENT + COMMENT_AFTER_OWN_BRACKETS
+    + ASSIGNMENT_EXPRESSION_BRACKETS,
+)
 def test_formats_to_expected_text_that_formats_to_itself(text, expected):
     out = format_template(text)
     assert out == expected
