@@ -174,6 +174,35 @@ ContainerClass container_class(std::string_view name) {
   return ContainerClass::Inline;
 }
 
+bool style_preserves_white_space(std::string_view style) {
+  while (!style.empty()) {
+    const std::size_t end = std::min(style.find(';'), style.size());
+    const std::string_view declaration = style.substr(0, end);
+    style.remove_prefix(std::min(end + 1, style.size()));
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (!ascii::iequals(trim_ascii_space(declaration.substr(0, colon)), "white-space")) continue;
+    std::string_view value = trim_ascii_space(declaration.substr(colon + 1));
+    // A priority does not change the value.
+    if (const std::size_t bang = value.rfind('!');
+        bang != std::string_view::npos && ascii::iequals(trim_ascii_space(value.substr(bang + 1)), "important"))
+      value = trim_ascii_space(value.substr(0, bang));
+    for (std::string_view shown : {"pre", "pre-wrap", "pre-line", "break-spaces"})
+      if (ascii::iequals(value, shown)) return true;
+  }
+  return false;
+}
+
+ContainerClass container_class(const template_parser::HtmlStartTag& tag) {
+  const ContainerClass by_name = container_class(tag.name.content);
+  if (by_name == ContainerClass::Raw) return by_name;
+  for (const HtmlAttr& attr : tag.attrs)
+    if (attr.inner_value && ascii::iequals(attr.key.content, "style") &&
+        style_preserves_white_space(attr.inner_value->content))
+      return ContainerClass::Raw;
+  return by_name;
+}
+
 ElementLayout LayoutClassifier::classify_element(const TemplateElement& element,
                                                  std::optional<std::string_view> parent) {
   ElementLayout out;

@@ -302,7 +302,7 @@ class BodyProjector {
     if (b) {
       const template_parser::TokenText& name = b->start_tag.name.content;
       auto inner = body(b->body.elements, b->start_tag.token.end_index, b->end_tag.token.start_index,
-                        container_class(name), std::string_view(name), in_raw);
+                        container_class(b->start_tag), std::string_view(name), in_raw);
       if (!inner.ok()) return std::move(inner.error());
       out.body = std::move(inner.value());
     }

@@ -30,12 +30,6 @@ constexpr std::array<std::string_view, 17> kJavaScriptTypes = {
     "application/x-javascript",
 };
 
-std::string_view trim_ascii(std::string_view s) {
-  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool is_javascript_essence(std::string_view value) {
   for (std::string_view t : kJavaScriptTypes)
     if (ascii::iequals(value, t)) return true;
@@ -66,7 +60,7 @@ std::optional<std::pair<EmbeddedTag, EmbeddedLanguage>> is_javascript_type(
   if (!type) return std::pair{tag, fallback};
   if (type->kind != template_parser::HtmlAttrKind::Static) return std::pair{tag, EmbeddedLanguage::Unsupported};
   if (!type->inner_value) return std::pair{tag, fallback};
-  const std::string_view value = trim_ascii(type->inner_value->content);
+  const std::string_view value = trim_ascii_space(type->inner_value->content);
   if (value.empty()) return std::pair{tag, fallback};
   if (tag == EmbeddedTag::Style)
     return std::pair{tag, ascii::iequals(value, "text/css") ? EmbeddedLanguage::Css : EmbeddedLanguage::Unsupported};

@@ -52,7 +52,15 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
   std::vector<SourceEdit> edits;
   for (const auto& b : plan.line_breaks) {
     std::string replacement(b.keeps_break ? std::string_view() : newline);
-    replacement.append(b.indent, ' ');
+    if (b.indentation_from == kNoIndentation) {
+      replacement.append(b.indent, ' ');
+    } else {
+      const std::string_view copied =
+          b.indentation_from <= text.size() ? text.substr(b.indentation_from, b.indent) : std::string_view();
+      if (copied.size() != b.indent || !is_indentation(copied))
+        return source_invariant_error(b.start, b.end, "copied indentation is not white space of the source");
+      replacement.append(copied);
+    }
     if (auto st = push_source_edit(text, cover, edits, b.start, b.end, replacement)) return std::move(*st);
   }
   for (const auto& r : plan.expression_rewrites)

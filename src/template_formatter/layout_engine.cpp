@@ -48,13 +48,14 @@ bool is_blank_text(const TemplateElement& element) {
 bool is_block(LayoutClass c) { return c == LayoutClass::Block; }
 
 // WalkInputs::flags.
-constexpr std::uint8_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8,
-                       kNewlineCr = 16, kNewlineLf = 32, kNoRoomInside = 64;
+constexpr std::uint16_t kLayoutEnabled = 1, kExpressionsEnabled = 2, kLayoutInside = 4, kExpressionWalk = 8,
+                        kNewlineCr = 16, kNewlineLf = 32, kNoRoomInside = 64, kBeginsLine = 128,
+                        kKeepsIndentation = 256;
 
 // Rewrites bake the document's newline into their text, and a pass can
 // change which newline comes first.
-std::uint8_t newline_flags(std::string_view newline) {
-  std::uint8_t flags = 0;
+std::uint16_t newline_flags(std::string_view newline) {
+  std::uint16_t flags = 0;
   if (newline.find('\r') != std::string_view::npos) flags |= kNewlineCr;
   if (newline.find('\n') != std::string_view::npos) flags |= kNewlineLf;
   return flags;
@@ -79,6 +80,10 @@ struct Placement {
   std::ptrdiff_t shift = 0;  // its indent minus its column: how far its start tag moves
   bool layout_inside = true;
   bool room_inside = true;  // see ParentInfo
+  // Whether its start tag begins its line, and where that line's
+  // indentation begins when it stays as written.
+  bool begins_line = false;
+  std::uint64_t kept_indentation = kNoIndentation;
 };
 
 // How far the lines an item begins and ends on move, where this body decides
@@ -239,6 +244,7 @@ class BodyWalk {
   }
 
   FormatStatus plan_gaps(const std::vector<ElementLayout>& layouts);
+  FormatStatus align_end_tag(Span body_span);
   FormatResult<bool> move_lines(Span span, std::ptrdiff_t shift, std::vector<LineBreak>& out,
                                 std::ptrdiff_t& last_delta);
   FormatResult<std::optional<std::ptrdiff_t>> shift_lines(Span span);
@@ -410,7 +416,7 @@ FormatResult<bool> BodyWalk::run(bool inherited) {
 // whether its own body may be laid out.
 FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
   const Span body_span{ctx_.base + lo_, ctx_.base + hi_};
-  const ContainerClass container = parent_ ? container_class(parent_->name) : ContainerClass::TopLevel;
+  const ContainerClass container = parent_ ? parent_->container : ContainerClass::TopLevel;
   const ProtectedCover& cover = run_.cover;
 
   bool layout_allowed = ctx_.layout_enabled && (!parent_ || parent_->room_inside);
@@ -472,6 +478,7 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
       const std::size_t indent = k == n ? closing_indent : child_indent;
       if (auto st = run_.charge(run_.newline.size() + indent)) return st;
       pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
+      if (k == n && parent_ && parent_->aligns_end_tag) pending_breaks_.back().indentation_from = parent_->indentation;
       gaps[k].broke = true;
       if (k == n) break;
       if (auto column = source_column(*ctx_.document, gap.end); column.ok())
@@ -500,6 +507,28 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
         placement_[static_cast<std::size_t>(item.element)].layout_inside = false;
     }
   }
+  if (parent_ && parent_->aligns_end_tag && !gaps[n].broke) return align_end_tag(body_span);
+  return std::nullopt;
+}
+
+// The indentation of the end tag's line, when the end tag begins it, becomes
+// its start tag's: the same characters where those stay as written, else
+// spaces to its column. It replaces the move planned for that line, the
+// body's last.
+FormatStatus BodyWalk::align_end_tag(Span body_span) {
+  const std::string_view text = ctx_.document->text();
+  const std::uint64_t line = ctx_.document->line_start_of(body_span.end);
+  if (line <= body_span.start || !is_indentation(text.substr(line, body_span.end - line))) return std::nullopt;
+  if (!pending_breaks_.empty() && pending_breaks_.back().start == line && pending_breaks_.back().end == body_span.end)
+    pending_breaks_.pop_back();
+  const LineBreak aligned{line, body_span.end, parent_->indent, true, parent_->indentation};
+  const std::string_view now = text.substr(line, body_span.end - line);
+  if (aligned.indentation_from != kNoIndentation
+          ? now == text.substr(aligned.indentation_from, aligned.indent)
+          : now.size() == aligned.indent && now.find('\t') == std::string_view::npos)
+    return std::nullopt;
+  if (auto st = run_.charge(aligned.indent)) return st;
+  pending_breaks_.push_back(aligned);
   return std::nullopt;
 }
 
@@ -521,6 +550,15 @@ void BodyWalk::place_node(std::size_t i, std::size_t k, const LineState& line) {
   }
   if (column.ok())
     place.shift = static_cast<std::ptrdiff_t>(place.indent) - static_cast<std::ptrdiff_t>(column.value());
+  place.begins_line = broke && !ctx_.in_attribute_value;
+  place.kept_indentation = kNoIndentation;
+  if (!given && !broke && !ctx_.in_attribute_value && column.ok()) {
+    const std::uint64_t line = ctx_.document->line_start_of(spans_[i].start);
+    if (is_indentation(ctx_.document->text().substr(line, spans_[i].start - line))) {
+      place.begins_line = true;
+      if (place.shift == 0) place.kept_indentation = line;
+    }
+  }
   // Its shift moves its own lines and the line it ends on, if it spans lines.
   const WalkTrail::Lines lines = lines_of(spans_[i]);
   if ((!given && !broke) || lines.first != lines.last) read_column(spans_[i].start);
@@ -600,7 +638,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   // Its rewrite depends on its bytes, where its tag goes and the width left.
   WalkTrail* trail = in_document_tree() ? &run_.memo->trail() : nullptr;
   const WalkInputs inputs{used, suffix.value(), 0,
-                          static_cast<std::uint8_t>(kExpressionWalk | newline_flags(run_.newline))};
+                          static_cast<std::uint16_t>(kExpressionWalk | newline_flags(run_.newline))};
   if (trail && run_.memo->replaying())
     if (const WalkTrail::Entry* entry = trail->taken(span, inputs))
       return replay_walk(*trail, *entry, span, inputs, true);
@@ -660,11 +698,13 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
   auto column = source_column(*ctx_.document, span.start);
   auto tail = expression_suffix_width(*ctx_.document, span.end);
   if (!column.ok() || !tail.ok()) return std::nullopt;
-  std::uint8_t flags = newline_flags(run_.newline);
+  std::uint16_t flags = newline_flags(run_.newline);
   if (ctx_.layout_enabled) flags |= kLayoutEnabled;
   if (ctx_.expressions_enabled) flags |= kExpressionsEnabled;
   if (placement_[index].layout_inside) flags |= kLayoutInside;
   if (!placement_[index].room_inside) flags |= kNoRoomInside;
+  if (placement_[index].begins_line) flags |= kBeginsLine;
+  if (placement_[index].kept_indentation != kNoIndentation) flags |= kKeepsIndentation;
   return WalkInputs{column.value(), tail.value(), placement_[index].indent, flags};
 }
 
@@ -840,7 +880,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     run_.plan.embedded_regions.push_back(
         EmbeddedRegion{body_start, body_end, indent, region->second, region->first, has_expression});
   }
-  const bool raw = container_class(name) == ContainerClass::Raw;
+  const ContainerClass container = container_class(tag);
+  const bool raw = container == ContainerClass::Raw;
   if (raw) {
     if (!is_valid_slice(*ctx_.document, body_start, body_end))
       return source_invariant_error(body_start, body_end, "verbatim body is not valid UTF-8 source");
@@ -858,8 +899,12 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     child.line_shift = placement_[index].shift;
     child.shift_anchor = tag_span.start;
   }
+  // An end tag that begins its line then stands where its start tag does.
+  const bool aligns_end_tag = !raw && placement_[index].begins_line;
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
-                             ParentInfo{name, indent, placement_[index].room_inside}, enabled_[index], 0);
+                             ParentInfo{name, indent, placement_[index].room_inside, container, aligns_end_tag,
+                                        placement_[index].kept_indentation},
+                             enabled_[index], 0);
   if (!final_state.ok()) return std::move(final_state.error());
   return suppress_end_tag(end_tag, ctx_.base, final_state.value(), run_.protector);
 }
@@ -967,7 +1012,7 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
       return st;
     const auto* with_body = std::get_if<NodeWithBody>(&node.v);
     if (!with_body) continue;
-    if (container_class(tag.name.content) == ContainerClass::Raw &&
+    if (container_class(tag) == ContainerClass::Raw &&
         !is_valid_slice(document, tag_span.end, with_body->end_tag.token.start_index))
       return source_invariant_error(tag_span.end, with_body->end_tag.token.start_index,
                                     "verbatim body is not valid UTF-8 source");

@@ -53,6 +53,12 @@ struct ParentInfo {
   // False for an element that stands at its own column too far right for
   // its children to be laid out in lines of their own.
   bool room_inside = true;
+  ContainerClass container = ContainerClass::Inline;  // of its body
+  // Whether its end tag, when it begins its line, stands where its start tag
+  // does; and the start of the start tag's indentation when that stays as
+  // written (the end tag then copies it).
+  bool aligns_end_tag = false;
+  std::uint64_t indentation = kNoIndentation;
 };
 
 struct WalkScratch;

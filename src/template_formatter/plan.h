@@ -26,14 +26,19 @@ inline constexpr std::size_t kNarrowestWidth = 10;
 // the expression itself asks for it.
 inline constexpr std::size_t kUnboundedWidth = std::numeric_limits<std::uint32_t>::max() - 2;
 
+inline constexpr std::uint64_t kNoIndentation = std::numeric_limits<std::uint64_t>::max();
+
 // The white space from `start` to `end` becomes the document's line break
 // followed by `indent` spaces; or, when it is the indentation of a line
-// whose break stays (`keeps_break`), `indent` spaces alone.
+// whose break stays (`keeps_break`), `indent` spaces alone. With
+// `indentation_from`, the indentation is instead the `indent` bytes of the
+// text there: a start tag's own, which its end tag copies.
 struct LineBreak {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   std::size_t indent = 0;
   bool keeps_break = false;
+  std::uint64_t indentation_from = kNoIndentation;
 };
 
 struct ExpressionRewrite {

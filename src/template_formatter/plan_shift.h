@@ -34,6 +34,7 @@ inline void shift(StartTagLayout& t, std::uint64_t by) {
 inline void shift(LineBreak& b, std::uint64_t by) {
   b.start += by;
   b.end += by;
+  if (b.indentation_from != kNoIndentation) b.indentation_from += by;
 }
 inline void shift(ExpressionRewrite& r, std::uint64_t by) {
   r.start += by;

@@ -16,7 +16,7 @@ auto fields(const StartTagItem& i) {
   return std::tuple(i.is_comment, i.has_value, i.unquoted_value, fields(i.value), fields(i.attribute), fields(i.key),
                     i.chars, i.key_chars, i.value_chars, i.line_break, i.key_or_value_break);
 }
-auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent, b.keeps_break); }
+auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent, b.keeps_break, b.indentation_from); }
 auto fields(const ExpressionRewrite& r) { return std::tuple(r.start, r.end, std::string_view(r.text)); }
 auto fields(const EmbeddedRegion& r) {
   return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child);

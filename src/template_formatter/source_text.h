@@ -17,6 +17,12 @@ namespace velto::template_formatter {
 // Tab, line feed, form feed, carriage return and space.
 constexpr bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool is_ascii_blank(std::string_view text);  // true for the empty text
+// `text` without ASCII white space at either end.
+constexpr std::string_view trim_ascii_space(std::string_view text) {
+  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 bool contains_line_break(std::string_view text);
 
 // The run of spaces and tabs that follows a line break: the indentation of
@@ -35,6 +41,8 @@ void for_each_indent_run(std::string_view text, F&& f) {
     f(IndentRun{start, i, i < text.size() && (text[i] == '\r' || text[i] == '\n')});
   }
 }
+// Whether `text` is spaces and tabs only (true for the empty text).
+constexpr bool is_indentation(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 // `text` without its indentation runs.
 std::string without_indentation(std::string_view text);
 // A text element that is a whole `<!-- ... -->` comment.

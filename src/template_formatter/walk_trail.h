@@ -41,10 +41,10 @@ class EditShift {
 // What a walk of an item read besides its own bytes. Equal inputs and equal
 // bytes give an equal walk.
 struct WalkInputs {
-  std::size_t column = 0;  // of the first byte (for an expression: the column its tag is placed at)
-  std::size_t tail = 0;    // width left on the last line after it
-  std::size_t indent = 0;  // the element's placement
-  std::uint8_t flags = 0;  // layout and expressions enabled, layout inside, newline style, ...
+  std::size_t column = 0;   // of the first byte (for an expression: the column its tag is placed at)
+  std::size_t tail = 0;     // width left on the last line after it
+  std::size_t indent = 0;   // the element's placement
+  std::uint16_t flags = 0;  // layout and expressions enabled, layout inside, newline style, start tag on its line, ...
   friend bool operator==(const WalkInputs&, const WalkInputs&) = default;
 };
 

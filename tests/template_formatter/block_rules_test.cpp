@@ -84,5 +84,44 @@ TEST(BlockRules, NamesAtTheEdgesOfTheTagLists) {
   EXPECT_FALSE(is_block_level_tag(""));
 }
 
+// A style that shows white space as written makes the body raw, whatever the
+// name; the declaration is found among others, in any case and spacing.
+TEST(BlockRules, StylesThatShowWhiteSpaceAsWritten) {
+  const std::pair<const char*, bool> styles[] = {
+      {"white-space: pre", true},
+      {"white-space:pre-wrap", true},
+      {"  WHITE-SPACE\t:\nPre-Line ;", true},
+      {"color: red;white-space: break-spaces", true},
+      {"white-space: pre !important", true},
+      {"white-space: pre!IMPORTANT;", true},
+      {";;white-space: pre;;", true},
+      {"white-space: normal; white-space: pre", true},
+      {"white-space: normal", false},
+      {"white-space: nowrap", false},
+      {"white-space: pre wrap", false},
+      {"white-space: pre !importantx", false},
+      {"white-space pre", false},
+      {"-white-space: pre", false},
+      {"color: pre", false},
+      {"", false},
+  };
+  for (const auto& [style, shown] : styles) EXPECT_EQ(style_preserves_white_space(style), shown) << style;
+
+  const std::pair<const char*, ContainerClass> tags[] = {
+      {"<span style=\"white-space: pre\"></span>", ContainerClass::Raw},
+      {"<div STYLE=\"white-space: pre-wrap\"></div>", ContainerClass::Raw},
+      {"<c-card style=\"white-space: pre\"></c-card>", ContainerClass::Raw},
+      {"<div style=\"white-space: nowrap\"></div>", ContainerClass::Block},
+      {"<span data-style=\"white-space: pre\"></span>", ContainerClass::Inline},
+      {"<span style></span>", ContainerClass::Inline},
+      {"<pre style=\"white-space: normal\"></pre>", ContainerClass::Raw},
+  };
+  for (const auto& [text, expected] : tags) {
+    auto parsed = template_parser::parse_template(text);
+    ASSERT_TRUE(parsed.ok()) << text;
+    EXPECT_EQ(container_class(parsed.value().elements.at(0).node()->start_tag()), expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace velto::template_formatter

@@ -178,7 +178,7 @@ TEST(DocumentProjection, IndentationInBodiesLeftAsWrittenIsFree) {
   expect_same({moved, "<div>\n<section>\n<c-card/>\nHello <b>you</b>\nthere\n</section>\n</div>\n",
                "<div>\n    <section>\n\t\t  <c-card/>\n        Hello <b>you</b>\n\tthere\n    </section>\n</div>\n"});
   // Any other edit inside such a body is a change.
-  for (const std::string& other :
+  for (const char* other :
        {"<div>\n  <section>\n    <c-card/>\n    Hello <b>you</b>  there\n  </section>\n</div>\n",
         "<div>\n  <section>    <c-card/>\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",
         "<div>\n  <section>\n    <c-card/>\n\n    Hello <b>you</b>\n  there\n  </section>\n</div>\n",

@@ -76,10 +76,10 @@ TEST(FormatDriver, ContractStageShowsBothProjections) {
 TEST(FormatDriver, ContractStageLetsABodyLeftAsWrittenOnlyMoveItsLines) {
   const std::string in = "<div>\n<section>\n<c-card/>\n  text\n</section>\n</div>\n";
   EXPECT_FALSE(check_layout_contract(in, "<div>\n  <section>\n  <c-card/>\n    text\n  </section>\n</div>\n"));
-  for (const std::string& out : {"<div>\n  <section>\n  <c-card/> text\n  </section>\n</div>\n",
-                                 "<div>\n  <section>\n  <c-card/>\n\n    text\n  </section>\n</div>\n",
-                                 "<div>\n  <section>\n  <c-card/>\n    text \n  </section>\n</div>\n",
-                                 "<div>\n  <section>\n  <c-card/>\r\n    text\n  </section>\n</div>\n"})
+  for (const char* out : {"<div>\n  <section>\n  <c-card/> text\n  </section>\n</div>\n",
+                          "<div>\n  <section>\n  <c-card/>\n\n    text\n  </section>\n</div>\n",
+                          "<div>\n  <section>\n  <c-card/>\n    text \n  </section>\n</div>\n",
+                          "<div>\n  <section>\n  <c-card/>\r\n    text\n  </section>\n</div>\n"})
     EXPECT_TRUE(check_layout_contract(in, out).has_value()) << out;
 }
 

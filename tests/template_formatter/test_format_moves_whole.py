@@ -1,11 +1,12 @@
 """An element whose body the layout leaves as written (a body holding a
 component, a c-if without c-else, text or an expression) moves as a whole:
 every line that begins in that body moves as far as its start tag, never
-left of column 0, so its end tag stays under its start tag. Raw elements,
-comments and expressions keep their lines. Checked as properties over a
-table of component templates, by a few exact outputs, and by rendering
-random component pages before and after formatting with the example
-runtime."""
+left of column 0; an end tag that begins its line stands at its start tag's
+column when that tag begins its line too, with the same indentation
+characters. Raw elements, comments and expressions keep their lines.
+Checked as properties over a table of component templates, by a few exact
+outputs, and by rendering random component pages before and after
+formatting with the example runtime."""
 
 import importlib.util
 import os
@@ -171,14 +172,79 @@ def test_an_element_left_as_written_moves_as_a_whole(name):
      "<div>\n  <section>\n  <c-a>\n    x\n  </c-a><c-b>\n   y\n  </c-b>\n  </section>\n</div>\n"),
     ("<div>\n<section>\n<c-a/><pre>\nx\n</pre><c-b>\n  y\n</c-b>\n</section>\n</div>\n",
      "<div>\n  <section>\n  <c-a/><pre>\nx\n</pre><c-b>\n  y\n</c-b>\n  </section>\n</div>\n"),
-    # Lines never move left of column 0; raw bodies, comments and expressions keep theirs.
-    ("<div><section>\n  <c-card/>\n</section></div>\n", "<div>\n  <section>\n<c-card/>\n</section>\n</div>\n"),
+    # Lines never move left of column 0, but an end tag stands where its start tag does;
+    # raw bodies, comments and expressions keep their lines.
+    ("<div><section>\n  <c-card/>\n</section></div>\n", "<div>\n  <section>\n<c-card/>\n  </section>\n</div>\n"),
     ("<div>\n<section>\n<c-card/>\n<pre>\n  x\n</pre>\n<!-- a\n b -->\n{{ [\n1] }}\n</section>\n</div>\n",
      "<div>\n  <section>\n  <c-card/>\n  <pre>\n  x\n</pre>\n  <!-- a\n b -->\n  {{\n    [1]\n  }}\n  </section>\n"
          "</div>\n"),
 ])
 def test_exact_outputs(text, expected):
     assert format_template(text) == expected
+
+
+# An element whose style shows white space as written keeps its body as a
+# pre element does: every byte, neither laid out nor moved, its expressions
+# as written. Any other style, or the same words elsewhere, moves it.
+STYLES = [
+    ('style="white-space: pre"', True),
+    ('style="color: red; WHITE-SPACE :Pre-Wrap ; margin: 0"', True),
+    ('STYLE="white-space:pre-line"', True),
+    ("style='white-space: break-spaces !important'", True),
+    ('style="white-space: nowrap"', False),
+    ('style="white-space: prewrap"', False),
+    ('style="x-white-space: pre"', False),
+    ('data-style="white-space: pre"', False),
+    ('title="white-space: pre"', False),
+]
+
+
+@pytest.mark.parametrize("attribute, kept", STYLES)
+def test_a_style_that_shows_white_space_keeps_the_body(attribute, kept):
+    text = f"<section>\n<p>\n<span {attribute}>{{{{ a+b }}}}\n  line 2</span>\n</p>\n</section>\n"
+    body = "{{ a+b }}\n  line 2" if kept else "{{ a + b }}\n    line 2"
+    assert format_template(text) == f"<section>\n  <p>\n  <span {attribute}>{body}</span>\n  </p>\n</section>\n"
+
+
+@pytest.mark.parametrize("text, expected", [
+    ('<section>\n<p>\n<span style="white-space: pre">line 1\n  line 2</span>\n</p>\n</section>\n',
+     '<section>\n  <p>\n  <span style="white-space: pre">line 1\n  line 2</span>\n  </p>\n</section>\n'),
+    # A block element so styled is placed, its body is not laid out.
+    ('<div>\n<section style="white-space: pre"><p>a</p><p>b</p>\n  </section>\n</div>\n',
+     '<div>\n  <section style="white-space: pre"><p>a</p><p>b</p>\n  </section>\n</div>\n'),
+    # A component's body is not seen as preformatted; a suppression comment keeps it.
+    ("<section>\n<p>\n<c-code>line 1\n  line 2</c-code>\n</p>\n</section>\n",
+     "<section>\n  <p>\n  <c-code>line 1\n    line 2</c-code>\n  </p>\n</section>\n"),
+    ("<section>\n<p>\n{# fmt: skip #}\n<c-code>line 1\n  line 2</c-code>\n</p>\n</section>\n",
+     "<section>\n  <p>\n  {# fmt: skip #}\n<c-code>line 1\n  line 2</c-code>\n  </p>\n</section>\n"),
+])
+def test_preformatted_bodies(text, expected):
+    out = format_template(text)
+    assert out == expected
+    assert format_template(out) == out
+
+
+# An end tag that begins its line stands at its start tag's column, with the
+# start tag's indentation characters: spaces where the start tag moved, its
+# own tabs where it stayed. A tab counts one column.
+@pytest.mark.parametrize("text, expected", [
+    ("<section>\n\t\t<p>\n\t\tHello\n\t\t</p>\n</section>\n",
+     "<section>\n  <p>\n\t\tHello\n  </p>\n</section>\n"),
+    ("<div>\r\n\t\t<p>\r\n\t\tHello\r\n\t\t</p>\r\n</div>\r\n", "<div>\r\n  <p>\r\n\t\tHello\r\n  </p>\r\n</div>\r\n"),
+    ("<c-x>\n\t<p>\n\tHello\n  </p>\n</c-x>\n", "<c-x>\n\t<p>\n\tHello\n\t</p>\n</c-x>\n"),
+    ("<c-card>\n \t<p>\n\tx\n\t</p>\n</c-card>\n", "<c-card>\n \t<p>\n\tx\n \t</p>\n</c-card>\n"),
+    ("<div>\n\t<c-card>\n\t\ttext\n\t\t</c-card>\n</div>\n", "<div>\n\t<c-card>\n\t\ttext\n\t</c-card>\n</div>\n"),
+    ('<div>\n  <c-if cond="a">\n\t\t<p>x</p>\n\t</c-if>\n</div>\n', '<div>\n  <c-if cond="a">\n\t\t<p>x</p>\n  </c-if>\n</div>\n'),
+    # A laid-out body closes at its start tag's indentation too.
+    ("<c-x>\n\t<div><p>a</p></div>\n</c-x>\n", "<c-x>\n\t<div>\n   <p>a</p>\n\t</div>\n</c-x>\n"),
+    # Raw bodies and templates in attribute values keep their lines.
+    ("<div>\n\t<pre>\n  x\n    </pre>\n</div>\n", "<div>\n  <pre>\n  x\n    </pre>\n</div>\n"),
+    ('<div c-x="<> <p>\n\ta\n  </p> </>"></div>\n', '<div\n  c-x="<>\n    <p>\n\ta\n  </p>\n  </>"\n></div>\n'),
+])
+def test_end_tag_indentation(text, expected):
+    out = format_template(text)
+    assert out == expected
+    assert format_template(out) == out
 
 
 # -- rendering before and after ------------------------------------------
