@@ -350,6 +350,89 @@ TEST(RememberingProvider, FindsEveryTextItRemembers) {
   }
 }
 
+// Clauses with conditions, several targets or an iterable that is no
+// plain path are read without the sandbox when they are simple; whatever
+// road a clause takes, its targets, reads and refusals are the sandbox's.
+TEST(PythonLoopClauses, SimpleClausesReadAsTheSandboxDoes) {
+  const std::string long_path = "a in y" + [] {
+    std::string links;
+    for (int i = 0; i < 120; ++i) links += ".b";
+    return links;
+  }();
+  const std::string cases[] = {
+      // Read without the sandbox.
+      "x in xs if x",
+      "r in rows if r.visible and r.id > 3",
+      "a, b in pairs if a if b",
+      "a,b in pairs",
+      "k, v in d.items()",
+      "x in xs if x if x.y if not z",
+      "x in f(a, key='if') if x in ys",
+      "x in xs if(x)",
+      "x in [a if b else c] if {'if': x}[x]",
+      "x in xs if y == \"if\" or x < 'a'",
+      "x in None",
+      "x in not a if -x",
+      "  item  in  items_3  if  item . ok  ",
+      "x in xs if x" + long_path.substr(4),
+      "match, case in xs if _",
+      "a, a in xs if a",
+      "x in x if x",
+      // ... and near misses, which the sandbox answers.
+      "x in xs if",
+      "x in xs if x else y",
+      "x in xs if a if",
+      "x in if x",
+      "x in xs if (x",
+      "x in xs if x)",
+      "x in xs) if (x",
+      "x in xs if 'x",
+      "x in a, b if x",
+      "x in xs if x for y in x",
+      "x in xs if (y := x)",
+      "x in xs if x # if y",
+      "x in xs if x\n",
+      "x in xs\nif x",
+      "x in xs if\tx",
+      "x in xs if 1if x",
+      "x in xs if lambda: 1",
+      "x in xs if x.if",
+      "x in xs if f'{x}'",
+      "x in xs if \"a\\\"b\"",
+      "x, in xs if x",
+      "x ,y in xs if y",
+      "call in xs if call",
+      "x, format in xs if x",
+      "None in xs if x",
+      "x in xs async for y in x",
+      "x in xs if caf\xC3\xA9",
+      "\xC3\xA9 in xs if \xC3\xA9",
+      "a in y" + long_path.substr(6) + long_path.substr(6) + " if a",
+  };
+  for (const std::string& each : cases) {
+    SCOPED_TRACE(each);
+    const TokenText asked(each);
+    auto want = python_sandbox_loop_clause_in(asked);
+    auto got = python_extract_loop_variables_in(asked);
+    ASSERT_EQ(got.ok(), want.ok()) << (want.ok() ? got.error().text : want.error().text);
+    if (!want.ok()) {
+      EXPECT_EQ(got.error().text, want.error().text);
+      EXPECT_EQ(got.error().at.has_value(), want.error().at.has_value());
+      continue;
+    }
+    EXPECT_EQ(got.value().variables, want.value().variables);
+    EXPECT_EQ(got.value().used_variables, want.value().used_variables);
+    for (const Token& t : got.value().used_variables) {
+      EXPECT_EQ(t.line_col, line_col_at(each, t.start_index));
+    }
+  }
+  // The common forms are the simple road's.
+  for (const char* each :
+       {"x in xs if x", "r in rows if r.visible and r.id > 3", "a, b in pairs if a if b", "k, v in d.items()"}) {
+    EXPECT_TRUE(python_simple_loop_clause_in(TokenText(each)).has_value()) << each;
+  }
+}
+
 TEST(PythonLoopClauses, LineColumnOfAnOffset) {
   EXPECT_EQ(line_col_at("ab\ncd", 4), (LineCol{2, 2}));
   EXPECT_EQ(line_col_at("a\rb", 2), (LineCol{1, 3}));

@@ -1,11 +1,14 @@
 """Inputs that once took quadratic time or memory: a <c-fill> data binding
-with many fields, and deep nests whose every level reads many names. Each
+with many fields, deep nests whose every level reads many names, and many
+rows of loops with a filter. Each
 runs at n and 4n and checks the result only; bench/growth_bench.py prints
 the timings and memory."""
 
+import re
+
 import pytest
 
-from velto_core.template_parser import compile_template, parse_template
+from velto_core.template_parser import HtmlAttrKind, compile_template, parse_template
 
 
 @pytest.mark.parametrize("n", [5_000, 20_000])
@@ -84,6 +87,41 @@ def test_many_reads_and_loop_targets_keep_their_positions(n):
     assert [t.content for t in loop.introduced_variables] == names
     assert loop.introduced_variables[-1].line_col == (n, 5)
     assert [t.content for t in loop.used_variables] == ["xs0"]
+
+
+FILTERED_ROWS = [
+    ('<li c-for="x in xs if x">x</li>', ["x"], ["xs"]),
+    ('<tr c-for="r in rows if r.visible and r.id > limit"><td>r</td></tr>', ["r"], ["rows", "limit"]),
+    ('<li c-for="a, b in pairs if a if b">a</li>', ["a", "b"], ["pairs"]),
+    ('<li c-for="k, v in d.items() if k in allowed # note\n">{{ v }}</li>', ["k", "v"], ["d", "allowed"]),
+]
+
+
+@pytest.mark.parametrize("n", [2_000, 8_000])
+@pytest.mark.parametrize("row,targets,reads", FILTERED_ROWS)
+def test_many_filtered_loop_rows(n, row, targets, reads):
+    """A filtered clause is no expression but a loop clause: each row's
+    reads and targets stand at their places, however far down; a clause
+    that is neither fails with the expression's error at its place."""
+    source = (row + "\n") * n
+    t = parse_template(source)
+    last = t.elements[2 * (n - 1)]._0
+    first_line = 1 + row.count("\n")
+    at = (n - 1) * (len(row) + 1)
+    attr = last.start_tag.attrs[0]
+    assert attr.kind == HtmlAttrKind.Expression
+    assert [v.content for v in last.introduced_variables] == targets
+    assert [v.content for v in attr.used_variables] == reads
+    for token in [*last.introduced_variables, *attr.used_variables]:
+        column = re.search(rf"\b{token.content}\b", row[row.index('"'):]).start() + row.index('"')
+        assert (token.start_index, token.line_col) == (at + column, (first_line * (n - 1) + 1, column + 1))
+    assert [c.value.content for c in attr.comments] == ([" note"] if "#" in row else [])
+    broken = source + '<li c-for="x in xs if">x</li>'
+    with pytest.raises(SyntaxError) as info:
+        parse_template(broken)
+    d = info.value.diagnostic
+    assert (d.start_index, d.start_line, d.start_column) == (len(source) + 11, first_line * n + 1, 12)
+    assert str(info.value).endswith("= Failed to parse expression: Parse error: invalid syntax at byte range 11..12")
 
 
 @pytest.mark.parametrize("depth", [250, 999])

@@ -497,28 +497,100 @@ class SimpleExpression {
   std::size_t line_start_ = 0;
 };
 
-// The most common clause, `name in path` with a dotted path of ASCII
-// identifiers: one target and the path's first name, read without parsing
+// The reads of `part`, bytes [begin, end) of `each`, when it is a simple
+// expression (see SimpleExpression) on the clause's one line, as tokens of
+// `each`; those named like a target in `bound` (when given) are left out.
+bool simple_clause_part(std::string_view each, std::size_t begin, std::size_t end, const TokenText* base,
+                        const std::vector<Token>* bound, std::vector<Token>& out) {
+  ParsedExpression part;
+  if (!SimpleExpression(each.substr(begin, end - begin), base, part).read()) return false;
+  for (Token& read : part.used_variables) {
+    if (bound && std::any_of(bound->begin(), bound->end(), [&](const Token& t) { return t.content == read.content; }))
+      continue;
+    read.start_index += begin;
+    read.end_index += begin;
+    read.line_col.column += begin;
+    out.push_back(std::move(read));
+  }
+  return true;
+}
+
+// `iterable [if condition ...]` from `i` on: the reads of the iterable,
+// then those of each condition that the targets leave free, the clause
+// split where an `if` stands outside brackets and strings. False for
+// anything else.
+bool simple_clause_rest(std::string_view each, std::size_t i, const TokenText* base, LoopVariables& out) {
+  // One line of printable ASCII without comments: a column is a byte count.
+  for (char c : each)
+    if (c < ' ' || c > '~' || c == '\\' || c == '#') return false;
+  const std::size_t n = each.size();
+  const std::size_t i_rest = i;
+  std::size_t part_begin = i;
+  std::size_t depth = 0;
+  while (i < n) {
+    const char c = each[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = each.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth == 0) return false;
+      --depth;
+      ++i;
+    } else if (is_identifier_char(c)) {
+      const std::size_t word = i;
+      while (i < n && is_identifier_char(each[i])) ++i;
+      if (depth == 0 && each.substr(word, i - word) == "if") {
+        if (!simple_clause_part(each, part_begin, word, base, part_begin == i_rest ? nullptr : &out.variables,
+                                out.used_variables))
+          return false;
+        part_begin = i;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return depth == 0 && simple_clause_part(each, part_begin, n, base, part_begin == i_rest ? nullptr : &out.variables,
+                                          out.used_variables);
+}
+
+// The most common clauses: `name in path` with a dotted path of ASCII
+// identifiers, and `name, name in iterable if condition ...` with simple
+// expressions on one line: the targets and the reads, read without parsing
 // the generator the clause stands for. Anything else answers nullopt.
 std::optional<LoopVariables> simple_loop_clause(std::string_view each, const TokenText* base) {
   const std::size_t n = each.size();
-  std::size_t i = 0;
-  while (i < n && each[i] == ' ') ++i;
-  const std::size_t target_begin = i;
-  if (i >= n || !is_identifier_start(each[i])) return std::nullopt;
-  while (i < n && is_identifier_char(each[i])) ++i;
-  const std::size_t target_end = i;
-  const std::string_view target = each.substr(target_begin, target_end - target_begin);
-  // A keyword, or a name the sandbox refuses to bind, is the sandbox parse's to answer.
-  if (pyast::is_python_keyword(target) || safe_eval::is_sandbox_name(target)) return std::nullopt;
-  while (i < n && each[i] == ' ') ++i;
-  if (i == target_end || each.substr(i, 3) != "in ") return std::nullopt;
-  i += 2;
-  auto root = simple_path_root(each.substr(i));
-  if (!root) return std::nullopt;
   LoopVariables out;
-  out.variables.push_back(first_line_token(each, target_begin, target_end, base));
-  out.used_variables.push_back(first_line_token(each, i + root->first, i + root->second, base));
+  std::size_t i = 0;
+  for (;;) {
+    while (i < n && each[i] == ' ') ++i;
+    const std::size_t target_begin = i;
+    if (i >= n || !is_identifier_start(each[i])) return std::nullopt;
+    while (i < n && is_identifier_char(each[i])) ++i;
+    const std::string_view target = each.substr(target_begin, i - target_begin);
+    // A keyword, or a name the sandbox refuses to bind, is the sandbox parse's to answer.
+    if (pyast::is_python_keyword(target) || safe_eval::is_sandbox_name(target)) return std::nullopt;
+    out.variables.push_back(first_line_token(each, target_begin, i, base));
+    const std::size_t target_end = i;
+    while (i < n && each[i] == ' ') ++i;
+    if (i < n && each[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (i == target_end || each.substr(i, 3) != "in ") return std::nullopt;
+    break;
+  }
+  i += 2;
+  if (out.variables.size() == 1) {
+    if (auto root = simple_path_root(each.substr(i))) {
+      out.used_variables.push_back(first_line_token(each, i + root->first, i + root->second, base));
+      return out;
+    }
+  }
+  if (!simple_clause_rest(each, i, base, out)) return std::nullopt;
   return out;
 }
 

@@ -25,9 +25,35 @@ std::string debug_pair(const GrammarRun& run, PairId p) {
          std::to_string(pair.end) + " }";
 }
 
+// The provider's reads of one expression, placed in the template; a
+// failure is the provider's refusal, not yet located.
+lang::ProviderResult<PlacedExpression> place_expression(const Token& expr, const ParserContext& ctx) {
+  auto parsed = ctx.provider->parse_expression_in(expr.content);
+  if (!parsed.ok()) return std::move(parsed.error());
+  auto& result = parsed.value();
+  PlacedExpression out;
+  out.used_variables = std::move(result.used_variables);
+  for (auto& t : out.used_variables) place_in(t, expr);
+  out.comments = std::move(result.comments);
+  for (auto& c : out.comments) place_comment(c, expr);
+  return out;
+}
+
+// The error of an expression the provider refused: located at `span`
+// (grammar-input offsets) when given, else at the expression token.
+TemplateParseError expression_error(const Token& expr, std::optional<std::pair<std::uint64_t, std::uint64_t>> span,
+                                    const ParserContext& ctx, const lang::ProviderMessage& refusal) {
+  std::string message = "Failed to parse expression: " + refusal.text;
+  if (span) return span_error(ctx.src(), ctx.base_index, span->first, span->second, std::move(message));
+  return span_error(ctx.src(), 0, expr.start_index, expr.end_index, std::move(message));
+}
+
 // The comments of a loop clause, found by parsing it the way the provider
 // reads clauses: inside a generator expression.
 std::vector<Comment> clause_comments(const Token& clause, const ParserContext& ctx) {
+  // Without a "#" there is none to find, and the wrapped clause is no
+  // simple expression: it would take the sandbox's whole rewrite.
+  if (clause.content.view().find('#') == std::string_view::npos) return {};
   constexpr std::string_view kPrefix = "(None for ";
   std::string wrapped(kPrefix);
   wrapped += clause.content;
@@ -75,11 +101,13 @@ Status build_c_value(const ParserContext& ctx, HtmlAttr& attr, std::vector<Stati
   auto fragment = split_fragment_value(inner.content);
   const bool markup = !fragment && is_markup_value(inner.content);
   if (!fragment && !markup) {
-    auto parsed = parse_expression_at(inner, std::nullopt, ctx);
+    // A loop clause fails as an expression: the failure is located (which
+    // counts lines from the start of the text) only once the clause fails too.
+    auto parsed = place_expression(inner, ctx);
     if (!parsed.ok()) {
       if (attr.key.content == "c-for")
         if (auto clause = build_loop_clause_value(ctx, attr)) return std::move(*clause);
-      return std::move(parsed.error());
+      return expression_error(inner, std::nullopt, ctx, parsed.error());
     }
     attr.kind = HtmlAttrKind::Expression;
     attr.used_variables = std::move(parsed.value().used_variables);
@@ -190,20 +218,9 @@ Result<BuiltAttributes> build_attribute(const ParserContext& ctx, GrammarRun& ru
 Result<PlacedExpression> parse_expression_at(const Token& expr,
                                              std::optional<std::pair<std::uint64_t, std::uint64_t>> span,
                                              const ParserContext& ctx) {
-  auto parsed = ctx.provider->parse_expression_in(expr.content);
-  if (!parsed.ok()) {
-    const lang::ProviderMessage* refusal = &parsed.error();
-    std::string message = "Failed to parse expression: " + refusal->text;
-    if (span) return span_error(ctx.src(), ctx.base_index, span->first, span->second, std::move(message));
-    return span_error(ctx.src(), 0, expr.start_index, expr.end_index, std::move(message));
-  }
-  auto& result = parsed.value();
-  PlacedExpression out;
-  out.used_variables = std::move(result.used_variables);
-  for (auto& t : out.used_variables) place_in(t, expr);
-  out.comments = std::move(result.comments);
-  for (auto& c : out.comments) place_comment(c, expr);
-  return out;
+  auto placed = place_expression(expr, ctx);
+  if (!placed.ok()) return expression_error(expr, span, ctx, placed.error());
+  return std::move(placed.value());
 }
 
 bool is_markup_value(std::string_view value) {
