@@ -83,8 +83,8 @@ bool ready_thread_storage() noexcept {
   // cache for its own first use.
   void* runtime_room = g_shape.runtime_bytes != 0 ? g_allocate(g_shape.runtime_bytes) : nullptr;
   void* own_room = g_shape.own_bytes != 0 ? g_allocate(g_shape.own_bytes) : nullptr;
-  const bool room = (runtime_room != nullptr || g_shape.runtime_bytes == 0) &&
-                    (own_room != nullptr || g_shape.own_bytes == 0);
+  const bool room =
+      (runtime_room != nullptr || g_shape.runtime_bytes == 0) && (own_room != nullptr || g_shape.own_bytes == 0);
   std::free(own_room);
   std::free(runtime_room);
   if (!room) return false;

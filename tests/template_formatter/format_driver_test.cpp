@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/worker_thread.h"
 #include "printing_bridge.h"
 #include "template_formatter/format_driver.h"
 #include "template_formatter/projection_render.h"
-#include "platform/worker_thread.h"
 #include "template_parser/parser/parse_error.h"
 
 namespace velto::template_formatter {

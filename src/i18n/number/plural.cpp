@@ -55,7 +55,8 @@ std::string plural_category(const icu::PluralRules& rules, const decimal::Decima
   // has at most 1 + 8 + 10 fraction digits); building one costs more than
   // the selection itself.
   constexpr int kWidths = static_cast<int>(1 + kKeptFractionDigits + kKeptTrailingZeros) + 1;
-  auto lease = platform::shared_pool<std::array<std::optional<icu::number::LocalizedNumberFormatter>, kWidths>>().take();
+  auto lease =
+      platform::shared_pool<std::array<std::optional<icu::number::LocalizedNumberFormatter>, kWidths>>().take();
   auto& formatters = *lease;
   auto& formatter = formatters[static_cast<std::size_t>(std::min(fraction, kWidths - 1))];
   if (!formatter) {

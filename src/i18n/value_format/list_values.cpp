@@ -8,8 +8,8 @@
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
-#include "platform/object_pool.h"
 #include "i18n/value_format/list_patterns.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 

@@ -17,10 +17,10 @@
 #include "i18n/number/relative_time.h"
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
-#include "platform/object_pool.h"
 #include "i18n/value_format/plural_memo.h"
 #include "i18n/value_format/unit_patterns.h"
 #include "json/quoted_form.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 

@@ -107,16 +107,15 @@ std::string large_project() {
   std::string en, de;
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
-    en += "# @param {int} $n\\nm" + n + " = { $n ->\\n    [one] one " + n + "\\n   *[other] { NUMBER($n, profile: \\\"n\\\") } " + n +
-          "\\n}\\n    .title = T " + n + "\\n";
+    en += "# @param {int} $n\\nm" + n + " = { $n ->\\n    [one] one " + n +
+          "\\n   *[other] { NUMBER($n, profile: \\\"n\\\") } " + n + "\\n}\\n    .title = T " + n + "\\n";
     de += "m" + n + " = Eins " + n + "\\n";
   }
   return R"({"schema_version":1,"active_locales":["en","de","fr"],"fallbacks":{"fr":["en"],"de":["en"]},)"
          R"("packages":[{"name":"shop","source_locale":"en","exports":[]}],"catalogs":[)"
          R"({"path":"shop/en.ftl","package":"shop","layer":"base","precedence":0,"locale":"en","source":")" +
-         en +
-         R"("},{"path":"shop/de.ftl","package":"shop","layer":"base","precedence":0,"locale":"de","source":")" + de +
-         R"("}],"formats":{"number":{"n":{}}}})";
+         en + R"("},{"path":"shop/de.ftl","package":"shop","layer":"base","precedence":0,"locale":"de","source":")" +
+         de + R"("}],"formats":{"number":{"n":{}}}})";
 }
 
 // Without a thread to be had, a compile does all its work on the caller's
