@@ -1,15 +1,14 @@
 #include "platform/large_stack.h"
 
+#include <new>
+
 #include "platform/worker_thread.h"
 
 namespace velto::platform {
 
 void run_on_large_stack(const std::function<void()>& fn, std::size_t bytes) {
   WorkerThread thread;
-  if (!thread.start([&fn] { fn(); }, bytes)) {
-    fn();
-    return;
-  }
+  if (!thread.start([&fn] { fn(); }, bytes)) throw std::bad_alloc();
   thread.join();
 }
 

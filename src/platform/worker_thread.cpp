@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -9,28 +10,34 @@
 
 namespace velto::platform {
 
+namespace {
+std::atomic<bool> g_refused{false};
+}
+
+void refuse_worker_threads(bool refused) noexcept { g_refused.store(refused, std::memory_order_relaxed); }
+
 struct WorkerThread::Start {
+  enum class State { starting, ready, failed };
+
   std::function<void()> work;
   std::exception_ptr error;
   std::mutex mutex;
   std::condition_variable changed;
-  bool go = false;     // the room is handed back: the thread may take its storage
-  bool ready = false;  // it has
+  State state = State::starting;
   bool joined = false;
   pthread_t thread{};
 
   static void* run(void* arg) {
     auto* s = static_cast<Start*>(arg);
-    {
-      std::unique_lock lock(s->mutex);
-      s->changed.wait(lock, [s] { return s->go; });
-    }
-    touch_thread_storage();
+    // The storage is made while the starting thread waits; without it the
+    // work is not run here, and the starting thread does it.
+    const bool ready = ready_thread_storage();
     {
       std::lock_guard lock(s->mutex);
-      s->ready = true;
+      s->state = ready ? State::ready : State::failed;
     }
     s->changed.notify_all();
+    if (!ready) return nullptr;
     try {
       s->work();
     } catch (...) {
@@ -45,25 +52,24 @@ WorkerThread::WorkerThread() noexcept = default;
 WorkerThread::~WorkerThread() { wait(); }
 
 bool WorkerThread::start(std::function<void()> work, std::size_t stack_bytes) {
+  if (g_refused.load(std::memory_order_relaxed)) return false;
   auto start = std::make_unique<Start>();
   start->work = std::move(work);
-  // The room is held while the thread is made and handed back just before
-  // the thread takes its storage; this thread waits meanwhile, so nothing of
-  // ours takes the room first.
-  StorageRoom room;
-  if (!room) return false;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   bool made = stack_bytes == 0 || pthread_attr_setstacksize(&attr, stack_bytes) == 0;
   made = made && pthread_create(&start->thread, &attr, &Start::run, start.get()) == 0;
   pthread_attr_destroy(&attr);
   if (!made) return false;
-  room.release();
+  bool ready;
   {
     std::unique_lock lock(start->mutex);
-    start->go = true;
-    start->changed.notify_all();
-    start->changed.wait(lock, [&] { return start->ready; });
+    start->changed.wait(lock, [&] { return start->state != Start::State::starting; });
+    ready = start->state == Start::State::ready;
+  }
+  if (!ready) {
+    pthread_join(start->thread, nullptr);
+    return false;
   }
   start_ = std::move(start);
   return true;

@@ -22,8 +22,8 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Runs `work` on a new thread (with a stack of `stack_bytes`, 0 for the
-  // system's default). False, with nothing run, when no thread or no room for
-  // its storage is to be had: the caller does the work itself.
+  // system's default). False, with nothing run, when no thread or no memory
+  // for its storage is to be had: the caller does the work itself.
   bool start(std::function<void()> work, std::size_t stack_bytes = 0);
   bool started() const noexcept { return start_ != nullptr; }
   // Waits for the work to end and rethrows what it threw.
@@ -38,6 +38,10 @@ class WorkerThread {
 
 // A value computed on a worker thread, or on the caller's when none is to be
 // had. Never moved once started: the thread writes into it.
+// For tests: while refused, every start() reports that no thread is to be
+// had, so that the paths that do the work on the caller's thread run.
+void refuse_worker_threads(bool refused) noexcept;
+
 template <class T>
 class AsyncValue {
  public:

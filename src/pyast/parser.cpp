@@ -2,6 +2,7 @@
 // or a module made of expression statements.
 #include "pyast/parser.h"
 
+#include "platform/object_pool.h"
 #include "pyast/parser_impl.h"
 #include "text/utf8.h"
 
@@ -56,10 +57,8 @@ ParseOutcome run(std::string_view source, bool module, std::size_t enclosing_bra
     out.error = std::move(tr.error);
     return out;
   }
-  thread_local ParserBuffers shared;
-  ParserBuffers own;
-  ParserBuffers& buffers = shared.in_use ? own : shared;
-  buffers.in_use = true;
+  auto lease = platform::shared_pool<ParserBuffers>().take();
+  ParserBuffers& buffers = *lease;
   {
     Parser p(out.parsed.source, out.parsed.tokens, *out.parsed.arena, buffers);
     if (module) {
@@ -70,7 +69,6 @@ ParseOutcome run(std::string_view source, bool module, std::size_t enclosing_bra
     }
     if (!out.ok) out.error = p.error();
   }
-  buffers.in_use = false;
   if (buffers.oversized()) buffers = ParserBuffers();
   return out;
 }

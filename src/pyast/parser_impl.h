@@ -20,8 +20,8 @@ namespace velto::pyast {
 // allowed before the parser refuses the text.
 inline constexpr int kMaxRecursion = 1000;
 
-// The parser's working vectors. One set per thread is reused from parse to
-// parse, so a parse allocates little beyond its arena.
+// The parser's working vectors. Sets are kept in a shared pool and reused
+// from parse to parse, so a parse allocates little beyond its arena.
 struct ParserBuffers {
   std::vector<Token> toks;
   std::vector<bool> keyword;
@@ -29,7 +29,6 @@ struct ParserBuffers {
   std::vector<Keyword*> kw_scratch;
   std::vector<Comprehension*> comp_scratch;
   std::vector<CmpOpKind> op_scratch;
-  bool in_use = false;
 
   void clear() {
     toks.clear();

@@ -1,9 +1,11 @@
 #include "pyformat/format.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <vector>
 
+#include "platform/object_pool.h"
 #include "pyast/number_form.h"
 #include "pyast/token_display.h"
 #include "pyformat/document.h"
@@ -103,8 +105,8 @@ bool is_string_token(TokenKind k) {
 
 class ExprFormatter {
  public:
-  // One formatter serves many calls on a thread: its buffers keep their
-  // capacity from one expression to the next.
+  // One formatter serves many calls (kept in a shared pool): its buffers
+  // keep their capacity from one expression to the next.
   void start(const pyast::ParsedSource& parsed, bool keep_commented_pairs) {
     src_ = parsed.source;
     keep_commented_pairs_ = keep_commented_pairs;
@@ -384,7 +386,14 @@ class ExprFormatter {
         items.clear();
       }
     }
-    ~Seq() { owner.spare_.push_back(std::move(items)); }
+    // Kept for reuse when there is room; a destructor must not throw, so
+    // without room the buffer just goes.
+    ~Seq() {
+      try {
+        owner.spare_.push_back(std::move(items));
+      } catch (const std::bad_alloc&) {
+      }
+    }
     Seq(const Seq&) = delete;
     Seq& operator=(const Seq&) = delete;
     ExprFormatter& owner;
@@ -1286,7 +1295,8 @@ class ExprFormatter {
 
 FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptions& options) {
   FormatOutcome r;
-  thread_local ExprFormatter f;
+  auto lease = platform::shared_pool<ExprFormatter>().take();
+  ExprFormatter& f = *lease;
   f.start(parsed, options.keep_commented_pairs);
   Document& doc = f.doc();
   for (const Expr* stmt : parsed.statements) {

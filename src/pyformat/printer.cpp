@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/object_pool.h"
 #include "text/utf8.h"
 
 namespace velto::pyformat {
@@ -212,7 +213,8 @@ class Printer {
 }  // namespace
 
 std::string print_document(const Document& doc, const PrintOptions& options, SameWidths* same) {
-  thread_local Printer::Buffers buffers;
+  auto lease = platform::shared_pool<Printer::Buffers>().take();
+  Printer::Buffers& buffers = *lease;
   Printer printer(doc, options, buffers);
   std::string out = printer.run();
   if (same) *same = printer.same();

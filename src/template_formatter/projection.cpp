@@ -1,5 +1,6 @@
 #include "template_formatter/projection.h"
 
+#include <new>
 #include <string>
 
 namespace velto::template_formatter {
@@ -117,13 +118,18 @@ BodyProjection& BodyProjection::operator=(BodyProjection&& other) noexcept {
 
 BodyProjection::~BodyProjection() {
   // Each body taken off the list has had its own nested bodies detached
-  // first, so its destructor finds nothing below it.
-  std::vector<BodyProjection> pending;
-  detach_nested(*this, pending);
-  while (!pending.empty()) {
-    BodyProjection next = std::move(pending.back());
-    pending.pop_back();
-    detach_nested(next, pending);
+  // first, so its destructor finds nothing below it. Without memory for the
+  // list, what is left goes the recursive way: a destructor must not throw,
+  // and the nesting is bounded by the parser's.
+  try {
+    std::vector<BodyProjection> pending;
+    detach_nested(*this, pending);
+    while (!pending.empty()) {
+      BodyProjection next = std::move(pending.back());
+      pending.pop_back();
+      detach_nested(next, pending);
+    }
+  } catch (const std::bad_alloc&) {
   }
 }
 

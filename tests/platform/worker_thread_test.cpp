@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/large_stack.h"
 #include "platform/thread_storage.h"
 
 namespace velto::platform {
@@ -65,12 +66,34 @@ TEST(AsyncValue, RethrowsWhatTheWorkThrew) {
   EXPECT_THROW(value.get(), std::runtime_error);
 }
 
-TEST(ThreadStorage, IsReadyWhenRoomIsLeft) {
+TEST(WorkerThread, ARefusedStartRunsNothing) {
+  bool ran = false;
+  refuse_worker_threads(true);
+  WorkerThread worker;
+  const bool started = worker.start([&] { ran = true; });
+  refuse_worker_threads(false);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(worker.started());
+  EXPECT_NO_THROW(worker.join());
+  EXPECT_FALSE(ran);
+}
+
+TEST(LargeStack, WithoutAThreadItIsAnAllocationFailure) {
+  bool ran = false;
+  refuse_worker_threads(true);
+  EXPECT_THROW(run_on_large_stack([&] { ran = true; }), std::bad_alloc);
+  refuse_worker_threads(false);
+  EXPECT_FALSE(ran);
+  run_on_large_stack([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+TEST(ThreadStorage, IsReadyOnEveryThread) {
   EXPECT_TRUE(ready_thread_storage());
-  StorageRoom room;
-  EXPECT_TRUE(static_cast<bool>(room));
-  room.release();
-  EXPECT_FALSE(static_cast<bool>(room));
+  EXPECT_TRUE(ready_thread_storage());
+  bool there = false;
+  std::thread([&] { there = ready_thread_storage(); }).join();
+  EXPECT_TRUE(there);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/worker_thread.h"
 #include "printing_bridge.h"
 #include "template_formatter/format_driver.h"
 #include "template_formatter/projection_render.h"
@@ -322,6 +323,28 @@ TEST(FormatDriver, ReproductionBesideTheFirstRun) {
   // A failed allocation on the reproduction's thread reaches the caller.
   const ThreadBridge throwing("x+y", "throw");
   EXPECT_THROW(format_and_verify("{{x+y}}", throwing, 0), std::bad_alloc);
+}
+
+// Without a thread to be had, the reproduction and the projections run on
+// the caller's thread, with the same outcomes.
+TEST(FormatDriver, WithoutWorkerThreadsTheSameOutcomes) {
+  std::string large;
+  while (large.size() < (std::size_t{64} << 10)) large += "<div><p>{{x+y}}</p></div>\n";
+  const RenamingBridge renaming;
+  const std::string sources[] = {large, "{{x+y}}", large + "<div>{{a}}</div>\n",
+                                 large + "{# fmt: on #}<div>{{a}}</div>"};
+  const testing::PrintingBridge* bridges[] = {&printing(), &renaming};
+  auto shown = [](const FormatResult<std::string>& r) { return r.ok() ? r.value() : "ERROR " + r.error().message; };
+  for (const std::string& source : sources) {
+    for (const testing::PrintingBridge* bridge : bridges) {
+      SCOPED_TRACE(source.substr(source.size() - std::min<std::size_t>(source.size(), 40)));
+      const std::string threaded = shown(format_and_verify(source, *bridge, 0));
+      platform::refuse_worker_threads(true);
+      const std::string alone = shown(format_and_verify(source, *bridge, 0));
+      platform::refuse_worker_threads(false);
+      EXPECT_EQ(alone, threaded);
+    }
+  }
 }
 
 }  // namespace

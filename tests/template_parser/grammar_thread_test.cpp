@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/worker_thread.h"
 #include "template_parser/debug_form.h"
 #include "template_parser/grammar/grammar_thread.h"
 #include "template_parser/lang/remembering_provider.h"
@@ -76,6 +77,17 @@ TEST(GrammarThread, SameOutcomeAsTheGrammarInTurn) {
   }
   EXPECT_EQ(outcome(valid, kNever).rfind("error:", 0), std::string::npos);
   EXPECT_NE(outcome("<b></i>" + valid + "<div class=\"x", kAlways).find("Failed to parse template"), std::string::npos);
+}
+
+// Without a thread to be had, the grammar runs in turn.
+TEST(GrammarThread, WithoutAWorkerThreadTheSameOutcome) {
+  const std::string valid = page(400);
+  for (const std::string& text : {valid, valid + "<div class=\"x"}) {
+    platform::refuse_worker_threads(true);
+    const std::string refused = outcome(text, kAlways);
+    platform::refuse_worker_threads(false);
+    EXPECT_EQ(refused, outcome(text, kNever));
+  }
 }
 
 TEST(GrammarThread, HandsEveryElementInOrderAndStopsWithTheBuilder) {

@@ -1,5 +1,8 @@
 #include "i18n/number/format_errors.h"
 
+#include <unicode/utypes.h>
+
+#include <new>
 #include <string>
 
 #include "json/quoted_form.h"
@@ -31,6 +34,8 @@ I18nError number_value_error(std::string_view value_text, decimal::ParseError re
 }
 
 I18nError wrap_format_data_error(std::string_view kind, std::string_view profile_name, std::string_view failure) {
+  // The library ran out of memory: not a fault of the data.
+  if (failure == u_errorName(U_MEMORY_ALLOCATION_ERROR)) throw std::bad_alloc();
   std::string message = "could not construct ";
   message += kind;
   message += " profile ";

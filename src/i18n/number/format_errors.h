@@ -19,6 +19,8 @@ I18nError format_locale_error(std::string_view locale_text, locale::LocaleParseE
 I18nError number_value_error(std::string_view value_text, decimal::ParseError reason);
 
 // I18N_FORMAT_DATA: "could not construct {kind} profile {name}: {failure}".
+// Throws std::bad_alloc instead when the failure is the library running out
+// of memory.
 I18nError wrap_format_data_error(std::string_view kind, std::string_view profile_name, std::string_view failure);
 
 // I18N_TIME_ZONE_OFFSET with the fixed range text.

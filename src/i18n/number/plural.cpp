@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "i18n/number/icu_support.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::number {
 
@@ -50,11 +51,13 @@ std::string plural_category(const icu::PluralRules& rules, const decimal::Decima
   const std::string text = plural_operand_text(value);
   const auto dot = text.find('.');
   const int fraction = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-  // One formatter per fraction width, kept per thread (the operand text
+  // One formatter per fraction width, kept between calls (the operand text
   // has at most 1 + 8 + 10 fraction digits); building one costs more than
   // the selection itself.
   constexpr int kWidths = static_cast<int>(1 + kKeptFractionDigits + kKeptTrailingZeros) + 1;
-  thread_local std::array<std::optional<icu::number::LocalizedNumberFormatter>, kWidths> formatters;
+  auto lease =
+      platform::shared_pool<std::array<std::optional<icu::number::LocalizedNumberFormatter>, kWidths>>().take();
+  auto& formatters = *lease;
   auto& formatter = formatters[static_cast<std::size_t>(std::min(fraction, kWidths - 1))];
   if (!formatter) {
     formatter = icu::number::NumberFormatter::withLocale(icu::Locale::getRoot())
@@ -63,8 +66,10 @@ std::string plural_category(const icu::PluralRules& rules, const decimal::Decima
   }
   UErrorCode status = U_ZERO_ERROR;
   auto formatted = formatter->formatDecimal(text, status);
+  throw_if_out_of_memory(status);
   if (U_FAILURE(status)) return "other";
   const icu::UnicodeString keyword = rules.select(formatted, status);
+  throw_if_out_of_memory(status);
   if (U_FAILURE(status)) return "other";
   return to_utf8(std::u16string_view(keyword.getBuffer(), static_cast<std::size_t>(keyword.length())));
 }

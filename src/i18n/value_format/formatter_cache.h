@@ -1,8 +1,9 @@
 #pragma once
-// Built formatters kept per thread, keyed by what they were built from (the
-// locale text exactly as given plus the profile's settings). The locale data
-// never changes while the process runs, so a kept formatter writes the same
-// text as a fresh one; building one costs far more than using it. Per thread
+// Built formatters kept between calls, keyed by what they were built from
+// (the locale text exactly as given plus the profile's settings). The locale
+// data never changes while the process runs, so a kept formatter writes the
+// same text as a fresh one; building one costs far more than using it. Each
+// cache is used by one caller at a time (taken from a platform::ObjectPool)
 // because formatters of the locale library are not safe for concurrent use.
 // A full cache is emptied at once, which bounds its memory.
 

@@ -9,6 +9,7 @@
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/list_patterns.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 
@@ -47,7 +48,8 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
                                           ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  thread_local FormatterCache<ListEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<ListEntry>>().take();
+  FormatterCache<ListEntry>& cache = *cache_lease;
   std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
   extra += json_name(profile.value()->length);
   const CacheKey key("list", locale_text, extra);

@@ -20,6 +20,7 @@
 #include "i18n/value_format/plural_memo.h"
 #include "i18n/value_format/unit_patterns.h"
 #include "json/quoted_form.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 
@@ -78,10 +79,11 @@ struct NumberEntry {
 };
 
 // The fraction data of a currency code (three capital letters), remembered
-// per thread: the library opens its supplemental data on every lookup. The
-// data never changes, so a remembered entry is what a lookup gives.
+// between calls: the library opens its supplemental data on every lookup.
+// The data never changes, so a remembered entry is what a lookup gives.
 number::CurrencyFraction remembered_currency_fraction(std::string_view code) {
-  thread_local std::unordered_map<std::uint32_t, number::CurrencyFraction> known;
+  auto lease = platform::shared_pool<std::unordered_map<std::uint32_t, number::CurrencyFraction>>().take();
+  auto& known = *lease;
   const std::uint32_t key = (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16) |
                             (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8) |
                             static_cast<unsigned char>(code[2]);
@@ -112,7 +114,8 @@ std::string_view width_tag(UnitWidth width) {
 
 I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& profiles, std::string_view locale_text,
                                             std::string_view profile_name, std::string_view value_text) {
-  thread_local FormatterCache<NumberEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<NumberEntry>>().take();
+  FormatterCache<NumberEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, "number", profile_name);
   if (!profile) return std::move(profile.error());
   const CacheKey key("number", locale_text);
@@ -132,7 +135,8 @@ I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& pro
 I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProfile>& profiles,
                                                     std::string_view locale_text, std::string_view profile_name,
                                                     std::string_view value_text) {
-  thread_local FormatterCache<PercentEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<PercentEntry>>().take();
+  FormatterCache<PercentEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, "percent", profile_name);
   if (!profile) return std::move(profile.error());
   const CacheKey key("percent", locale_text);
@@ -163,7 +167,8 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
 I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfile>& profiles,
                                                      std::string_view locale_text, std::string_view profile_name,
                                                      std::string_view value_text, std::string_view currency) {
-  thread_local FormatterCache<CurrencyEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<CurrencyEntry>>().take();
+  FormatterCache<CurrencyEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, "currency", profile_name);
   if (!profile) return std::move(profile.error());
   if (!is_currency_code(currency)) {
@@ -200,7 +205,8 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
 I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
                                                           std::string_view locale_text, std::string_view profile_name,
                                                           std::string_view value_text, std::string_view unit) {
-  thread_local FormatterCache<RelativeTimeEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<RelativeTimeEntry>>().take();
+  FormatterCache<RelativeTimeEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, "relative_time", profile_name);
   if (!profile) return std::move(profile.error());
   if (unit != "day") {
@@ -236,7 +242,8 @@ I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<Relat
 I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles, std::string_view locale_text,
                                                  std::string_view profile_name, std::string_view value_text,
                                                  std::string_view unit) {
-  thread_local FormatterCache<UnitEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<UnitEntry>>().take();
+  FormatterCache<UnitEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, "unit", profile_name);
   if (!profile) return std::move(profile.error());
   if (!is_unit_id(unit)) {

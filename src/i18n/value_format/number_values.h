@@ -4,7 +4,7 @@
 // read from text; the digits are written by our own renderer, so typed
 // zeros stay and nothing passes through binary floating point.
 //
-// Built formatters are kept per thread by locale text and settings
+// Built formatters are kept between calls by locale text and settings
 // (formatter_cache.h); the checks and their order are those of a fresh call.
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/time_zones.h"
+#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 
@@ -85,12 +86,13 @@ std::string_view zone_tag(temporal::ZoneNameForm form) {
 
 // The steps every temporal method shares: profile, locale (unless a formatter
 // of this locale text is kept), the method's own checks, then the formatter
-// (kept per thread) and its text.
+// (kept between calls) and its text.
 template <class Profile, class Check, class Write>
 I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std::string_view kind_word,
                                         temporal::TemporalKind kind, std::string_view locale_text,
                                         std::string_view profile_name, Check check, Write write) {
-  thread_local FormatterCache<TemporalEntry> cache;
+  auto cache_lease = platform::shared_pool<FormatterCache<TemporalEntry>>().take();
+  FormatterCache<TemporalEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, kind_word, profile_name);
   if (!profile) return std::move(profile.error());
   ProfileLength length = profile.value()->length;

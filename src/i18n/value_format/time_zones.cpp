@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json/quoted_form.h"
+#include "platform/object_pool.h"
 #include "text/ascii.h"
 
 namespace velto::i18n::value_format {
@@ -67,11 +68,12 @@ bool is_fixed_offset_zone(std::string_view id) {
   return id.size() > 7 && id.substr(0, 7) == "Etc/GMT" && (id[7] == '+' || id[7] == '-');
 }
 
-// The library's zone of a canonical id, built once per thread (building one
+// The library's zones by canonical id, kept between calls (building one
 // reads its rules from the data each time). The ids are those of our index,
-// so the map stays small.
-const icu::TimeZone* library_zone(std::string_view canonical_id, const icu::UnicodeString& id) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<icu::TimeZone>> zones;
+// so a map stays small.
+using LibraryZones = std::unordered_map<std::string, std::unique_ptr<icu::TimeZone>>;
+
+const icu::TimeZone* library_zone(LibraryZones& zones, std::string_view canonical_id, const icu::UnicodeString& id) {
   std::string key(canonical_id);
   auto it = zones.find(key);
   if (it == zones.end()) {
@@ -117,7 +119,8 @@ std::optional<std::string> zone_display_name(const icu::TimeZoneFormat& names, s
   const icu::TimeZoneFormat* tzf = &names;
   const icu::UnicodeString id =
       icu::UnicodeString::fromUTF8(icu::StringPiece(canonical_id.data(), static_cast<int32_t>(canonical_id.size())));
-  const icu::TimeZone* zone = library_zone(canonical_id, id);
+  auto zones = platform::shared_pool<LibraryZones>().take();
+  const icu::TimeZone* zone = library_zone(*zones, canonical_id, id);
   if (zone == nullptr) {
     status = U_MEMORY_ALLOCATION_ERROR;
     return std::nullopt;

@@ -20,11 +20,18 @@ PyObject* panic_exception_type();
 // Sets the Python error for the exception currently being handled.
 void raise_from_current_exception() noexcept;
 
+// Makes the calling thread's lazily allocated storage ready (a C++ throw
+// needs it, and a failure to allocate it would end the process); false with
+// MemoryError set when there is no memory for it.
+bool ready_this_thread() noexcept;
+
 // Runs `f` (which returns a PyObject*, int, or similar with CPython's error
 // conventions) and converts any escaping C++ exception. `failed` is what to
-// return in that case (nullptr, -1, ...).
+// return in that case (nullptr, -1, ...). Every call from Python into C++
+// that may throw passes through here.
 template <class F, class R = std::invoke_result_t<F>>
 R guarded(F&& f, R failed = R{}) noexcept {
+  if (!ready_this_thread()) return failed;
   try {
     return f();
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/object_pool.h"
 #include "pyast/compare.h"
 #include "pyast/fragment.h"
 #include "pyast/parser.h"
@@ -505,8 +506,9 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
   wrapper.append(newline);
   wrapper.append("))");
   wrapper.append(newline);
-  // The wrapper's parse, made from the input's: one per thread, reused.
-  thread_local pyast::ParsedSource made;
+  // The wrapper's parse, made from the input's: kept between calls, reused.
+  auto made_lease = platform::shared_pool<pyast::ParsedSource>().take();
+  pyast::ParsedSource& made = *made_lease;
   std::optional<pyast::ParseOutcome> parsed;
   const pyast::ParsedSource* module = &made;
   if (!wrapper_from_fragment(input.parsed, text, wrapper, newline.size(), made)) {

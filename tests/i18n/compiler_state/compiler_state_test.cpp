@@ -10,6 +10,7 @@
 #include "i18n/compiler/result_document.h"
 #include "i18n/runtime/artifact_loader.h"
 #include "i18n/runtime/catalog_document.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 namespace {
@@ -99,6 +100,38 @@ TEST(CompilerState, LargeDocumentIsRevisedAsWrittenInOnePiece) {
   const std::string written = write_revised_compile_result(big);
   EXPECT_EQ(big.revision, artifact_revision(big));
   EXPECT_EQ(written, write_compile_result(big));
+}
+
+// A project large enough that a compile spreads its work over threads.
+std::string large_project() {
+  std::string en, de;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    en += "# @param {int} $n\\nm" + n + " = { $n ->\\n    [one] one " + n +
+          "\\n   *[other] { NUMBER($n, profile: \\\"n\\\") } " + n + "\\n}\\n    .title = T " + n + "\\n";
+    de += "m" + n + " = Eins " + n + "\\n";
+  }
+  return R"({"schema_version":1,"active_locales":["en","de","fr"],"fallbacks":{"fr":["en"],"de":["en"]},)"
+         R"("packages":[{"name":"shop","source_locale":"en","exports":[]}],"catalogs":[)"
+         R"({"path":"shop/en.ftl","package":"shop","layer":"base","precedence":0,"locale":"en","source":")" +
+         en + R"("},{"path":"shop/de.ftl","package":"shop","layer":"base","precedence":0,"locale":"de","source":")" +
+         de + R"("}],"formats":{"number":{"n":{}}}})";
+}
+
+// Without a thread to be had, a compile does all its work on the caller's
+// thread, with the same outcome.
+TEST(CompilerState, WithoutWorkerThreadsTheSameCatalog) {
+  const std::string project = large_project();
+  CompilerState threaded;
+  auto with_threads = compile_catalog_loaded(threaded, project, wait_in_place);
+  ASSERT_TRUE(with_threads) << with_threads.error().message;
+  CompilerState alone;
+  platform::refuse_worker_threads(true);
+  auto without = compile_catalog_loaded(alone, project, wait_in_place);
+  platform::refuse_worker_threads(false);
+  ASSERT_TRUE(without) << without.error().message;
+  expect_same_state(*with_threads.value(), *without.value());
+  EXPECT_EQ(runtime::write_catalog_document(*without.value()), runtime::write_catalog_document(*with_threads.value()));
 }
 
 TEST(CompilerState, FreshStateCompilesAndClears) {

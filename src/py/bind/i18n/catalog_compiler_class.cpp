@@ -9,7 +9,6 @@
 #include "i18n/catalog/source_analysis.h"
 #include "i18n/compiler_state/compiler_state.h"
 #include "i18n/runtime/artifact_loader.h"
-#include "platform/thread_storage.h"
 #include "py/bind/i18n/i18n_binding.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
@@ -57,15 +56,6 @@ PyObject* catalog_compiler_new(PyTypeObject* type, PyObject* args, PyObject* kwa
       static_cast<PyObject*>(nullptr));
 }
 
-// A compile may run out of memory anywhere: this thread's lazily allocated
-// storage is made ready first, so that running out is a MemoryError (a C++
-// throw would itself need that storage).
-template <class F>
-PyObject* guarded_compile(F&& f) noexcept {
-  if (!platform::ready_thread_storage()) return PyErr_NoMemory();
-  return guarded(std::forward<F>(f), static_cast<PyObject*>(nullptr));
-}
-
 // Matches the one request_json argument, checks self, converts.
 CompilerBorrow read_request_call(const char* method, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames, std::string_view& request_json) {
@@ -77,7 +67,7 @@ CompilerBorrow read_request_call(const char* method, PyObject* self, PyObject* c
 }
 
 PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded_compile([&]() -> PyObject* {
+  return guarded([&]() -> PyObject* {
     std::string_view request_json;
     CompilerBorrow compiler = read_request_call("compile()", self, args, nargs, kwnames, request_json);
     if (!compiler) return nullptr;
@@ -91,7 +81,7 @@ PyObject* catalog_compiler_compile(PyObject* self, PyObject* const* args, Py_ssi
 
 PyObject* catalog_compiler_compile_link_unit(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                              PyObject* kwnames) {
-  return guarded_compile([&]() -> PyObject* {
+  return guarded([&]() -> PyObject* {
     std::string_view request_json;
     CompilerBorrow compiler = read_request_call("compile_link_unit()", self, args, nargs, kwnames, request_json);
     if (!compiler) return nullptr;

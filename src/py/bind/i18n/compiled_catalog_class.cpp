@@ -9,6 +9,7 @@
 #include "i18n/runtime/catalog_document.h"
 #include "i18n/runtime/message_resolution.h"
 #include "i18n/runtime/resolve_documents.h"
+#include "platform/object_pool.h"
 #include "py/bind/i18n/compiled_catalog_values.h"
 #include "py/bind/i18n/i18n_binding.h"
 #include "py/core/args.h"
@@ -76,9 +77,9 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
         MessageCall call;
         CatalogBorrow catalog = read_message_call("format()", self, args, nargs, kwnames, call);
         if (!catalog) return nullptr;
-        // One buffer per thread: the text goes straight into the new str.
-        thread_local std::string buffer;
-        std::string& text = buffer;
+        // A buffer kept between calls: the text goes straight into the new str.
+        auto buffer = platform::shared_pool<std::string>().take();
+        std::string& text = *buffer;
         auto error = i18n::runtime::format_message_text(*catalog->state, call.locale, call.message_id, call.args_json,
                                                         call.attribute, text);
         Ref out;
@@ -87,7 +88,7 @@ PyObject* compiled_catalog_format(PyObject* self, PyObject* const* args, Py_ssiz
         } else {
           out = str_of(text);
         }
-        // A rare huge message does not stay with the thread.
+        // A rare huge message does not stay in the pool.
         constexpr std::size_t kKeptCapacity = 1 << 16;
         if (text.capacity() > kKeptCapacity) std::string().swap(text);
         return out.release();
