@@ -30,7 +30,8 @@ What the example guards:
   attribute's rendering becomes text inside the quotes); attribute names that
   `c-bind` spreads onto an element must be valid HTML attribute names; a
   static attribute is authored HTML, written as it stands, and a component
-  or a fill gets the value it means (its character references decoded once);
+  or a fill gets the value it means (its character references decoded once,
+  as a browser decodes an attribute);
   `<c-element c-is>` takes no tag name from data whose content a browser
   does not read as escaped text (`script`, `style`, `iframe`, ...);
 - nesting: components render at most MAX_COMPONENT_DEPTH deep inside one
@@ -58,6 +59,7 @@ Run it to render the demo page.
 
 import builtins
 import html
+import html.entities
 import re
 import string
 import types
@@ -80,6 +82,31 @@ def escape(value):
     if value is None:
         return Markup("")
     return Markup(html.escape(str(value), quote=True))
+
+
+# A character reference as html.unescape finds one.
+_REFERENCE = re.compile(r"&(#[0-9]+;?|#[xX][0-9a-fA-F]+;?|[^\t\n\f <&#;]{1,32};?)")
+
+
+def _unescape_attribute(text):
+    """An attribute value as a browser reads it: its character references
+    decoded, except a named one without its ';' that an '=' or a letter or
+    digit follows (`?a=1&region=us` keeps `&region`)."""
+
+    def reference(match):
+        whole, name = match.group(0), match.group(1)
+        if name.startswith("#"):
+            return html.unescape(whole)
+        known = next((n for n in range(len(name), 1, -1) if name[:n] in html.entities.html5), None)
+        if known is None:
+            return whole
+        if not name[:known].endswith(";"):
+            after = name[known:known + 1] or text[match.end():match.end() + 1]
+            if after == "=" or (after.isascii() and after.isalnum()):
+                return whole
+        return html.entities.html5[name[:known]] + name[known:]
+
+    return _REFERENCE.sub(reference, text)
 
 
 def escape_attribute(value):
@@ -283,9 +310,8 @@ class _Attr:
 
 class StaticHtmlAttr(_Attr):
     def evaluate(self, r, scope):
-        """The value the authored text means: its character references
-        decoded once, as a browser reads it."""
-        return html.unescape(self.value) if isinstance(self.value, str) else self.value
+        """The value the authored text means, as a browser reads it."""
+        return _unescape_attribute(self.value) if isinstance(self.value, str) else self.value
 
     def as_written(self):
         """The value as authored, with its quotes, for an HTML attribute."""
@@ -293,7 +319,7 @@ class StaticHtmlAttr(_Attr):
             return True
         quote = self.source.data[self.span[1] - 1:self.span[1]]
         written = quote.decode() + self.value + quote.decode() if quote in (b'"', b"'") else self.value
-        return _Written(written, html.unescape(self.value))
+        return _Written(written, _unescape_attribute(self.value))
 
 
 class ExprHtmlAttr(_Attr):

@@ -294,6 +294,10 @@ def test_a_static_attribute_is_written_as_authored(authored, written):
     ('<c-show v="a &amp; b"/>', {"show": "<p>{{ v }}</p>"}, "<p>a &amp; b</p>"),
     ("<c-show v='&lt;i&gt; &quot;q&quot;'/>", {"show": "<p>{{ v }}</p>"}, "<p>&lt;i&gt; &quot;q&quot;</p>"),
     ('<c-link href="/a?x=1&amp;y=2"/>', {"link": '<a c-href="href">go</a>'}, '<a href="/a?x=1&amp;y=2">go</a>'),
+    # A named reference without its ';' before '=' or a letter stays text in
+    # an attribute, as a browser reads it.
+    ('<c-link href="/s?q=1&region=us&copy=2&not;&copy 3"/>', {"link": '<a c-href="href">go</a>'},
+     '<a href="/s?q=1&amp;region=us&amp;copy=2\u00ac\u00a9 3">go</a>'),
     ('<c-row><c-fill name="default" data="{ label }">{{ label }}</c-fill></c-row>',
      {"row": '<b><c-slot label="a &amp; b">x</c-slot></b>'}, "<b>a &amp; b</b>"),
     ('<c-element is="p" c-bind="b" title="a &amp; b">x</c-element>', {}, '<p id="7" title="a &amp; b">x</p>'),
