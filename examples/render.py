@@ -28,7 +28,14 @@ What the example guards:
 - output: `{{ }}` values are HTML-escaped unless they are `Markup`;
   attribute values are escaped whole, markup included (a template
   attribute's rendering becomes text inside the quotes); attribute names that
-  `c-bind` spreads onto an element must be valid HTML attribute names;
+  `c-bind` spreads onto an element must be valid HTML attribute names; a
+  static attribute is authored HTML, written as it stands, and a component
+  or a fill gets the value it means (its character references decoded once,
+  as a browser decodes an attribute);
+  `<c-element c-is>` takes no tag name from data whose content a browser
+  does not read as escaped text (`script`, `style`, `iframe`, ...);
+- nesting: components render at most MAX_COMPONENT_DEPTH deep inside one
+  another, so a component that renders itself ends in an error;
 - errors: a `RenderError` names the template line and column and the
   expression text.
 
@@ -52,6 +59,7 @@ Run it to render the demo page.
 
 import builtins
 import html
+import html.entities
 import re
 import string
 import types
@@ -74,6 +82,31 @@ def escape(value):
     if value is None:
         return Markup("")
     return Markup(html.escape(str(value), quote=True))
+
+
+# A character reference as html.unescape finds one.
+_REFERENCE = re.compile(r"&(#[0-9]+;?|#[xX][0-9a-fA-F]+;?|[^\t\n\f <&#;]{1,32};?)")
+
+
+def _unescape_attribute(text):
+    """An attribute value as a browser reads it: its character references
+    decoded, except a named one without its ';' that an '=' or a letter or
+    digit follows (`?a=1&region=us` keeps `&region`)."""
+
+    def reference(match):
+        whole, name = match.group(0), match.group(1)
+        if name.startswith("#"):
+            return html.unescape(whole)
+        known = next((n for n in range(len(name), 1, -1) if name[:n] in html.entities.html5), None)
+        if known is None:
+            return whole
+        if not name[:known].endswith(";"):
+            after = name[known:known + 1] or text[match.end():match.end() + 1]
+            if after == "=" or (after.isascii() and after.isalnum()):
+                return whole
+        return html.entities.html5[name[:known]] + name[known:]
+
+    return _REFERENCE.sub(reference, text)
 
 
 def escape_attribute(value):
@@ -277,7 +310,16 @@ class _Attr:
 
 class StaticHtmlAttr(_Attr):
     def evaluate(self, r, scope):
-        return self.value
+        """The value the authored text means, as a browser reads it."""
+        return _unescape_attribute(self.value) if isinstance(self.value, str) else self.value
+
+    def as_written(self):
+        """The value as authored, with its quotes, for an HTML attribute."""
+        if self.value is True:
+            return True
+        quote = self.source.data[self.span[1] - 1:self.span[1]]
+        written = quote.decode() + self.value + quote.decode() if quote in (b'"', b"'") else self.value
+        return _Written(written, _unescape_attribute(self.value))
 
 
 class ExprHtmlAttr(_Attr):
@@ -313,16 +355,28 @@ def _html_name(key):
     return key.removeprefix("c-")
 
 
+class _Written(str):
+    """A static attribute's value as authored (quotes included): written into
+    the page as it stands. `meant` is the value it stands for."""
+
+    def __new__(cls, written, meant):
+        self = super().__new__(cls, written)
+        self.meant = meant
+        return self
+
+
 # What HTML allows as an attribute name: no white space, quote, '<', '>',
-# '/', '=', control character or noncharacter.
-_ATTRIBUTE_NAME = re.compile("[^\\s\"'<>/=\x00-\x1f\x7f-\x9f\ufdd0-\ufdef\ufffe\uffff]+")
+# '/', '=', control character, noncharacter (U+FDD0 to U+FDEF and the last
+# two code points of every plane) or surrogate, which is no character at all.
+_NONCHARACTERS = "\ufdd0-\ufdef" + "".join(chr(plane << 16 | 0xFFFE) + chr(plane << 16 | 0xFFFF) for plane in range(17))
+_ATTRIBUTE_NAME = re.compile(f"[^\\s\"'<>/=\x00-\x1f\x7f-\x9f\ud800-\udfff{_NONCHARACTERS}]+")
 
 
 def _attribute_values(r, scope, attrs, for_html=False):
     """(name, value) of each attribute; `c-bind` spreads a mapping, whose keys
     must be attribute names when they become HTML attributes."""
     for a in attrs:
-        value = a.evaluate(r, scope)
+        value = a.as_written() if for_html and isinstance(a, StaticHtmlAttr) else a.evaluate(r, scope)
         if a.key != "c-bind":
             yield _html_name(a.key), value
             continue
@@ -341,6 +395,8 @@ def _render_attrs(pairs):
     for name, value in pairs:
         if value is True:
             out.append(" " + name)
+        elif isinstance(value, _Written):
+            out.append(f" {name}={value}")
         elif value is not False and value is not None:
             out.append(f' {name}="{escape_attribute(value)}"')
     return "".join(out)
@@ -446,6 +502,8 @@ class FillNode:
         for a in self.attrs:
             if a.key == "data" and isinstance(a.value, FillDataBinding):
                 for key, target in a.value.fields:
+                    if key not in data:
+                        raise RenderError(f"the slot passes no field {key!r} at {a.position()}")
                     bound[target] = data[key]
                 if a.value.rest:
                     read = {key for key, _ in a.value.fields}
@@ -482,6 +540,19 @@ def _collect_fills(r, scope, body, fills):
 
 _TAG_NAME = re.compile("[A-Za-z][A-Za-z0-9._-]*")
 
+# Elements whose content a browser does not read as escaped text: a tag name
+# from data must not turn escaped text into script, style or markup.
+_RAW_TEXT_ELEMENTS = frozenset({"script", "style", "iframe", "xmp", "plaintext", "noscript", "noembed", "noframes"})
+
+# How deep components may render inside one another: a component that
+# renders itself stops here, well before Python's recursion limit.
+MAX_COMPONENT_DEPTH = 50
+
+
+class _NestingError(RenderError):
+    """Components nested too deeply: told once, where it happened, not again
+    by every component around it."""
+
 
 class ComponentNode:
     def __init__(self, source, span, attrs, body, names, name, contains_fills, meta=None):
@@ -507,18 +578,30 @@ class ComponentNode:
         # template can name; its slots look them up there.
         props["\0fills"] = self.fills(r, scope)
         component = r.compiled(r.components[name], f"component {name!r}")
+        if r.depth >= MAX_COMPONENT_DEPTH:
+            raise _NestingError(f"components nested more than {MAX_COMPONENT_DEPTH} deep: <c-{name}> at "
+                                f"{_position(self.source, self.span[0])}")
+        r.depth += 1
         try:
             r.render_body(component, Scope(props), out)
+        except _NestingError:
+            raise
         except RenderError as error:
             raise RenderError(f"{error} (in <c-{name}> at {_position(self.source, self.span[0])})") from None
+        finally:
+            r.depth -= 1
 
     def render_element(self, r, scope, out):
         pairs = list(_attribute_values(r, scope, self.attrs, for_html=True))
-        tags = [value for name, value in pairs if name.lower() == "is"]
+        given = [value for name, value in pairs if name.lower() == "is"]
+        tags = [value.meant if isinstance(value, _Written) else value for value in given]
         where = _position(self.source, self.span[0])
         if len(tags) != 1 or not isinstance(tags[0], str) or not _TAG_NAME.fullmatch(tags[0]):
             raise RenderError(f"<c-element> needs one valid HTML tag name, got {tags!r} at {where}")
         tag = tags[0]
+        if tag.lower() in _RAW_TEXT_ELEMENTS and not isinstance(given[0], _Written):
+            raise RenderError(f"<c-element> cannot take the tag name {tag!r} from data: its content would not be "
+                              f"read as escaped text, at {where}")
         attrs = [(name, value) for name, value in pairs if name.lower() != "is"]
         for part in self.meta[1:]:
             attrs.append(("data-key", part[1].evaluate(r, scope)) if part[0] == "key" else ("data-velto-morph", "ignore"))
@@ -550,6 +633,7 @@ class Renderer:
         self.user_rules = user_rules
         self._bodies = {}
         self._code = {}
+        self.depth = 0  # components being rendered inside one another
 
     def compiled(self, text, label=None):
         """The element list generate_template() returns for a template text:

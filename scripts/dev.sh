@@ -12,7 +12,11 @@ libs=(); while (($#)) && [[ $1 != -- ]]; do libs+=("$1"); shift; done
 [[ ${1:-} == -- ]] && shift
 pytest_args=("$@")
 scripts/setup.sh >/dev/null
-py=.venv/bin/python
+# cmake, ctest and ninja come with the build tools in the virtual
+# environment (a system cmake may be too old to find the interpreter), and
+# cmake takes the interpreter by an absolute path.
+export PATH="$PWD/.venv/bin:$PATH"
+py=$PWD/.venv/bin/python
 only=$(IFS=';'; echo "${libs[*]};py")
 build=build-$name
 cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$py" -DVELTO_PYTHON=ON -DVELTO_TESTS=ON -DVELTO_ONLY="$only" >/dev/null

@@ -257,8 +257,101 @@ def test_the_context_comes_before_the_builtins():
     ("<p>\n <c-card/></p>", {"card": "<div>\n  {{ nope }}</div>"},
      "undefined variable 'nope' in 'nope' at line 2, column 6 of component 'card' (in <c-card> at line 2, column 2)"),
     ("<c-nope/>", {}, "unknown component 'nope' at line 1, column 1"),
+    ('<c-box>\n<c-fill name="default" data="{ a, zz }">{{ zz }}</c-fill></c-box>', {"box": COMPONENTS["box"]},
+     "the slot passes no field 'zz' at line 2, column 24 (in <c-box> at line 1, column 1)"),
+    ("<p>\n <c-self/></p>", {"self": "<i>\n <c-self/></i>"},
+     "components nested more than 50 deep: <c-self> at line 2, column 2 of component 'self'"),
 ])
 def test_errors_name_the_template_line_and_column(text, components, message):
     with pytest.raises(render.RenderError) as info:
         render.Renderer(components).render(text, xs=[1])
     assert str(info.value) == message
+
+
+# A static attribute as authored, and as it comes out: the same whether the
+# element is written as it stands or through the runtime (beside a `c-`
+# attribute, or as a `<c-element>` whose tag is known only when it renders).
+STATIC_ATTRIBUTES = [
+    ('title="a &amp; b"', 'title="a &amp; b"'),
+    ("title='say \"hi\"'", "title='say \"hi\"'"),
+    ("data-x=a&amp;b", "data-x=a&amp;b"),
+    ('alt="1 < 2 &lt; 3"', 'alt="1 < 2 &lt; 3"'),
+    ('title="{{ x }}"', 'title="{{ x }}"'),
+    ("hidden", "hidden"),
+    ('value=""', "value"),
+]
+
+
+@pytest.mark.parametrize("authored, written", STATIC_ATTRIBUTES)
+def test_a_static_attribute_is_written_as_authored(authored, written):
+    renderer = render.Renderer()
+    assert renderer.render(f"<p {authored}>x</p>") == f"<p {written}>x</p>"
+    assert renderer.render(f'<p {authored} c-id="n">x</p>', n=1) == f'<p {written} id="1">x</p>'
+    assert renderer.render(f'<c-element c-is="t" {authored}>x</c-element>', t="p") == f"<p {written}>x</p>"
+
+
+@pytest.mark.parametrize("text, components, expected", [
+    ('<c-show v="a &amp; b"/>', {"show": "<p>{{ v }}</p>"}, "<p>a &amp; b</p>"),
+    ("<c-show v='&lt;i&gt; &quot;q&quot;'/>", {"show": "<p>{{ v }}</p>"}, "<p>&lt;i&gt; &quot;q&quot;</p>"),
+    ('<c-link href="/a?x=1&amp;y=2"/>', {"link": '<a c-href="href">go</a>'}, '<a href="/a?x=1&amp;y=2">go</a>'),
+    # A named reference without its ';' before '=' or a letter stays text in
+    # an attribute, as a browser reads it.
+    ('<c-link href="/s?q=1&region=us&copy=2&not;&copy 3"/>', {"link": '<a c-href="href">go</a>'},
+     '<a href="/s?q=1&amp;region=us&amp;copy=2\u00ac\u00a9 3">go</a>'),
+    ('<c-row><c-fill name="default" data="{ label }">{{ label }}</c-fill></c-row>',
+     {"row": '<b><c-slot label="a &amp; b">x</c-slot></b>'}, "<b>a &amp; b</b>"),
+    ('<c-element is="p" c-bind="b" title="a &amp; b">x</c-element>', {}, '<p id="7" title="a &amp; b">x</p>'),
+])
+def test_a_component_gets_what_a_static_value_means(text, components, expected):
+    assert render.Renderer(components).render(text, b={"id": 7}) == expected
+
+
+@pytest.mark.parametrize("name, allowed", [
+    ("a\U0001fffe", False),
+    ("a\U0010ffff", False),
+    ("a\ufdd0", False),
+    ("\ud800x", False),
+    ("a\udfff", False),
+    ("a b", False),
+    ("a\x7f", False),
+    ("a\x85", False),
+    ("", False),
+    ("a\U0001fffd", True),
+    ("x\U00010000", True),
+    ("data-\u00e9", True),
+    ("@click", True),
+])
+def test_c_bind_spreads_only_names_html_allows(name, allowed):
+    renderer = render.Renderer()
+    if allowed:
+        assert renderer.render('<p c-bind="b">q</p>', b={name: 1}) == f'<p {name}="1">q</p>'
+    else:
+        with pytest.raises(render.RenderError, match="'c-bind' gives an invalid attribute name"):
+            renderer.render('<p c-bind="b">q</p>', b={name: 1})
+
+
+@pytest.mark.parametrize("tag, refused", [
+    *[(tag, True) for tag in ("script", "SCRIPT", "Style", "iframe", "xmp", "plaintext", "noscript", "noembed",
+                              "noframes")],
+    *[(tag, False) for tag in ("p", "H1", "textarea", "title", "scripts", "x-script")],
+])
+def test_a_tag_name_from_data_keeps_content_escaped_text(tag, refused):
+    renderer = render.Renderer()
+    template = '<c-element c-is="tag">{{ body }}</c-element>'
+    if refused:
+        with pytest.raises(render.RenderError, match=re.escape(f"<c-element> cannot take the tag name {tag!r}")):
+            renderer.render(template, tag=tag, body="alert(1)")
+    else:
+        assert renderer.render(template, tag=tag, body="<b>") == f"<{tag}>&lt;b&gt;</{tag}>"
+    # Written in the template, the tag is the author's choice, also where the
+    # element is rendered by the runtime.
+    assert renderer.render(f'<c-element is="{tag}">x</c-element>') == f"<{tag}>x</{tag}>"
+    assert renderer.render(f'<c-element is="{tag}" c-bind="{{}}">x</c-element>') == f"<{tag}>x</{tag}>"
+
+
+def test_components_nest_up_to_the_limit():
+    renderer = render.Renderer({"down": '<i c-if="n"><c-down c-n="n - 1"/></i>'})
+    depth = render.MAX_COMPONENT_DEPTH
+    assert renderer.render('<c-down c-n="n"/>', n=depth - 1) == "<i>" * (depth - 1) + "</i>" * (depth - 1)
+    with pytest.raises(render.RenderError, match=f"components nested more than {depth} deep"):
+        renderer.render('<c-down c-n="n"/>', n=depth)

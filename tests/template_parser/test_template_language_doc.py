@@ -6,8 +6,10 @@ An example is a `html` block (the template), optionally with a `json` block
 (its variables) and a `python user_rules` block (a dict of TagRules), closed
 by a `text` block (the output) or a `text error` block (the error's message).
 A `html component NAME` block defines a component for the examples after it.
+A `pycon` block is a Python session, run as a doctest.
 """
 
+import doctest
 import json
 import os
 import re
@@ -53,18 +55,28 @@ def examples(text):
     return found
 
 
+def sessions(text):
+    """(line, text) of each `pycon` block."""
+    return [(text.count("\n", 0, match.start()) + 1, match.group(2))
+            for match in FENCE.finditer(text) if match.group(1).split() == ["pycon"]]
+
+
 with open(DOC, encoding="utf-8") as doc:
-    EXAMPLES = examples(doc.read())
+    PAGE = doc.read()
+EXAMPLES = examples(PAGE)
+SESSIONS = sessions(PAGE)
 
 
 def test_the_page_has_examples_of_every_construct():
     templates = "".join(example[2] + "".join(example[1].values()) for example in EXAMPLES)
     for construct in ("{{", "{#", "c-if=", "c-elif=", "c-else", "<c-if", "<c-elif", "<c-else>", "c-for=",
                       "c-empty", "<c-for", "<c-empty>", "<c-slot", "<c-fill", "data=\"{", " as ", "**", "fallback=",
-                      "c-bind=", "#c-key=", "#c-ignore", "<c-component is=", "<c-element c-is=", "<>", "<c-raw>"):
+                      "c-bind=", "#c-key=", "#c-ignore", "<c-component is=", "<c-element c-is=", "<>", "<c-raw>", "$c-props=",
+                      "<!DOCTYPE", "<?"):
         assert construct in templates, construct
     assert any(example[4] for example in EXAMPLES), "no user_rules example"
     assert any(example[6] for example in EXAMPLES), "no error example"
+    assert SESSIONS, "no Python session"
 
 
 @pytest.mark.parametrize("line, components, template, variables, user_rules, expected, is_error", EXAMPLES,
@@ -77,6 +89,14 @@ def test_an_example_renders_as_the_page_shows(line, components, template, variab
         assert str(info.value) + "\n" == expected
     else:
         assert renderer.render(template, **variables) == expected
+
+
+@pytest.mark.parametrize("line, session", SESSIONS, ids=[f"line {line}" for line, _ in SESSIONS])
+def test_a_python_session_gives_what_the_page_shows(line, session):
+    test = doctest.DocTestParser().get_doctest(session, {}, f"line {line}", DOC, line)
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    runner.run(test, out=lambda report: pytest.fail(report, pytrace=False))
+    assert runner.summarize(verbose=False).attempted > 0
 
 
 @pytest.mark.parametrize("page, message", [
