@@ -74,6 +74,8 @@ TEST(CompileHashing, ACatalogSourceIsHashedOnlyWhenItIsChecked) {
   EXPECT_EQ(cold - warm, kEnSource.size() + kDeSource.size());
   EXPECT_EQ(one_edited - warm, kEnSource.size());
   EXPECT_GT(warm, 0u);  // the revision and the internal ids
+  // The load takes the registry's revision from the compile that made it.
+  EXPECT_EQ(hashed_by([&] { expect_ok(compile_catalog_result(state, edited, wait_in_place)); }), warm);
 }
 
 TEST(CompileHashing, ALinkUnitHashesNoRevisionOfTheCompileItRuns) {
