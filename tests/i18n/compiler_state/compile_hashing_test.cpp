@@ -13,6 +13,7 @@
 #include "i18n/catalog/source_analysis.h"
 #include "i18n/compiler_state/compiler_state.h"
 #include "json/error.h"
+#include "json/writer.h"
 
 namespace velto::i18n {
 namespace {
@@ -32,10 +33,9 @@ std::string edited_en_source() {
 
 std::string request(std::string_view en_source) {
   const auto quoted = [](std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text)
-      out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-    return out + "\"";
+    json::Writer writer;
+    writer.string(text);
+    return writer.take();
   };
   return R"({"schema_version":1,"active_locales":["en","de"],"fallbacks":{"de":["en"]},
  "packages":[{"name":"shop","source_locale":"en","exports":[]}],"catalogs":[
