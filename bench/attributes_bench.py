@@ -3,7 +3,8 @@ attributes, so a cost linear in them grows about 4x per step.
 
 The message has n attributes, each a short sentence with a variable, as a
 form's field labels, hints and errors would be; `TextCatalog` checks a
-source of it (its attributes without the variable), and
+source of it (its attributes without the variable),
+`CatalogCompiler.analyze_source` analyses the English source, and
 `CatalogCompiler.compile` and `compile_link_unit` compile it in en and de.
 Each is the best of a few runs, cold (a new compiler) and warm (the same
 compiler again, its catalogs cached); the ratio column divides each time by
@@ -45,6 +46,7 @@ def request(n):
 
 def timings(n):
     text_source = source(n, variable=False)
+    en_source = source(n)
     req = request(n)
     warm_compiler = CatalogCompiler()
     warm_compiler.compile(req)
@@ -52,6 +54,7 @@ def timings(n):
     warm_units.compile_link_unit(req)
     return {
         "TextCatalog": best_time(lambda: TextCatalog("en", text_source, "form.ftl"), RUNS),
+        "analyze_source": best_time(lambda: warm_compiler.analyze_source("app/en.ftl", en_source), RUNS),
         "compile, cold": best_time(lambda: CatalogCompiler().compile(req), RUNS),
         "compile, warm": best_time(lambda: warm_compiler.compile(req), RUNS),
         "compile_link_unit, cold": best_time(lambda: CatalogCompiler().compile_link_unit(req), RUNS),

@@ -37,6 +37,7 @@ run_program json velto_json_bench
 run_program fluent velto_fluent_bench "$py"
 run_program runtime velto_runtime_bench "$py"
 run_program compiler velto_compiler_bench "$py"
+run_program catalog_hashing velto_catalog_hashing_bench "$py"
 run_program parse velto_parse_bench "$py"
 run_program value_format velto_value_format_bench "$py" 20000
 # The Python benches that drive a program of their own (pyformat,

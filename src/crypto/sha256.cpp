@@ -1,26 +1,33 @@
 #include "crypto/sha256.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace velto::crypto {
 
 namespace {
 
+std::atomic<bool> portable_forced{false};
+std::atomic<std::uint64_t> bytes_hashed{0};
+
 Sha256BlocksFn fastest_blocks() noexcept {
-  static const Sha256BlocksFn chosen = [] {
-    const Sha256BlocksFn accelerated = sha256_blocks_accelerated();
-    return accelerated != nullptr ? accelerated : &sha256_blocks_portable;
-  }();
-  return chosen;
+  static const Sha256BlocksFn accelerated = sha256_blocks_accelerated();
+  static const Sha256BlocksFn portable = sha256_blocks_without_sha_instructions();
+  return accelerated != nullptr && !portable_forced.load(std::memory_order_relaxed) ? accelerated : portable;
 }
 
 }  // namespace
+
+void force_portable_sha256(bool forced) noexcept { portable_forced.store(forced, std::memory_order_relaxed); }
+
+std::uint64_t sha256_bytes_hashed() noexcept { return bytes_hashed.load(std::memory_order_relaxed); }
 
 void Sha256Stream::update(std::string_view bytes) noexcept {
   if (blocks_ == nullptr) blocks_ = fastest_blocks();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t size = bytes.size();
   length_ += size;
+  bytes_hashed.fetch_add(size, std::memory_order_relaxed);
   if (pending_size_ > 0) {
     const std::size_t take = std::min(size, pending_.size() - pending_size_);
     std::memcpy(pending_.data() + pending_size_, data, take);

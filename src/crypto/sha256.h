@@ -20,6 +20,16 @@ Sha256Digest sha256(std::string_view bytes) noexcept;
 std::string sha256_hex(std::string_view bytes);
 std::string hex_lower(const Sha256Digest& digest);
 
+// Benches: streams begun after this call leave the processor's SHA
+// instructions unused (true) or use them again where it has them (false),
+// so that one process can time both paths side by side.
+void force_portable_sha256(bool forced) noexcept;
+
+// The bytes every stream of the process has been given so far, in all
+// threads: tests and benches read how often a piece of work hashes its
+// bytes from the difference.
+std::uint64_t sha256_bytes_hashed() noexcept;
+
 // The digest of bytes given in pieces: sha256 of their concatenation.
 class Sha256Stream {
  public:

@@ -32,6 +32,10 @@ using Sha256BlocksFn = void (*)(Sha256State& state, const unsigned char* data, s
 
 void sha256_blocks_portable(Sha256State& state, const unsigned char* data, std::size_t blocks) noexcept;
 
+// The portable form as fast as this processor runs it without SHA
+// instructions: compiled for BMI2 where it has that, else the one above.
+Sha256BlocksFn sha256_blocks_without_sha_instructions() noexcept;
+
 // Null where the processor (or the build) has no SHA instructions.
 Sha256BlocksFn sha256_blocks_accelerated() noexcept;
 

@@ -73,13 +73,14 @@ struct PieceRecord {
 class Parser {
  public:
   // Nodes go to an arena of the parser's own, or to the caller's.
-  explicit Parser(const SourceSpanText& source)
+  explicit Parser(const SourceSpanText& source, AttributeIndex index = AttributeIndex::built)
       : source_(source),
         text_(source.text()),
         s_(text_.data()),
         n_(text_.size()),
         owned_(std::make_shared<NodeArena>()),
-        nodes_(owned_.get()) {}
+        nodes_(owned_.get()),
+        index_(index) {}
   Parser(const SourceSpanText& source, NodeArena& nodes)
       : source_(source), text_(source.text()), s_(text_.data()), n_(text_.size()), nodes_(&nodes) {}
 
@@ -195,6 +196,7 @@ class Parser {
   std::vector<PatternElement> elements_;  // one pattern's, until moved to the arena
   std::shared_ptr<NodeArena> owned_;
   NodeArena* nodes_;
+  AttributeIndex index_ = AttributeIndex::built;
 };
 
 bool Parser::parse_entry(std::size_t entry_start, Entry& out) {
@@ -410,7 +412,8 @@ void Parser::parse_attributes(AttributeList& out) {
     }
     attributes.push_back(std::move(attribute));
   }
-  out = index_attributes(*nodes_, nodes_->adopt(std::move(attributes)));
+  const NodeList<Attribute> list = nodes_->adopt(std::move(attributes));
+  out = index_ == AttributeIndex::built ? index_attributes(*nodes_, list) : AttributeList(list, nullptr);
 }
 
 bool Parser::parse_attribute(Attribute& out) {
@@ -832,7 +835,7 @@ bool Parser::parse_call_arguments(std::optional<CallArguments>& out) {
 
 }  // namespace
 
-ParseResult parse_ftl_source(const SourceSpanText& source) { return Parser(source).run(); }
+ParseResult parse_ftl_source(const SourceSpanText& source, AttributeIndex index) { return Parser(source, index).run(); }
 
 OutlineResult outline_ftl_source(const SourceSpanText& source) { return Parser(source).outline(); }
 

@@ -20,9 +20,14 @@ struct ParseResult {
   std::vector<FtlSyntaxError> errors;  // one per Junk entry, in source order
 };
 
+// Whether a long attribute list gets the index that AttributeList::find
+// searches; without it find scans, so a caller that only walks the lists
+// saves building it.
+enum class AttributeIndex { built, skipped };
+
 // `source` spans a whole text (as made by new_shared_source); every leaf of
 // the result is a subspan of it and every range a byte offset into it.
-ParseResult parse_ftl_source(const SourceSpanText& source);
+ParseResult parse_ftl_source(const SourceSpanText& source, AttributeIndex index = AttributeIndex::built);
 
 // One message or term of a text, as much as a bundle needs before its nodes.
 struct EntryOutline {

@@ -69,7 +69,8 @@ Sha256Digest digest_with(Sha256BlocksFn blocks, std::string_view bytes) {
   return stream.finish();
 }
 
-TEST(Sha256, InstructionFormMatchesPortableForm) {
+// Its own ctest entry, reported as skipped without the instructions.
+TEST(Sha256Instructions, MatchThePortableForm) {
   const Sha256BlocksFn accelerated = sha256_blocks_accelerated();
   if (accelerated == nullptr) GTEST_SKIP() << "no SHA instructions on this processor";
   for (std::size_t size = 0; size <= 300; ++size) {
@@ -80,11 +81,36 @@ TEST(Sha256, InstructionFormMatchesPortableForm) {
   EXPECT_EQ(digest_with(accelerated, large), digest_with(&sha256_blocks_portable, large));
 }
 
-TEST(Sha256, PortableFormGivesTheKnownDigests) {
-  EXPECT_EQ(hex_lower(digest_with(&sha256_blocks_portable, "abc")),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(hex_lower(digest_with(&sha256_blocks_portable, std::string(1000000, 'a'))),
-            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+TEST(Sha256, PortableFormsGiveTheKnownDigests) {
+  for (const Sha256BlocksFn blocks : {&sha256_blocks_portable, sha256_blocks_without_sha_instructions()}) {
+    EXPECT_EQ(hex_lower(digest_with(blocks, "abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex_lower(digest_with(blocks, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex_lower(digest_with(blocks, std::string(1000000, 'a'))),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  }
+}
+
+TEST(Sha256, ForcedPortablePathGivesTheSameDigests) {
+  const std::string bytes = varied_bytes(1000);
+  const Sha256Digest chosen = sha256(bytes);
+  force_portable_sha256(true);
+  const Sha256Digest forced = sha256(bytes);
+  force_portable_sha256(false);
+  EXPECT_EQ(forced, chosen);
+  EXPECT_EQ(forced, digest_with(&sha256_blocks_portable, bytes));
+}
+
+TEST(Sha256, CountsTheBytesEveryStreamIsGiven) {
+  const std::uint64_t before = sha256_bytes_hashed();
+  Sha256Stream stream;
+  stream.update("abc");
+  stream.update("");
+  stream.update(std::string(100, 'x'));
+  (void)stream.finish();  // padding is not counted
+  (void)sha256(std::string(65, 'y'));
+  EXPECT_EQ(sha256_bytes_hashed() - before, 3u + 100u + 65u);
 }
 
 TEST(Sha256, EverySplitOfASmallInputGivesTheOneShotDigest) {

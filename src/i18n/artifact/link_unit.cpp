@@ -92,7 +92,7 @@ I18nResult<std::vector<LinkCatalog>> collect_link_catalogs(const std::vector<Cat
     }
     // Two specs may share a key; the entry then holds only one of their
     // parses, and carrying it for both would lose the other's messages.
-    if (found->second->digest != crypto::sha256_hex(spec.source)) {
+    if (!is_parse_of(*found->second, spec.source)) {
       return I18nError::make(I18nErrorCode::LinkUnitCache, "checked catalog " + json::quoted_excerpt(spec.path) +
                                                                " was retained from another source");
     }

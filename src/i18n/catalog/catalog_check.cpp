@@ -75,6 +75,11 @@ std::optional<I18nError> check_decoded_bidi(const fluent::Pattern& pattern, cons
   return check_decoded_bidi(pattern, catalog.path, catalog.source, id);
 }
 
+bool is_parse_of(const ParsedCatalog& parsed, std::string_view source) {
+  if (!parsed.source.empty()) return parsed.source.text() == source;
+  return parsed.digest == crypto::sha256_hex(source);
+}
+
 I18nResult<ParsedCatalog> check_catalog_source(const CatalogSpec& catalog) {
   return check_catalog_source(catalog.path, catalog.source);
 }
@@ -96,9 +101,14 @@ std::optional<I18nError> check_bidi_controls(std::string_view path, std::string_
   return std::nullopt;
 }
 
+// What the caller reads of a check beyond the entries in order.
+enum class Kept { everything, walk_only };
+
 // The checks after the bidi scan.
-I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::SourceSpanText& shared) {
-  fluent::ParseResult parsed = fluent::parse_ftl_source(shared);
+I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::SourceSpanText& shared,
+                                        Kept kept = Kept::everything) {
+  fluent::ParseResult parsed = fluent::parse_ftl_source(
+      shared, kept == Kept::everything ? fluent::AttributeIndex::built : fluent::AttributeIndex::skipped);
   // Every later range indexes the shared text.
   const std::string_view text = shared.text();
   if (!parsed.errors.empty()) {
@@ -160,7 +170,7 @@ I18nResult<ParsedCatalog> parse_checked(std::string_view path, const fluent::Sou
   }
   catalog.messages.assign(std::move(messages));
   catalog.terms.assign(std::move(terms));
-  catalog.digest = crypto::sha256_hex(text);
+  if (kept == Kept::everything) catalog.digest = crypto::sha256_hex(text);
   return catalog;
 }
 
@@ -175,6 +185,11 @@ I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::strin
 I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, fluent::SourceSpanText source) {
   if (auto error = check_bidi_controls(path, source.text())) return std::move(*error);
   return parse_checked(path, source);
+}
+
+I18nResult<ParsedCatalog> check_catalog_source_to_walk(const CatalogSpec& catalog) {
+  if (auto error = check_bidi_controls(catalog.path, catalog.source)) return std::move(*error);
+  return parse_checked(catalog.path, fluent::new_shared_source(catalog.source), Kept::walk_only);
 }
 
 }  // namespace velto::i18n

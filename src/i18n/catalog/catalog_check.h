@@ -28,12 +28,21 @@ struct ParsedCatalog {
   SortedMap<fluent::Term> terms;  // keyed without the hyphen
 };
 
+// Whether `parsed` is the check of exactly this text (equal digests). A parse
+// keeps the text it read, and comparing that costs less than hashing the new
+// text; only a parse read back without its text is compared by digest.
+bool is_parse_of(const ParsedCatalog& parsed, std::string_view source);
+
 // Reads the catalog's `path` (a label in findings) and `source`.
 I18nResult<ParsedCatalog> check_catalog_source(const CatalogSpec& catalog);
 I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, std::string_view source);
 // The same on a text already in a shared buffer (new_shared_source), which
 // the parse keeps instead of a copy.
 I18nResult<ParsedCatalog> check_catalog_source(std::string_view path, fluent::SourceSpanText source);
+// The same checks for a caller that only walks the messages and terms (the
+// editor's analysis): no attribute index is built (find scans) and no
+// digest is taken (`digest` stays empty).
+I18nResult<ParsedCatalog> check_catalog_source_to_walk(const CatalogSpec& catalog);
 
 // Records the identifier range of every parsed message in the catalog's
 // definition_ranges, for locating later message-level findings.

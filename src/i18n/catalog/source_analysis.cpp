@@ -19,7 +19,7 @@ I18nResult<std::string> analyze_catalog_source(std::string_view path, std::strin
   catalog.source = std::string(source);
   catalog.precedence = 0;
   catalog.missing_param_type = MissingParamPolicy::Warning;
-  auto checked = check_catalog_source(catalog);
+  auto checked = check_catalog_source_to_walk(catalog);
   if (!checked) return std::move(checked.error());
   const ParsedCatalog& parsed = checked.value();
   fill_definition_ranges(parsed, catalog);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "crypto/sha256.h"
+#include "i18n/catalog/catalog_check.h"
 #include "json/quoted_form.h"
 #include "platform/worker_thread.h"
 
@@ -81,10 +81,10 @@ std::optional<I18nError> check_catalogs_through_cache(CompilerCache& cache, std:
     Step& step = steps[i];
     step.key = catalog_cache_key(specs[i]);
     step.found = cache.find(step.key);
-    // The check computes the digest of what it parses; ours is needed only
-    // to compare with an entry.
+    // The check computes the digest of what it parses; an entry is compared
+    // without one.
     step.check = met.insert(step.key).second && !(step.found != cache.end() && step.found->second &&
-                                                  step.found->second->digest == crypto::sha256_hex(specs[i].source));
+                                                  is_parse_of(*step.found->second, specs[i].source));
     if (step.check) checked_specs.push_back(i);
   }
   std::vector<platform::AsyncValue<I18nResult<ParsedCatalog>>> checks(specs.size());

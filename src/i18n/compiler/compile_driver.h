@@ -15,8 +15,8 @@ namespace velto::i18n {
 I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileRequest request);
 
 // The same compile with its revision left empty, for a caller that sets it
-// later: from the document's own writing (write_revised_compile_result), or
-// hashed beside the load of the result.
+// later (from the document's own writing, write_revised_compile_result, or
+// hashed beside the load of the result) or never reads it (a link unit).
 I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request);
 
 }  // namespace velto::i18n

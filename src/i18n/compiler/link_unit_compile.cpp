@@ -61,8 +61,10 @@ I18nResult<std::string> compile_link_unit(CompilerCache& cache, CompileRequest r
                            "a package link unit must be compiled directly from authored catalogs");
   }
   {
+    // Only the checks and the cache they fill count: the result is dropped,
+    // so its revision is never hashed.
     CompileRequest copy = request;
-    I18nResult<CompileResult> compiled = compile_catalog_graph(cache, std::move(copy));
+    I18nResult<CompileResult> compiled = compile_catalog_content(cache, std::move(copy));
     if (!compiled) return std::move(compiled.error());
   }
   sort_by_cache_key(request.catalogs);

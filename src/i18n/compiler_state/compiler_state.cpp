@@ -102,7 +102,7 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   // made it); the walk over free memory runs beside the hashing.
   const auto prepare = [&result, &artifacts] {
     platform::release_free_heap_pages();
-    return runtime::prepare_compile_result_load(result, artifacts);
+    return runtime::prepare_compile_result_load(result, artifacts, runtime::RegistryCheck::done_by_compile);
   };
   // Without a thread to be had, prepared after the hashing instead.
   platform::AsyncValue<I18nResult<runtime::LoadPreparation>> preparing;

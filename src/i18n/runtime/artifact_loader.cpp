@@ -237,7 +237,10 @@ I18nResult<std::shared_ptr<const CompiledCatalogState>> load_compile_result(Comp
 }
 
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
-                                                        const SharedArtifactTexts& artifacts) {
+                                                        const SharedArtifactTexts& artifacts, RegistryCheck check) {
+  if (check == RegistryCheck::done_by_compile) {
+    return prepare_state(result, artifacts, ValidatedRegistry{result.formats.clone(), result.formats_revision});
+  }
   auto validated = validate_format_registry(result.formats.clone());
   if (!validated) return std::move(validated.error());
   return prepare_state(result, artifacts, std::move(validated.value()));

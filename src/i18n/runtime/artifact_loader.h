@@ -44,8 +44,13 @@ struct LoadPreparation {
   // at the result's manifest entries.
   std::shared_ptr<CompiledCatalogState> state;
 };
+// `done_by_compile`: the result comes straight from the compile that
+// validated its registry and computed `formats_revision`, so neither is
+// done (nor the registry hashed) again.
+enum class RegistryCheck { needed, done_by_compile };
 I18nResult<LoadPreparation> prepare_compile_result_load(const CompileResult& result,
-                                                        const SharedArtifactTexts& artifacts);
+                                                        const SharedArtifactTexts& artifacts,
+                                                        RegistryCheck check = RegistryCheck::needed);
 std::shared_ptr<const CompiledCatalogState> finish_compile_result_load(LoadPreparation prepared, CompileResult result);
 
 }  // namespace velto::i18n::runtime
