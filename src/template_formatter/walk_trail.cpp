@@ -45,19 +45,29 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
 
 void WalkTrail::begin_plan() {
   if (armed_) {
-    // Swapped, not moved: the next trail reuses the memory of the one before.
-    last_.swap(current_);
+    last_ = std::move(current_);
     last_order_ = std::move(current_order_);
   } else {
-    last_.clear();
-    last_order_ = {};
-    last_plan_ = nullptr;
+    release();
   }
   armed_ = kept_ = false;
   replays_ = 0;
-  current_.clear();
+  // A plan that follows the last one is about as large: its trail is sized
+  // once rather than doubled into, which would leave up to half of it spare.
+  current_ = {};
+  current_.reserve(last_.size() + last_.size() / 16);
   open_.clear();
   current_order_ = {};
+}
+
+void WalkTrail::release() {
+  current_ = {};
+  last_ = {};
+  open_ = {};
+  current_order_ = {};
+  last_order_ = {};
+  last_plan_ = nullptr;
+  armed_ = kept_ = false;
 }
 
 void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits) {
@@ -73,7 +83,9 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
                                      plan.expression_rewrites.size(), plan.embedded_regions.size(),
                                      plan.verbatim_bodies.size(), plan.protected_ranges.size()});
   kept_ = most <= std::numeric_limits<std::uint32_t>::max();
-  last_.clear();
+  // The last plan's trail is read no more: its memory goes now, not when
+  // the next plan begins.
+  last_ = {};
   last_order_ = {};
   last_plan_ = nullptr;
   const auto keep = [](auto& copy, const auto& list, auto start) {

@@ -112,6 +112,8 @@ class WalkTrail {
   void replay(const Entry& entry, Span span, Lines lines, StructuralPlan& plan, Protector& protector);
   // Walks taken since the plan began.
   std::size_t replays() const { return replays_; }
+  // Frees the trail: the next plan takes nothing from the last one.
+  void release();
 
  private:
   // The lists of a plan in the order its walk appended them, where that is
