@@ -160,6 +160,28 @@ class ParseHandOff {
     return Taken::Tree;
   }
 
+  // The reproduction has planned the source, and reads its tree no more
+  // (signalled on every way out of that plan).
+  class BeginSignal {
+   public:
+    explicit BeginSignal(ParseHandOff& hand_off) : hand_off_(hand_off) {}
+    BeginSignal(const BeginSignal&) = delete;
+    BeginSignal& operator=(const BeginSignal&) = delete;
+    ~BeginSignal() {
+      std::lock_guard lock(hand_off_.mutex_);
+      hand_off_.begun_ = true;
+      hand_off_.ready_.notify_all();
+    }
+
+   private:
+    ParseHandOff& hand_off_;
+  };
+  // Waits until the reproduction has planned the source (or is stopped).
+  void wait_begun() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return begun_ || stopped_; });
+  }
+
   // After the join: the trees go on this thread.
   void drop() {
     std::lock_guard lock(mutex_);
@@ -175,7 +197,7 @@ class ParseHandOff {
   std::condition_variable ready_;
   std::vector<Parse> parses_;
   std::size_t released_ = 0, freed_ = 0;  // parses [0, released_) are let go
-  bool closed_ = false, stopped_ = false;
+  bool closed_ = false, stopped_ = false, begun_ = false;
 };
 
 // What the reproduction came to: its failure, or its text.
@@ -191,8 +213,11 @@ struct Reproduction {
 Reproduction reproduce(std::string_view source, const template_parser::Template& source_tree,
                        const PythonBridge& python, ParseHandOff& hand_off) {
   Reproduction out;
-  FormatRun again(python);
-  out.failed = again.begin(source, source_tree);
+  FormatRun again(python, FirstPlanKept::None);
+  {
+    const ParseHandOff::BeginSignal began(hand_off);
+    out.failed = again.begin(source, source_tree);
+  }
   template_parser::lang::ProviderHandle own;
   std::size_t parsed = 0;
   bool stopped = false;
@@ -291,10 +316,11 @@ class Verification {
   // takes a pass after each of its passes; a failure of the first run comes
   // before any of the reproduction.
   FormatStatus first_run() {
-    first_.emplace(memo_);
+    first_.emplace(memo_, FirstPlanKept::Compared);
     if (auto st = first_->begin(source_, source_tree_.value())) return st;
     if (beside_.started()) {
       const PassParser parser = [this](const std::string& text) {
+        release_source_tree();
         auto parsed = parse_pass_text(text, provider_);
         if (parsed.ok()) hand_off_.publish(text, parsed.value());
         return parsed;
@@ -383,8 +409,20 @@ class Verification {
     return std::nullopt;
   }
 
+  // A pass changed the source, so the output is projected from a tree of
+  // its own: once the reproduction has planned the source and its
+  // projection is built, nothing reads the source's tree any more, and it
+  // goes before the next text is parsed, on the thread that parsed it.
+  void release_source_tree() {
+    if (source_released_) return;
+    source_released_ = true;
+    hand_off_.wait_begun();
+    source_projected_.emplace(source_projection_.started() ? source_projection_.get() : project_source());
+    source_tree_ = template_parser::Template{};
+  }
+
   void begin_in_turn() {
-    in_turn_.emplace(python_);
+    in_turn_.emplace(python_, FirstPlanKept::None);
     again_.failed = in_turn_->begin(source_, source_tree_.value());
   }
 
@@ -417,7 +455,8 @@ class Verification {
   // reported after the reproduction's.
   void join_beside_contract() {
     contract_first_ = true;
-    source_projected_.emplace(source_projection_.started() ? source_projection_.get() : project_source());
+    if (!source_projected_)
+      source_projected_.emplace(source_projection_.started() ? source_projection_.get() : project_source());
     platform::AsyncValue<FormatStatus> output_contract;
     if (!output_contract.start([this] { return check_contract(); })) contract_failed_ = check_contract();
     again_ = beside_.get();
@@ -478,6 +517,7 @@ class Verification {
   std::optional<ProjectionResult<DocumentProjection>> source_projected_;
   FormatStatus contract_failed_;
   bool contract_first_ = false;
+  bool source_released_ = false;
   StructuralPlan* out_plan_ = nullptr;
   const StructuralPlan* first_plan_ = nullptr;
 };

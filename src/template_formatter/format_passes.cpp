@@ -148,7 +148,22 @@ PassParser pass_text_parser(template_parser::lang::ProviderHandle provider) {
   return [provider = std::move(provider)](const std::string& text) { return parse_pass_text(text, provider); };
 }
 
-FormatRun::FormatRun(const PythonBridge& python) : python_(remembering(python, own_)) {}
+FormatRun::FormatRun(const PythonBridge& python, FirstPlanKept first_plan)
+    : python_(remembering(python, own_)), first_plan_kept_(first_plan) {}
+
+// The plan of the caller's text, now that a pass changed the text: the
+// records that only rendered its edits go.
+void FormatRun::keep_first_plan(StructuralPlan plan) {
+  if (first_plan_kept_ == FirstPlanKept::None) return;
+  if (first_plan_kept_ == FirstPlanKept::Compared) {
+    StructuralPlan& kept = end_.first_plan;
+    kept.comment_inventory = std::move(plan.comment_inventory);
+    kept.protected_ranges = std::move(plan.protected_ranges);
+    kept.verbatim_bodies = std::move(plan.verbatim_bodies);
+    return;
+  }
+  end_.first_plan = std::move(plan);
+}
 
 FormatStatus FormatRun::begin(std::string_view source, const template_parser::Template& parsed) {
   memo_.set_replaying(false);
@@ -185,7 +200,7 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   memo_.trail().follow(end_.final_plan, edits.value());
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
-  if (!end_.final_tree) end_.first_plan = std::move(end_.final_plan);
+  if (!end_.final_tree) keep_first_plan(std::move(end_.final_plan));
   end_.final_plan = std::move(replanned.value());
   end_.final_tree = std::move(reparsed.value());
   text = std::move(next);
@@ -198,6 +213,13 @@ FormatStatus FormatRun::step(const PassParser& parse) {
 // walk would have. (A first plan never replays.)
 FormatStatus FormatRun::finish() {
   done_ = true;
+  auto status = replan_unless_replays_hold();
+  // No plan follows: the walks kept for one go.
+  memo_.trail().release();
+  return status;
+}
+
+FormatStatus FormatRun::replan_unless_replays_hold() {
   if (memo_.replays() == 0 || !end_.final_tree) return std::nullopt;
   if (!check_replayed_spans(TextIndex(end_.text), memo_.replayed())) return std::nullopt;
   memo_.set_replaying(false);
@@ -221,7 +243,7 @@ FormatResult<FormatPassResult> run_format_passes(std::string_view source, const 
 }
 
 FormatResult<std::string> continue_format_passes(std::string text, StructuralPlan plan, const PythonBridge& python) {
-  FormatRun run(python);
+  FormatRun run(python, FirstPlanKept::None);
   run.begin_planned(std::move(text), std::move(plan));
   const auto provider = pass_text_provider();
   const PassParser parse = pass_text_parser(provider);

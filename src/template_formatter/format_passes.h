@@ -81,6 +81,11 @@ PassParser pass_text_parser(template_parser::lang::ProviderHandle provider);
 // The expression provider of the parses of one run.
 template_parser::lang::ProviderHandle pass_text_provider();
 
+// What a run keeps of the plan of the caller's text once a pass changed the
+// text: all of it; only what verification compares (its comment inventory,
+// protected ranges and verbatim bodies); or nothing.
+enum class FirstPlanKept : std::uint8_t { Whole, Compared, None };
+
 // One formatting run, a pass at a time, so that two runs over one text can
 // share the parse of each text they both reach (a parse depends on nothing
 // but its text). A failure ends the run.
@@ -88,7 +93,8 @@ class FormatRun {
  public:
   // Remembers the Python formatting it asks for across its passes; given a
   // MemoizedPythonBridge, it shares that one's memory instead.
-  explicit FormatRun(const PythonBridge& python = builtin_python_bridge());
+  explicit FormatRun(const PythonBridge& python = builtin_python_bridge(),
+                     FirstPlanKept first_plan = FirstPlanKept::Whole);
   FormatRun(const FormatRun&) = delete;
   FormatRun& operator=(const FormatRun&) = delete;
 
@@ -105,11 +111,14 @@ class FormatRun {
 
  private:
   FormatStatus finish();
+  FormatStatus replan_unless_replays_hold();
+  void keep_first_plan(StructuralPlan plan);
 
   std::optional<MemoizedPythonBridge> own_;
   const PythonBridge& python_;
   PlanMemo memo_;
   FormatPassResult end_;
+  const FirstPlanKept first_plan_kept_;
   std::size_t bound_ = 0, passes_ = 0;
   std::uint64_t size_cap_ = 0;
   bool done_ = false;

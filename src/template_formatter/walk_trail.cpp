@@ -11,6 +11,8 @@ namespace {
 
 std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
+static_assert(sizeof(WalkTrail::Entry) <= 96, "a trail holds one entry per item");
+
 // Where each of the plan's lists ends now: `end` 0 when a walk opens, 1 when
 // it closes.
 void mark_slice(PlanSlice& slice, int end, const StructuralPlan& plan) {
@@ -45,19 +47,29 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
 
 void WalkTrail::begin_plan() {
   if (armed_) {
-    // Swapped, not moved: the next trail reuses the memory of the one before.
-    last_.swap(current_);
+    last_ = std::move(current_);
     last_order_ = std::move(current_order_);
   } else {
-    last_.clear();
-    last_order_ = {};
-    last_plan_ = nullptr;
+    release();
   }
   armed_ = kept_ = false;
   replays_ = 0;
-  current_.clear();
+  // A plan that follows the last one is about as large: its trail is sized
+  // once rather than doubled into, which would leave up to half of it spare.
+  current_ = {};
+  current_.reserve(last_.size() + last_.size() / 16);
   open_.clear();
   current_order_ = {};
+}
+
+void WalkTrail::release() {
+  current_ = {};
+  last_ = {};
+  open_ = {};
+  current_order_ = {};
+  last_order_ = {};
+  last_plan_ = nullptr;
+  armed_ = kept_ = false;
 }
 
 void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits) {
@@ -73,7 +85,9 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
                                      plan.expression_rewrites.size(), plan.embedded_regions.size(),
                                      plan.verbatim_bodies.size(), plan.protected_ranges.size()});
   kept_ = most <= std::numeric_limits<std::uint32_t>::max();
-  last_.clear();
+  // The last plan's trail is read no more: its memory goes now, not when
+  // the next plan begins.
+  last_ = {};
   last_order_ = {};
   last_plan_ = nullptr;
   const auto keep = [](auto& copy, const auto& list, auto start) {
@@ -91,7 +105,12 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bo
                             std::uint64_t charged) {
   Entry e;
   e.span = span;
-  e.inputs = inputs;
+  constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+  e.alive = inputs.column <= most && inputs.tail <= most && inputs.indent <= most;
+  e.column = static_cast<std::uint32_t>(inputs.column);
+  e.tail = static_cast<std::uint32_t>(inputs.tail);
+  e.indent = static_cast<std::uint32_t>(inputs.indent);
+  e.flags = inputs.flags;
   mark_slice(e.slice, 0, plan);
   e.charged = charged;
   e.column_read = e.tail_read = exact;
@@ -135,9 +154,8 @@ const WalkTrail::Entry* WalkTrail::taken(Span span, const WalkInputs& inputs) co
   auto it = std::partition_point(last_.begin(), last_.end(), [&](const Entry& e) { return e.span.start < *from; });
   if (it == last_.end() || it->span.start != *from || !it->alive) return nullptr;
   if (it->span.end - it->span.start != span.end - span.start) return nullptr;
-  const WalkInputs& was = it->inputs;
-  if (was.indent != inputs.indent || was.flags != inputs.flags || (it->column_read && was.column != inputs.column) ||
-      (it->tail_read && was.tail != inputs.tail))
+  if (it->indent != inputs.indent || it->flags != inputs.flags || (it->column_read && it->column != inputs.column) ||
+      (it->tail_read && it->tail != inputs.tail))
     return nullptr;
   return &*it;
 }

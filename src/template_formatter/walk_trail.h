@@ -93,13 +93,16 @@ class WalkTrail {
 
   // A walk of the last plan of the item now at `span`, with those inputs,
   // that the pass left untouched; null when there is none.
+  // One per item of every plan, two trails at a time: kept small. The
+  // inputs are held in 32 bits; a walk whose inputs do not fit is not taken.
   struct Entry {
     Span span;
-    WalkInputs inputs;
     PlanSlice slice;
-    std::uint64_t charged = 0;  // bytes the walk charged (while open: the run's count before it)
+    std::uint64_t charged = 0;                       // bytes the walk charged (while open: the run's count before it)
+    std::uint32_t column = 0, tail = 0, indent = 0;  // WalkInputs
+    std::uint8_t flags = 0;
     bool alive = true;
-    bool column_read = true, tail_read = true;  // whether the walk depends on inputs.column, inputs.tail
+    bool column_read = true, tail_read = true;  // whether the walk depends on column, tail
   };
   const Entry* taken(Span span, const WalkInputs& inputs) const;
   // The last plan's comments inside the taken walk, placed the same way in
@@ -112,6 +115,8 @@ class WalkTrail {
   void replay(const Entry& entry, Span span, Lines lines, StructuralPlan& plan, Protector& protector);
   // Walks taken since the plan began.
   std::size_t replays() const { return replays_; }
+  // Frees the trail: the next plan takes nothing from the last one.
+  void release();
 
  private:
   // The lists of a plan in the order its walk appended them, where that is

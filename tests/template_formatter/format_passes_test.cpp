@@ -5,6 +5,7 @@
 
 #include "printing_bridge.h"
 #include "template_formatter/format_passes.h"
+#include "template_parser/parser/build_template.h"
 
 namespace velto::template_formatter {
 namespace {
@@ -293,6 +294,31 @@ TEST(FormatPasses, PlanOfTheCallersTextSurvivesTheRun) {
   ASSERT_TRUE(unchanged.ok()) << unchanged.error().message;
   EXPECT_EQ(unchanged.value().final_tree, nullptr);
   EXPECT_EQ(unchanged.value().final_plan.verbatim_bodies, std::vector<std::string>{" x "});
+}
+
+// A run keeps of the caller's plan what it is asked to, and comes to the
+// same text whatever it keeps.
+TEST(FormatPasses, RunKeepsWhatItIsAskedOfTheCallersPlan) {
+  const std::string source = "<div><pre> x </pre><!-- c --><p>a</p></div>";
+  const auto provider = pass_text_provider();
+  auto parsed = template_parser::parse_template_with(source, provider);
+  ASSERT_TRUE(parsed.ok());
+  std::string texts[3];
+  for (const FirstPlanKept kept : {FirstPlanKept::Whole, FirstPlanKept::Compared, FirstPlanKept::None}) {
+    SCOPED_TRACE(static_cast<int>(kept));
+    FormatRun run(builtin_python_bridge(), kept);
+    ASSERT_FALSE(run.begin(source, parsed.value()));
+    while (!run.done()) ASSERT_FALSE(run.step(pass_text_parser(provider)));
+    const StructuralPlan& first = run.result().first_plan;
+    const bool compared = kept != FirstPlanKept::None;
+    EXPECT_EQ(first.verbatim_bodies.size(), compared ? 1u : 0u);
+    EXPECT_EQ(first.comment_inventory.size(), compared ? 1u : 0u);
+    EXPECT_EQ(!first.line_breaks.empty(), kept == FirstPlanKept::Whole);
+    EXPECT_EQ(!first.tag_layouts.empty(), kept == FirstPlanKept::Whole);
+    texts[static_cast<int>(kept)] = run.result().text;
+  }
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_EQ(texts[2], texts[0]);
 }
 
 }  // namespace

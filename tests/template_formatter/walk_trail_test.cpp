@@ -115,6 +115,31 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhateverTheEdits) {
   EXPECT_GE(same.replays, 1u);
 }
 
+// A walk is taken only with the inputs it was made with, however large:
+// one whose column does not fit a trail entry is never taken.
+TEST(WalkTrail, AWalkIsTakenOnlyWithItsOwnInputs) {
+  struct Case {
+    std::size_t walked_at, asked_at;
+    bool taken;
+  } cases[] = {
+      {5, 5, true},
+      {5, 6, false},
+      {(std::size_t{1} << 32) + 5, 5, false},
+  };
+  for (const Case& c : cases) {
+    WalkTrail trail;
+    StructuralPlan plan;
+    const Span span{0, 4};
+    trail.begin_plan();
+    const std::size_t slot = trail.open(span, WalkInputs{c.walked_at, 0, 0, 0}, {}, true, plan, 0);
+    trail.close(slot, plan, 0);
+    trail.end_plan(plan);
+    trail.follow(plan, {});
+    trail.begin_plan();
+    EXPECT_EQ(trail.taken(span, WalkInputs{c.asked_at, 0, 0, 0}) != nullptr, c.taken) << c.walked_at;
+  }
+}
+
 // Expressions and attribute values broken over lines carry the document's
 // newline: when an edit changes which newline comes first, the walks that
 // baked the old one in are not taken.
