@@ -124,17 +124,17 @@ std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bo
 // innermost ones, up to the first that does not start (end) on `line`.
 void WalkTrail::read_column(std::size_t line) {
   for (auto f = open_.rbegin(); f != open_.rend() && f->lines.first == line; ++f) {
-    bool& read = current_[f->entry].column_read;
-    if (read && !f->exact) break;  // marked with all it sits in on this line
-    read = true;
+    Entry& e = current_[f->entry];
+    if (e.column_read && !f->exact) break;  // marked with all it sits in on this line
+    e.column_read = true;
   }
 }
 
 void WalkTrail::read_tail(std::size_t line) {
   for (auto f = open_.rbegin(); f != open_.rend() && f->lines.last == line; ++f) {
-    bool& read = current_[f->entry].tail_read;
-    if (read && !f->exact) break;
-    read = true;
+    Entry& e = current_[f->entry];
+    if (e.tail_read && !f->exact) break;
+    e.tail_read = true;
   }
 }
 

@@ -100,9 +100,9 @@ class WalkTrail {
     PlanSlice slice;
     std::uint64_t charged = 0;                       // bytes the walk charged (while open: the run's count before it)
     std::uint32_t column = 0, tail = 0, indent = 0;  // WalkInputs
-    std::uint8_t flags = 0;
-    bool alive = true;
-    bool column_read = true, tail_read = true;  // whether the walk depends on column, tail
+    decltype(WalkInputs::flags) flags = 0;
+    bool alive : 1 = true;
+    bool column_read : 1 = true, tail_read : 1 = true;  // whether the walk depends on column, tail
   };
   const Entry* taken(Span span, const WalkInputs& inputs) const;
   // The last plan's comments inside the taken walk, placed the same way in
