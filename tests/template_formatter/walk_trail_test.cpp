@@ -120,23 +120,24 @@ TEST(WalkTrail, FollowedPlanIsTheWalkedPlanWhateverTheEdits) {
 TEST(WalkTrail, AWalkIsTakenOnlyWithItsOwnInputs) {
   struct Case {
     std::size_t walked_at, asked_at;
+    std::uint16_t walked_flags, asked_flags;
     bool taken;
   } cases[] = {
-      {5, 5, true},
-      {5, 6, false},
-      {(std::size_t{1} << 32) + 5, 5, false},
+      {5, 5, 0, 0, true},         {5, 6, 0, 0, false},     {(std::size_t{1} << 32) + 5, 5, 0, 0, false},
+      {5, 5, 0x100, 0x100, true}, {5, 5, 0x100, 0, false}, {5, 5, 0, 0x100, false},
   };
   for (const Case& c : cases) {
     WalkTrail trail;
     StructuralPlan plan;
     const Span span{0, 4};
     trail.begin_plan();
-    const std::size_t slot = trail.open(span, WalkInputs{c.walked_at, 0, 0, 0}, {}, true, plan, 0);
+    const std::size_t slot = trail.open(span, WalkInputs{c.walked_at, 0, 0, c.walked_flags}, {}, true, plan, 0);
     trail.close(slot, plan, 0);
     trail.end_plan(plan);
     trail.follow(plan, {});
     trail.begin_plan();
-    EXPECT_EQ(trail.taken(span, WalkInputs{c.asked_at, 0, 0, 0}) != nullptr, c.taken) << c.walked_at;
+    EXPECT_EQ(trail.taken(span, WalkInputs{c.asked_at, 0, 0, c.asked_flags}) != nullptr, c.taken)
+        << c.walked_at << " " << c.walked_flags << " " << c.asked_flags;
   }
 }
 
