@@ -209,11 +209,13 @@ struct Reproduction {
 // The reproduction, on a thread of its own: it plans the source afresh and
 // takes each text's parse from the first run when it reaches the same text,
 // else parses it with an expression provider of its own (the first run's is
-// not to be shared between threads).
+// not to be shared between threads). It walks every item of every plan
+// afresh, so it checks the walks the first run took from its last plan, and
+// holds no trail or last plan beside the first run's.
 Reproduction reproduce(std::string_view source, const template_parser::Template& source_tree,
                        const PythonBridge& python, ParseHandOff& hand_off) {
   Reproduction out;
-  FormatRun again(python, FirstPlanKept::None);
+  FormatRun again(python, FirstPlanKept::None, Walks::Fresh);
   {
     const ParseHandOff::BeginSignal began(hand_off);
     out.failed = again.begin(source, source_tree);
@@ -422,7 +424,7 @@ class Verification {
   }
 
   void begin_in_turn() {
-    in_turn_.emplace(python_, FirstPlanKept::None);
+    in_turn_.emplace(python_, FirstPlanKept::None, Walks::Fresh);
     again_.failed = in_turn_->begin(source_, source_tree_.value());
   }
 

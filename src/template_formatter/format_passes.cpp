@@ -119,7 +119,7 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   }
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
-  if (memo) memo->trail().end_plan(plan);
+  if (memo && memo->keeps_walks()) memo->trail().end_plan(plan);
   stable_sort_unless_sorted(plan.tag_layouts,
                             [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
   sort_by_start(plan.line_breaks);
@@ -148,8 +148,10 @@ PassParser pass_text_parser(template_parser::lang::ProviderHandle provider) {
   return [provider = std::move(provider)](const std::string& text) { return parse_pass_text(text, provider); };
 }
 
-FormatRun::FormatRun(const PythonBridge& python, FirstPlanKept first_plan)
-    : python_(remembering(python, own_)), first_plan_kept_(first_plan) {}
+FormatRun::FormatRun(const PythonBridge& python, FirstPlanKept first_plan, Walks walks)
+    : python_(remembering(python, own_)),
+      memo_(PlanMemo::kMemoryBudget, walks == Walks::Replayed),
+      first_plan_kept_(first_plan) {}
 
 // The plan of the caller's text, now that a pass changed the text: the
 // records that only rendered its edits go.
@@ -194,6 +196,9 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   if (edited_size(text, edits.value()) > size_cap_) return grew_past_size_cap(size_cap_);
   std::string next = apply_source_edits(text, edits.value());
   if (next == text) return finish();
+  // Nothing reads a plan that keeps no walks and is not kept once its edits
+  // are made: it goes before the next text is parsed and planned.
+  if (!memo_.keeps_walks() && first_plan_kept_ == FirstPlanKept::None) end_.final_plan = {};
   auto reparsed = parse(next);
   if (!reparsed.ok()) return std::move(reparsed.error());
   memo_.reset_replays();

@@ -86,6 +86,12 @@ template_parser::lang::ProviderHandle pass_text_provider();
 // protected ranges and verbatim bodies); or nothing.
 enum class FirstPlanKept : std::uint8_t { Whole, Compared, None };
 
+// Whether each plan of a run takes the walks of items the last pass left
+// alone from the last plan (`Replayed`), or walks every item afresh and
+// keeps no trail (`Fresh`: less memory, and a check of the replays when it
+// must come to the same text as a run that took them).
+enum class Walks : std::uint8_t { Replayed, Fresh };
+
 // One formatting run, a pass at a time, so that two runs over one text can
 // share the parse of each text they both reach (a parse depends on nothing
 // but its text). A failure ends the run.
@@ -94,7 +100,7 @@ class FormatRun {
   // Remembers the Python formatting it asks for across its passes; given a
   // MemoizedPythonBridge, it shares that one's memory instead.
   explicit FormatRun(const PythonBridge& python = builtin_python_bridge(),
-                     FirstPlanKept first_plan = FirstPlanKept::Whole);
+                     FirstPlanKept first_plan = FirstPlanKept::Whole, Walks walks = Walks::Replayed);
   FormatRun(const FormatRun&) = delete;
   FormatRun& operator=(const FormatRun&) = delete;
 

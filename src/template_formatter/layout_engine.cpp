@@ -684,7 +684,7 @@ FormatResult<std::optional<std::string>> BodyWalk::place_expression(const Expr& 
 // document's own tree, with a Python formatter whose answers depend on
 // nothing but the question.
 bool BodyWalk::in_document_tree() const {
-  if (!run_.memo || !run_.python.answers_are_pure() || ctx_.base != 0) return false;
+  if (!run_.memo || !run_.memo->keeps_walks() || !run_.python.answers_are_pure() || ctx_.base != 0) return false;
   const std::string_view document = ctx_.document->text();
   return ctx_.source.data() == document.data() && ctx_.source.size() == document.size();
 }

@@ -24,7 +24,8 @@ class PlanMemo {
  public:
   static constexpr std::size_t kMemoryBudget = std::size_t{32} << 20;
 
-  explicit PlanMemo(std::size_t budget = kMemoryBudget) : budget_(budget) {}
+  explicit PlanMemo(std::size_t budget = kMemoryBudget, bool keeps_walks = true)
+      : budget_(budget), keeps_walks_(keeps_walks) {}
   PlanMemo(const PlanMemo&) = delete;
   PlanMemo& operator=(const PlanMemo&) = delete;
 
@@ -52,8 +53,10 @@ class PlanMemo {
   const std::vector<const template_parser::Node*>& replayed() const { return replayed_; }
   void reset_replays() { replayed_.clear(); }
 
-  // Where the last plan of the run walked what (see WalkTrail).
+  // Where the last plan of the run walked what (see WalkTrail); unless the
+  // run keeps no walks, when every plan walks every item afresh.
   WalkTrail& trail() { return trail_; }
+  bool keeps_walks() const { return keeps_walks_; }
 
  private:
   bool has_room(std::size_t bytes);
@@ -67,6 +70,7 @@ class PlanMemo {
   using Map = std::unordered_map<std::string, V, Hash, std::equal_to<>>;
 
   const std::size_t budget_;
+  const bool keeps_walks_;
   std::size_t held_ = 0;
   bool replaying_ = true;
   std::vector<const template_parser::Node*> replayed_;

@@ -321,5 +321,37 @@ TEST(FormatPasses, RunKeepsWhatItIsAskedOfTheCallersPlan) {
   EXPECT_EQ(texts[2], texts[0]);
 }
 
+// A run that walks every item afresh in every plan (keeping no trail) comes
+// to the text of one that takes the walks the last pass left alone.
+TEST(FormatPasses, RunWalkingAfreshComesToTheTextOfOneTakingWalks) {
+  std::string page;  // one line of sections: later passes take most walks
+  for (int i = 0; i < 40; ++i)
+    page += "<section id=\"s" + std::to_string(i) +
+            "\"><ul><li c-for=\"item in items if item.visible\" class=\"item\"><a href=\"{{ item.url }}\">"
+            "{{ item.name | default('untitled') }}</a></li></ul><c-card title=\"Card\"><c-fill name=\"header\">"
+            "<h3>{{ heading }}</h3></c-fill></c-card><!-- c --><p>{{ counts[1] * 2 + 1 }} items.</p></section>";
+  const std::string sources[] = {
+      page + "\n",
+      "<div><pre> x </pre><!-- c --><p>a</p></div>",
+      "<div>{# fmt: off #}<p   a = 'b'>x</p>{# fmt: on #}<ul><li>{{a+b}}</li></ul></div>\n",
+      "<div><script>let a=1;</script><p c-if=\"x\" class=\"a\" >{{ f(x,y) }}</p></div>",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 60));
+    const auto provider = pass_text_provider();
+    auto parsed = template_parser::parse_template_with(source, provider);
+    ASSERT_TRUE(parsed.ok());
+    std::string texts[2];
+    for (const Walks walks : {Walks::Replayed, Walks::Fresh}) {
+      FormatRun run(builtin_python_bridge(), FirstPlanKept::None, walks);
+      ASSERT_FALSE(run.begin(source, parsed.value()));
+      while (!run.done()) ASSERT_FALSE(run.step(pass_text_parser(provider)));
+      texts[static_cast<int>(walks)] = run.result().text;
+    }
+    EXPECT_NE(texts[0], source);
+    EXPECT_EQ(texts[1], texts[0]);
+  }
+}
+
 }  // namespace
 }  // namespace velto::template_formatter
