@@ -94,7 +94,9 @@ def rows(n=4000):
     print(f"{'filter':28} {'time n':>9} {'time 4n':>9} {'ratio':>6} {'plain n':>9} {'plain 4n':>9} {'ratio':>6} "
           f"{'filtered/plain at 4n':>21}")
     for name, (filtered, plain) in ROWS.items():
-        t = [measure(f"{row!r} * {k}", "parse_template")["seconds"] for row in (filtered, plain) for k in (n, 4 * n)]
+        # Rows parse in milliseconds: the best of more runs keeps the ratios steady.
+        t = [measure(f"{row!r} * {k}", "parse_template", runs=9)["seconds"]
+             for row in (filtered, plain) for k in (n, 4 * n)]
         print(f"{name:28} {t[0]:>8.3f}s {t[1]:>8.3f}s {t[1] / t[0]:>6.1f} {t[2]:>8.3f}s {t[3]:>8.3f}s "
               f"{t[3] / t[2]:>6.1f} {t[1] / t[3]:>21.1f}")
 

@@ -196,16 +196,19 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   if (edited_size(text, edits.value()) > size_cap_) return grew_past_size_cap(size_cap_);
   std::string next = apply_source_edits(text, edits.value());
   if (next == text) return finish();
-  // Nothing reads a plan that keeps no walks and is not kept once its edits
-  // are made: it goes before the next text is parsed and planned.
-  if (!memo_.keeps_walks() && first_plan_kept_ == FirstPlanKept::None) end_.final_plan = {};
+  // A plan is read by the next one only through its trail: without one, it
+  // goes (but for what the run keeps of it) before the next text is parsed.
+  if (!memo_.keeps_walks()) {
+    if (!end_.final_tree) keep_first_plan(std::move(end_.final_plan));
+    end_.final_plan = {};
+  }
   auto reparsed = parse(next);
   if (!reparsed.ok()) return std::move(reparsed.error());
   memo_.reset_replays();
   memo_.trail().follow(end_.final_plan, edits.value());
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
-  if (!end_.final_tree) keep_first_plan(std::move(end_.final_plan));
+  if (!end_.final_tree && memo_.keeps_walks()) keep_first_plan(std::move(end_.final_plan));
   end_.final_plan = std::move(replanned.value());
   end_.final_tree = std::move(reparsed.value());
   text = std::move(next);

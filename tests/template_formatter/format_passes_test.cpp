@@ -296,17 +296,22 @@ TEST(FormatPasses, PlanOfTheCallersTextSurvivesTheRun) {
   EXPECT_EQ(unchanged.value().final_plan.verbatim_bodies, std::vector<std::string>{" x "});
 }
 
-// A run keeps of the caller's plan what it is asked to, and comes to the
-// same text whatever it keeps.
+// A run keeps of the caller's plan what it is asked to, whether it takes
+// walks or not, and comes to the same text whatever it keeps.
 TEST(FormatPasses, RunKeepsWhatItIsAskedOfTheCallersPlan) {
   const std::string source = "<div><pre> x </pre><!-- c --><p>a</p></div>";
   const auto provider = pass_text_provider();
   auto parsed = template_parser::parse_template_with(source, provider);
   ASSERT_TRUE(parsed.ok());
-  std::string texts[3];
-  for (const FirstPlanKept kept : {FirstPlanKept::Whole, FirstPlanKept::Compared, FirstPlanKept::None}) {
-    SCOPED_TRACE(static_cast<int>(kept));
-    FormatRun run(builtin_python_bridge(), kept);
+  std::vector<std::string> texts;
+  for (const auto& [kept, walks] : {std::pair{FirstPlanKept::Whole, Walks::Replayed},
+                                    {FirstPlanKept::Compared, Walks::Replayed},
+                                    {FirstPlanKept::None, Walks::Replayed},
+                                    {FirstPlanKept::Whole, Walks::Fresh},
+                                    {FirstPlanKept::Compared, Walks::Fresh},
+                                    {FirstPlanKept::None, Walks::Fresh}}) {
+    SCOPED_TRACE(static_cast<int>(kept) * 2 + static_cast<int>(walks));
+    FormatRun run(builtin_python_bridge(), kept, walks);
     ASSERT_FALSE(run.begin(source, parsed.value()));
     while (!run.done()) ASSERT_FALSE(run.step(pass_text_parser(provider)));
     const StructuralPlan& first = run.result().first_plan;
@@ -315,10 +320,9 @@ TEST(FormatPasses, RunKeepsWhatItIsAskedOfTheCallersPlan) {
     EXPECT_EQ(first.comment_inventory.size(), compared ? 1u : 0u);
     EXPECT_EQ(!first.line_breaks.empty(), kept == FirstPlanKept::Whole);
     EXPECT_EQ(!first.tag_layouts.empty(), kept == FirstPlanKept::Whole);
-    texts[static_cast<int>(kept)] = run.result().text;
+    texts.push_back(run.result().text);
   }
-  EXPECT_EQ(texts[1], texts[0]);
-  EXPECT_EQ(texts[2], texts[0]);
+  for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
 }
 
 // A run that walks every item afresh in every plan (keeping no trail) comes
