@@ -296,7 +296,7 @@ class BodyProjector {
       end_tag = std::move(end.value());
     }
     // The node goes in before its body is projected, into a list of its own.
-    auto& out = std::get<NodeProjection>(items.emplace_back(ItemProjection{NodeProjection{}}).v);
+    NodeProjection& out = *items.emplace_back(NodeProjection{}).node();
     out.start_tag = std::move(start.value());
     out.end_tag = std::move(end_tag);
     if (b) {

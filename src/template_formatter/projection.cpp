@@ -11,7 +11,7 @@ namespace {
 // bodies of templates inside attribute values) into `pending`.
 void detach_nested(BodyProjection& body, std::vector<BodyProjection>& pending) {
   for (ItemProjection& item : body.items) {
-    auto* node = std::get_if<NodeProjection>(&item.v);
+    NodeProjection* node = item.node();
     if (!node) continue;
     for (AttrProjection& attr : node->start_tag.attrs) {
       if (auto* t = std::get_if<TemplateValue>(&attr.value.v); t && t->document)
@@ -42,7 +42,7 @@ class ShallowComparer {
   bool item(const ItemProjection& a, const ItemProjection& b) {
     if (a.v.index() != b.v.index()) return false;
     switch (a.kind()) {
-      case ItemProjection::Kind::Node: return node(std::get<NodeProjection>(a.v), std::get<NodeProjection>(b.v));
+      case ItemProjection::Kind::Node: return node(*a.node(), *b.node());
       case ItemProjection::Kind::Expr: return std::get<ExprItem>(a.v) == std::get<ExprItem>(b.v);
       case ItemProjection::Kind::Text: return std::get<TextItem>(a.v) == std::get<TextItem>(b.v);
       case ItemProjection::Kind::TemplateComment:
@@ -173,7 +173,7 @@ bool operator==(const NodeProjection& a, const NodeProjection& b) {
 
 bool operator==(const ItemProjection& a, const ItemProjection& b) {
   if (a.v.index() != b.v.index()) return false;
-  if (a.kind() == ItemProjection::Kind::Node) return std::get<NodeProjection>(a.v) == std::get<NodeProjection>(b.v);
+  if (a.kind() == ItemProjection::Kind::Node) return *a.node() == *b.node();
   switch (a.kind()) {
     case ItemProjection::Kind::Expr: return std::get<ExprItem>(a.v) == std::get<ExprItem>(b.v);
     case ItemProjection::Kind::Text: return std::get<TextItem>(a.v) == std::get<TextItem>(b.v);

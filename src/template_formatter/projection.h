@@ -156,11 +156,28 @@ struct TemplateCommentItem {
   friend bool operator==(const TemplateCommentItem&, const TemplateCommentItem&) = default;
 };
 
-// Alternatives in the order Node, Expr, Text, TemplateComment.
+// Alternatives in the order Node, Expr, Text, TemplateComment. A node is
+// held out of line: a list of items takes the room of its largest kind, and
+// most items are texts and expressions.
 struct ItemProjection {
   enum class Kind : std::uint8_t { Node = 0, Expr = 1, Text = 2, TemplateComment = 3 };
-  std::variant<NodeProjection, ExprItem, TextItem, TemplateCommentItem> v;
+  std::variant<std::unique_ptr<NodeProjection>, ExprItem, TextItem, TemplateCommentItem> v;
+
+  ItemProjection(NodeProjection node) : v(std::make_unique<NodeProjection>(std::move(node))) {}  // NOLINT
+  ItemProjection(ExprItem item) : v(std::move(item)) {}                                          // NOLINT
+  ItemProjection(TextItem item) : v(std::move(item)) {}                                          // NOLINT
+  ItemProjection(TemplateCommentItem item) : v(std::move(item)) {}                               // NOLINT
+
   Kind kind() const { return static_cast<Kind>(v.index()); }
+  // The node, or null when the item is of another kind.
+  const NodeProjection* node() const {
+    const auto* boxed = std::get_if<0>(&v);
+    return boxed ? boxed->get() : nullptr;
+  }
+  NodeProjection* node() {
+    auto* boxed = std::get_if<0>(&v);
+    return boxed ? boxed->get() : nullptr;
+  }
 };
 bool operator==(const ItemProjection& a, const ItemProjection& b);
 

@@ -212,7 +212,7 @@ class Renderer {
 
   void item(const ItemProjection& i) {
     switch (i.kind()) {
-      case ItemProjection::Kind::Node: wrap("Node", [&] { node(std::get<NodeProjection>(i.v)); }); break;
+      case ItemProjection::Kind::Node: wrap("Node", [&] { node(*i.node()); }); break;
       case ItemProjection::Kind::Expr: wrap("Expr", [&] { w_.text(std::get<ExprItem>(i.v).text); }); break;
       case ItemProjection::Kind::Text: wrap("Text", [&] { w_.text(std::get<TextItem>(i.v).text); }); break;
       case ItemProjection::Kind::TemplateComment:

@@ -162,7 +162,7 @@ TEST(DocumentProjection, WhiteSpaceBetweenBlocksIsFreeAndTextIsContent) {
   expect_differ("<pre>\n<p>a</p></pre>", "<pre><p>a</p></pre>");
   // A text that is only white space is part of the gap.
   DocumentProjection d = project("<div>  <p>a</p>  </div>");
-  const auto& node = std::get<NodeProjection>(d.body.items[0].v);
+  const auto& node = *d.body.items[0].node();
   EXPECT_EQ(node.body->items.size(), 1u);
   // An expression compares by its Python form.
   expect_same({"<p>{{ a+b }}</p>", "<p>{{a + b}}</p>", "<p>{{\n  (a + b)\n}}</p>"});
@@ -222,7 +222,7 @@ TEST(DocumentProjection, TagsAndAttributes) {
 TEST(DocumentProjection, AttributeValueRules) {
   auto attr_value = [](const std::string& text) {
     DocumentProjection d = project(text);
-    const auto& node = std::get<NodeProjection>(d.body.items.at(0).v);
+    const auto& node = *d.body.items.at(0).node();
     return render_projection(node.start_tag.attrs.at(0), RenderStyle::OneLine);
   };
   EXPECT_EQ(attr_value("<div hidden></div>"),
@@ -230,8 +230,8 @@ TEST(DocumentProjection, AttributeValueRules) {
   EXPECT_NE(attr_value("<li C-FOR=\"x in xs\"></li>").find("value: Python { syntax: \"GeneratorExp"),
             std::string::npos);
   DocumentProjection fill = project("<c-table><c-fill name=\"row\" data=\"{ a, b as c, **rest }\"></c-fill></c-table>");
-  const auto& table = std::get<NodeProjection>(fill.body.items.at(0).v);
-  const auto& fill_node = std::get<NodeProjection>(table.body->items.at(0).v);
+  const auto& table = *fill.body.items.at(0).node();
+  const auto& fill_node = *table.body->items.at(0).node();
   EXPECT_EQ(render_projection(fill_node.start_tag.attrs.at(1).value, RenderStyle::OneLine),
             "FillData { whole: None, fields: [(\"a\", \"a\"), (\"b\", \"c\")], rest: Some(\"rest\") }");
   EXPECT_NE(attr_value("<c-card c-header=\" <> <b>x</b> </> \"></c-card>").find("prefix: \" <>\""), std::string::npos);
@@ -257,7 +257,7 @@ TEST(DocumentProjection, CommentItemsAndInventory) {
   ASSERT_EQ(d.body.items.size(), 4u);  // comment, div, the text holding the markup comment, expression
   EXPECT_EQ(std::get<TextItem>(d.body.items[2].v).text, "<!-- html -->");
   EXPECT_EQ(std::get<TemplateCommentItem>(d.body.items[0].v).text, "{# top #}");
-  const auto& div = std::get<NodeProjection>(d.body.items[1].v);
+  const auto& div = *d.body.items[1].node();
   EXPECT_EQ(std::get<TemplateCommentItem>(div.body->items[0].v).text, "{# in #}");
   std::string inventory;
   for (const auto& c : d.comments) inventory += render_projection(c, RenderStyle::OneLine) + "\n";
@@ -270,12 +270,12 @@ TEST(DocumentProjection, CommentItemsAndInventory) {
   // A comment inside a start tag belongs to the tag, not to the body.
   DocumentProjection t = project("<div {# c #} a=\"1\"></div>");
   ASSERT_EQ(t.body.items.size(), 1u);
-  const auto& tag = std::get<NodeProjection>(t.body.items[0].v).start_tag;
+  const auto& tag = t.body.items[0].node()->start_tag;
   ASSERT_EQ(tag.item_order.size(), 2u);
   EXPECT_EQ(tag.item_order[0], (ItemOrderEntry{ItemOrderEntry::Kind::Comment, "{# c #}"}));
   // Nested templates project on their own.
   DocumentProjection n = project("<c-card c-header=\"<> {# h #} <b>x</b> </>\"></c-card>");
-  const auto& card = std::get<NodeProjection>(n.body.items[0].v);
+  const auto& card = *n.body.items[0].node();
   const auto& value = std::get<TemplateValue>(card.start_tag.attrs[0].value.v);
   EXPECT_EQ(value.document->comments.size(), 1u);
   EXPECT_EQ(n.comments.size(), 1u);
@@ -291,7 +291,7 @@ std::string outline(const BodyProjection& body) {
       out += c->text;
     } else if (const auto* t = std::get_if<TextItem>(&item.v)) {
       out += t->text;
-    } else if (const auto* n = std::get_if<NodeProjection>(&item.v)) {
+    } else if (const auto* n = item.node()) {
       out += n->start_tag.name + "[" + (n->body ? outline(*n->body) : "") + "]";
     } else {
       out += "expr";
