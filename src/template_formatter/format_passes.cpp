@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/large_stack.h"
 #include "template_formatter/block_rules.h"
@@ -172,16 +173,22 @@ FormatStatus FormatRun::begin(std::string_view source, const template_parser::Te
   auto first = plan_structural_edits(source, parsed, python_, &memo_);
   memo_.set_replaying(true);
   if (!first.ok()) return std::move(first.error());
-  begin_planned(std::string(source), std::move(first.value()));
+  set_first_plan(source.size(), std::move(first.value()));
+  // The caller's text is read in place until a pass changes it.
+  borrowed_ = source;
   return std::nullopt;
 }
 
 void FormatRun::begin_planned(std::string text, StructuralPlan plan) {
+  set_first_plan(text.size(), std::move(plan));
   end_.text = std::move(text);
+}
+
+void FormatRun::set_first_plan(std::size_t text_size, StructuralPlan plan) {
   end_.final_plan = std::move(plan);
   const StructuralPlan& p = end_.final_plan;
   bound_ = std::min(p.tag_layouts.size() + p.line_breaks.size() + p.expression_rewrites.size() + 2, kMaxFormatPasses);
-  size_cap_ = pass_size_cap(end_.text.size());
+  size_cap_ = pass_size_cap(text_size);
 }
 
 // Each pass fixes what the previous one moved; a plan that keeps moving text
@@ -189,17 +196,23 @@ void FormatRun::begin_planned(std::string text, StructuralPlan plan) {
 FormatStatus FormatRun::step(const PassParser& parse) {
   if (passes_ >= bound_) return did_not_converge(bound_);
   ++passes_;
-  std::string& text = end_.text;
+  const std::string_view text = borrowed_ ? *borrowed_ : std::string_view(end_.text);
   auto edits = plan_pass_edits(text, end_.final_plan);
   if (!edits.ok()) return std::move(edits.error());
   if (edits.value().empty()) return finish();
   if (edited_size(text, edits.value()) > size_cap_) return grew_past_size_cap(size_cap_);
   std::string next = apply_source_edits(text, edits.value());
   if (next == text) return finish();
-  // A plan is read by the next one only through its trail: without one, it
-  // goes (but for what the run keeps of it) before the next text is parsed.
+  // The next text is parsed and planned without the last text and its tree
+  // (a plan reads the last plan's records, never its text or tree), nor,
+  // without a trail, the last plan (but for what the run keeps of it): they
+  // go first. A failed step ends the run, and nothing reads its text then.
+  const bool first_change = !end_.final_tree;
+  borrowed_.reset();
+  std::string().swap(end_.text);
+  end_.final_tree.reset();
   if (!memo_.keeps_walks()) {
-    if (!end_.final_tree) keep_first_plan(std::move(end_.final_plan));
+    if (first_change) keep_first_plan(std::move(end_.final_plan));
     end_.final_plan = {};
   }
   auto reparsed = parse(next);
@@ -208,10 +221,10 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   memo_.trail().follow(end_.final_plan, edits.value());
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
-  if (!end_.final_tree && memo_.keeps_walks()) keep_first_plan(std::move(end_.final_plan));
+  if (first_change && memo_.keeps_walks()) keep_first_plan(std::move(end_.final_plan));
   end_.final_plan = std::move(replanned.value());
   end_.final_tree = std::move(reparsed.value());
-  text = std::move(next);
+  end_.text = std::move(next);
   return std::nullopt;
 }
 
@@ -221,6 +234,7 @@ FormatStatus FormatRun::step(const PassParser& parse) {
 // walk would have. (A first plan never replays.)
 FormatStatus FormatRun::finish() {
   done_ = true;
+  if (borrowed_) end_.text = std::string(*std::exchange(borrowed_, std::nullopt));
   auto status = replan_unless_replays_hold();
   // No plan follows: the walks kept for one go.
   memo_.trail().release();

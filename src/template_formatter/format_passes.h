@@ -104,7 +104,8 @@ class FormatRun {
   FormatRun(const FormatRun&) = delete;
   FormatRun& operator=(const FormatRun&) = delete;
 
-  // The first plan, of the caller's text and its parse.
+  // The first plan, of the caller's text and its parse. The run reads
+  // `source` in place (it must outlive the run) until a pass changes it.
   FormatStatus begin(std::string_view source, const template_parser::Template& parsed);
   // Or a run from a text whose plan is already made (its first pass).
   void begin_planned(std::string text, StructuralPlan plan);
@@ -119,11 +120,13 @@ class FormatRun {
   FormatStatus finish();
   FormatStatus replan_unless_replays_hold();
   void keep_first_plan(StructuralPlan plan);
+  void set_first_plan(std::size_t text_size, StructuralPlan plan);
 
   std::optional<MemoizedPythonBridge> own_;
   const PythonBridge& python_;
   PlanMemo memo_;
   FormatPassResult end_;
+  std::optional<std::string_view> borrowed_;  // the caller's text, while no pass changed it
   const FirstPlanKept first_plan_kept_;
   std::size_t bound_ = 0, passes_ = 0;
   std::uint64_t size_cap_ = 0;
