@@ -15,6 +15,7 @@
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
 #include "template_formatter/memoized_python_bridge.h"
+#include "template_formatter/projection_encoding.h"
 #include "template_formatter/projection_render.h"
 #include "template_formatter/projection_spans.h"
 #include "template_parser/parser/build_template.h"
@@ -263,7 +264,8 @@ class ReproductionJoin {
 // the first failure ending it. The members are declared in the order their
 // lifetimes nest, so that every way out stops and joins the reproduction
 // before the trees it reads go, and the source's projection before the
-// source's tree.
+// source's tree. The source's projection is held as its encoding only, from
+// when it is built to the contract check; only a mismatch builds it again.
 class Verification {
  public:
   Verification(std::string_view source, const PythonBridge& python, std::size_t concurrent_size,
@@ -301,7 +303,8 @@ class Verification {
   // it would see them. The source's contract projection is built on a
   // thread of its own too on a large template, and read only after the
   // runs, so no failure changes place; it reads the source and its tree and
-  // copies nothing out of the tree that shares storage.
+  // copies nothing out of the tree that shares storage. It is encoded there,
+  // and only the encoding is kept.
   FormatStatus set_up() {
     if (!source_tree_.ok()) return reparse_failure_to_format_error(source_tree_.error());
     // Where no thread is to be had, the projection is built in turn by the
@@ -467,15 +470,32 @@ class Verification {
     if (output_contract.started()) contract_failed_ = output_contract.get();
   }
 
-  ProjectionResult<DocumentProjection> project_source() {
-    return project_document(source_, source_tree_.value(), &python_projections_);
+  // The source's projection, encoded where it was built and freed there:
+  // it is held through the runs, and its encoding takes about a seventh of
+  // its memory.
+  ProjectionResult<std::string> project_source() {
+    auto projected = project_document(source_, source_tree_.value(), &python_projections_);
+    if (!projected.ok()) return std::move(projected.error());
+    return encode_projection(projected.value());
+  }
+
+  // The encodings differ: the source's projection is built again to show
+  // both sides. Its tree may be gone, and this may be a worker thread, so
+  // the source is parsed again with an expression provider of its own.
+  FormatStatus contract_mismatch(const DocumentProjection& after) {
+    const auto provider = pass_text_provider();
+    const auto tree = template_parser::parse_template_with(source_, provider);
+    if (!tree.ok()) return contract_error(ProjectionError::parse_failed(parse_error_display(tree.error())));
+    const auto before = project_document(source_, tree.value(), &python_projections_);
+    if (!before.ok()) return contract_error(before.error());
+    return compare_contracts(before.value(), after);
   }
 
   // On the parse of the formatted text that ended the first run (the
   // source's own when no pass changed it). A projection depends on nothing
   // but the text and its parse, and a parse on nothing but its text: a
   // formatted text equal to the source has the source's projection, so
-  // only building it can fail.
+  // only building it can fail. Otherwise the encodings are compared.
   FormatStatus check_contract() {
     auto before = source_projected_              ? std::move(*source_projected_)
                   : source_projection_.started() ? source_projection_.get()
@@ -486,7 +506,7 @@ class Verification {
       const template_parser::Template& output_tree = run_.final_tree ? *run_.final_tree : source_tree_.value();
       after.emplace(project_document(formatted_, output_tree, &python_projections_));
       if (!after->ok()) return contract_error(after->error());
-      if (auto st = compare_contracts(before.value(), after->value())) return st;
+      if (encode_projection(after->value()) != before.value()) return contract_mismatch(after->value());
     }
     // Projections hold strings only, nothing of the trees: a large
     // template's are freed beside the checks that follow.
@@ -501,7 +521,7 @@ class Verification {
   template_parser::Result<template_parser::Template> source_tree_;
   const bool large_;
   PythonProjectionMemo python_projections_;
-  platform::AsyncValue<ProjectionResult<DocumentProjection>> source_projection_;  // joined before the tree goes
+  platform::AsyncValue<ProjectionResult<std::string>> source_projection_;  // joined before the tree goes
   ParseHandOff hand_off_;
   platform::AsyncValue<Reproduction> beside_;
   const ReproductionJoin join_;
@@ -516,7 +536,7 @@ class Verification {
   bool changed_by_a_pass_ = false;
   StructuralPlan first_plan_kept_;
   platform::WorkerThread freeing_;
-  std::optional<ProjectionResult<DocumentProjection>> source_projected_;
+  std::optional<ProjectionResult<std::string>> source_projected_;  // encoded
   FormatStatus contract_failed_;
   bool contract_first_ = false;
   bool source_released_ = false;

@@ -11,6 +11,7 @@
 #include "platform/worker_thread.h"
 #include "printing_bridge.h"
 #include "template_formatter/format_driver.h"
+#include "template_formatter/format_passes.h"
 #include "template_formatter/projection_render.h"
 #include "template_parser/parser/parse_error.h"
 
@@ -248,6 +249,34 @@ TEST(FormatDriver, StagesFailInOrderAtAnySize) {
     auto again = format_and_verify(pad + "{{a}}", reproduction);
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().message, "formatter could not reproduce its edit plan during verification: boom");
+  }
+}
+
+// The source's projection is held as an encoding while the runs go on; a
+// mismatch still shows both projections as the contract stage does, small or
+// large, in turn or on threads.
+TEST(FormatDriver, ContractMismatchShowsBothProjectionsInEveryOrder) {
+  const RenamingBridge renaming;
+  std::string large;
+  while (large.size() < (std::size_t{64} << 10)) large += "<p>{{ x }}</p>\n";
+  for (const std::string& pad : {std::string(), large}) {
+    const std::string source = pad + "<div>{{a}}</div>\n<p>{{ a }}</p>\n";
+    auto output = run_format_passes(source, renaming);
+    ASSERT_TRUE(output.ok());
+    const auto expected = check_layout_contract(source, output.value().text);
+    ASSERT_TRUE(expected.has_value());
+    for (const std::size_t concurrent_size : {std::size_t{1} << 30, std::size_t{0}}) {
+      for (const bool refused : {false, true}) {
+        SCOPED_TRACE(std::to_string(pad.size()) + " " + std::to_string(concurrent_size) + " " +
+                     std::to_string(refused));
+        platform::refuse_worker_threads(refused);
+        auto r = format_and_verify(source, renaming, concurrent_size);
+        platform::refuse_worker_threads(false);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, FormatterErrorKind::Invariant);
+        EXPECT_EQ(r.error().message, expected->message);
+      }
+    }
   }
 }
 
