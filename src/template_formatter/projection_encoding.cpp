@@ -101,7 +101,7 @@ class Encoder {
     for (const ItemProjection& item : b.items) {
       out_.push_back(static_cast<char>(item.v.index()));
       switch (item.kind()) {
-        case ItemProjection::Kind::Node: node(std::get<NodeProjection>(item.v)); break;
+        case ItemProjection::Kind::Node: node(*item.node()); break;
         case ItemProjection::Kind::Expr: text(std::get<ExprItem>(item.v).text); break;
         case ItemProjection::Kind::Text: text(std::get<TextItem>(item.v).text); break;
         case ItemProjection::Kind::TemplateComment: text(std::get<TemplateCommentItem>(item.v).text); break;
