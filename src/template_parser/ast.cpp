@@ -57,6 +57,10 @@ void BoxArena::free_all() noexcept {
 
 std::ostream& operator<<(std::ostream& os, const TokenText& text) { return os << text.view(); }
 
+std::ostream& operator<<(std::ostream& os, const TokenLineCol& lc) {
+  return os << '(' << lc.line << ", " << lc.column << ')';
+}
+
 std::string_view html_attr_kind_name(HtmlAttrKind kind) {
   switch (kind) {
     case HtmlAttrKind::Static: return "Static";

@@ -192,14 +192,44 @@ inline TokenText TokenText::view_of(std::string_view part) const {
 // Written as its text (test output, logs).
 std::ostream& operator<<(std::ostream& os, const TokenText& text);
 
+// Largest token offset, line or column: every one is kept in 32 bits. The
+// grammar refuses a text of 4 GiB or more before any token of it is made, so
+// positions in a parse are below this; the Python constructors refuse larger.
+inline constexpr std::uint64_t kMaxTokenPosition = 0xFFFFFFFFu;
+
+// A token's 1-based line and column in 32 bits each (text::LineCol, which
+// other libraries share, keeps 64). Made from a LineCol implicitly; `wide()`
+// gives one back.
+struct TokenLineCol {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+
+  constexpr TokenLineCol() = default;
+  constexpr TokenLineCol(std::uint32_t l, std::uint32_t c) : line(l), column(c) {}
+  // Positions of a parse fit (see kMaxTokenPosition); anything larger is
+  // held at the bound rather than wrapped.
+  constexpr TokenLineCol(const LineCol& lc)  // NOLINT: converts implicitly
+      : line(narrow(lc.line)), column(narrow(lc.column)) {}
+  constexpr LineCol wide() const { return LineCol{line, column}; }
+  friend bool operator==(const TokenLineCol&, const TokenLineCol&) = default;
+
+ private:
+  static constexpr std::uint32_t narrow(std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, kMaxTokenPosition));
+  }
+};
+
+// Written as "(line, column)" (test output).
+std::ostream& operator<<(std::ostream& os, const TokenLineCol& lc);
+
 // One section of the template source: its text, half-open UTF-8 byte offsets
 // into the complete source, and the 1-based line/column (in characters) of
-// its start.
+// its start. 32 bytes: a parse holds many.
 struct Token {
   TokenText content;
-  std::uint64_t start_index = 0;
-  std::uint64_t end_index = 0;
-  LineCol line_col;
+  std::uint32_t start_index = 0;
+  std::uint32_t end_index = 0;
+  TokenLineCol line_col;
   friend bool operator==(const Token&, const Token&) = default;
 };
 

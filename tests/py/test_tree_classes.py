@@ -158,6 +158,10 @@ CONSTRUCTOR_ERRORS = [
     (lambda: Token("a", -1), TypeError, None),  # matching before conversion
     (lambda: Token("a", -1, 1, (1, 1)), OverflowError, None),
     (lambda: Token("a", 2**64, 0, (1, 1)), OverflowError, None),
+    # Offsets, lines and columns are kept in 32 bits.
+    (lambda: Token("a", 0, 2**32, (1, 1)), OverflowError, None),
+    (lambda: Token("a", 0, 1, (2**32, 1)), OverflowError, None),
+    (lambda: Token("a", 0, 1, (1, 2**32)), OverflowError, None),
     (lambda: Token("a", 1.0, 2, (1, 1)), TypeError, "start_index"),
     (lambda: Token(b"a", 0, 1, (1, 1)), TypeError, "content"),
     (lambda: Token("a", 0, 1, [1, 1]), TypeError, "line_col"),
@@ -215,7 +219,7 @@ def test_constructor_errors(make, exc, arg):
 ACCEPTED = [
     lambda: Token(content="a", start_index=0, end_index=1, line_col=(1, 1)),
     lambda: Token("abc", 7, 2, (0, 0)),
-    lambda: Token("a", 2**64 - 1, 0, (1, 1)),
+    lambda: Token("a", 2**32 - 1, 2**32 - 1, (2**32 - 1, 2**32 - 1)),
     lambda: Token("a", True, False, (1, 1)),
     lambda: Expr(T, T, (), ()),
     lambda: Expr(T, T, range(0), []),

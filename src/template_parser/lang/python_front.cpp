@@ -157,7 +157,9 @@ std::optional<std::pair<std::size_t, std::size_t>> simple_path_root(std::string_
 // token shares its storage; otherwise it holds a copy.
 Token first_line_token(std::string_view text, std::size_t begin, std::size_t end, const TokenText* base) {
   const std::string_view part = text.substr(begin, end - begin);
-  return Token{base ? base->view_of(part) : TokenText(part), begin, end, LineCol{1, begin + 1}};
+  // Offsets in an expression of the template, which is below 4 GiB.
+  const auto b = static_cast<std::uint32_t>(begin), e = static_cast<std::uint32_t>(end);
+  return Token{base ? base->view_of(part) : TokenText(part), b, e, TokenLineCol{1, b + 1}};
 }
 
 // Reads of an expression written in a common part of Python: names and

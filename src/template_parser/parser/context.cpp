@@ -11,12 +11,6 @@
 
 namespace velto::template_parser {
 
-namespace {
-
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-}  // namespace
-
 void ParserContext::store_variables(std::uint64_t start, std::uint64_t end, std::vector<Token> variables) const {
   (*variable_spans)[{start, end}] = std::move(variables);
 }
@@ -72,7 +66,7 @@ Token token_subrange(Token token, std::int64_t s, std::int64_t d) {
   if (e < s || e > len) return token;
   const auto su = static_cast<std::size_t>(s), eu = static_cast<std::size_t>(e);
   if (!utf8::is_char_boundary(token.content, su) || !utf8::is_char_boundary(token.content, eu)) return token;
-  if (token.start_index > kMax - eu) return token;
+  if (token.start_index > kMaxTokenPosition - eu) return token;
   std::size_t i = 0;
   while (i < su) {
     char32_t c = utf8::decode(token.content, i);

@@ -95,7 +95,7 @@ TEST(SafeValues, TemplateTextNeverLeavesItsLiteral) {
   };
   for (const auto& c : texts) {
     Template t;
-    t.elements.push_back(TemplateElement{Text{Token{c.text, 0, c.text.size(), {1, 1}}}});
+    t.elements.push_back(TemplateElement{Text{Token{c.text, 0, static_cast<std::uint32_t>(c.text.size()), {1, 1}}}});
     EXPECT_EQ(compiled(t), "[" + c.rendered + ",]");
   }
   // Names are written between plain double quotes: anything that could end
