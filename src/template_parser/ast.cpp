@@ -115,8 +115,8 @@ const HtmlStartTag& Node::start_tag() const {
 const TokenList& Node::used_variables() const {
   return std::visit([](const auto& n) -> const TokenList& { return n.used_variables; }, v);
 }
-const std::vector<Token>& Node::introduced_variables() const {
-  return std::visit([](const auto& n) -> const std::vector<Token>& { return n.introduced_variables; }, v);
+const CompactList<Token>& Node::introduced_variables() const {
+  return std::visit([](const auto& n) -> const CompactList<Token>& { return n.introduced_variables; }, v);
 }
 const CommentList& Node::comments() const {
   return std::visit([](const auto& n) -> const CommentList& { return n.comments; }, v);

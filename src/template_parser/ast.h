@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <iterator>
 #include <memory>
@@ -571,6 +572,76 @@ class SharedList {
   std::uint32_t end_ = 0;
 };
 
+// A read-only list held behind one pointer, its items in one block sized to
+// fit: 8 bytes while empty, which most lists of a tree are (the comments of
+// a tag or attribute, say). Made from a std::vector; copies are deep.
+template <class T>
+class CompactList {
+ public:
+  CompactList() noexcept = default;
+  CompactList(std::vector<T>&& items) { fill(std::make_move_iterator(items.begin()), items.size()); }  // NOLINT
+  CompactList(const std::vector<T>& items) { fill(items.begin(), items.size()); }  // NOLINT: reads like a list
+  CompactList(std::initializer_list<T> items) { fill(items.begin(), items.size()); }
+  CompactList(const CompactList& o) { fill(o.begin(), o.size()); }
+  CompactList(CompactList&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+  CompactList& operator=(const CompactList& o) {
+    if (this != &o) {
+      CompactList copy(o);
+      std::swap(b_, copy.b_);
+    }
+    return *this;
+  }
+  CompactList& operator=(CompactList&& o) noexcept {
+    CompactList moved(std::move(o));
+    std::swap(b_, moved.b_);
+    return *this;
+  }
+  ~CompactList() { release(b_); }
+
+  const T* begin() const { return b_ ? items(b_) : nullptr; }
+  const T* end() const { return b_ ? items(b_) + b_->size : nullptr; }
+  std::size_t size() const { return b_ ? b_->size : 0; }
+  bool empty() const { return b_ == nullptr; }
+  const T& operator[](std::size_t i) const { return begin()[i]; }
+  const T& at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("CompactList::at");
+    return begin()[i];
+  }
+  const T& front() const { return *begin(); }
+  const T& back() const { return end()[-1]; }
+  std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+  operator std::span<const T>() const { return {begin(), size()}; }  // NOLINT: reads like a list
+
+  friend bool operator==(const CompactList& a, const CompactList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  struct Block {
+    std::size_t size;  // items built so far, then all of them
+  };
+  static_assert(alignof(T) <= alignof(Block), "items follow the block header");
+  static T* items(Block* b) { return reinterpret_cast<T*>(b + 1); }
+  template <class It>
+  void fill(It from, std::size_t n) {
+    if (n == 0) return;
+    auto* b = new (::operator new(sizeof(Block) + n * sizeof(T))) Block{0};
+    try {
+      for (; b->size < n; ++b->size, ++from) new (items(b) + b->size) T(*from);
+    } catch (...) {
+      release(b);
+      throw;
+    }
+    b_ = b;
+  }
+  static void release(Block* b) noexcept {
+    if (!b) return;
+    for (std::size_t i = b->size; i-- > 0;) items(b)[i].~T();
+    ::operator delete(b);
+  }
+  Block* b_ = nullptr;
+};
+
 struct Comment {
   Token token;  // the whole comment, delimiters included
   Token value;  // the text without the delimiters
@@ -587,8 +658,8 @@ struct Text {
 struct Expr {
   Token token;  // the whole `{{ ... }}`
   Token value;  // the expression between the braces
-  std::vector<Token> used_variables;
-  std::vector<Comment> comments;
+  CompactList<Token> used_variables;
+  CompactList<Comment> comments;
   friend bool operator==(const Expr&, const Expr&) = default;
 };
 
@@ -617,8 +688,8 @@ struct HtmlAttr {
   std::optional<Token> inner_value;  // without quotes
   std::optional<char32_t> quote_char;
   HtmlAttrKind kind = HtmlAttrKind::Static;
-  std::vector<Comment> comments;
-  std::vector<Token> used_variables;
+  CompactList<Comment> comments;
+  CompactList<Token> used_variables;
   OutOfLineOptional<FillDataPattern> fill_data_pattern;
   friend bool operator==(const HtmlAttr&, const HtmlAttr&) = default;
 };
@@ -628,14 +699,14 @@ struct HtmlStartTag {
   Token name;
   std::vector<HtmlAttr> attrs;
   bool is_self_closing = false;
-  std::vector<Comment> comments;
+  CompactList<Comment> comments;
   friend bool operator==(const HtmlStartTag&, const HtmlStartTag&) = default;
 };
 
 struct HtmlEndTag {
   Token token;
   Token name;
-  std::vector<Comment> comments;
+  CompactList<Comment> comments;
   friend bool operator==(const HtmlEndTag&, const HtmlEndTag&) = default;
 };
 
@@ -665,7 +736,7 @@ struct NodeWithBody {
   HtmlEndTag end_tag;
   Template body;
   TokenList used_variables;
-  std::vector<Token> introduced_variables;
+  CompactList<Token> introduced_variables;
   CommentList comments;
   bool contains_fills = false;
 };
@@ -673,7 +744,7 @@ struct NodeWithBody {
 struct NodeSelfClosing {
   HtmlStartTag start_tag;
   TokenList used_variables;
-  std::vector<Token> introduced_variables;
+  CompactList<Token> introduced_variables;
   CommentList comments;
   bool contains_fills = false;
 };
@@ -684,7 +755,7 @@ struct Node {
   bool has_body() const { return v.index() == 0; }
   const HtmlStartTag& start_tag() const;
   const TokenList& used_variables() const;
-  const std::vector<Token>& introduced_variables() const;
+  const CompactList<Token>& introduced_variables() const;
   const CommentList& comments() const;
   bool contains_fills() const;
   // The start tag's name; the end tag is never consulted.

@@ -248,7 +248,7 @@ void write_template(std::string& out, const Template& t) {
 
 namespace {
 
-void write_node_common_tail(std::string& out, const TokenList& used, const std::vector<Token>& introduced,
+void write_node_common_tail(std::string& out, const TokenList& used, const CompactList<Token>& introduced,
                             const CommentList& comments, bool contains_fills) {
   out += ", used_variables: ";
   write_tokens(out, used);

@@ -43,8 +43,10 @@ void write_list(std::string& out, const Items& items, F&& write_item) {
 
 inline void write_tokens(std::string& out, const std::vector<Token>& v) { write_list(out, v, write_token); }
 inline void write_tokens(std::string& out, const TokenList& v) { write_list(out, v, write_token); }
+inline void write_tokens(std::string& out, const CompactList<Token>& v) { write_list(out, v, write_token); }
 inline void write_comments(std::string& out, const std::vector<Comment>& v) { write_list(out, v, write_comment); }
 inline void write_comments(std::string& out, const CommentList& v) { write_list(out, v, write_comment); }
+inline void write_comments(std::string& out, const CompactList<Comment>& v) { write_list(out, v, write_comment); }
 inline void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 void write_u64(std::string& out, std::uint64_t n);
 

@@ -23,7 +23,7 @@ const NodeWithBody& fill_in(const Template& t) {
   return std::get<NodeWithBody>(card.body.elements.at(0).as_node().v);
 }
 
-std::vector<std::string> names(const std::vector<Token>& tokens) {
+std::vector<std::string> names(const auto& tokens) {
   std::vector<std::string> out;
   for (const auto& t : tokens) out.push_back(std::string(t.content));
   return out;

@@ -186,7 +186,9 @@ TEST(ParseStructure, IntroducedVariablesLeaveTheUsesOfTheirNode) {
   std::vector<std::string> scoped_names;
   for (const auto& v : li.used_variables) scoped_names.push_back(std::string(v.content));
   EXPECT_EQ(scoped_names, (std::vector<std::string>{"xs", "y"}));
-  li.start_tag.attrs.at(1).used_variables.at(0).content = "x";
+  std::vector<Token> renamed = li.start_tag.attrs.at(1).used_variables.to_vector();
+  renamed.at(0).content = "x";
+  li.start_tag.attrs.at(1).used_variables = std::move(renamed);
   propagate_used_variables(scoped);
   scoped_names.clear();
   for (const auto& v : li.used_variables) scoped_names.push_back(std::string(v.content));

@@ -204,6 +204,9 @@ struct Conv<tp::CommentList> : SharedListConv<tp::CommentList, tp::Comment> {};
 template <>
 struct Conv<tp::SlotList> : SharedListConv<tp::SlotList, tp::StaticNamedSlot> {};
 
+template <class T>
+struct Conv<tp::CompactList<T>> : SharedListConv<tp::CompactList<T>, T> {};
+
 // Converts argument `obj` of parameter `name` into `out` with the
 // "argument 'name': " prefix on TypeError. A parameter that was not passed
 // (nullptr) keeps its default.

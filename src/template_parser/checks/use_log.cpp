@@ -40,7 +40,7 @@ void UseLog::expression(const Expr& e) {
   for (const Token& v : e.used_variables) add(v, innermost_introducing_written(v.content));
 }
 
-void UseLog::check_scopes(const HtmlStartTag& tag, const std::vector<Token>& introduced, const Open& node) {
+void UseLog::check_scopes(const HtmlStartTag& tag, std::span<const Token> introduced, const Open& node) {
   if (faults_.decided()) return;
   if (!node.names.empty()) {
     faults_.introduced(
@@ -63,7 +63,7 @@ void UseLog::check_scopes(const HtmlStartTag& tag, const std::vector<Token>& int
   }
 }
 
-void UseLog::open(const HtmlStartTag& tag, const std::vector<Token>& introduced) {
+void UseLog::open(const HtmlStartTag& tag, std::span<const Token> introduced) {
   const auto depth = static_cast<std::int64_t>(open_.size());
   Open node{all_->size(), validation::normalized_names(introduced),
             validation::introduced_by_loop_attribute(tag, introduced)};

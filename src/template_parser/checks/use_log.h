@@ -34,7 +34,7 @@ class UseLog {
   // An expression placed in the innermost open body.
   void expression(const Expr& e);
   // A node whose body comes next opens.
-  void open(const HtmlStartTag& tag, const std::vector<Token>& introduced);
+  void open(const HtmlStartTag& tag, std::span<const Token> introduced);
   // The node that opened last closes, or a node without a body (it opens and
   // closes at once): sets its list and its body's.
   void close(Node& node);
@@ -59,7 +59,7 @@ class UseLog {
   std::int64_t innermost_introducing(std::string_view name) const;
   std::int64_t innermost_introducing_written(std::string_view written) const;
   bool visible(const std::string& name) const { return innermost_introducing(name) >= 0; }
-  void check_scopes(const HtmlStartTag& tag, const std::vector<Token>& introduced, const Open& node);
+  void check_scopes(const HtmlStartTag& tag, std::span<const Token> introduced, const Open& node);
 
   const ParserContext* ctx_;
   validation::ScopeFaults faults_;

@@ -52,7 +52,7 @@ bool is_loop_attribute_key(std::string_view key) {
   return key == "c-for" || key == "c-if" || key == "c-elif" || key == "c-else" || key == "c-empty";
 }
 
-bool introduced_by_loop_attribute(const HtmlStartTag& tag, const std::vector<Token>& introduced) {
+bool introduced_by_loop_attribute(const HtmlStartTag& tag, std::span<const Token> introduced) {
   if (introduced.empty()) return false;
   const auto& name = tag.name.content;
   if (name == "c-for" || name == "c-fill") return false;
@@ -95,14 +95,14 @@ TemplateParseError ScopeFaults::fault(const Entry& e, std::string_view source) {
   return error_at(source, e.token, taken_message(written, e.place));
 }
 
-std::vector<std::string> normalized_names(const std::vector<Token>& names) {
+std::vector<std::string> normalized_names(std::span<const Token> names) {
   std::vector<std::string> out;
   out.reserve(names.size());
   for (const Token& v : names) out.push_back(nfkc(v.content));
   return out;
 }
 
-Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
+Status check_introduced_variables(std::span<const Token> introduced, const UsedNames& used,
                                   const std::vector<std::string>& enclosing, std::string_view place,
                                   std::string_view source) {
   const std::unordered_set<std::string> visible(enclosing.begin(), enclosing.end());

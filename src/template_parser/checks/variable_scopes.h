@@ -33,7 +33,7 @@ class ScopeFaults {
   // The names a node introduces, in order, with their NFKC forms;
   // `visible(name)` tells whether a name is visible where the node stands.
   template <class Visible>
-  void introduced(const std::vector<Token>& names, const std::vector<std::string>& normalized, Visible visible,
+  void introduced(std::span<const Token> names, const std::vector<std::string>& normalized, Visible visible,
                   std::string_view place) {
     // A node introduces a name or two: those are compared in place.
     const bool few = names.size() <= 8;
@@ -86,21 +86,21 @@ class ScopeFaults {
 bool is_loop_attribute_key(std::string_view key);
 // Whether the node's variables come from a c-for attribute rather than the
 // tag: its ordinary attributes then already see them.
-bool introduced_by_loop_attribute(const HtmlStartTag& tag, const std::vector<Token>& introduced);
+bool introduced_by_loop_attribute(const HtmlStartTag& tag, std::span<const Token> introduced);
 bool introduced_by_loop_attribute(const Node& node);
 // "tag '<name>'", the place a node's names are named by in messages.
 std::string introducing_place(std::string_view tag_name);
 // The names introduced inside the attribute's nested template, if it has one.
 const std::vector<Token>* nested_template_names(const VariableSpans& spans, const HtmlAttr& attr);
 // The NFKC forms of the names, in order.
-std::vector<std::string> normalized_names(const std::vector<Token>& names);
+std::vector<std::string> normalized_names(std::span<const Token> names);
 
 // `enclosing` holds the NFKC forms of the names visible at the start of
 // `elements`.
 Status check_variable_scopes_from(const std::vector<TemplateElement>& elements, const UsedNames& used,
                                   std::vector<std::string> enclosing, const ParserContext& ctx);
 
-Status check_introduced_variables(const std::vector<Token>& introduced, const UsedNames& used,
+Status check_introduced_variables(std::span<const Token> introduced, const UsedNames& used,
                                   const std::vector<std::string>& enclosing, std::string_view place,
                                   std::string_view source);
 

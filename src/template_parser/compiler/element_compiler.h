@@ -32,7 +32,7 @@ struct UsedTokens {
   const UsedTokens* from = nullptr;
   // Tokens left out (whole-token equality), indexed by start offset.
   const std::unordered_multimap<std::uint64_t, const Token*>* dropped = nullptr;
-  const std::vector<Token>* appended = nullptr;
+  const CompactList<Token>* appended = nullptr;
 
   void for_each(const std::function<void(const Token&)>& f) const;
   std::vector<std::string> normalized_unique_names() const;
@@ -47,7 +47,7 @@ struct NodeView {
   std::uint64_t start = 0;  // node span
   std::uint64_t end = 0;
   const UsedTokens* used = nullptr;
-  const std::vector<Token>* introduced = nullptr;
+  const CompactList<Token>* introduced = nullptr;
   bool contains_fills = false;
 
   const TokenText& name() const { return tag->name.content; }
@@ -107,7 +107,7 @@ class ElementCompiler {
   // Storage for changed nodes; deques keep addresses stable.
   HtmlStartTag& new_tag(HtmlStartTag tag) { return tags_.emplace_back(std::move(tag)); }
   const UsedTokens& new_used(UsedTokens used) { return used_.emplace_back(used); }
-  const std::unordered_multimap<std::uint64_t, const Token*>& new_token_index(const std::vector<Token>& tokens);
+  const std::unordered_multimap<std::uint64_t, const Token*>& new_token_index(std::span<const Token> tokens);
   NodeView& new_view(NodeView view) { return views_.emplace_back(view); }
 
  private:

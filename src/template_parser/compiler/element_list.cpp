@@ -12,7 +12,7 @@ namespace velto::template_parser::compiler {
 
 namespace {
 
-const std::vector<Token> kNoTokens;
+const CompactList<Token> kNoTokens;
 
 bool is_continuation(std::string_view opener, std::string_view name) {
   if (opener == "c-if") return name == "c-elif" || name == "c-else";
@@ -98,7 +98,7 @@ std::vector<std::string> UsedTokens::normalized_unique_names() const {
 }
 
 const std::unordered_multimap<std::uint64_t, const Token*>& ElementCompiler::new_token_index(
-    const std::vector<Token>& tokens) {
+    std::span<const Token> tokens) {
   auto& index = token_indexes_.emplace_back();
   for (const Token& t : tokens) index.emplace(t.start_index, &t);
   return index;

@@ -65,7 +65,7 @@ void UniqueNames::add(std::string name) {
   names_.push_back(std::move(name));
 }
 
-std::vector<std::string> normalized_unique_names(const std::vector<Token>& tokens) {
+std::vector<std::string> normalized_unique_names(std::span<const Token> tokens) {
   UniqueNames names;
   for (const auto& t : tokens) names.add(nfc(t.content));
   return names.take();

@@ -40,6 +40,6 @@ class UniqueNames {
 };
 
 // Each token's content in Form C, first occurrences only.
-std::vector<std::string> normalized_unique_names(const std::vector<Token>& tokens);
+std::vector<std::string> normalized_unique_names(std::span<const Token> tokens);
 
 }  // namespace velto::template_parser::compiler

@@ -101,7 +101,7 @@ class Walk {
   // a body's comments as they come, and when a node closes, its end tag's,
   // its attributes' and its start tag's.
   void note_comment(Comment c) { log_->push_back(std::move(c)); }
-  void note_tag_comments(const std::vector<Comment>& tag_comments, const std::vector<HtmlAttr>& attrs, bool tag_first) {
+  void note_tag_comments(std::span<const Comment> tag_comments, const std::vector<HtmlAttr>& attrs, bool tag_first) {
     if (tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
     for (const auto& a : attrs) log_->insert(log_->end(), a.comments.begin(), a.comments.end());
     if (!tag_first) log_->insert(log_->end(), tag_comments.begin(), tag_comments.end());
@@ -173,7 +173,7 @@ class Walk {
     if (!end_tag.ok()) return std::move(end_tag.error());
     if (Status st = check_depth(start_tag.value().tag.token)) return st;
     // A raw node's comments stay out of the enclosing lists.
-    std::vector<Comment> raw_comments = end_tag.value().comments;
+    std::vector<Comment> raw_comments = end_tag.value().comments.to_vector();
     for (const auto& a : start_tag.value().tag.attrs)
       raw_comments.insert(raw_comments.end(), a.comments.begin(), a.comments.end());
     const auto& start_comments = start_tag.value().tag.comments;
@@ -252,7 +252,7 @@ class Walk {
     if (Status st = build_start_tag(ctx_, run_, pair, n.start_tag, n.introduced_variables, slots)) return st;
     if (is_void_element(n.start_tag.name.content)) {
       HtmlStartTag tag = std::move(n.start_tag);
-      std::vector<Token> introduced = std::move(n.introduced_variables);
+      CompactList<Token> introduced = std::move(n.introduced_variables);
       NodeSelfClosing& s = box->v.emplace<NodeSelfClosing>();
       s.introduced_variables = std::move(introduced);
       const std::size_t begin = log_->size();

@@ -84,11 +84,14 @@ Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId
 }
 
 Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlStartTag& tag,
-                       std::vector<Token>& introduced, std::vector<StaticNamedSlot>& slots) {
+                       CompactList<Token>& introduced, std::vector<StaticNamedSlot>& slots) {
   tag.token = token_from_pair(ctx, run, pair);
   std::vector<PairId>& rest = run.scratch_pairs;
   rest.clear();
-  if (Status st = partition_comment_pairs(ctx, run, pair, rest, tag.comments)) return st;
+  std::vector<Comment> comments;
+  Status partitioned = partition_comment_pairs(ctx, run, pair, rest, comments);
+  tag.comments = std::move(comments);
+  if (partitioned) return std::move(partitioned);
   if (rest.empty()) return pair_error(ctx, run, pair, "html_start_tag should contain html_tag_name");
   PairId name_pair = rest.front();
   if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return st;
@@ -116,7 +119,10 @@ Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, Htm
   out.token = token_from_pair(ctx, run, pair);
   std::vector<PairId>& rest = run.scratch_pairs;
   rest.clear();
-  if (Status st = partition_comment_pairs(ctx, run, pair, rest, out.comments)) return st;
+  std::vector<Comment> comments;
+  Status partitioned = partition_comment_pairs(ctx, run, pair, rest, comments);
+  out.comments = std::move(comments);
+  if (partitioned) return std::move(partitioned);
   const std::string_view rule = grammar::rule_name(run.rule(pair));
   if (rest.empty()) return pair_error(ctx, run, pair, std::string(rule) + " should contain tag name");
   PairId name_pair = rest.front();
@@ -155,7 +161,7 @@ Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, 
   return std::nullopt;
 }
 
-Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, CompactList<Token> introduced,
                           CommentList comments) {
   // The used variables are set for the whole tree by the final pass.
   NodeWithBody n;

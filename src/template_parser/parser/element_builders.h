@@ -25,7 +25,7 @@ Comment build_template_comment(const ParserContext& ctx, GrammarRun& run, PairId
 
 struct BuiltStartTag {
   HtmlStartTag tag;
-  std::vector<Token> introduced;
+  CompactList<Token> introduced;
   std::vector<StaticNamedSlot> slots;
 };
 // The refusal of a reserved name written as an ordinary tag.
@@ -33,7 +33,7 @@ std::string reserved_name_message(std::string_view name);
 Result<BuiltStartTag> build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
 // The same, built in place: into a node's own start tag and lists.
 Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlStartTag& tag,
-                       std::vector<Token>& introduced, std::vector<StaticNamedSlot>& slots);
+                       CompactList<Token>& introduced, std::vector<StaticNamedSlot>& slots);
 Result<HtmlEndTag> build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, HtmlEndTag& out);
 Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
@@ -41,7 +41,7 @@ Text build_text(const ParserContext& ctx, GrammarRun& run, PairId pair);
 Status build_expression(const ParserContext& ctx, GrammarRun& run, PairId pair, Expr& out);
 
 // `comments`: the node's own and every comment inside it.
-Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, std::vector<Token> introduced,
+Node build_node_with_body(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body, CompactList<Token> introduced,
                           CommentList comments);
 
 }  // namespace velto::template_parser

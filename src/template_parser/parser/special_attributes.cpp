@@ -60,7 +60,9 @@ Result<std::vector<Token>> build_other_tag(std::string_view tag, std::vector<Htm
       auto parsed = parse_expression_at(value, std::nullopt, ctx);
       if (!parsed.ok()) return std::move(parsed.error());
       a.used_variables = std::move(parsed.value().used_variables);
-      a.comments.insert(a.comments.end(), parsed.value().comments.begin(), parsed.value().comments.end());
+      std::vector<Comment> comments = a.comments.to_vector();
+      comments.insert(comments.end(), parsed.value().comments.begin(), parsed.value().comments.end());
+      a.comments = std::move(comments);
     }
     a.kind = HtmlAttrKind::Expression;
   }
