@@ -171,6 +171,15 @@ class TokenText {
     block_ = nullptr;
   }
   static void free_block(TextBlock* block) noexcept;
+  // A state no text has (no block, yet an offset): the mark of an absent
+  // OptionalToken. It reads as the empty text.
+  friend class OptionalToken;
+  static TokenText absent_mark() noexcept {
+    TokenText t;
+    t.offset_ = 1;
+    return t;
+  }
+  bool is_absent_mark() const noexcept { return !block_ && offset_ != 0; }
   TextBlock* block_ = nullptr;
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
@@ -232,6 +241,85 @@ struct Token {
   std::uint32_t end_index = 0;
   TokenLineCol line_col;
   friend bool operator==(const Token&, const Token&) = default;
+};
+
+// An optional token in a token's 32 bytes: absence is marked in its text.
+// Reads like std::optional<Token> and converts to one.
+class OptionalToken {
+ public:
+  using value_type = Token;
+
+  OptionalToken() noexcept { t_.content = TokenText::absent_mark(); }
+  OptionalToken(std::nullopt_t) noexcept : OptionalToken() {}       // NOLINT: converts implicitly
+  OptionalToken(Token t) noexcept : t_(std::move(t)) {}             // NOLINT: converts implicitly
+  OptionalToken(const std::optional<Token>& o) : OptionalToken() {  // NOLINT: converts implicitly
+    if (o) t_ = *o;
+  }
+  OptionalToken(const OptionalToken&) = default;
+  // A moved-from optional keeps saying whether it held a value, as std::optional does.
+  OptionalToken(OptionalToken&& o) noexcept : t_(std::move(o.t_)) {
+    if (!has_value()) o.reset();
+  }
+  OptionalToken& operator=(const OptionalToken&) = default;
+  OptionalToken& operator=(OptionalToken&& o) noexcept {
+    OptionalToken moved(std::move(o));
+    std::swap(t_, moved.t_);
+    return *this;
+  }
+  OptionalToken& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+  ~OptionalToken() = default;
+
+  bool has_value() const noexcept { return !t_.content.is_absent_mark(); }
+  explicit operator bool() const noexcept { return has_value(); }
+  void reset() noexcept { t_ = Token{TokenText::absent_mark(), 0, 0, {}}; }
+  const Token& value() const {
+    if (!has_value()) throw std::bad_optional_access();
+    return t_;
+  }
+  const Token& operator*() const noexcept { return t_; }
+  Token& operator*() noexcept { return t_; }
+  const Token* operator->() const noexcept { return &t_; }
+  Token* operator->() noexcept { return &t_; }
+  operator std::optional<Token>() const {  // NOLINT: reads as one
+    return has_value() ? std::optional<Token>(t_) : std::nullopt;
+  }
+  friend bool operator==(const OptionalToken& a, const OptionalToken& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || a.t_ == b.t_);
+  }
+
+ private:
+  Token t_;
+};
+
+// An optional code point in 4 bytes (code points stop at 0x10FFFF). Reads
+// like std::optional<char32_t> and converts to one.
+class OptionalChar {
+ public:
+  using value_type = char32_t;
+
+  constexpr OptionalChar() noexcept = default;
+  constexpr OptionalChar(std::nullopt_t) noexcept {}                                  // NOLINT: converts implicitly
+  constexpr OptionalChar(char32_t c) noexcept : c_(c) {}                              // NOLINT: converts implicitly
+  constexpr OptionalChar(std::optional<char32_t> c) noexcept : c_(c ? *c : kNone) {}  // NOLINT
+  constexpr bool has_value() const noexcept { return c_ != kNone; }
+  constexpr explicit operator bool() const noexcept { return has_value(); }
+  constexpr void reset() noexcept { c_ = kNone; }
+  constexpr char32_t operator*() const noexcept { return c_; }
+  char32_t value() const {
+    if (!has_value()) throw std::bad_optional_access();
+    return c_;
+  }
+  constexpr operator std::optional<char32_t>() const noexcept {  // NOLINT: reads as one
+    return has_value() ? std::optional<char32_t>(c_) : std::nullopt;
+  }
+  friend constexpr bool operator==(OptionalChar, OptionalChar) = default;
+
+ private:
+  static constexpr char32_t kNone = 0xFFFFFFFF;
+  char32_t c_ = kNone;
 };
 
 // A growable array that read-only lists share: a parse appends to it and
@@ -684,9 +772,9 @@ struct FillDataPattern {
 struct HtmlAttr {
   Token token;
   Token key;
-  std::optional<Token> value;        // with quotes
-  std::optional<Token> inner_value;  // without quotes
-  std::optional<char32_t> quote_char;
+  OptionalToken value;        // with quotes
+  OptionalToken inner_value;  // without quotes
+  OptionalChar quote_char;
   HtmlAttrKind kind = HtmlAttrKind::Static;
   CompactList<Comment> comments;
   CompactList<Token> used_variables;

@@ -162,6 +162,9 @@ struct Conv<std::optional<T>> : OptionalConv<std::optional<T>, T> {};
 template <class T>
 struct Conv<tp::OutOfLineOptional<T>> : OptionalConv<tp::OutOfLineOptional<T>, T> {};
 
+template <>
+struct Conv<tp::OptionalToken> : OptionalConv<tp::OptionalToken, tp::Token> {};
+
 template <class T>
 struct Conv<std::vector<T>> {
   static bool from(PyObject* o, std::vector<T>& out) {

@@ -194,7 +194,7 @@ constexpr std::array<const char*, 9> kAttrParams = {
     "token", "key", "value", "inner_value", "quote_char", "kind", "comments", "used_variables", "fill_data_pattern"};
 
 // quote_char: None or a str of exactly one code point.
-bool quote_char_from(PyObject* o, std::optional<char32_t>& out) {
+bool quote_char_from(PyObject* o, tp::OptionalChar& out) {
   if (o == Py_None) {
     out.reset();
     return true;

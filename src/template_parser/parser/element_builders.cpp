@@ -91,7 +91,7 @@ Status build_start_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, H
   std::vector<Comment> comments;
   Status partitioned = partition_comment_pairs(ctx, run, pair, rest, comments);
   tag.comments = std::move(comments);
-  if (partitioned) return std::move(partitioned);
+  if (partitioned) return partitioned;
   if (rest.empty()) return pair_error(ctx, run, pair, "html_start_tag should contain html_tag_name");
   PairId name_pair = rest.front();
   if (Status st = expect_rule_one_of(run, name_pair, kTagNameRules)) return st;
@@ -122,7 +122,7 @@ Status build_end_tag(const ParserContext& ctx, GrammarRun& run, PairId pair, Htm
   std::vector<Comment> comments;
   Status partitioned = partition_comment_pairs(ctx, run, pair, rest, comments);
   out.comments = std::move(comments);
-  if (partitioned) return std::move(partitioned);
+  if (partitioned) return partitioned;
   const std::string_view rule = grammar::rule_name(run.rule(pair));
   if (rest.empty()) return pair_error(ctx, run, pair, std::string(rule) + " should contain tag name");
   PairId name_pair = rest.front();
