@@ -808,11 +808,13 @@ using SlotList = SharedList<StaticNamedSlot>;
 
 struct TemplateElement;
 
+// Fields that follow a TokenList sit in its tail padding
+// ([[no_unique_address]]): every node and body holds one.
 struct Template {
   std::vector<TemplateElement> elements;
   CommentList comments;
-  TokenList used_variables;
   SlotList slots;
+  [[no_unique_address]] TokenList used_variables;
   // body_depth + 1 when the parser that made the tree counted it, so that
   // readers asking again need not walk the tree; 0 when not counted. Nothing
   // changes a tree after its parse (a copy keeps the count, being the same).
@@ -823,18 +825,18 @@ struct NodeWithBody {
   HtmlStartTag start_tag;
   HtmlEndTag end_tag;
   Template body;
-  TokenList used_variables;
+  [[no_unique_address]] TokenList used_variables;
+  bool contains_fills = false;
   CompactList<Token> introduced_variables;
   CommentList comments;
-  bool contains_fills = false;
 };
 
 struct NodeSelfClosing {
   HtmlStartTag start_tag;
-  TokenList used_variables;
+  [[no_unique_address]] TokenList used_variables;
+  bool contains_fills = false;
   CompactList<Token> introduced_variables;
   CommentList comments;
-  bool contains_fills = false;
 };
 
 struct Node {
