@@ -35,9 +35,10 @@ ProjectionResult<DocumentProjection> project_document(std::string_view text, con
                                                       PythonProjectionMemo* memo = nullptr,
                                                       ProjectedText where = ProjectedText::Document);
 
-// Hands the projection of `text` to `sink` part by part as it is walked,
-// holding none of it: no part is handed on twice. On an error the sink has
-// seen part of a projection, to be dropped.
+// Hands the projection of `text` to `sink` part by part, in document order,
+// as the walk meets each; the walk holds no part after handing it on. Fails
+// as project_document does; the sink has then seen part of a projection,
+// to be dropped.
 std::optional<ProjectionError> walk_projection(std::string_view text, const template_parser::Template& tree,
                                                ProjectionSink& sink, PythonProjectionMemo* memo = nullptr,
                                                ProjectedText where = ProjectedText::Document);

@@ -260,8 +260,8 @@ class TemplateMaker {
 };
 
 // The templates of the docs and built ones, each as written and as
-// formatted: every projection streams to its whole projection's bytes, and
-// an encoding compared as it is walked is equal exactly when the
+// formatted: every projection streams to its whole projection's bytes or
+// error, and an encoding compared as it is walked is equal exactly when the
 // projections are.
 TEST(ProjectionStream, CorpusEncodesAsItsWholeProjection) {
   std::vector<std::string> texts;
@@ -318,6 +318,14 @@ TEST(ProjectionStream, CorpusEncodesAsItsWholeProjection) {
       p.streamed = std::move(streamed.value());
     } else {
       EXPECT_EQ(streamed.error().display(), whole.error().display());
+    }
+    // The tree against its text with a byte changed here and there: the
+    // first error met, wherever the byte falls.
+    for (std::size_t k = 1; k < 8 && !text.empty(); ++k) {
+      std::string damaged = text;
+      damaged[text.size() * k / 8] ^= 0x01;
+      const Outcome o = outcome(damaged, p.tree);
+      EXPECT_EQ(o.streamed, o.whole);
     }
     all.push_back(std::move(p));
   }
