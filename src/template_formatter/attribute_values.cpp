@@ -189,7 +189,7 @@ PathResult rewrite_value(std::string_view tag_name, const HtmlAttr& attr, const 
 }  // namespace
 
 FormatStatus format_attribute_values(const template_parser::HtmlStartTag& tag, const AttributeValueContext& ctx,
-                                     std::vector<ExpressionRewrite>& rewrites) {
+                                     std::vector<ValueRewrite>& rewrites) {
   const std::string_view tag_name = tag.name.content;
   PlanMemo* memo = ctx.memo && ctx.python->answers_are_pure() ? ctx.memo : nullptr;
   std::string key;
@@ -211,7 +211,7 @@ FormatStatus format_attribute_values(const template_parser::HtmlStartTag& tag, c
       if (memo) memo->keep_attribute_value(key, fresh.value());
       text = &fresh.value();
     }
-    if (*text) rewrites.push_back(ExpressionRewrite{**text, start, end});
+    if (*text) rewrites.push_back(ValueRewrite{**text, start, end});
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +26,17 @@ struct AttributeValueContext {
   PlanMemo* memo = nullptr;  // kept only while the bridge's answers are pure
 };
 
+// A reformatted value: [start, end) (document offsets) becomes `text`.
+struct ValueRewrite {
+  std::string text;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
 // Appends one rewrite per reformatted value. The paths follow the parser's
 // own exact tests: a key the parser kept as a plain attribute (such as
 // `C-FOR`) is never rewritten.
 FormatStatus format_attribute_values(const template_parser::HtmlStartTag& tag, const AttributeValueContext& context,
-                                     std::vector<ExpressionRewrite>& rewrites);
+                                     std::vector<ValueRewrite>& rewrites);
 
 }  // namespace velto::template_formatter

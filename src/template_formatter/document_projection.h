@@ -13,6 +13,7 @@
 
 #include "template_formatter/block_rules.h"
 #include "template_formatter/projection.h"
+#include "template_formatter/projection_sink.h"
 #include "template_formatter/python_projection.h"
 #include "template_parser/ast.h"
 
@@ -33,6 +34,14 @@ ProjectionResult<DocumentProjection> build_contract_projection(std::string_view 
 ProjectionResult<DocumentProjection> project_document(std::string_view text, const template_parser::Template& tree,
                                                       PythonProjectionMemo* memo = nullptr,
                                                       ProjectedText where = ProjectedText::Document);
+
+// Hands the projection of `text` to `sink` part by part, in document order,
+// as the walk meets each; the walk holds no part after handing it on. Fails
+// as project_document does; the sink has then seen part of a projection,
+// to be dropped.
+std::optional<ProjectionError> walk_projection(std::string_view text, const template_parser::Template& tree,
+                                               ProjectionSink& sink, PythonProjectionMemo* memo = nullptr,
+                                               ProjectedText where = ProjectedText::Document);
 
 // One element list of `source` within [body_start, body_end), judged in
 // `context`; `parent_name` absent at the top level. `template_comments` is

@@ -470,47 +470,46 @@ class Verification {
     if (output_contract.started()) contract_failed_ = output_contract.get();
   }
 
-  // The source's projection, encoded where it was built and freed there:
-  // it is held through the runs, and its encoding takes about a seventh of
-  // its memory.
-  ProjectionResult<std::string> project_source() {
-    auto projected = project_document(source_, source_tree_.value(), &python_projections_);
-    if (!projected.ok()) return std::move(projected.error());
-    return encode_projection(projected.value());
+  // The source's projection, encoded as it is walked: only the encoding is
+  // held through the runs, never the projection.
+  ProjectionResult<EncodedProjection> project_source() {
+    return encode_document(source_, source_tree_.value(), &python_projections_);
   }
 
-  // The encodings differ: the source's projection is built again to show
-  // both sides. Its tree may be gone, and this may be a worker thread, so
-  // the source is parsed again with an expression provider of its own.
-  FormatStatus contract_mismatch(const DocumentProjection& after) {
+  // The encodings differ: both projections are built to show them. The
+  // source's tree may be gone, and this may be a worker thread, so the
+  // source is parsed again with an expression provider of its own.
+  FormatStatus contract_mismatch(const template_parser::Template& output_tree) {
+    const auto after = project_document(formatted_, output_tree, &python_projections_);
+    if (!after.ok()) return contract_error(after.error());
     const auto provider = pass_text_provider();
     const auto tree = template_parser::parse_template_with(source_, provider);
     if (!tree.ok()) return contract_error(ProjectionError::parse_failed(parse_error_display(tree.error())));
     const auto before = project_document(source_, tree.value(), &python_projections_);
     if (!before.ok()) return contract_error(before.error());
-    return compare_contracts(before.value(), after);
+    return compare_contracts(before.value(), after.value());
   }
 
   // On the parse of the formatted text that ended the first run (the
   // source's own when no pass changed it). A projection depends on nothing
   // but the text and its parse, and a parse on nothing but its text: a
   // formatted text equal to the source has the source's projection, so
-  // only building it can fail. Otherwise the encodings are compared.
+  // only building it can fail. Otherwise the output's projection is
+  // encoded as it is walked and compared with the source's as it goes.
   FormatStatus check_contract() {
     auto before = source_projected_              ? std::move(*source_projected_)
                   : source_projection_.started() ? source_projection_.get()
                                                  : project_source();
     if (!before.ok()) return contract_error(before.error());
-    std::optional<ProjectionResult<DocumentProjection>> after;
     if (formatted_ != source_) {
       const template_parser::Template& output_tree = run_.final_tree ? *run_.final_tree : source_tree_.value();
-      after.emplace(project_document(formatted_, output_tree, &python_projections_));
-      if (!after->ok()) return contract_error(after->error());
-      if (encode_projection(after->value()) != before.value()) return contract_mismatch(after->value());
+      const auto same = document_encodes_as(formatted_, output_tree, before.value(), &python_projections_);
+      if (!same.ok()) return contract_error(same.error());
+      if (!same.value()) return contract_mismatch(output_tree);
     }
-    // Projections hold strings only, nothing of the trees: a large
-    // template's are freed beside the checks that follow.
-    if (large_) free_beside(freeing_, std::move(before), std::move(after), std::move(python_projections_));
+    // A large template's encoding and memo are freed beside the checks
+    // that follow.
+    if (large_) free_beside(freeing_, std::move(before), std::move(python_projections_));
     return std::nullopt;
   }
 
@@ -521,7 +520,7 @@ class Verification {
   template_parser::Result<template_parser::Template> source_tree_;
   const bool large_;
   PythonProjectionMemo python_projections_;
-  platform::AsyncValue<ProjectionResult<std::string>> source_projection_;  // joined before the tree goes
+  platform::AsyncValue<ProjectionResult<EncodedProjection>> source_projection_;  // joined before the tree goes
   ParseHandOff hand_off_;
   platform::AsyncValue<Reproduction> beside_;
   const ReproductionJoin join_;
@@ -536,7 +535,7 @@ class Verification {
   bool changed_by_a_pass_ = false;
   StructuralPlan first_plan_kept_;
   platform::WorkerThread freeing_;
-  std::optional<ProjectionResult<std::string>> source_projected_;  // encoded
+  std::optional<ProjectionResult<EncodedProjection>> source_projected_;
   FormatStatus contract_failed_;
   bool contract_first_ = false;
   bool source_released_ = false;

@@ -13,6 +13,7 @@
 #include "template_formatter/replay_self_check.h"
 #include "template_formatter/source_edits.h"
 #include "template_formatter/source_text.h"
+#include "template_parser/grammar/run_grammar.h"
 #include "template_parser/lang/remembering_provider.h"
 #include "template_parser/parser/build_template.h"
 
@@ -43,6 +44,7 @@ void reserve_like(StructuralPlan& plan, const StructuralPlan& like) {
   plan.tag_items.reserve(like.tag_items.size());
   plan.line_breaks.reserve(like.line_breaks.size());
   plan.expression_rewrites.reserve(like.expression_rewrites.size());
+  plan.rewrite_text.reserve(like.rewrite_text.size());
   plan.protected_ranges.reserve(like.protected_ranges.size());
 }
 
@@ -65,7 +67,7 @@ FormatResult<std::vector<SourceEdit>> plan_pass_edits(std::string_view text, con
     if (auto st = push_source_edit(text, cover, edits, b.start, b.end, replacement)) return std::move(*st);
   }
   for (const auto& r : plan.expression_rewrites)
-    if (auto st = push_source_edit(text, cover, edits, r.start, r.end, r.text)) return std::move(*st);
+    if (auto st = push_source_edit(text, cover, edits, r.start, r.end, plan.text_of(r))) return std::move(*st);
   for (const auto& layout : plan.tag_layouts)
     if (auto st = layout_start_tag(text, cover, newline, layout, plan.items_of(layout), edits)) return std::move(*st);
   std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
@@ -99,6 +101,9 @@ FormatterError grew_past_size_cap(std::uint64_t cap) {
 
 FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const template_parser::Template& parsed,
                                                    const PythonBridge& python, PlanMemo* memo) {
+  // Its records hold offsets in 32 bits: a text the parser took fits.
+  if (text.size() >= template_parser::grammar::kMaxGrammarInput)
+    return invariant_error("the text is too large to plan (4 GiB or more)");
   StructuralPlan plan;
   const TextIndex document(text);
   auto inventory = build_comment_inventory(parsed.comments, document);

@@ -144,6 +144,15 @@ void measure_item(std::string_view text, StartTagItem& item) {
   item.key_or_value_break = key.line_break || value.line_break;
 }
 
+// A plan's offsets and indents fit its records: the text is below 4 GiB,
+// and an indent is charged (LayoutRun::charge) or checked against the same
+// limit before it is recorded.
+LineBreak line_break(std::uint64_t start, std::uint64_t end, std::uint64_t indent, bool keeps_break = false,
+                     std::uint64_t indentation_from = kNoIndentation) {
+  return LineBreak{static_cast<PlanOffset>(start), static_cast<PlanOffset>(end), static_cast<PlanOffset>(indent),
+                   static_cast<PlanOffset>(indentation_from), keeps_break};
+}
+
 // An attribute or comment of a start tag, in the walk of its tag.
 struct TagEntry {
   Span span;
@@ -175,7 +184,7 @@ struct WalkScratch {
   std::vector<Span> tag_item_spans;
   std::vector<TagSuppressionItem> tag_suppression;
   std::vector<bool> attribute_enabled;
-  std::vector<ExpressionRewrite> values;
+  std::vector<ValueRewrite> values;
 };
 
 LayoutRun::LayoutRun(const TextIndex& document, const PythonBridge& python, StructuralPlan& plan, PlanMemo* memo)
@@ -477,8 +486,9 @@ FormatStatus BodyWalk::plan_gaps(const std::vector<ElementLayout>& layouts) {
         (k == 0 || k == n || inner_breaks)) {
       const std::size_t indent = k == n ? closing_indent : child_indent;
       if (auto st = run_.charge(run_.newline.size() + indent)) return st;
-      pending_breaks_.push_back(LineBreak{gap.start, gap.end, indent});
-      if (k == n && parent_ && parent_->aligns_end_tag) pending_breaks_.back().indentation_from = parent_->indentation;
+      pending_breaks_.push_back(line_break(gap.start, gap.end, indent));
+      if (k == n && parent_ && parent_->aligns_end_tag)
+        pending_breaks_.back().indentation_from = static_cast<PlanOffset>(parent_->indentation);
       gaps[k].broke = true;
       if (k == n) break;
       if (auto column = source_column(*ctx_.document, gap.end); column.ok())
@@ -521,7 +531,7 @@ FormatStatus BodyWalk::align_end_tag(Span body_span) {
   if (line <= body_span.start || !is_indentation(text.substr(line, body_span.end - line))) return std::nullopt;
   if (!pending_breaks_.empty() && pending_breaks_.back().start == line && pending_breaks_.back().end == body_span.end)
     pending_breaks_.pop_back();
-  const LineBreak aligned{line, body_span.end, parent_->indent, true, parent_->indentation};
+  const LineBreak aligned = line_break(line, body_span.end, parent_->indent, true, parent_->indentation);
   const std::string_view now = text.substr(line, body_span.end - line);
   if (aligned.indentation_from != kNoIndentation
           ? now == text.substr(aligned.indentation_from, aligned.indent)
@@ -604,7 +614,7 @@ FormatResult<bool> BodyWalk::move_lines(Span span, std::ptrdiff_t shift, std::ve
     const auto moved = static_cast<std::size_t>(std::max<std::ptrdiff_t>(width + shift, 0));
     last_delta = static_cast<std::ptrdiff_t>(moved) - width;
     failed = run_.charge(moved);
-    if (!failed) out.push_back(LineBreak{span.start + run.start, span.start + run.end, moved, true});
+    if (!failed) out.push_back(line_break(span.start + run.start, span.start + run.end, moved, true));
   });
   if (failed) return std::move(*failed);
   return any;
@@ -649,7 +659,7 @@ FormatStatus BodyWalk::walk_expression(const Expr& expr) {
   std::string text = std::move(*placed.value());
   const std::size_t slot = trail ? trail->open(span, inputs, lines_of(span), true, run_.plan, run_.planned_bytes) : 0;
   if (auto st = run_.charge(text.size())) return st;
-  run_.plan.expression_rewrites.push_back(ExpressionRewrite{std::move(text), span.start, span.end});
+  run_.plan.add_rewrite(span.start, span.end, text);
   if (trail) trail->close(slot, run_.plan, run_.planned_bytes);
   return std::nullopt;
 }
@@ -750,6 +760,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   if (auto st = check_start_tag_delimiter(*ctx_.document, tag_span, tag.is_self_closing)) return st;
   const std::uint64_t delimiter_start = tag_span.end - start_tag_delimiter(tag.is_self_closing).size();
   const std::size_t indent = placement_[index].indent;
+  // Placed past what a pass may write, the tag is never written there.
+  if (indent > run_.size_cap()) return grew_past_size_cap(run_.size_cap());
 
   std::vector<TagEntry>& entries = scratch_.entries;
   entries.clear();
@@ -765,9 +777,9 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     e.span = doc(attr.token);
     e.item.has_value = attr.value.has_value();
     e.item.unquoted_value = attr.value.has_value() && !attr.quote_char.has_value();
-    if (attr.value) e.item.value = doc(*attr.value);
-    e.item.attribute = e.span;
-    e.item.key = doc(attr.key);
+    if (attr.value) e.item.value = PlanSpan(doc(*attr.value));
+    e.item.attribute = PlanSpan(e.span);
+    e.item.key = PlanSpan(doc(attr.key));
     e.suppression.span = e.span;
     e.suppression.attribute = a;
     if (attr.kind == HtmlAttrKind::Template && attr.inner_value) {
@@ -785,7 +797,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     TagEntry e;
     e.span = span;
     e.item.is_comment = true;
-    e.item.attribute = span;
+    e.item.attribute = PlanSpan(span);
     e.suppression.span = span;
     e.suppression.comment = &c;
     entries.push_back(std::move(e));
@@ -826,7 +838,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   if (ctx_.layout_enabled) {
     StartTagLayout layout;
     if (with_body && tag.token.end_index == with_body->end_tag.token.start_index)
-      layout.empty_body_end_tag = doc(with_body->end_tag.token);
+      layout.empty_body_end_tag = PlanSpan(doc(with_body->end_tag.token));
     layout.first_item = run_.plan.tag_items.size();
     layout.item_count = entries.size();
     for (auto& e : entries) {
@@ -843,18 +855,18 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   }
   // The new values go into the plan around the walks of templates nested in
   // other attributes, so that the plan's rewrites come in document order.
-  std::vector<ExpressionRewrite>& values = scratch_.values;
+  std::vector<ValueRewrite>& values = scratch_.values;
   values.clear();
   if (ctx_.expressions_enabled) {
     AttributeValueContext context{indent, run_.newline, ctx_.base, &run_.cover, &run_.python, run_.memo};
     if (auto st = format_attribute_values(tag, context, values)) return st;
-    for (const ExpressionRewrite& r : values)
+    for (const ValueRewrite& r : values)
       if (auto st = run_.charge(r.text.size())) return st;
   }
   std::size_t next_value = 0;
   const auto write_values_before = [&](std::uint64_t position) {
     for (; next_value < values.size() && values[next_value].start < position; ++next_value)
-      run_.plan.expression_rewrites.push_back(std::move(values[next_value]));
+      run_.plan.add_rewrite(values[next_value].start, values[next_value].end, values[next_value].text);
   };
   for (std::size_t a = 0; a < tag.attrs.size(); ++a) {
     const HtmlAttr& attr = tag.attrs[a];
@@ -878,7 +890,8 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     const bool has_expression =
         std::any_of(children.begin(), children.end(), [](const TemplateElement& c) { return c.expr() != nullptr; });
     run_.plan.embedded_regions.push_back(
-        EmbeddedRegion{body_start, body_end, indent, region->second, region->first, has_expression});
+        EmbeddedRegion{static_cast<PlanOffset>(body_start), static_cast<PlanOffset>(body_end),
+                       static_cast<PlanOffset>(indent), region->second, region->first, has_expression});
   }
   const ContainerClass container = container_class(tag);
   const bool raw = container == ContainerClass::Raw;
@@ -1035,9 +1048,11 @@ FormatStatus check_replayed_spans(const TextIndex& document, const std::vector<c
   return std::nullopt;
 }
 
+std::uint64_t LayoutRun::size_cap() const { return std::min(pass_size_cap(document.size()), kMaxPlannedBytes); }
+
 FormatStatus LayoutRun::charge(std::uint64_t bytes) {
   planned_bytes += bytes;
-  if (const std::uint64_t cap = pass_size_cap(document.size()); planned_bytes > cap) return grew_past_size_cap(cap);
+  if (const std::uint64_t cap = size_cap(); planned_bytes > cap) return grew_past_size_cap(cap);
   return std::nullopt;
 }
 

@@ -84,8 +84,10 @@ class LayoutRun {
   // Counts text the plan adds. Past the size a pass may produce the run
   // stops: that pass would be refused anyway, and planning on would cost
   // memory quadratic in the input (expressions far right on one long line
-  // each re-indented by their column).
+  // each re-indented by their column). Never past kMaxPlannedBytes: the
+  // plan's records hold what it adds in 32 bits.
   FormatStatus charge(std::uint64_t bytes);
+  std::uint64_t size_cap() const;
   std::uint64_t planned_bytes = 0;
 
   // The working lists of the walks `depth` bodies in.

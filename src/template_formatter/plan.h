@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "template_formatter/comment_inventory.h"
@@ -26,7 +27,28 @@ inline constexpr std::size_t kNarrowestWidth = 10;
 // the expression itself asks for it.
 inline constexpr std::size_t kUnboundedWidth = std::numeric_limits<std::uint32_t>::max() - 2;
 
-inline constexpr std::uint64_t kNoIndentation = std::numeric_limits<std::uint64_t>::max();
+// Plans are made of parsed texts, which are below 4 GiB (the grammar refuses
+// larger), and a walk charges at most kMaxPlannedBytes of new text: every
+// offset, size, count of characters and indent a plan records fits in 32
+// bits, so its records hold them so. Two plans and their trails are held at
+// once, one record per tag, attribute and expression of a large page each.
+using PlanOffset = std::uint32_t;
+inline constexpr std::uint64_t kMaxPlannedBytes = std::numeric_limits<PlanOffset>::max();
+
+// A document offset that no plan records: a text's last offset is below it.
+inline constexpr PlanOffset kNoIndentation = std::numeric_limits<PlanOffset>::max();
+
+// A Span of a plan record.
+struct PlanSpan {
+  PlanOffset start = 0;
+  PlanOffset end = 0;
+  PlanSpan() = default;
+  PlanSpan(PlanOffset start, PlanOffset end) : start(start), end(end) {}
+  explicit PlanSpan(const Span& s)  // every span of a planned text fits
+      : start(static_cast<PlanOffset>(s.start)), end(static_cast<PlanOffset>(s.end)) {}
+  operator Span() const { return {start, end}; }  // NOLINT
+  friend bool operator==(const PlanSpan&, const PlanSpan&) = default;
+};
 
 // The white space from `start` to `end` becomes the document's line break
 // followed by `indent` spaces; or, when it is the indentation of a line
@@ -34,17 +56,20 @@ inline constexpr std::uint64_t kNoIndentation = std::numeric_limits<std::uint64_
 // `indentation_from`, the indentation is instead the `indent` bytes of the
 // text there: a start tag's own, which its end tag copies.
 struct LineBreak {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::size_t indent = 0;
+  PlanOffset start = 0;
+  PlanOffset end = 0;
+  PlanOffset indent = 0;
+  PlanOffset indentation_from = kNoIndentation;
   bool keeps_break = false;
-  std::uint64_t indentation_from = kNoIndentation;
 };
 
+// [start, end) becomes `size` bytes of the plan's rewrite text from `at`
+// (StructuralPlan::text_of).
 struct ExpressionRewrite {
-  std::string text;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
+  PlanOffset start = 0;
+  PlanOffset end = 0;
+  PlanOffset at = 0;
+  PlanOffset size = 0;
 };
 
 struct ProtectedRange {
@@ -58,9 +83,9 @@ enum class EmbeddedLanguage : std::uint8_t { JavaScript = 0, Css = 1, Unsupporte
 enum class EmbeddedTag : std::uint8_t { Script = 0, Style = 1 };
 
 struct EmbeddedRegion {
-  std::uint64_t body_start = 0;
-  std::uint64_t body_end = 0;
-  std::size_t indent = 0;
+  PlanOffset body_start = 0;
+  PlanOffset body_end = 0;
+  PlanOffset indent = 0;
   EmbeddedLanguage language = EmbeddedLanguage::Unsupported;
   EmbeddedTag tag = EmbeddedTag::Script;
   bool has_expression_child = false;
@@ -68,31 +93,31 @@ struct EmbeddedRegion {
 
 // An attribute or a comment of a start tag.
 struct StartTagItem {
-  bool is_comment = false;
-  bool has_value = false;
-  bool unquoted_value = false;  // a value written without quotes
-  Span value;                   // with its quotes, when has_value
-  Span attribute;               // the whole attribute, or the comment
-  Span key;
+  PlanSpan value;      // with its quotes, when has_value
+  PlanSpan attribute;  // the whole attribute, or the comment
+  PlanSpan key;
   // Measured by the walk in the text of its plan (a replayed item keeps
   // them: its bytes are the ones it was measured in): the characters of the
   // whole item and of its key and value, and whether a line break is among
   // them.
-  std::size_t chars = 0, key_chars = 0, value_chars = 0;
-  bool line_break = false, key_or_value_break = false;
+  PlanOffset chars = 0, key_chars = 0, value_chars = 0;
+  bool is_comment : 1 = false;
+  bool has_value : 1 = false;
+  bool unquoted_value : 1 = false;  // a value written without quotes
+  bool line_break : 1 = false, key_or_value_break : 1 = false;
   Span span() const { return attribute; }
 };
 
 struct StartTagLayout {
-  std::optional<Span> empty_body_end_tag;  // the end tag right after the start tag
-  std::size_t first_item = 0;              // its items: StructuralPlan::tag_items from here on
-  std::size_t item_count = 0;
-  std::uint64_t tag_start = 0;
-  std::uint64_t tag_end = 0;
-  std::uint64_t name_start = 0;
-  std::uint64_t name_end = 0;
-  std::uint64_t delimiter_start = 0;  // of the closing `>` or `/>`
-  std::size_t indent = 0;
+  std::optional<PlanSpan> empty_body_end_tag;  // the end tag right after the start tag
+  PlanOffset first_item = 0;                   // its items: StructuralPlan::tag_items from here on
+  PlanOffset item_count = 0;
+  PlanOffset tag_start = 0;
+  PlanOffset tag_end = 0;
+  PlanOffset name_start = 0;
+  PlanOffset name_end = 0;
+  PlanOffset delimiter_start = 0;  // of the closing `>` or `/>`
+  PlanOffset indent = 0;
 };
 
 struct StructuralPlan {
@@ -102,6 +127,9 @@ struct StructuralPlan {
   std::vector<StartTagItem> tag_items;
   std::vector<LineBreak> line_breaks;
   std::vector<ExpressionRewrite> expression_rewrites;
+  // The new texts of the rewrites, one after another in the order the walk
+  // made them: sorting or copying the rewrites moves no text.
+  std::string rewrite_text;
   std::vector<ProtectedRange> protected_ranges;
   std::vector<EmbeddedRegion> embedded_regions;
   std::vector<std::string> verbatim_bodies;
@@ -109,6 +137,18 @@ struct StructuralPlan {
 
   std::span<const StartTagItem> items_of(const StartTagLayout& layout) const {
     return {tag_items.data() + layout.first_item, layout.item_count};
+  }
+  std::string_view text_of(const ExpressionRewrite& r) const {
+    const std::string_view all(rewrite_text);
+    return r.at <= all.size() ? all.substr(r.at, r.size) : std::string_view();
+  }
+  // Appends a rewrite of [start, end) to `text`. The walk charged the text
+  // (kMaxPlannedBytes), so its place in rewrite_text fits the record.
+  void add_rewrite(std::uint64_t start, std::uint64_t end, std::string_view text) {
+    expression_rewrites.push_back(ExpressionRewrite{static_cast<PlanOffset>(start), static_cast<PlanOffset>(end),
+                                                    static_cast<PlanOffset>(rewrite_text.size()),
+                                                    static_cast<PlanOffset>(text.size())});
+    rewrite_text.append(text);
   }
 };
 

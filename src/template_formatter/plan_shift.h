@@ -1,6 +1,7 @@
 // Moving plan records to another place in the text: every document offset
 // of a record moves by `by` (modulo 2^64, so that subtracting one start and
-// adding another is exact).
+// adding another is exact; a record's offsets, modulo 2^32, stay exact too,
+// since where they land fits).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,11 @@ inline void shift(Span& s, std::uint64_t by) {
   s.start += by;
   s.end += by;
 }
+inline void shift(PlanOffset& offset, std::uint64_t by) { offset = static_cast<PlanOffset>(offset + by); }
+inline void shift(PlanSpan& s, std::uint64_t by) {
+  shift(s.start, by);
+  shift(s.end, by);
+}
 inline void shift(StartTagItem& item, std::uint64_t by) {
   shift(item.attribute, by);
   if (item.has_value) shift(item.value, by);
@@ -25,24 +31,25 @@ inline void shift(StartTagItem& item, std::uint64_t by) {
 // Its items are moved with the plan's list of them.
 inline void shift(StartTagLayout& t, std::uint64_t by) {
   if (t.empty_body_end_tag) shift(*t.empty_body_end_tag, by);
-  t.tag_start += by;
-  t.tag_end += by;
-  t.name_start += by;
-  t.name_end += by;
-  t.delimiter_start += by;
+  shift(t.tag_start, by);
+  shift(t.tag_end, by);
+  shift(t.name_start, by);
+  shift(t.name_end, by);
+  shift(t.delimiter_start, by);
 }
 inline void shift(LineBreak& b, std::uint64_t by) {
-  b.start += by;
-  b.end += by;
-  if (b.indentation_from != kNoIndentation) b.indentation_from += by;
+  shift(b.start, by);
+  shift(b.end, by);
+  if (b.indentation_from != kNoIndentation) shift(b.indentation_from, by);
 }
+// Its text is placed with the plan's rewrite text.
 inline void shift(ExpressionRewrite& r, std::uint64_t by) {
-  r.start += by;
-  r.end += by;
+  shift(r.start, by);
+  shift(r.end, by);
 }
 inline void shift(EmbeddedRegion& r, std::uint64_t by) {
-  r.body_start += by;
-  r.body_end += by;
+  shift(r.body_start, by);
+  shift(r.body_end, by);
 }
 inline void shift(std::string&, std::uint64_t) {}
 

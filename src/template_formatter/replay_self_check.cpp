@@ -11,13 +11,18 @@ namespace velto::template_formatter {
 namespace {
 
 auto fields(const Span& s) { return std::tuple(s.start, s.end); }
-auto fields(const std::optional<Span>& s) { return std::tuple(s.has_value(), s ? s->start : 0, s ? s->end : 0); }
+auto fields(const PlanSpan& s) { return std::tuple(s.start, s.end); }
+auto fields(const std::optional<Span>& s) {
+  return std::tuple(s.has_value(), s ? s->start : std::uint64_t{0}, s ? s->end : std::uint64_t{0});
+}
+auto fields(const std::optional<PlanSpan>& s) {
+  return std::tuple(s.has_value(), s ? s->start : PlanOffset{0}, s ? s->end : PlanOffset{0});
+}
 auto fields(const StartTagItem& i) {
-  return std::tuple(i.is_comment, i.has_value, i.unquoted_value, fields(i.value), fields(i.attribute), fields(i.key),
-                    i.chars, i.key_chars, i.value_chars, i.line_break, i.key_or_value_break);
+  return std::tuple(bool{i.is_comment}, bool{i.has_value}, bool{i.unquoted_value}, fields(i.value), fields(i.attribute),
+                    fields(i.key), i.chars, i.key_chars, i.value_chars, bool{i.line_break}, bool{i.key_or_value_break});
 }
 auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent, b.keeps_break, b.indentation_from); }
-auto fields(const ExpressionRewrite& r) { return std::tuple(r.start, r.end, std::string_view(r.text)); }
 auto fields(const EmbeddedRegion& r) {
   return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child);
 }
@@ -35,6 +40,17 @@ std::string list_difference(const char* name, const std::vector<T>& a, const std
     return std::string(name) + ": " + std::to_string(a.size()) + " records against " + std::to_string(b.size());
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!same(a[i], b[i])) return std::string(name) + ": record " + std::to_string(i) + " differs";
+  return "";
+}
+
+std::string rewrite_difference(const StructuralPlan& a, const StructuralPlan& b) {
+  const auto& x = a.expression_rewrites;
+  const auto& y = b.expression_rewrites;
+  if (x.size() != y.size())
+    return "expression rewrites: " + std::to_string(x.size()) + " records against " + std::to_string(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::tuple(x[i].start, x[i].end, a.text_of(x[i])) != std::tuple(y[i].start, y[i].end, b.text_of(y[i])))
+      return "expression rewrites: record " + std::to_string(i) + " differs";
   return "";
 }
 
@@ -59,11 +75,11 @@ std::string layout_difference(const StructuralPlan& a, const StructuralPlan& b) 
 }  // namespace
 
 std::string plan_difference(const StructuralPlan& a, const StructuralPlan& b) {
-  for (std::string d : {layout_difference(a, b), list_difference("line breaks", a.line_breaks, b.line_breaks),
-                        list_difference("expression rewrites", a.expression_rewrites, b.expression_rewrites),
-                        list_difference("protected ranges", a.protected_ranges, b.protected_ranges),
-                        list_difference("embedded regions", a.embedded_regions, b.embedded_regions),
-                        list_difference("verbatim bodies", a.verbatim_bodies, b.verbatim_bodies)})
+  for (std::string d :
+       {layout_difference(a, b), list_difference("line breaks", a.line_breaks, b.line_breaks), rewrite_difference(a, b),
+        list_difference("protected ranges", a.protected_ranges, b.protected_ranges),
+        list_difference("embedded regions", a.embedded_regions, b.embedded_regions),
+        list_difference("verbatim bodies", a.verbatim_bodies, b.verbatim_bodies)})
     if (!d.empty()) return d;
   if (a.comment_inventory.size() != b.comment_inventory.size()) return "comment inventory: sizes differ";
   for (auto x = a.comment_inventory.begin(), y = b.comment_inventory.begin(); x != a.comment_inventory.end(); ++x, ++y)

@@ -73,8 +73,10 @@ TemplateValueSplit split_template_value(std::string_view value) {
   return {value.substr(0, fragment.offset), fragment.text, value.substr(end)};
 }
 
-ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
-                                                   const HtmlAttr& attr, PythonProjectionMemo* memo) {
+ProjectionResult<AttrProjection> project_attribute_head(std::string_view source, std::string_view tag_name,
+                                                        const HtmlAttr& attr, PythonProjectionMemo* memo,
+                                                        std::optional<std::string_view>& nested) {
+  nested.reset();
   if (auto e = check_token(source, "attribute", attr.token)) return std::move(*e);
   if (auto e = check_token(source, "attribute key", attr.key)) return std::move(*e);
   if (attr.value)
@@ -110,33 +112,36 @@ ProjectionResult<AttrProjection> project_attribute(std::string_view source, std:
     out.value = std::move(v.value());
   } else if (attr.kind == HtmlAttrKind::Template) {
     const TemplateValueSplit split = split_template_value(inner);
-    auto document = build_contract_projection(split.body, memo, ProjectedText::AttributeValue);
-    if (!document.ok()) return std::move(document.error());
     TemplateValue t;
     t.prefix = std::string(split.prefix);
-    t.document = std::make_unique<DocumentProjection>(std::move(document.value()));
     t.suffix = std::string(split.suffix);
     out.value.v = std::move(t);
+    nested = split.body;
   } else {
     out.value.v = ExactValue{inner.str()};
   }
   return out;
 }
 
-ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
-                                                       const template_parser::HtmlStartTag& tag,
-                                                       PythonProjectionMemo* memo) {
-  if (auto e = check_token(source, "start tag", tag.token)) return std::move(*e);
-  if (auto e = check_token(source, "start tag name", tag.name)) return std::move(*e);
-  StartTagProjection out;
-  out.name = tag.name.content.str();
-  out.is_self_closing = tag.is_self_closing;
-  out.attrs.reserve(tag.attrs.size());
-  for (const HtmlAttr& attr : tag.attrs) {
-    auto a = project_attribute(source, tag.name.content, attr, memo);
-    if (!a.ok()) return std::move(a.error());
-    out.attrs.push_back(std::move(a.value()));
-  }
+ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
+                                                   const HtmlAttr& attr, PythonProjectionMemo* memo) {
+  std::optional<std::string_view> nested;
+  auto out = project_attribute_head(source, tag_name, attr, memo, nested);
+  if (!out.ok() || !nested) return out;
+  auto document = build_contract_projection(*nested, memo, ProjectedText::AttributeValue);
+  if (!document.ok()) return std::move(document.error());
+  std::get<TemplateValue>(out.value().value.v).document =
+      std::make_unique<DocumentProjection>(std::move(document.value()));
+  return out;
+}
+
+std::optional<ProjectionError> check_start_tag(std::string_view source, const template_parser::HtmlStartTag& tag) {
+  if (auto e = check_token(source, "start tag", tag.token)) return e;
+  return check_token(source, "start tag name", tag.name);
+}
+
+ProjectionResult<std::vector<ItemOrderEntry>> project_item_order(std::string_view source,
+                                                                 const template_parser::HtmlStartTag& tag) {
   std::vector<std::pair<std::uint64_t, ItemOrderEntry>> order;
   order.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs)
@@ -148,8 +153,28 @@ ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
     order.emplace_back(c.token.start_index, ItemOrderEntry{ItemOrderEntry::Kind::Comment, c.token.content.str()});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  out.item_order.reserve(order.size());
-  for (auto& entry : order) out.item_order.push_back(std::move(entry.second));
+  std::vector<ItemOrderEntry> out;
+  out.reserve(order.size());
+  for (auto& entry : order) out.push_back(std::move(entry.second));
+  return out;
+}
+
+ProjectionResult<StartTagProjection> project_start_tag(std::string_view source,
+                                                       const template_parser::HtmlStartTag& tag,
+                                                       PythonProjectionMemo* memo) {
+  if (auto e = check_start_tag(source, tag)) return std::move(*e);
+  StartTagProjection out;
+  out.name = tag.name.content.str();
+  out.is_self_closing = tag.is_self_closing;
+  out.attrs.reserve(tag.attrs.size());
+  for (const HtmlAttr& attr : tag.attrs) {
+    auto a = project_attribute(source, tag.name.content, attr, memo);
+    if (!a.ok()) return std::move(a.error());
+    out.attrs.push_back(std::move(a.value()));
+  }
+  auto order = project_item_order(source, tag);
+  if (!order.ok()) return std::move(order.error());
+  out.item_order = std::move(order.value());
   return out;
 }
 

@@ -5,8 +5,10 @@
 // tag, and the layout of Python code in values (compared by comparable form).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "template_formatter/projection.h"
 #include "template_formatter/python_projection.h"
@@ -22,6 +24,19 @@ ProjectionResult<EndTagProjection> project_end_tag(std::string_view source, cons
 ProjectionResult<AttrProjection> project_attribute(std::string_view source, std::string_view tag_name,
                                                    const template_parser::HtmlAttr& attr,
                                                    PythonProjectionMemo* memo = nullptr);
+
+// The attribute's projection without what a template value nests: its
+// document is left null and `nested` names the text it is projected from
+// (unset for any other value).
+ProjectionResult<AttrProjection> project_attribute_head(std::string_view source, std::string_view tag_name,
+                                                        const template_parser::HtmlAttr& attr,
+                                                        PythonProjectionMemo* memo,
+                                                        std::optional<std::string_view>& nested);
+// The tests of a start tag's own tokens, before its attributes are read.
+std::optional<ProjectionError> check_start_tag(std::string_view source, const template_parser::HtmlStartTag& tag);
+// Where the attributes and comments of a start tag stand among each other.
+ProjectionResult<std::vector<ItemOrderEntry>> project_item_order(std::string_view source,
+                                                                 const template_parser::HtmlStartTag& tag);
 
 struct TemplateValueSplit {
   std::string_view prefix;  // leading white space and "<>", or empty

@@ -11,7 +11,7 @@ namespace {
 
 std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
-static_assert(sizeof(WalkTrail::Entry) <= 96, "a trail holds one entry per item");
+static_assert(sizeof(WalkTrail::Entry) <= 64, "a trail holds one entry per item");
 
 // Where each of the plan's lists ends now: `end` 0 when a walk opens, 1 when
 // it closes.
@@ -20,9 +20,17 @@ void mark_slice(PlanSlice& slice, int end, const StructuralPlan& plan) {
   slice.tag_items[end] = index(plan.tag_items.size());
   slice.line_breaks[end] = index(plan.line_breaks.size());
   slice.expression_rewrites[end] = index(plan.expression_rewrites.size());
+}
+
+void mark_slice(RarePlanSlice& slice, int end, const StructuralPlan& plan) {
   slice.embedded_regions[end] = index(plan.embedded_regions.size());
   slice.verbatim_bodies[end] = index(plan.verbatim_bodies.size());
   slice.protected_ranges[end] = index(plan.protected_ranges.size());
+}
+
+bool is_empty(const std::uint32_t (&range)[2]) { return range[0] == range[1]; }
+bool is_empty(const RarePlanSlice& s) {
+  return is_empty(s.embedded_regions) && is_empty(s.verbatim_bodies) && is_empty(s.protected_ranges);
 }
 
 }  // namespace
@@ -48,6 +56,7 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
 void WalkTrail::begin_plan() {
   if (armed_) {
     last_ = std::move(current_);
+    last_rare_ = std::move(current_rare_);
     last_order_ = std::move(current_order_);
   } else {
     release();
@@ -58,6 +67,7 @@ void WalkTrail::begin_plan() {
   // once rather than doubled into, which would leave up to half of it spare.
   current_ = {};
   current_.reserve(last_.size() + last_.size() / 16);
+  current_rare_ = {};
   open_.clear();
   current_order_ = {};
 }
@@ -65,6 +75,8 @@ void WalkTrail::begin_plan() {
 void WalkTrail::release() {
   current_ = {};
   last_ = {};
+  current_rare_ = {};
+  last_rare_ = {};
   open_ = {};
   current_order_ = {};
   last_order_ = {};
@@ -88,6 +100,7 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
   // The last plan's trail is read no more: its memory goes now, not when
   // the next plan begins.
   last_ = {};
+  last_rare_ = {};
   last_order_ = {};
   last_plan_ = nullptr;
   const auto keep = [](auto& copy, const auto& list, auto start) {
@@ -104,18 +117,19 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
 std::size_t WalkTrail::open(Span span, const WalkInputs& inputs, Lines lines, bool exact, const StructuralPlan& plan,
                             std::uint64_t charged) {
   Entry e;
-  e.span = span;
+  e.span = PlanSpan(span);
   constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
   e.alive = inputs.column <= most && inputs.tail <= most && inputs.indent <= most;
   e.column = static_cast<std::uint32_t>(inputs.column);
   e.tail = static_cast<std::uint32_t>(inputs.tail);
   e.indent = static_cast<std::uint32_t>(inputs.indent);
   e.flags = inputs.flags;
-  mark_slice(e.slice, 0, plan);
-  e.charged = charged;
   e.column_read = e.tail_read = exact;
   current_.push_back(e);
-  open_.push_back(Frame{current_.size() - 1, lines, exact});
+  Frame f{current_.size() - 1, lines, {}, {}, charged, exact};
+  mark_slice(f.slice, 0, plan);
+  mark_slice(f.rare, 0, plan);
+  open_.push_back(f);
   return current_.size() - 1;
 }
 
@@ -139,11 +153,24 @@ void WalkTrail::read_tail(std::size_t line) {
 }
 
 void WalkTrail::close(std::size_t entry, const StructuralPlan& plan, std::uint64_t charged) {
-  if (!open_.empty() && open_.back().entry == entry) open_.pop_back();
   Entry& e = current_[entry];
+  // Entries close innermost first: the frame is the last one.
+  if (open_.empty() || open_.back().entry != entry) {
+    e.alive = false;
+    return;
+  }
+  Frame f = open_.back();
+  open_.pop_back();
+  e.slice = f.slice;
   mark_slice(e.slice, 1, plan);
-  e.charged = charged - e.charged;
-  for (std::size_t i = e.slice.protected_ranges[0]; i < e.slice.protected_ranges[1]; ++i)
+  mark_slice(f.rare, 1, plan);
+  // Charges stop at kMaxPlannedBytes, whatever the plan.
+  e.charged = static_cast<std::uint32_t>(charged - f.charged);
+  if (!is_empty(f.rare)) {
+    e.rare = index(current_rare_.size());
+    current_rare_.push_back(f.rare);
+  }
+  for (std::size_t i = f.rare.protected_ranges[0]; i < f.rare.protected_ranges[1]; ++i)
     if (plan.protected_ranges[i].start < e.span.start || plan.protected_ranges[i].end > e.span.end) e.alive = false;
 }
 
@@ -201,15 +228,20 @@ void WalkTrail::replay(const Entry& entry, Span span, Lines lines, StructuralPla
   take(plan.tag_layouts, last_order_.tag_layouts ? *last_order_.tag_layouts : last.tag_layouts,
        entry.slice.tag_layouts);
   for (std::size_t i = first_layout; i < plan.tag_layouts.size(); ++i)
-    plan.tag_layouts[i].first_item = plan.tag_layouts[i].first_item - entry.slice.tag_items[0] + item_base;
+    plan.tag_layouts[i].first_item = index(plan.tag_layouts[i].first_item - entry.slice.tag_items[0] + item_base);
   take(plan.line_breaks, last_order_.line_breaks ? *last_order_.line_breaks : last.line_breaks,
        entry.slice.line_breaks);
-  take(plan.expression_rewrites,
-       last_order_.expression_rewrites ? *last_order_.expression_rewrites : last.expression_rewrites,
-       entry.slice.expression_rewrites);
-  take(plan.embedded_regions, last.embedded_regions, entry.slice.embedded_regions);
-  take(plan.verbatim_bodies, last.verbatim_bodies, entry.slice.verbatim_bodies);
-  for (std::uint32_t i = entry.slice.protected_ranges[0]; i < entry.slice.protected_ranges[1]; ++i) {
+  // Each rewrite's text goes after the plan's own.
+  const auto& rewrites = last_order_.expression_rewrites ? *last_order_.expression_rewrites : last.expression_rewrites;
+  for (std::uint32_t i = entry.slice.expression_rewrites[0]; i < entry.slice.expression_rewrites[1]; ++i) {
+    const ExpressionRewrite& r = rewrites[i];
+    plan.add_rewrite(r.start + by, r.end + by, last.text_of(r));
+  }
+  if (entry.rare == kNoRare) return;
+  const RarePlanSlice& rare = last_rare_[entry.rare];
+  take(plan.embedded_regions, last.embedded_regions, rare.embedded_regions);
+  take(plan.verbatim_bodies, last.verbatim_bodies, rare.verbatim_bodies);
+  for (std::uint32_t i = rare.protected_ranges[0]; i < rare.protected_ranges[1]; ++i) {
     const ProtectedRange& r = last_order_.protected_ranges[i];
     protector.protect(r.start + by, r.end + by, r.from_skip);
   }

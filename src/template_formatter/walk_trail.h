@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,11 +49,14 @@ struct WalkInputs {
   friend bool operator==(const WalkInputs&, const WalkInputs&) = default;
 };
 
-// Index ranges into the lists of a plan.
+// Index ranges into the lists of a plan that most walks add to.
 struct PlanSlice {
   std::uint32_t tag_layouts[2] = {0, 0}, tag_items[2] = {0, 0}, line_breaks[2] = {0, 0},
-                expression_rewrites[2] = {0, 0}, embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0},
-                protected_ranges[2] = {0, 0};
+                expression_rewrites[2] = {0, 0};
+};
+// And into the lists that few walks add to.
+struct RarePlanSlice {
+  std::uint32_t embedded_regions[2] = {0, 0}, verbatim_bodies[2] = {0, 0}, protected_ranges[2] = {0, 0};
 };
 
 class WalkTrail {
@@ -96,14 +100,16 @@ class WalkTrail {
   // One per item of every plan, two trails at a time: kept small. The
   // inputs are held in 32 bits; a walk whose inputs do not fit is not taken.
   struct Entry {
-    Span span;
+    PlanSpan span;
     PlanSlice slice;
-    std::uint64_t charged = 0;                       // bytes the walk charged (while open: the run's count before it)
+    std::uint32_t rare = kNoRare;                    // its RarePlanSlice, if it added to those lists
+    std::uint32_t charged = 0;                       // bytes the walk charged (at most kMaxPlannedBytes)
     std::uint32_t column = 0, tail = 0, indent = 0;  // WalkInputs
     decltype(WalkInputs::flags) flags = 0;
     bool alive : 1 = true;
     bool column_read : 1 = true, tail_read : 1 = true;  // whether the walk depends on column, tail
   };
+  static constexpr std::uint32_t kNoRare = std::numeric_limits<std::uint32_t>::max();
   const Entry* taken(Span span, const WalkInputs& inputs) const;
   // The last plan's comments inside the taken walk, placed the same way in
   // `inventory`; false (and nothing placed) unless the comments there are
@@ -127,12 +133,18 @@ class WalkTrail {
     std::optional<std::vector<ExpressionRewrite>> expression_rewrites;
     std::vector<ProtectedRange> protected_ranges;  // always re-sorted and merged
   };
+  // An open entry: where the plan's lists and the run's charge stood when
+  // its walk began.
   struct Frame {
     std::size_t entry = 0;
     Lines lines;
+    PlanSlice slice;
+    RarePlanSlice rare;
+    std::uint64_t charged = 0;
     bool exact = false;
   };
   std::vector<Entry> current_, last_;
+  std::vector<RarePlanSlice> current_rare_, last_rare_;
   std::vector<Frame> open_;  // entries of the walks in progress, innermost last
   WalkOrder current_order_, last_order_;
   const StructuralPlan* last_plan_ = nullptr;

@@ -155,9 +155,7 @@ TEST(FormatDriver, ProtectedBytesAndSecondPassRefuseAPlanThatDoesNotHold) {
       ++r.end;
     }
   });
-  const TamperingBridge rewritten([tag](StructuralPlan& plan) {
-    plan.expression_rewrites.push_back(ExpressionRewrite{"{{ a - b }}", tag, tag + 11});
-  });
+  const TamperingBridge rewritten([tag](StructuralPlan& plan) { plan.add_rewrite(tag, tag + 11, "{{ a - b }}"); });
   for (const std::size_t concurrent_size : {std::size_t{1} << 30, std::size_t{0}}) {
     SCOPED_TRACE(concurrent_size);
     const auto run = [&](const VerificationBridge& bridge) {

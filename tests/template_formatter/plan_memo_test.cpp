@@ -26,7 +26,7 @@ Edits planned(const std::string& text, PlanMemo* memo, const PythonBridge& pytho
   auto plan = plan_structural_edits(text, tree.value(), python, memo);
   EXPECT_TRUE(plan.ok()) << text << ": " << (plan.ok() ? "" : plan.error().message);
   Edits out;
-  for (const auto& r : plan.value().expression_rewrites) out.emplace_back(r.start, r.end, r.text);
+  for (const auto& r : plan.value().expression_rewrites) out.emplace_back(r.start, r.end, plan.value().text_of(r));
   for (const auto& b : plan.value().line_breaks) out.emplace_back(b.start, b.end, std::string(b.indent, ' '));
   for (const auto& t : plan.value().tag_layouts) out.emplace_back(t.tag_start, t.tag_end, std::to_string(t.indent));
   // Where each comment was placed.
@@ -142,7 +142,8 @@ TEST(PlanMemo, RunEndsOnAFullPlanOfItsFinalText) {
   ASSERT_EQ(final_plan.expression_rewrites.size(), fresh.value().expression_rewrites.size());
   for (std::size_t i = 0; i < final_plan.expression_rewrites.size(); ++i) {
     EXPECT_EQ(final_plan.expression_rewrites[i].start, fresh.value().expression_rewrites[i].start);
-    EXPECT_EQ(final_plan.expression_rewrites[i].text, fresh.value().expression_rewrites[i].text);
+    EXPECT_EQ(final_plan.text_of(final_plan.expression_rewrites[i]),
+              fresh.value().text_of(fresh.value().expression_rewrites[i]));
   }
   EXPECT_EQ(final_plan.verbatim_bodies, fresh.value().verbatim_bodies);
 }

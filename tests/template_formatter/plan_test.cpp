@@ -60,7 +60,7 @@ TEST(StructuralPlan, PlanningIsDeterministic) {
   }
   ASSERT_EQ(a.expression_rewrites.size(), b.expression_rewrites.size());
   for (std::size_t i = 0; i < a.expression_rewrites.size(); ++i)
-    EXPECT_EQ(a.expression_rewrites[i].text, b.expression_rewrites[i].text);
+    EXPECT_EQ(a.text_of(a.expression_rewrites[i]), b.text_of(b.expression_rewrites[i]));
   EXPECT_EQ(a.protected_ranges, b.protected_ranges);
   EXPECT_EQ(a.verbatim_bodies, b.verbatim_bodies);
 }

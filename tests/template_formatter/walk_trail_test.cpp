@@ -3,8 +3,11 @@
 // edits were, it is the plan a fresh walk of the new text makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -197,6 +200,88 @@ TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
     const Followed f = follow_edits(c.page, {{c.inserted, at, at}});
     EXPECT_EQ(f.difference, "") << c.what;
     EXPECT_EQ(f.replays > 0, c.taken) << c.what;
+  }
+}
+
+// A taken walk's records land where its item now is, each rewrite with its
+// own text after the plan's, its layouts with their items, its rarer records
+// along; the walk's own order (here not the plan's) is kept. Offsets near
+// the top of 32 bits move both ways.
+TEST(WalkTrail, ReplayedRecordsMoveWithTheirTexts) {
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 32;
+  const std::string inserted(1000, ' ');
+  struct Case {
+    const char* what;
+    std::uint64_t was;
+    std::vector<SourceEdit> edits;
+    std::uint64_t now;
+  } cases[] = {
+      {"after an insertion", 100, {{"1234567", 10, 10}}, 107},
+      {"near the top, after a deletion", kTop - 60, {{"", 0, 1000}}, kTop - 1060},
+      {"to near the top, after an insertion", kTop - 1060, {{inserted, 0, 0}}, kTop - 60},
+      {"near the top, unmoved", kTop - 60, {}, kTop - 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t w = c.was;
+    WalkTrail trail;
+    StructuralPlan last;
+    trail.begin_plan();
+    last.add_rewrite(w + 50, w + 52, "zz");  // outside the item
+    const std::size_t slot = trail.open({w, w + 40}, WalkInputs{}, {}, false, last, 0);
+    last.add_rewrite(w + 30, w + 33, "{{ second }}");
+    last.add_rewrite(w + 4, w + 9, "{{ first }}");
+    last.line_breaks.push_back(LineBreak{PlanOffset(w + 20), PlanOffset(w + 21), 2, PlanOffset(w + 1), true});
+    StartTagItem item;
+    item.attribute = item.key = PlanSpan(Span{w + 2, w + 3});
+    last.tag_items.push_back(item);
+    StartTagLayout layout;
+    layout.empty_body_end_tag = PlanSpan(Span{w + 38, w + 40});
+    layout.item_count = 1;
+    layout.tag_start = PlanOffset(w);
+    layout.delimiter_start = PlanOffset(w + 36);
+    last.tag_layouts.push_back(layout);
+    last.embedded_regions.push_back(EmbeddedRegion{PlanOffset(w + 10), PlanOffset(w + 18), 4});
+    last.verbatim_bodies.push_back("kept");
+    last.protected_ranges.push_back(ProtectedRange{w + 21, w + 25});
+    trail.close(slot, last, 23);
+    trail.end_plan(last);
+    std::stable_sort(last.expression_rewrites.begin(), last.expression_rewrites.end(),
+                     [](const ExpressionRewrite& a, const ExpressionRewrite& b) { return a.start < b.start; });
+    trail.follow(last, c.edits);
+
+    StructuralPlan plan;
+    ProtectedCover cover;
+    Protector protector(plan.protected_ranges, cover);
+    trail.begin_plan();
+    plan.add_rewrite(0, 1, "own");
+    plan.tag_items.push_back(StartTagItem{});
+    const Span span{c.now, c.now + 40};
+    const WalkTrail::Entry* entry = trail.taken(span, WalkInputs{});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->charged, 23u);
+    const std::size_t again = trail.open(span, WalkInputs{}, {}, false, plan, 0);
+    trail.replay(*entry, span, {}, plan, protector);
+    trail.close(again, plan, 23);
+
+    const std::uint64_t n = c.now;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string_view>> rewrites;
+    for (const ExpressionRewrite& r : plan.expression_rewrites) rewrites.emplace_back(r.start, r.end, plan.text_of(r));
+    EXPECT_EQ(rewrites,
+              (decltype(rewrites){{0, 1, "own"}, {n + 30, n + 33, "{{ second }}"}, {n + 4, n + 9, "{{ first }}"}}));
+    ASSERT_EQ(plan.line_breaks.size(), 1u);
+    EXPECT_EQ(std::tuple(plan.line_breaks[0].start, plan.line_breaks[0].indentation_from), std::tuple(n + 20, n + 1));
+    ASSERT_EQ(plan.tag_layouts.size(), 1u);
+    const StartTagLayout& moved = plan.tag_layouts[0];
+    EXPECT_EQ(std::tuple(moved.tag_start, moved.delimiter_start, moved.first_item), std::tuple(n, n + 36, 1u));
+    EXPECT_EQ(Span(*moved.empty_body_end_tag), (Span{n + 38, n + 40}));
+    ASSERT_EQ(plan.items_of(moved).size(), 1u);
+    EXPECT_EQ(Span(plan.items_of(moved)[0].attribute), (Span{n + 2, n + 3}));
+    ASSERT_EQ(plan.embedded_regions.size(), 1u);
+    EXPECT_EQ(std::tuple(plan.embedded_regions[0].body_start, plan.embedded_regions[0].body_end),
+              std::tuple(n + 10, n + 18));
+    EXPECT_EQ(plan.verbatim_bodies, std::vector<std::string>{"kept"});
+    EXPECT_EQ(plan.protected_ranges, (std::vector<ProtectedRange>{{n + 21, n + 25}}));
   }
 }
 
