@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "platform/free_pages.h"
 #include "platform/worker_thread.h"
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
@@ -31,6 +32,11 @@ constexpr std::size_t kConcurrentSize = VELTO_FORMAT_CONCURRENT_SIZE;
 #else
 constexpr std::size_t kConcurrentSize = std::size_t{32} << 10;
 #endif
+
+// From this size a format frees tens of MB: the pages it leaves free go
+// back to the system (a walk of some milliseconds), else the allocator
+// keeps them, and the next large format lays its memory beside them.
+constexpr std::size_t kReleaseSize = std::size_t{256} << 10;
 
 FormatterError contract_error(const ProjectionError& error) {
   return invariant_error("formatted template changed the structural layout contract: " + error.display());
@@ -551,7 +557,9 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
                                             std::size_t concurrent_size, const VerificationBridge* verification) {
-  return Verification(source, python, concurrent_size, verification).run();
+  auto result = Verification(source, python, concurrent_size, verification).run();
+  if (source.size() >= kReleaseSize) platform::release_free_heap_pages();
+  return result;
 }
 
 }  // namespace velto::template_formatter
