@@ -27,7 +27,28 @@ TokenText::TokenText(std::string_view text) {
   block_ = new_block(text);
 }
 
-void TokenText::free_block(TextBlock* block) noexcept { ::operator delete(block); }
+void TokenText::free_block(TextBlock* block) noexcept {
+  delete block->wide;
+  ::operator delete(block);
+}
+
+TokenText TokenText::with_wide_positions(std::string_view text, const TokenPositions& positions) {
+  if (text.size() > kMaxTokenTextBytes) throw std::length_error("token text of 4 GiB or more");
+  TokenText out;
+  out.block_ = new_block(text);  // held by `out` from here on
+  out.size_ = static_cast<std::uint32_t>(text.size());
+  out.block_->wide = new TokenPositions(positions);
+  return out;
+}
+
+Token Token::with_positions(TokenText content, const TokenPositions& p) {
+  const auto fits = [](std::uint64_t v) { return v <= kMaxTokenPosition; };
+  if (fits(p.start_index) && fits(p.end_index) && fits(p.line_col.line) && fits(p.line_col.column))
+    return Token{std::move(content), static_cast<std::uint32_t>(p.start_index), static_cast<std::uint32_t>(p.end_index),
+                 TokenLineCol(p.line_col)};
+  constexpr auto kMax = static_cast<std::uint32_t>(kMaxTokenPosition);
+  return Token{TokenText::with_wide_positions(content.view(), p), kMax, kMax, TokenLineCol{kMax, kMax}};
+}
 
 TokenText TokenText::sub(size_type pos, size_type n) const { return view_of(substr(std::min(pos, size()), n)); }
 

@@ -41,9 +41,21 @@ using velto::LineCol;
 // user. The count is not atomic: a tree is used by one thread at a time (its
 // Python objects under the interpreter lock), and every token of a parse
 // counts on the one source block.
+struct TextBlock;
+
+// A token's positions in 64 bits: what a token made from Python may hold. A
+// parse's positions always fit the token's own 32-bit fields.
+struct TokenPositions {
+  std::uint64_t start_index = 0;
+  std::uint64_t end_index = 0;
+  LineCol line_col;
+  friend bool operator==(const TokenPositions&, const TokenPositions&) = default;
+};
+
 struct TextBlock {
   std::size_t refs;
   std::size_t size;
+  TokenPositions* wide = nullptr;  // see Token::with_positions
 };
 
 // Longest token text: offsets and sizes are kept in 32 bits.
@@ -162,6 +174,11 @@ class TokenText {
     return a.view() <=> std::string_view(b);
   }
 
+  // The positions kept with this text's own block (Token::with_positions).
+  const TokenPositions* wide_positions() const noexcept { return block_ ? block_->wide : nullptr; }
+  // A copy of `text` in a block of its own, empty or not, holding `positions`.
+  static TokenText with_wide_positions(std::string_view text, const TokenPositions& positions);
+
  private:
   void retain() const noexcept {
     if (block_) ++block_->refs;
@@ -240,7 +257,21 @@ struct Token {
   std::uint32_t start_index = 0;
   std::uint32_t end_index = 0;
   TokenLineCol line_col;
-  friend bool operator==(const Token&, const Token&) = default;
+
+  // A token with these positions. One past 32 bits (only a token made from
+  // Python has one) is kept with a copy of its text, and the token's own
+  // fields then all read kMaxTokenPosition.
+  static Token with_positions(TokenText content, const TokenPositions& positions);
+  // The positions as made.
+  TokenPositions positions() const {
+    if (start_index == kMaxTokenPosition && end_index == kMaxTokenPosition && line_col.line == kMaxTokenPosition &&
+        line_col.column == kMaxTokenPosition)
+      if (const TokenPositions* wide = content.wide_positions()) return *wide;
+    return {start_index, end_index, line_col.wide()};
+  }
+  friend bool operator==(const Token& a, const Token& b) {
+    return a.content == b.content && a.positions() == b.positions();
+  }
 };
 
 // An optional token in a token's 32 bytes: absence is marked in its text.

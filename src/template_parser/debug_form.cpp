@@ -91,16 +91,17 @@ void write_quote_char(std::string& out, char32_t c) {
 }
 
 void write_token(std::string& out, const Token& t) {
+  const TokenPositions at = t.positions();
   out += "Token { content: ";
   write_str(out, t.content);
   out += ", start_index: ";
-  write_u64(out, t.start_index);
+  write_u64(out, at.start_index);
   out += ", end_index: ";
-  write_u64(out, t.end_index);
+  write_u64(out, at.end_index);
   out += ", line_col: (";
-  write_u64(out, t.line_col.line);
+  write_u64(out, at.line_col.line);
   out += ", ";
-  write_u64(out, t.line_col.column);
+  write_u64(out, at.line_col.column);
   out += ") }";
 }
 

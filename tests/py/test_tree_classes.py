@@ -1,5 +1,6 @@
 """The syntax-tree classes: constructors, getters, reprs, equality, enums."""
 
+import copy
 import gc
 import sys
 import threading
@@ -158,10 +159,6 @@ CONSTRUCTOR_ERRORS = [
     (lambda: Token("a", -1), TypeError, None),  # matching before conversion
     (lambda: Token("a", -1, 1, (1, 1)), OverflowError, None),
     (lambda: Token("a", 2**64, 0, (1, 1)), OverflowError, None),
-    # Offsets, lines and columns are kept in 32 bits.
-    (lambda: Token("a", 0, 2**32, (1, 1)), OverflowError, None),
-    (lambda: Token("a", 0, 1, (2**32, 1)), OverflowError, None),
-    (lambda: Token("a", 0, 1, (1, 2**32)), OverflowError, None),
     (lambda: Token("a", 1.0, 2, (1, 1)), TypeError, "start_index"),
     (lambda: Token(b"a", 0, 1, (1, 1)), TypeError, "content"),
     (lambda: Token("a", 0, 1, [1, 1]), TypeError, "line_col"),
@@ -219,7 +216,7 @@ def test_constructor_errors(make, exc, arg):
 ACCEPTED = [
     lambda: Token(content="a", start_index=0, end_index=1, line_col=(1, 1)),
     lambda: Token("abc", 7, 2, (0, 0)),
-    lambda: Token("a", 2**32 - 1, 2**32 - 1, (2**32 - 1, 2**32 - 1)),
+    lambda: Token("a", 2**64 - 1, 0, (1, 1)),
     lambda: Token("a", True, False, (1, 1)),
     lambda: Expr(T, T, (), ()),
     lambda: Expr(T, T, range(0), []),
@@ -289,6 +286,29 @@ def test_tokens_and_comments_read_from_a_tree_do_not_keep_it_alive():
     del t, body
     gc.collect()
     assert [kept[0].token.content] + [k.content for k in kept[1:]] == ["{# note #}", " note ", "a", "b"]
+
+
+# Positions past 32 bits (a parse never makes them) are kept whole, inside
+# records too, with and without text.
+@pytest.mark.parametrize(
+    "content, start, end, line_col",
+    [
+        ("a", 2**64 - 1, 0, (1, 1)),
+        ("", 0, 2**32, (1, 1)),
+        ("ab", 5, 7, (2**32, 2**64 - 1)),
+        ("ab", 2**32 - 1, 2**32 - 1, (2**32 - 1, 2**32 - 1)),
+    ],
+)
+def test_token_positions_are_kept_as_made(content, start, end, line_col):
+    t = Token(content, start, end, line_col)
+    for tok in (t, Comment(t, t).value, Expr(t, t, [t], []).used_variables[0], copy.deepcopy(t)):
+        assert (tok.content, tok.start_index, tok.end_index, tok.line_col) == (content, start, end, line_col)
+        assert tok == t
+        assert repr(tok) == f"Token(content='{content}', start_index={start}, end_index={end}, line_col={line_col})"
+    assert Token(content, start, end, line_col) == t
+    for other in [(start ^ 1, end, line_col), (start, end ^ 1, line_col), (start, end, (line_col[0] ^ 1, line_col[1])),
+                  (start, end, (line_col[0], line_col[1] ^ 1))]:
+        assert Token(content, *other) != t
 
 
 @pytest.mark.huge

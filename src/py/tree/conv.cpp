@@ -17,28 +17,6 @@ bool Conv<tp::LineCol>::from(PyObject* o, tp::LineCol& out) {
   return to_u64(PyTuple_GET_ITEM(o, 0), out.line) && to_u64(PyTuple_GET_ITEM(o, 1), out.column);
 }
 
-bool Conv<std::uint32_t>::from(PyObject* o, std::uint32_t& out) {
-  std::uint64_t v = 0;
-  if (!to_u64(o, v)) return false;
-  if (v > tp::kMaxTokenPosition) {
-    PyErr_SetString(PyExc_OverflowError, "int too big for a token position (at most 4294967295)");
-    return false;
-  }
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-bool Conv<tp::TokenLineCol>::from(PyObject* o, tp::TokenLineCol& out) {
-  tp::LineCol wide;
-  if (!Conv<tp::LineCol>::from(o, wide)) return false;
-  if (wide.line > tp::kMaxTokenPosition || wide.column > tp::kMaxTokenPosition) {
-    PyErr_SetString(PyExc_OverflowError, "int too big for a token line or column (at most 4294967295)");
-    return false;
-  }
-  out = wide;
-  return true;
-}
-
 PyObject* negate_full_eq(PyObject* a, PyObject* b) {
   Ref eq = Ref::steal(PyObject_RichCompare(a, b, Py_EQ));
   if (!eq) return nullptr;

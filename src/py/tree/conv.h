@@ -109,13 +109,6 @@ struct Conv<std::uint64_t> {
   static Ref to(std::uint64_t v, PyObject* = nullptr) { return int_of(v); }
 };
 
-// Token offsets, lines and columns: 32 bits, larger gives OverflowError.
-template <>
-struct Conv<std::uint32_t> {
-  static bool from(PyObject* o, std::uint32_t& out);
-  static Ref to(std::uint32_t v, PyObject* = nullptr) { return int_of(std::uint64_t{v}); }
-};
-
 template <>
 struct Conv<bool> {
   static bool from(PyObject* o, bool& out) { return to_flag(o, out); }
@@ -126,12 +119,6 @@ template <>
 struct Conv<tp::LineCol> {
   static bool from(PyObject* o, tp::LineCol& out);
   static Ref to(const tp::LineCol& v, PyObject* = nullptr) { return tuple_of(int_of(v.line), int_of(v.column)); }
-};
-
-template <>
-struct Conv<tp::TokenLineCol> {
-  static bool from(PyObject* o, tp::TokenLineCol& out);
-  static Ref to(const tp::TokenLineCol& v, PyObject* = nullptr) { return Conv<tp::LineCol>::to(v.wide()); }
 };
 
 template <>

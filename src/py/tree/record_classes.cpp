@@ -36,30 +36,64 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs, const
 
 constexpr std::array<const char*, 4> kTokenParams = {"content", "start_index", "end_index", "line_col"};
 
-PyObject* token_new(PyTypeObject* t, PyObject* args, PyObject* kw) {
-  return record_new<tp::Token, 4, &tp::Token::content, &tp::Token::start_index, &tp::Token::end_index,
-                    &tp::Token::line_col>(t, args, kw, "Token.__new__()", kTokenParams, 4);
+// A token's fields as given: positions of any 64-bit size.
+struct TokenFields {
+  tp::TokenText content;
+  std::uint64_t start_index = 0;
+  std::uint64_t end_index = 0;
+  tp::LineCol line_col;
+};
+
+PyObject* token_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded(
+      [&]() -> PyObject* {
+        PyObject* a[4];
+        Params p{"Token.__new__()", kTokenParams.data(), 4, 4, 4};
+        if (!bind_tuple(p, args, kwargs, a)) return nullptr;
+        TokenFields f;
+        if (!take_fields<&TokenFields::content, &TokenFields::start_index, &TokenFields::end_index,
+                         &TokenFields::line_col>(a, kTokenParams.data(), f))
+          return nullptr;
+        return hold(type, tp::Token::with_positions(std::move(f.content), {f.start_index, f.end_index, f.line_col}))
+            .release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+// A getter of one of a token's positions, as made.
+template <auto M>
+PyObject* get_position(PyObject* self, void*) {
+  return guarded(
+      [&] {
+        return Conv<std::remove_cvref_t<decltype(tp::TokenPositions{}.*M)>>::to(held<tp::Token>(self).positions().*M)
+            .release();
+      },
+      static_cast<PyObject*>(nullptr));
 }
 
 void write_token_repr(std::string& out, const tp::Token& t) {
+  const tp::TokenPositions at = t.positions();
   out += "Token(content='";
   out += t.content;  // written as is: no quoting beyond the single quotes
   out += "', start_index=";
-  dbg::write_u64(out, t.start_index);
+  dbg::write_u64(out, at.start_index);
   out += ", end_index=";
-  dbg::write_u64(out, t.end_index);
+  dbg::write_u64(out, at.end_index);
   out += ", line_col=(";
-  dbg::write_u64(out, t.line_col.line);
+  dbg::write_u64(out, at.line_col.line);
   out += ", ";
-  dbg::write_u64(out, t.line_col.column);
+  dbg::write_u64(out, at.line_col.column);
   out += "))";
 }
 
 PyGetSetDef token_getset[] = {
     VELTO_GETTER(Token, content, "String content of the token"),
-    VELTO_GETTER(Token, start_index, "Start index in the original input string"),
-    VELTO_GETTER(Token, end_index, "End index in the original input string"),
-    VELTO_GETTER(Token, line_col, "Line and column number"),
+    {"start_index", &get_position<&tp::TokenPositions::start_index>, nullptr,
+     const_cast<char*>("Start index in the original input string"), nullptr},
+    {"end_index", &get_position<&tp::TokenPositions::end_index>, nullptr,
+     const_cast<char*>("End index in the original input string"), nullptr},
+    {"line_col", &get_position<&tp::TokenPositions::line_col>, nullptr, const_cast<char*>("Line and column number"),
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
