@@ -107,7 +107,9 @@ def pages():
           f"{'MB/s 4n':>7} {'peak/input n':>12} {'peak/input 4n':>13}")
     for filtered in (True, False):
         for n in (300_000, 400_000):
-            small, large = (measure(f"b.one_line_sections({k}, {filtered})", "format_template", runs=2)
+            # A format takes a fraction of a second on a machine whose speed
+            # wanders by a third: the best of five keeps the ratio steady.
+            small, large = (measure(f"b.one_line_sections({k}, {filtered})", "format_template", runs=5)
                             for k in (n, 4 * n))
             label = "filtered loops" if filtered else "plain loops"
             print(f"{label:22} {small['bytes']:>10,} {large['bytes']:>10,} {small['seconds']:>7.2f}s "

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "crypto/sha256.h"
 #include "platform/free_pages.h"
 #include "platform/worker_thread.h"
 #include "template_formatter/document_projection.h"
@@ -123,16 +124,18 @@ void free_beside(platform::WorkerThread& thread, T&&... owned) {
 // storage with each other through its expression provider: the
 // reproduction only reads the trees it is handed (never copies or drops a
 // counted piece of one), and each is kept here until the reproduction has
-// let go of it, then freed on the first run's thread.
+// let go of it, then freed on the first run's thread. A text is known here
+// by its digest: a copy would be one more text held at the peak.
 class ParseHandOff {
  public:
   // The first run parsed `text`, its k-th text. The parses the
   // reproduction has moved past go now, outside the lock.
   void publish(const std::string& text, const SharedTemplate& tree) {
+    const crypto::Sha256Digest digest = crypto::sha256(text);
     std::vector<Parse> passed;
     std::lock_guard lock(mutex_);
     for (; freed_ < released_; ++freed_) passed.push_back(std::move(parses_[freed_]));
-    parses_.push_back(Parse{text, tree});
+    parses_.push_back(Parse{text.size(), digest, tree});
     ready_.notify_one();
   }
   // The first run parses no more texts.
@@ -156,13 +159,14 @@ class ParseHandOff {
   // For the reproduction's k-th text: waits for the first run's k-th, and
   // gives its tree when the texts are equal (Parse: parse it yourself).
   Taken take(std::size_t k, const std::string& text, SharedTemplate& tree) {
+    const crypto::Sha256Digest digest = crypto::sha256(text);
     std::unique_lock lock(mutex_);
     // A run holds only the tree of its last text: the ones before it are
     // no longer read there.
     if (k > 1) released_ = std::max(released_, k - 1);
     ready_.wait(lock, [&] { return stopped_ || closed_ || parses_.size() > k; });
     if (stopped_) return Taken::Stop;
-    if (parses_.size() <= k || parses_[k].text != text) return Taken::Parse;
+    if (parses_.size() <= k || parses_[k].size != text.size() || parses_[k].digest != digest) return Taken::Parse;
     tree = parses_[k].tree;
     return Taken::Tree;
   }
@@ -197,7 +201,8 @@ class ParseHandOff {
 
  private:
   struct Parse {
-    std::string text;
+    std::size_t size = 0;
+    crypto::Sha256Digest digest{};
     SharedTemplate tree;
   };
   std::mutex mutex_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "platform/large_stack.h"
 #include "template_formatter/block_rules.h"
@@ -39,13 +41,57 @@ FormatStatus walk_document(std::string_view text, const template_parser::Templat
   return std::nullopt;
 }
 
-void reserve_like(StructuralPlan& plan, const StructuralPlan& like) {
-  plan.tag_layouts.reserve(like.tag_layouts.size());
-  plan.tag_items.reserve(like.tag_items.size());
-  plan.line_breaks.reserve(like.line_breaks.size());
-  plan.expression_rewrites.reserve(like.expression_rewrites.size());
-  plan.rewrite_text.reserve(like.rewrite_text.size());
-  plan.protected_ranges.reserve(like.protected_ranges.size());
+PlanMemo::PlanSizes sizes_of(const StructuralPlan& plan) {
+  return {plan.tag_layouts.size(),         plan.tag_items.size(),     plan.line_breaks.size(),
+          plan.expression_rewrites.size(), plan.rewrite_text.size(), plan.protected_ranges.size()};
+}
+
+void reserve(StructuralPlan& plan, const PlanMemo::PlanSizes& sizes) {
+  plan.tag_layouts.reserve(sizes.tag_layouts);
+  plan.tag_items.reserve(sizes.tag_items);
+  plan.line_breaks.reserve(sizes.line_breaks);
+  plan.expression_rewrites.reserve(sizes.expression_rewrites);
+  plan.rewrite_text.reserve(sizes.rewrite_text);
+  plan.protected_ranges.reserve(sizes.protected_ranges);
+}
+
+// A walk adds at most one tag layout per element of the tree, one item per
+// attribute or comment of a start tag, and one trail entry per element and
+// expression (templates nested in attribute values add more, rarely).
+struct TreeCounts {
+  std::size_t elements = 0, tag_items = 0, expressions = 0;
+};
+
+// Iterative: the tree may be as deep as the parser allows.
+TreeCounts count_tree(const template_parser::Template& tree) {
+  TreeCounts counts;
+  std::vector<const template_parser::Template*> pending{&tree};
+  while (!pending.empty()) {
+    const template_parser::Template& t = *pending.back();
+    pending.pop_back();
+    for (const template_parser::TemplateElement& element : t.elements) {
+      if (element.expr()) ++counts.expressions;
+      const template_parser::Node* node = element.node();
+      if (!node) continue;
+      ++counts.elements;
+      const template_parser::HtmlStartTag& tag = node->start_tag();
+      counts.tag_items += tag.attrs.size() + tag.comments.size();
+      if (const auto* with_body = std::get_if<template_parser::NodeWithBody>(&node->v))
+        pending.push_back(&with_body->body);
+    }
+  }
+  return counts;
+}
+
+// A plan whose lists grew by doubling is held through the next plan of its
+// run (and its first through the whole run): its spare room goes.
+void trim(StructuralPlan& plan) {
+  plan.tag_layouts.shrink_to_fit();
+  plan.tag_items.shrink_to_fit();
+  plan.line_breaks.shrink_to_fit();
+  plan.expression_rewrites.shrink_to_fit();
+  plan.rewrite_text.shrink_to_fit();
+  plan.protected_ranges.shrink_to_fit();
 }
 
 // The edits of one pass over `text` by `plan`.
@@ -109,10 +155,17 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   auto inventory = build_comment_inventory(parsed.comments, document);
   if (!inventory.ok()) return std::move(inventory.error());
   plan.comment_inventory = std::move(inventory.value());
-  if (memo) {
+  const bool sized = memo && memo->last_plan_sizes();
+  if (sized) {
     memo->trail().begin_plan();
-    // A plan that follows the last one is about as large.
-    if (const StructuralPlan* last = memo->trail().followed()) reserve_like(plan, *last);
+    reserve(plan, *memo->last_plan_sizes());
+  } else {
+    // A first plan: its largest lists are sized by the tree (each run makes
+    // one, at the same time).
+    const TreeCounts counts = count_tree(parsed);
+    plan.tag_layouts.reserve(counts.elements);
+    plan.tag_items.reserve(counts.tag_items);
+    if (memo) memo->trail().begin_plan(memo->keeps_walks() ? counts.elements + counts.expressions : 0);
   }
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
@@ -125,12 +178,16 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   }
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
-  if (memo && memo->keeps_walks()) memo->trail().end_plan(plan);
+  if (memo) {
+    memo->set_last_plan_sizes(sizes_of(plan));
+    if (memo->keeps_walks()) memo->trail().end_plan(plan);
+  }
   stable_sort_unless_sorted(plan.tag_layouts,
                             [](const StartTagLayout& a, const StartTagLayout& b) { return a.tag_start < b.tag_start; });
   sort_by_start(plan.line_breaks);
   sort_by_start(plan.expression_rewrites);
   plan.protected_ranges = sort_and_merge(std::move(plan.protected_ranges));
+  if (!sized) trim(plan);
 #ifdef VELTO_CHECK_REPLAY
   if (memo && (memo->replays() > replays_before || memo->trail().replays() > 0))
     abort_unless_walked_alike(plan, text, parsed, python);
@@ -208,25 +265,28 @@ FormatStatus FormatRun::step(const PassParser& parse) {
   if (edited_size(text, edits.value()) > size_cap_) return grew_past_size_cap(size_cap_);
   std::string next = apply_source_edits(text, edits.value());
   if (next == text) return finish();
+  const bool follows = memo_.keeps_walks() && memo_.trail().worth_following(text, edits.value());
   // The next text is parsed and planned without the last text and its tree
   // (a plan reads the last plan's records, never its text or tree), nor,
-  // without a trail, the last plan (but for what the run keeps of it): they
-  // go first. A failed step ends the run, and nothing reads its text then.
+  // unless its trail is followed, the last plan (but for what the run keeps
+  // of it): they go first. A failed step ends the run, and nothing reads its
+  // text then.
   const bool first_change = !end_.final_tree;
   borrowed_.reset();
   std::string().swap(end_.text);
   end_.final_tree.reset();
-  if (!memo_.keeps_walks()) {
+  if (!follows) {
+    memo_.trail().release();
     if (first_change) keep_first_plan(std::move(end_.final_plan));
     end_.final_plan = {};
   }
   auto reparsed = parse(next);
   if (!reparsed.ok()) return std::move(reparsed.error());
   memo_.reset_replays();
-  memo_.trail().follow(end_.final_plan, edits.value());
+  if (follows) memo_.trail().follow(end_.final_plan, edits.value());
   auto replanned = plan_structural_edits(next, *reparsed.value(), python_, &memo_);
   if (!replanned.ok()) return intermediate_plan_error(replanned.error());
-  if (first_change && memo_.keeps_walks()) keep_first_plan(std::move(end_.final_plan));
+  if (first_change && follows) keep_first_plan(std::move(end_.final_plan));
   end_.final_plan = std::move(replanned.value());
   end_.final_tree = std::move(reparsed.value());
   end_.text = std::move(next);

@@ -58,6 +58,16 @@ class PlanMemo {
   WalkTrail& trail() { return trail_; }
   bool keeps_walks() const { return keeps_walks_; }
 
+  // The record counts of the run's last plan, as its walk left them: the
+  // next plan is about as large, so its lists are sized once rather than
+  // doubled into, which would leave up to half of them spare.
+  struct PlanSizes {
+    std::size_t tag_layouts = 0, tag_items = 0, line_breaks = 0, expression_rewrites = 0, rewrite_text = 0,
+                protected_ranges = 0;
+  };
+  const std::optional<PlanSizes>& last_plan_sizes() const { return last_plan_sizes_; }
+  void set_last_plan_sizes(const PlanSizes& sizes) { last_plan_sizes_ = sizes; }
+
  private:
   bool has_room(std::size_t bytes);
 
@@ -75,6 +85,7 @@ class PlanMemo {
   bool replaying_ = true;
   std::vector<const template_parser::Node*> replayed_;
   WalkTrail trail_;
+  std::optional<PlanSizes> last_plan_sizes_;
   Map<template_parser::Template> nested_;
   Map<std::optional<std::string>> values_;
 };

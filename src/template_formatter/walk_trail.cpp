@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "template_formatter/plan_shift.h"
+#include "text/line_index.h"
 
 namespace velto::template_formatter {
 
@@ -53,20 +54,22 @@ std::optional<std::uint64_t> EditShift::origin(std::uint64_t start, std::uint64_
   return start + back;
 }
 
-void WalkTrail::begin_plan() {
+void WalkTrail::begin_plan(std::size_t expected) {
   if (armed_) {
     last_ = std::move(current_);
     last_rare_ = std::move(current_rare_);
     last_order_ = std::move(current_order_);
+    // A plan that follows the last one is about as large.
+    expected = last_.size() + last_.size() / 16;
   } else {
     release();
   }
   armed_ = kept_ = false;
   replays_ = 0;
-  // A plan that follows the last one is about as large: its trail is sized
-  // once rather than doubled into, which would leave up to half of it spare.
+  // Sized once rather than doubled into, which would leave up to half of it
+  // spare.
   current_ = {};
-  current_.reserve(last_.size() + last_.size() / 16);
+  current_.reserve(expected);
   current_rare_ = {};
   open_.clear();
   current_order_ = {};
@@ -91,6 +94,25 @@ void WalkTrail::follow(const StructuralPlan& last, const std::vector<SourceEdit>
   shift_ = EditShift(edits);
 }
 
+bool WalkTrail::worth_following(std::string_view text, const std::vector<SourceEdit>& edits) const {
+  if (!kept_ || current_.empty()) return false;
+  const LineIndex lines(text);
+  const auto line_end = [&](std::uint64_t offset) -> std::uint64_t {
+    const std::size_t line = lines.line_of(offset);
+    return line + 1 < lines.line_count() ? lines.line_start(line + 1) : text.size();
+  };
+  std::size_t takeable = 0;
+  for (const Entry& e : current_) {
+    if (!e.alive) continue;
+    const std::uint64_t lo = e.column_read ? lines.line_start(lines.line_of(e.span.start)) : e.span.start;
+    const std::uint64_t hi = e.tail_read ? line_end(e.span.end) : e.span.end;
+    // Valid edits neither overlap nor go back: their ends rise with their starts.
+    const auto next = std::partition_point(edits.begin(), edits.end(), [&](const SourceEdit& s) { return s.end < lo; });
+    if (next == edits.end() || next->start > hi) ++takeable;
+  }
+  return takeable > 0 && takeable >= current_.size() / 16;
+}
+
 void WalkTrail::end_plan(const StructuralPlan& plan) {
   // The trail counts records in 32 bits: a plan past that keeps none.
   const std::size_t most = std::max({plan.tag_layouts.size(), plan.tag_items.size(), plan.line_breaks.size(),
@@ -103,6 +125,9 @@ void WalkTrail::end_plan(const StructuralPlan& plan) {
   last_rare_ = {};
   last_order_ = {};
   last_plan_ = nullptr;
+  // Held through the next plan: room a trail grown by doubling has spare
+  // goes (one whose size was known from the last is not copied again).
+  if (current_.capacity() - current_.size() > current_.size() / 8) current_.shrink_to_fit();
   const auto keep = [](auto& copy, const auto& list, auto start) {
     if (!std::is_sorted(list.begin(), list.end(), [&](const auto& a, const auto& b) { return start(a) < start(b); }))
       copy = list;

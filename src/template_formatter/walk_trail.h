@@ -62,13 +62,18 @@ struct RarePlanSlice {
 class WalkTrail {
  public:
   // Starts the trail of a new plan. Unless `follow` armed it, the plan
-  // takes nothing from the last one.
-  void begin_plan();
-  // The last plan, when the plan begun follows it.
-  const StructuralPlan* followed() const { return last_plan_; }
+  // takes nothing from the last one, and room is made for `expected`
+  // entries.
+  void begin_plan(std::size_t expected = 0);
   // Called before planning the text a pass made: the last plan (whose trail
   // was just kept) and the edits that pass applied to its text.
   void follow(const StructuralPlan& last, const std::vector<SourceEdit>& edits);
+  // Whether the trail just kept, of the plan of `text`, can give enough to
+  // the plan of the text `edits` make of it to be worth holding through that
+  // plan with the plan it points into: at least one item in 16 must lie with
+  // no edit in it, nor, where its walk read them, between it and the ends of
+  // its lines. (A pass that broke a one-line page into lines moved all.)
+  bool worth_following(std::string_view text, const std::vector<SourceEdit>& edits) const;
   // The walk of the plan is done, its lists not yet sorted: the trail is
   // kept for the next plan, with a copy of each list the sort will reorder.
   void end_plan(const StructuralPlan& plan);

@@ -203,6 +203,38 @@ TEST(WalkTrail, AnElementMovedOrGivenANewTailIsTakenUnlessItsWalkReadIt) {
   }
 }
 
+// A run holds the last plan and its trail through the next plan only when
+// the pass left enough items alone for their walks to be taken: not when it
+// broke a one-line page into lines, which moves every item along its line.
+TEST(WalkTrail, IsFollowedOnlyWhereThePassLeftItemsAlone) {
+  const std::string one_line = "<div><p>{{ a+1 }}</p><p>{{ b+2 }}</p><p>{{ c+3 }}</p></div>";
+  const std::string lines = "<div>\n<p>{{ a+1 }}</p>\n<p>{{ b+2 }}</p>\n<p>{{ c+3 }}</p>\n</div>\n";
+  const auto before_each = [](const std::string& text, const std::string& needle, const std::string& inserted) {
+    std::vector<SourceEdit> edits;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+      edits.push_back({inserted, at, at});
+    return edits;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<SourceEdit> edits;
+    bool followed;
+  } cases[] = {
+      {"a one-line page broken into lines", one_line, before_each(one_line, "<", "\n  "), false},
+      {"the last line of a page of lines indented", lines, {{"  ", lines.rfind("</div>"), lines.rfind("</div>")}},
+       true},
+      {"a page of lines left as it is", lines, {}, true},
+  };
+  for (const Case& c : cases) {
+    PlanMemo memo;
+    auto tree = template_parser::parse_template(c.text);
+    ASSERT_TRUE(tree.ok()) << c.what;
+    ASSERT_TRUE(plan_structural_edits(c.text, tree.value(), builtin_python_bridge(), &memo).ok()) << c.what;
+    EXPECT_EQ(memo.trail().worth_following(c.text, c.edits), c.followed) << c.what;
+  }
+}
+
 // A taken walk's records land where its item now is, each rewrite with its
 // own text after the plan's, its layouts with their items, its rarer records
 // along; the walk's own order (here not the plan's) is kept. Offsets near
