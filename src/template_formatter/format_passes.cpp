@@ -42,7 +42,7 @@ FormatStatus walk_document(std::string_view text, const template_parser::Templat
 }
 
 PlanMemo::PlanSizes sizes_of(const StructuralPlan& plan) {
-  return {plan.tag_layouts.size(),         plan.tag_items.size(),     plan.line_breaks.size(),
+  return {plan.tag_layouts.size(),         plan.tag_items.size(),    plan.line_breaks.size(),
           plan.expression_rewrites.size(), plan.rewrite_text.size(), plan.protected_ranges.size()};
 }
 

@@ -222,7 +222,9 @@ TEST(WalkTrail, IsFollowedOnlyWhereThePassLeftItemsAlone) {
     bool followed;
   } cases[] = {
       {"a one-line page broken into lines", one_line, before_each(one_line, "<", "\n  "), false},
-      {"the last line of a page of lines indented", lines, {{"  ", lines.rfind("</div>"), lines.rfind("</div>")}},
+      {"the last line of a page of lines indented",
+       lines,
+       {{"  ", lines.rfind("</div>"), lines.rfind("</div>")}},
        true},
       {"a page of lines left as it is", lines, {}, true},
   };
