@@ -38,7 +38,8 @@ I18nResult<std::string> build_browser_bundle(const ArtifactTexts& artifacts, std
 
 I18nResult<std::string> build_browser_bundle(std::string_view text, const InternalIds& ids) {
   const fluent::SourceSpanText shared = fluent::new_shared_source(text);
-  fluent::ParseResult parsed = fluent::parse_ftl_source(shared);
+  // The lists are only walked here.
+  fluent::ParseResult parsed = fluent::parse_ftl_source(shared, fluent::AttributeIndex::skipped);
   if (!parsed.errors.empty()) {
     return bundle_error("could not parse checked browser bundle: " + fluent::describe_errors(parsed.errors));
   }
