@@ -1,6 +1,7 @@
 """Growth of parse_template on rows of filtered loops and of format_template
-on pages written on one line, each at n and 4n in a fresh process (4 for
-linear growth, 16 for quadratic).
+on pages written on one line, each at n and 4n (4 for linear growth, 16 for
+quadratic), the two sizes timed in turns in one process and the peak memory
+of each measured in a fresh one.
 
 Rows: `<li c-for="x in xs if x">` and two other filter forms beside the
 same rows without a filter; the last column is the filtered rows' time over
@@ -63,30 +64,55 @@ def one_line_sections(target_bytes, filtered=True):
 # A first call builds the tables that a process builds once.
 WARM = '<div><p c-for="x in xs if x">{{ x }}</p></div>'
 
-RUNNER = """
-import json, resource, sys, time
+# Times the texts in turns, the best of `runs` each: a machine whose speed
+# drifts over seconds then slows every size alike, and the ratios hold.
+TIMER = """
+import json, sys, time
 sys.path.insert(0, {bench!r})
 import one_line_bench as b
 from velto_core.template_formatter import format_template
 from velto_core.template_parser import parse_template
-text = {make}
+texts = [{makes}]
 run = {run}
 run(b.WARM)  # tables are built once per process
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-best = float("inf")
+best = [float("inf")] * len(texts)
 for _ in range({runs}):
-    start = time.perf_counter()
+    for i, text in enumerate(texts):
+        start = time.perf_counter()
+        run(text)
+        best[i] = min(best[i], time.perf_counter() - start)
+print(json.dumps([{{"seconds": t, "bytes": len(x.encode())}} for t, x in zip(best, texts)]))
+"""
+
+# The peak memory of one text, in a process of its own.
+PEAK = """
+import json, resource, sys
+sys.path.insert(0, {bench!r})
+import one_line_bench as b
+from velto_core.template_formatter import format_template
+text = {make}
+run = {run}
+run(b.WARM)
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+for _ in range(2):
     run(text)
-    best = min(best, time.perf_counter() - start)
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(json.dumps({{"seconds": best, "bytes": len(text.encode()), "peak": (after - before) * 1024}}))
+print(json.dumps({{"peak": (after - before) * 1024}}))
 """
 
 
-def measure(make, run, runs=3):
-    code = RUNNER.format(bench=os.path.dirname(os.path.abspath(__file__)), make=make, run=run, runs=runs)
+def run_child(code):
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     return json.loads(out.stdout)
+
+
+def times(makes, run, runs):
+    bench = os.path.dirname(os.path.abspath(__file__))
+    return run_child(TIMER.format(bench=bench, makes=", ".join(makes), run=run, runs=runs))
+
+
+def peak(make, run):
+    return run_child(PEAK.format(bench=os.path.dirname(os.path.abspath(__file__)), make=make, run=run))["peak"]
 
 
 def rows(n=4000):
@@ -95,8 +121,8 @@ def rows(n=4000):
           f"{'filtered/plain at 4n':>21}")
     for name, (filtered, plain) in ROWS.items():
         # Rows parse in milliseconds: the best of more runs keeps the ratios steady.
-        t = [measure(f"{row!r} * {k}", "parse_template", runs=9)["seconds"]
-             for row in (filtered, plain) for k in (n, 4 * n)]
+        t = [r["seconds"] for r in
+             times([f"{row!r} * {k}" for row in (filtered, plain) for k in (n, 4 * n)], "parse_template", runs=9)]
         print(f"{name:28} {t[0]:>8.3f}s {t[1]:>8.3f}s {t[1] / t[0]:>6.1f} {t[2]:>8.3f}s {t[3]:>8.3f}s "
               f"{t[3] / t[2]:>6.1f} {t[1] / t[3]:>21.1f}")
 
@@ -107,10 +133,9 @@ def pages():
           f"{'MB/s 4n':>7} {'peak/input n':>12} {'peak/input 4n':>13}")
     for filtered in (True, False):
         for n in (300_000, 400_000):
-            # A format takes a fraction of a second on a machine whose speed
-            # wanders by a third: the best of five keeps the ratio steady.
-            small, large = (measure(f"b.one_line_sections({k}, {filtered})", "format_template", runs=5)
-                            for k in (n, 4 * n))
+            makes = [f"b.one_line_sections({k}, {filtered})" for k in (n, 4 * n)]
+            small, large = times(makes, "format_template", runs=5)
+            small["peak"], large["peak"] = (peak(make, "format_template") for make in makes)
             label = "filtered loops" if filtered else "plain loops"
             print(f"{label:22} {small['bytes']:>10,} {large['bytes']:>10,} {small['seconds']:>7.2f}s "
                   f"{large['seconds']:>7.2f}s {large['seconds'] / small['seconds']:>6.1f} "
