@@ -73,8 +73,8 @@ FormatResult<std::size_t> expression_suffix_width(const TextIndex& document, std
 }
 
 std::string_view detect_newline(std::string_view document) {
-  const std::size_t i = document.find_first_of("\r\n");
-  if (i == std::string_view::npos || document[i] == '\n') return "\n";
+  const std::size_t i = byte_scan::find_either(document, 0, '\r', '\n');
+  if (i == document.size() || document[i] == '\n') return "\n";
   return i + 1 < document.size() && document[i + 1] == '\n' ? "\r\n" : "\r";
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "template_formatter/formatter_error.h"
+#include "text/byte_scan.h"
 #include "text/line_index.h"
 
 namespace velto::template_formatter {
@@ -35,7 +36,8 @@ struct IndentRun {
 // and a line feed each end a line, so "\r\n" has an empty run between them.
 template <class F>
 void for_each_indent_run(std::string_view text, F&& f) {
-  for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos; i = text.find_first_of("\r\n", i)) {
+  for (std::size_t i = byte_scan::find_either(text, 0, '\r', '\n'); i < text.size();
+       i = byte_scan::find_either(text, i, '\r', '\n')) {
     const std::size_t start = ++i;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     f(IndentRun{start, i, i < text.size() && (text[i] == '\r' || text[i] == '\n')});

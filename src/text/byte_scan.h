@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,5 +78,20 @@ class Bytes16 {
 
 // Index of the lowest set bit of a 16-bit mask, or 16 when none is.
 inline unsigned first_of(unsigned mask) { return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u; }
+
+// The first byte `a` or `b` of `text` at or after `from`, or text.size():
+// sixteen bytes a step where find_first_of tests each byte against a set.
+inline std::size_t find_either(std::string_view text, std::size_t from, char a, char b) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  while (from + 16 <= n) {
+    const Bytes16 block(p + from);
+    const unsigned hits = block.equal(a) | block.equal(b);
+    if (hits != 0) return from + first_of(hits);
+    from += 16;
+  }
+  while (from < n && p[from] != a && p[from] != b) ++from;
+  return from < n ? from : n;
+}
 
 }  // namespace velto::byte_scan

@@ -47,5 +47,24 @@ TEST(ByteScan, FirstOfIsTheLowestBitOrSixteen) {
   EXPECT_EQ(first_of(0x0110), 4u);
 }
 
+// Every start and every place of the two bytes, across the 16-byte steps and
+// the byte tail: the same answer as a plain loop, the size when neither is there.
+TEST(ByteScan, FindEitherAgreesWithAPlainLoop) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t at_a = 0; at_a <= size; ++at_a) {
+      for (std::size_t at_b : {std::size_t{0}, size / 2, size}) {
+        std::string text(size, 'x');
+        if (at_a < size) text[at_a] = '\r';
+        if (at_b < size) text[at_b] = '\n';
+        for (std::size_t from = 0; from <= size; ++from) {
+          std::size_t want = from;
+          while (want < size && text[want] != '\r' && text[want] != '\n') ++want;
+          ASSERT_EQ(find_either(text, from, '\r', '\n'), want) << size << " " << at_a << " " << at_b << " " << from;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velto::byte_scan

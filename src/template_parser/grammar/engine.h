@@ -11,6 +11,7 @@
 #include "template_parser/grammar/pairs.h"
 #include "template_parser/grammar/rule.h"
 #include "text/ascii.h"
+#include "text/byte_scan.h"
 #include "text/utf8.h"
 
 namespace velto::template_parser::grammar {
@@ -144,14 +145,8 @@ class Engine {
   // Drops the pairs from `mark` on (pairs hold no resources).
   void truncate(std::size_t mark) { pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(mark), pairs_.end()); }
 
-  // The first of the bytes `a` and `b` at or after `from`, or the input's
-  // size: a plain scan, where find_first_of searches its set at every byte.
-  std::size_t find_either(char a, char b, std::size_t from) const {
-    const char* p = in_.data();
-    const std::size_t n = in_.size();
-    while (from < n && p[from] != a && p[from] != b) ++from;
-    return from;
-  }
+  // The first of the bytes `a` and `b` at or after `from`, or the input's size.
+  std::size_t find_either(char a, char b, std::size_t from) const { return byte_scan::find_either(in_, from, a, b); }
 
   // Stops the whole run with a message of its own at `at`.
   void stop(std::size_t at, std::string message) {
