@@ -13,8 +13,23 @@ namespace dbg = template_parser::debug;
 
 namespace {
 
+// The class whose member `Member` points to.
+template <auto Member>
+struct MemberOf;
+template <class C, class T, T C::*Member>
+struct MemberOf<Member> {
+  using type = C;
+};
+
+// What a constructor's fields make: the record itself, unless its fields
+// are taken into a record of their own first (see TokenFields).
+template <class R>
+R made(R&& fields) {
+  return std::move(fields);
+}
+
 // Constructor of record R from the fields Members, in signature order.
-template <class R, std::size_t N, auto... Members>
+template <class R, std::size_t N, auto First, auto... Members>
 PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs, const char* display,
                      const std::array<const char*, N>& names, std::size_t required) {
   return guarded(
@@ -22,9 +37,9 @@ PyObject* record_new(PyTypeObject* type, PyObject* args, PyObject* kwargs, const
         PyObject* a[N];
         Params p{display, names.data(), N, required, N};
         if (!bind_tuple(p, args, kwargs, a)) return nullptr;
-        R value{};
-        if (!take_fields<Members...>(a, names.data(), value)) return nullptr;
-        return hold(type, std::move(value)).release();
+        typename MemberOf<First>::type fields{};
+        if (!take_fields<First, Members...>(a, names.data(), fields)) return nullptr;
+        return hold(type, R(made(std::move(fields)))).release();
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -44,20 +59,13 @@ struct TokenFields {
   tp::LineCol line_col;
 };
 
-PyObject* token_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded(
-      [&]() -> PyObject* {
-        PyObject* a[4];
-        Params p{"Token.__new__()", kTokenParams.data(), 4, 4, 4};
-        if (!bind_tuple(p, args, kwargs, a)) return nullptr;
-        TokenFields f;
-        if (!take_fields<&TokenFields::content, &TokenFields::start_index, &TokenFields::end_index,
-                         &TokenFields::line_col>(a, kTokenParams.data(), f))
-          return nullptr;
-        return hold(type, tp::Token::with_positions(std::move(f.content), {f.start_index, f.end_index, f.line_col}))
-            .release();
-      },
-      static_cast<PyObject*>(nullptr));
+tp::Token made(TokenFields&& f) {
+  return tp::Token::with_positions(std::move(f.content), {f.start_index, f.end_index, f.line_col});
+}
+
+PyObject* token_new(PyTypeObject* t, PyObject* args, PyObject* kw) {
+  return record_new<tp::Token, 4, &TokenFields::content, &TokenFields::start_index, &TokenFields::end_index,
+                    &TokenFields::line_col>(t, args, kw, "Token.__new__()", kTokenParams, 4);
 }
 
 // A getter of one of a token's positions, as made.
