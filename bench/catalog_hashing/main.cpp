@@ -15,6 +15,7 @@
 
 #include "crypto/sha256.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/compiler_state/compiler_state.h"
 #include "i18n/request/compile_request.h"
 #include "i18n/runtime/catalog_document.h"

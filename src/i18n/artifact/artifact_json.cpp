@@ -1,7 +1,5 @@
 #include "i18n/artifact/artifact_json.h"
 
-#include "crypto/sha256.h"
-#include "crypto/sha256_background.h"
 #include "i18n/artifact/manifest_json.h"
 #include "i18n/artifact/record_fields.h"
 #include "i18n/registry/registry_json.h"
@@ -274,61 +272,6 @@ bool read_compile_result(std::string_view text, CompileResult& out, json::ReadEr
                   r.finish_document();
   if (!ok) error = r.take_error();
   return ok;
-}
-
-namespace {
-
-void write_revision_input(json::Writer& w, std::string_view compiler_version, const ArtifactViews& artifacts,
-                          const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                          const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
-                          std::string_view formats_revision) {
-  w.begin_array();
-  w.string(compiler_version);
-  write_artifacts(w, artifacts);
-  write_manifest(w, manifest);
-  write_source_maps(w, source_maps);
-  write_diagnostics(w, diagnostics);
-  write_format_registry(w, formats);
-  w.string(formats_revision);
-  w.end_array();
-}
-
-// Pieces of the revision input hashed as they are written: the input of a
-// large compile is several times its artifact text.
-constexpr std::size_t kRevisionPiece = 1 << 16;
-// Below this a thread costs more than hashing alongside saves.
-constexpr std::size_t kThreadedRevisionBytes = std::size_t{1} << 20;
-
-}  // namespace
-
-std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
-                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                                    const std::vector<CompilerDiagnostic>& diagnostics,
-                                    const FormatRegistrySpec& formats, std::string_view formats_revision) {
-  json::Writer w;
-  write_revision_input(w, compiler_version, artifact_views(artifacts), manifest, source_maps, diagnostics, formats,
-                       formats_revision);
-  return w.take();
-}
-
-std::string artifact_revision_of(std::string_view compiler_version, const ArtifactViews& artifacts,
-                                 const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                                 const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
-                                 std::string_view formats_revision) {
-  // A large input is hashed on a second thread while the next pieces are
-  // written; the artifact texts, the part known up front, decide.
-  std::size_t known = 0;
-  for (const auto& [locale, text] : artifacts) known += text.size();
-  crypto::Sha256Background hash(known >= kThreadedRevisionBytes);
-  json::Writer w([&hash](std::string_view piece) { hash.update_copy(piece); }, kRevisionPiece);
-  write_revision_input(w, compiler_version, artifacts, manifest, source_maps, diagnostics, formats, formats_revision);
-  w.flush();
-  return crypto::hex_lower(hash.finish());
-}
-
-std::string artifact_revision(const CompileResult& result) {
-  return artifact_revision_of(result.compiler_version, artifact_views(result.artifacts), result.manifest,
-                              result.source_maps, result.diagnostics, result.formats, result.formats_revision);
 }
 
 I18nError internal_json_error(const json::ReadError& error) {

@@ -1,6 +1,5 @@
-// The compiled artifact document as compact JSON, its readers, and its
-// revision: the SHA-256 of the semantic content written afresh, so stored
-// white space, member order and record form never change it.
+// The compiled artifact document as compact JSON and its readers (its
+// revision: artifact_revision.h).
 #pragma once
 
 #include <cstdint>
@@ -53,22 +52,6 @@ bool read_compiler_diagnostic(json::Reader& reader, std::vector<CompilerDiagnost
 // The `source_maps` array.
 bool read_source_map_entries(json::Reader& reader, std::vector<SourceMapEntry>& out);
 bool read_artifacts(json::Reader& reader, ArtifactTexts& out);
-
-// The compact JSON array [compiler_version, artifacts, manifest,
-// source_maps, diagnostics, formats, formats_revision], each value in the
-// bytes the document writer gives it.
-std::string artifact_revision_input(std::string_view compiler_version, const ArtifactTexts& artifacts,
-                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                                    const std::vector<CompilerDiagnostic>& diagnostics,
-                                    const FormatRegistrySpec& formats, std::string_view formats_revision);
-// sha256_hex of that input, hashed as it is written (never held whole).
-std::string artifact_revision_of(std::string_view compiler_version, const ArtifactViews& artifacts,
-                                 const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
-                                 const std::vector<CompilerDiagnostic>& diagnostics, const FormatRegistrySpec& formats,
-                                 std::string_view formats_revision);
-// The same built from the result's own members (its compiler_version and
-// formats_revision as stored).
-std::string artifact_revision(const CompileResult& result);
 
 // I18N_INTERNAL_JSON with the JSON error's text (and its position), no
 // location.

@@ -146,16 +146,20 @@ void write_manifest_entry(json::Writer& w, const ManifestEntry& e) {
   w.end_object();
 }
 
+void write_locale_manifest(json::Writer& w, const LocaleManifest& outputs) {
+  w.begin_object();
+  for (const auto& [output, entry] : outputs) {
+    w.key(output);
+    write_manifest_entry(w, entry);
+  }
+  w.end_object();
+}
+
 void write_manifest(json::Writer& w, const Manifest& manifest) {
   w.begin_object();
   for (const auto& [locale, outputs] : manifest) {
     w.key(locale);
-    w.begin_object();
-    for (const auto& [output, entry] : outputs) {
-      w.key(output);
-      write_manifest_entry(w, entry);
-    }
-    w.end_object();
+    write_locale_manifest(w, outputs);
   }
   w.end_object();
 }

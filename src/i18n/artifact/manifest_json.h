@@ -11,6 +11,8 @@
 namespace velto::i18n {
 
 void write_manifest(json::Writer& out, const Manifest& manifest);
+// One locale's member: output id to its entry.
+void write_locale_manifest(json::Writer& out, const LocaleManifest& outputs);
 void write_manifest_entry(json::Writer& out, const ManifestEntry& entry);
 
 // The whole `manifest` object: active locale to its outputs.

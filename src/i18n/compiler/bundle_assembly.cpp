@@ -223,7 +223,8 @@ I18nResult<ManifestEntry> BundleAssembly::add_output(OwnerFacts* facts, const Ou
   return entry;
 }
 
-std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result) {
+std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& registry, CompileResult& result,
+                                                RevisionHasher* revision) {
   // What only the loop needed goes before the texts are joined and the
   // maps resolved, where a compile needs the most memory.
   lowered_.clear();
@@ -259,6 +260,7 @@ std::optional<I18nError> BundleAssembly::finish(const FormatRegistrySpec& regist
     result.artifacts.emplace(*locale, join.text());
     line_texts_.erase(locale);  // copied: its blocks go
   }
+  if (revision != nullptr) revision->start_head(result.compiler_version, result.artifacts, result.manifest);
   I18nResult<std::vector<SourceMapEntry>> maps =
       resolve_source_maps(pending_.entries(), result.artifacts, registry, *line_indexes_);
   if (!maps) return std::move(maps.error());

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/catalog_line_indexes.h"
 #include "i18n/compiler/graph_model.h"
@@ -56,8 +57,11 @@ class BundleAssembly {
 
   // Joins the artifact texts into `result.artifacts` and resolves the
   // source maps into `result.source_maps`; the format checks of every
-  // operation run here, after all outputs are lowered.
-  std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result);
+  // operation run here, after all outputs are lowered. `revision`, when
+  // given, starts its head (the texts and the manifest, now final) while the
+  // maps are resolved.
+  std::optional<I18nError> finish(const FormatRegistrySpec& registry, CompileResult& result,
+                                  RevisionHasher* revision = nullptr);
 
  private:
   // Stores the pattern `text` under `id` in `bundle`, its copy in `texts`;

@@ -3,8 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "crypto/sha256.h"
-#include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/link_unit_reader.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/missing_param_types.h"
@@ -82,7 +81,8 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
   return result;
 }
 
-I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request) {
+I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request,
+                                                  RevisionHasher* revision) {
   if (request.schema_version != 1) {
     return I18nError::make(I18nErrorCode::SchemaVersion,
                            "expected schema_version 1, got " + std::to_string(request.schema_version));
@@ -99,6 +99,7 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
   if (!registry) return std::move(registry.error());
 
   CompileResult result;
+  RevisionHasher::StopGuard stop_on_failure(revision);
   if (auto error = check_catalog_identities(request.catalogs)) return std::move(*error);
   std::vector<CheckedCatalog> catalogs = std::move(linked.value());
   if (auto error = check_catalogs_through_cache(cache, std::move(request.catalogs), result.stats, catalogs)) {
@@ -114,12 +115,13 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
 
   std::vector<OutputKey> outputs = index_public_outputs(graph.value());
   if (auto error = assemble_outputs(graph.value(), std::move(outputs), std::move(request.active_locales),
-                                    registry.value().registry, result)) {
+                                    registry.value().registry, result, revision)) {
     return std::move(*error);
   }
 
   result.formats = std::move(request.formats);
   result.formats_revision = std::move(registry.value().revision);
+  stop_on_failure.release();
   return result;
 }
 

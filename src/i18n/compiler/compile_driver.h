@@ -3,6 +3,7 @@
 // assembly in their fixed order and returns the first error met.
 #pragma once
 
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/compile_result.h"
 #include "i18n/compiler/graph_model.h"
 #include "i18n/error/i18n_error.h"
@@ -17,6 +18,10 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerCache& cache, CompileReq
 // The same compile with its revision left empty, for a caller that sets it
 // later (from the document's own writing, write_revised_compile_result, or
 // hashed beside the load of the result) or never reads it (a link unit).
-I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request);
+// With `revision`, the revision's head is started as soon as the artifact
+// texts are joined (see RevisionHasher::start_head); a compile that fails
+// stops it before the result goes.
+I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileRequest request,
+                                                  RevisionHasher* revision = nullptr);
 
 }  // namespace velto::i18n

@@ -28,7 +28,7 @@ struct ContractOrder {
 
 std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<OutputKey> outputs,
                                           std::vector<std::string> active_locales, const FormatRegistrySpec& registry,
-                                          CompileResult& result) {
+                                          CompileResult& result, RevisionHasher* revision) {
   std::sort(active_locales.begin(), active_locales.end());
   active_locales.erase(std::unique(active_locales.begin(), active_locales.end()), active_locales.end());
   // Each source is indexed for lines once, for the checks, the entries and
@@ -85,7 +85,7 @@ std::optional<I18nError> assemble_outputs(CatalogGraph& graph, std::vector<Outpu
   // joined and the maps resolved.
   std::vector<OutputKey>().swap(outputs);
   release_lookup_indexes(graph);
-  return assembly.finish(registry, result);
+  return assembly.finish(registry, result, revision);
 }
 
 }  // namespace velto::i18n

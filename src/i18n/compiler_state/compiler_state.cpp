@@ -31,13 +31,13 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
 
 // The compile with the mutex held, its revision not yet set.
 I18nResult<CompileResult> compile_unrevised(CompilerState& state, std::string_view request_json,
-                                            const MutexWaiter& wait) {
+                                            const MutexWaiter& wait, RevisionHasher* revision = nullptr) {
   I18nResult<CompileRequest> request = read_request(request_json);
   if (!request) return std::move(request.error());
   auto guard = state.lock(wait);
   if (!guard) return std::move(guard.error());
   if (compile_hook()) compile_hook()();
-  return compile_catalog_content(guard.value()->cache(), std::move(request.value()));
+  return compile_catalog_content(guard.value()->cache(), std::move(request.value()), revision);
 }
 
 }  // namespace
@@ -86,11 +86,18 @@ I18nResult<CompiledDocument> compile_catalog_document(CompilerState& state, std:
 I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog_loaded(CompilerState& state,
                                                                                         std::string_view request_json,
                                                                                         const MutexWaiter& wait) {
-  I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait);
+  // The revision's head is hashed from the result's texts and manifest
+  // while the compile resolves its source maps, and on beside the load.
+  RevisionHasher revision;
+  I18nResult<CompileResult> compiled = compile_unrevised(state, request_json, wait, &revision);
   if (!compiled) return std::move(compiled.error());
+  // Declared after the result: however this ends, the head stops reading
+  // the result before it goes.
+  RevisionHasher::StopGuard stop_first(&revision);
   CompileResult& result = compiled.value();
   // The artifact texts move into the buffers that the bundles parse and the
-  // catalog keeps, so each is held once.
+  // catalog keeps, so each is held once: once the head has read them.
+  revision.wait_past_artifacts();
   const runtime::SharedArtifactTexts artifacts = runtime::share_artifact_texts(result.artifacts);
   // The preparation reads the result while the hashing reads it too; only
   // then is the revision set, which the preparation never reads. Declared
@@ -107,12 +114,12 @@ I18nResult<std::shared_ptr<const runtime::CompiledCatalogState>> compile_catalog
   // Without a thread to be had, prepared after the hashing instead.
   platform::AsyncValue<I18nResult<runtime::LoadPreparation>> preparing;
   preparing.start(prepare);
-  std::string revision =
-      artifact_revision_of(result.compiler_version, runtime::artifact_views(artifacts), result.manifest,
-                           result.source_maps, result.diagnostics, result.formats, result.formats_revision);
+  std::string revised =
+      revision.finish(result.compiler_version, runtime::artifact_views(artifacts), result.manifest, result.source_maps,
+                      result.diagnostics, result.formats, result.formats_revision);
   I18nResult<runtime::LoadPreparation> prepared = preparing.started() ? preparing.get() : prepare();
   if (!prepared) return std::move(prepared.error());
-  result.revision = std::move(revision);
+  result.revision = std::move(revised);
   return runtime::finish_compile_result_load(std::move(prepared.value()), std::move(result));
 }
 

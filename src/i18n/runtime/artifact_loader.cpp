@@ -9,6 +9,7 @@
 
 #include "fluent/parser.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/locale/check_canonical.h"
 #include "i18n/locale/locale_id.h"
 #include "i18n/registry/registry_validation.h"

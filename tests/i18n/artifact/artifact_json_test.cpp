@@ -2,11 +2,14 @@
 // refusals, and a revision that only the semantic content decides.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "crypto/sha256.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/manifest_json.h"
+#include "platform/worker_thread.h"
 
 namespace velto::i18n {
 namespace {
@@ -122,6 +125,54 @@ TEST(CompiledArtifact, RevisionIsTheDigestOfItsInputAtAnySize) {
                                 result.diagnostics, result.formats, result.formats_revision);
     EXPECT_EQ(artifact_revision(result), crypto::sha256_hex(input)) << copies;
   }
+}
+
+// A result whose revision head is worth a thread: an escaped artifact text
+// past the threshold and a manifest of many entries.
+CompileResult large_result() {
+  CompileResult result = full_result();
+  std::string text;
+  while (text.size() < RevisionHasher::kThreadedFrom) text += "velto-x = \"a\tb\"\n";
+  result.artifacts["de"] = std::move(text);
+  for (int i = 0; i < 2000; ++i) result.manifest["de"]["m" + std::to_string(i)] = sample_entry();
+  return result;
+}
+
+// The head, on threads or (none to be had) in finish(), reads the entries
+// where they are while their maps move, and the texts until it is past
+// them: the texts overwritten after that change nothing.
+TEST(CompiledArtifact, RevisionHeadReadsTextsAndEntriesInPlace) {
+  for (const bool refused : {false, true}) {
+    CompileResult result = large_result();
+    const std::string expected = artifact_revision(result);
+    platform::refuse_worker_threads(refused);
+    RevisionHasher hasher;
+    hasher.start_head(result.compiler_version, result.artifacts, result.manifest);
+    CompileResult moved = std::move(result);
+    hasher.wait_past_artifacts();
+    ArtifactTexts kept;
+    for (auto& [locale, text] : moved.artifacts) {
+      kept.emplace(locale, text);
+      text.assign(text.size(), '?');
+    }
+    EXPECT_EQ(hasher.finish(moved.compiler_version, artifact_views(kept), moved.manifest, moved.source_maps,
+                            moved.diagnostics, moved.formats, moved.formats_revision),
+              expected)
+        << refused;
+    platform::refuse_worker_threads(false);
+  }
+}
+
+// Stopped (its compile failed), the head reads nothing more: the result may
+// go at once, and so may the hasher without a revision.
+TEST(CompiledArtifact, StoppedRevisionHeadLetsItsResultGo) {
+  auto result = std::make_unique<CompileResult>(large_result());
+  RevisionHasher hasher;
+  {
+    RevisionHasher::StopGuard stop(&hasher);
+    hasher.start_head(result->compiler_version, result->artifacts, result->manifest);
+  }
+  result.reset();
 }
 
 TEST(CompiledArtifact, RoundTripsAndVerifiesItsRevision) {

@@ -6,6 +6,7 @@
 
 #include "compile_fixture.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/catalog/locate_message.h"
 #include "i18n/compiler/catalog_cache.h"
 #include "i18n/compiler/missing_param_types.h"

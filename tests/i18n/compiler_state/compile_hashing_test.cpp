@@ -8,6 +8,7 @@
 
 #include "crypto/sha256.h"
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/link_unit.h"
 #include "i18n/artifact/link_unit_reader.h"
 #include "i18n/catalog/source_analysis.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/runtime/artifact_loader.h"
 #include "i18n/runtime/catalog_document.h"
@@ -102,10 +103,11 @@ TEST(CompilerState, LargeDocumentIsRevisedAsWrittenInOnePiece) {
   EXPECT_EQ(written, write_compile_result(big));
 }
 
-// A project large enough that a compile spreads its work over threads.
-std::string large_project() {
-  std::string en, de;
-  for (int i = 0; i < 3000; ++i) {
+// A project large enough that a compile spreads its work over threads;
+// `en_extra` is added to its source catalog.
+std::string large_project(int messages = 3000, std::string_view en_extra = "") {
+  std::string en(en_extra), de;
+  for (int i = 0; i < messages; ++i) {
     const std::string n = std::to_string(i);
     en += "# @param {int} $n\\nm" + n + " = { $n ->\\n    [one] one " + n +
           "\\n   *[other] { NUMBER($n, profile: \\\"n\\\") } " + n + "\\n}\\n    .title = T " + n + "\\n";
@@ -132,6 +134,26 @@ TEST(CompilerState, WithoutWorkerThreadsTheSameCatalog) {
   ASSERT_TRUE(without) << without.error().message;
   expect_same_state(*with_threads.value(), *without.value());
   EXPECT_EQ(runtime::write_catalog_document(*without.value()), runtime::write_catalog_document(*with_threads.value()));
+}
+
+// A compile that fails after the revision's head began (the number profile
+// is checked once the texts are joined) stops the head before the result it
+// reads goes; the same compile without that message is large enough for a
+// head.
+TEST(CompilerState, FailureAfterTheRevisionHeadBeganStopsIt) {
+  CompilerState state;
+  auto good = compile_catalog_result(state, large_project(6000), wait_in_place);
+  ASSERT_TRUE(good) << good.error().message;
+  std::size_t text_bytes = 0;
+  for (const auto& [locale, text] : good.value().artifacts) text_bytes += text.size();
+  ASSERT_GE(text_bytes, RevisionHasher::kThreadedFrom);
+  auto failed = compile_catalog_loaded(
+      state, large_project(6000, "# @param {int} $n\\nwhen = { NUMBER($n, profile: \\\"nope\\\") }\\n"), wait_in_place);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "I18N_FORMAT_PROFILE_UNKNOWN");
+  auto again = compile_catalog_loaded(state, large_project(6000), wait_in_place);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(again.value()->revision, good.value().revision);
 }
 
 TEST(CompilerState, FreshStateCompilesAndClears) {

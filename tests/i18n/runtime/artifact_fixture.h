@@ -6,6 +6,7 @@
 #include <string>
 
 #include "i18n/artifact/artifact_json.h"
+#include "i18n/artifact/artifact_revision.h"
 #include "i18n/registry/registry_validation.h"
 #include "i18n/runtime/artifact_loader.h"
 
