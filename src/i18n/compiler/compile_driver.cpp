@@ -121,8 +121,9 @@ I18nResult<CompileResult> compile_catalog_content(CompilerCache& cache, CompileR
 
   result.formats = std::move(request.formats);
   result.formats_revision = std::move(registry.value().revision);
+  I18nResult<CompileResult> done(std::move(result));
   stop_on_failure.release();
-  return result;
+  return done;
 }
 
 }  // namespace velto::i18n
