@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "i18n/artifact/artifact_json.h"
 #include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/link_unit_compile.h"
 #include "i18n/compiler/result_document.h"

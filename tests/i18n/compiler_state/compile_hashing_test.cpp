@@ -7,7 +7,6 @@
 #include <string>
 
 #include "crypto/sha256.h"
-#include "i18n/artifact/artifact_json.h"
 #include "i18n/artifact/artifact_revision.h"
 #include "i18n/artifact/link_unit.h"
 #include "i18n/artifact/link_unit_reader.h"
