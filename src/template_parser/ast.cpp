@@ -43,10 +43,14 @@ TokenText TokenText::with_wide_positions(std::string_view text, const TokenPosit
 
 Token Token::with_positions(TokenText content, const TokenPositions& p) {
   const auto fits = [](std::uint64_t v) { return v <= kMaxTokenPosition; };
-  if (fits(p.start_index) && fits(p.end_index) && fits(p.line_col.line) && fits(p.line_col.column))
+  constexpr auto kMax = static_cast<std::uint32_t>(kMaxTokenPosition);
+  const TokenPositions all_max{kMax, kMax, {kMax, kMax}};
+  // A text that carries another token's wide positions would lend them to
+  // a token whose fields all read the bound: such a token gets a copy.
+  if (fits(p.start_index) && fits(p.end_index) && fits(p.line_col.line) && fits(p.line_col.column) &&
+      (p != all_max || content.wide_positions() == nullptr))
     return Token{std::move(content), static_cast<std::uint32_t>(p.start_index), static_cast<std::uint32_t>(p.end_index),
                  TokenLineCol(p.line_col)};
-  constexpr auto kMax = static_cast<std::uint32_t>(kMaxTokenPosition);
   return Token{TokenText::with_wide_positions(content.view(), p), kMax, kMax, TokenLineCol{kMax, kMax}};
 }
 

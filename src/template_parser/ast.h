@@ -219,9 +219,10 @@ inline TokenText TokenText::view_of(std::string_view part) const {
 // Written as its text (test output, logs).
 std::ostream& operator<<(std::ostream& os, const TokenText& text);
 
-// Largest token offset, line or column: every one is kept in 32 bits. The
-// grammar refuses a text of 4 GiB or more before any token of it is made, so
-// positions in a parse are below this; the Python constructors refuse larger.
+// Largest token offset, line or column a token keeps in its own 32-bit
+// fields. The grammar refuses a text of 4 GiB or more before any token of it
+// is made, so positions in a parse are below this; a token made from Python
+// may hold up to 2^64 - 1, kept beside its text (Token::with_positions).
 inline constexpr std::uint64_t kMaxTokenPosition = 0xFFFFFFFFu;
 
 // A token's 1-based line and column in 32 bits each (text::LineCol, which
@@ -252,6 +253,11 @@ std::ostream& operator<<(std::ostream& os, const TokenLineCol& lc);
 // One section of the template source: its text, half-open UTF-8 byte offsets
 // into the complete source, and the 1-based line/column (in characters) of
 // its start. 32 bytes: a parse holds many.
+//
+// The position fields are exact for the tokens of a parse only. Code that
+// reads a tree Python may have built (the compiler, the Python classes, the
+// debug form) reads positions(), and changes a token's text with
+// with_content(), so that positions past 32 bits stay whole.
 struct Token {
   TokenText content;
   std::uint32_t start_index = 0;
@@ -262,6 +268,8 @@ struct Token {
   // Python has one) is kept with a copy of its text, and the token's own
   // fields then all read kMaxTokenPosition.
   static Token with_positions(TokenText content, const TokenPositions& positions);
+  // This token's positions with another text.
+  Token with_content(TokenText text) const { return with_positions(std::move(text), positions()); }
   // The positions as made.
   TokenPositions positions() const {
     if (start_index == kMaxTokenPosition && end_index == kMaxTokenPosition && line_col.line == kMaxTokenPosition &&

@@ -2,6 +2,7 @@
 module text, executing the module against stand-in runtime constructors,
 and template text that must come back unchanged from the generated source."""
 
+import inspect
 import random
 import re
 import threading
@@ -295,6 +296,68 @@ def test_attribute_driven_control_flow_nests_if_outside_for():
     [loop] = body
     assert loop[0] == "ForNode" and loop[2][0][3] == ("x",)
     assert loop[2][0][2] == ["<p>", ("ExprNode", SRC, "{{ x }}", "x ", ("x",)), "</p>"]
+
+
+# --- positions past 32 bits --------------------------------------------------
+
+def moved(value, offset, line, column):
+    """A tree value rebuilt through its constructors with every token moved:
+    offsets by `offset`, lines by `line`, columns by `column`."""
+    if isinstance(value, Token):
+        at_line, at_column = value.line_col
+        return Token(value.content, value.start_index + offset, value.end_index + offset,
+                     (at_line + line, at_column + column))
+    if isinstance(value, list):
+        return [moved(v, offset, line, column) for v in value]
+    if getattr(type(value), "__text_signature__", None) is None:  # str, bool, None, HtmlAttrKind
+        return value
+    fields = inspect.signature(type(value)).parameters
+    return type(value)(*(moved(getattr(value, name), offset, line, column) for name in fields))
+
+
+def tokens_of(value):
+    """Every token inside a tree value, in field order."""
+    if isinstance(value, Token):
+        return [value]
+    if isinstance(value, list):
+        return [t for v in value for t in tokens_of(v)]
+    if getattr(type(value), "__text_signature__", None) is None:
+        return []
+    return [t for name in inspect.signature(type(value)).parameters for t in tokens_of(getattr(value, name))]
+
+
+# Every record that the module writes a span of: expressions, attributes,
+# the start tag of an element with dynamic attributes, lowered control flow,
+# components, fills and slots.
+WIDE_SOURCE = (
+    '<p c-if="a" title="t" c-id="b">{{ c }}</p><p c-else>e</p>'
+    '<c-card c-n="d"><c-fill name="x" data="{ r }">{{ r }}</c-fill></c-card>'
+    '<ul><li c-for="i in xs">{{ i }}</li></ul><c-slot name="s">f</c-slot>'
+)
+
+
+@pytest.mark.parametrize("offset, line, column", [
+    (2**32, 0, 0),                              # only the offsets
+    (2**64 - 1 - len(WIDE_SOURCE), 0, 0),       # offsets up to the last one
+    (0, 2**32, 0),                              # only the lines
+    (0, 0, 2**32),                              # only the columns
+    (0, 2**64 - 2, 2**64 - 1 - len(WIDE_SOURCE)),
+    (2**33 + 5, 2**40, 2**63),                  # all of them
+])
+def test_positions_past_32_bits_are_read_whole(offset, line, column):
+    parsed = parse_template(WIDE_SOURCE)
+    tree = moved(parsed, offset, line, column)
+    # The tree's accessors give every position as made.
+    expected = [(t.content, t.start_index + offset, t.end_index + offset, (t.line_col[0] + line, t.line_col[1] + column))
+                for t in tokens_of(parsed)]
+    assert [(t.content, t.start_index, t.end_index, t.line_col) for t in tokens_of(tree)] == expected
+    assert tree == moved(parsed, offset, line, column) and tree != parsed
+    # The module writes every span moved by the offset, and nothing else changes.
+    spans = re.compile(r"\((\d+), (\d+),\)")
+    original = compile_template(parsed)
+    assert len(spans.findall(original)) >= 12
+    shifted = spans.sub(lambda m: f"({int(m[1]) + offset}, {int(m[2]) + offset},)", original)
+    assert compile_template(tree) == shifted
 
 
 # --- text that must come back unchanged ------------------------------------

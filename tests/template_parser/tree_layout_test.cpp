@@ -1,7 +1,7 @@
 // The compact records of the template tree: their sizes (a large page holds
 // hundreds of thousands of them), the optional and list types that keep
-// them small, and the 32-bit positions that the grammar's size limit makes
-// safe.
+// them small, the 32-bit positions that the grammar's size limit makes
+// safe, and the larger positions a token made from Python keeps aside.
 #include <sys/mman.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +110,42 @@ TEST(TreeLayout, TokenLineColConvertsWithoutWrapping) {
   // Beyond 32 bits (no parse makes such a position) it stays at the bound.
   const TokenLineCol over = LineCol{kMaxTokenPosition + 2, std::uint64_t{1} << 40};
   EXPECT_EQ(over, (TokenLineCol{0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
+// A token made with positions past 32 bits (from Python) keeps them beside
+// its text: one position at a time past the bound, and all of them.
+TEST(TreeLayout, TokenKeepsPositionsPastThirtyTwoBitsWhole) {
+  constexpr std::uint64_t kOver = kMaxTokenPosition + 1;
+  const std::vector<TokenPositions> cases = {
+      {kOver, 7, {1, 1}},
+      {3, kOver, {1, 1}},
+      {3, 7, {kOver, 1}},
+      {3, 7, {1, kOver}},
+      {~std::uint64_t{0}, ~std::uint64_t{0}, {~std::uint64_t{0}, ~std::uint64_t{0}}},
+  };
+  for (const TokenPositions& p : cases) {
+    const Token t = Token::with_positions("ab", p);
+    EXPECT_EQ(t.positions(), p);
+    EXPECT_EQ(t.content, "ab");
+    EXPECT_EQ(Token(t).positions(), p);
+    // A new text keeps the positions; the first token keeps its text.
+    const Token renamed = t.with_content("cd");
+    EXPECT_EQ(renamed.positions(), p);
+    EXPECT_EQ(renamed.content, "cd");
+    EXPECT_EQ(t.content, "ab");
+    EXPECT_FALSE(renamed == t);
+  }
+  // Positions that fit stay in the token's own fields.
+  const Token small = Token::with_positions("ab", {3, 7, {2, 5}});
+  EXPECT_EQ(small.start_index, 3u);
+  EXPECT_EQ(small.content.wide_positions(), nullptr);
+  // The bound itself fits; a text that carries another token's positions
+  // past it does not lend them to a token at the bound.
+  const TokenPositions at_bound{kMaxTokenPosition, kMaxTokenPosition, {kMaxTokenPosition, kMaxTokenPosition}};
+  EXPECT_EQ(Token::with_positions("ab", at_bound).positions(), at_bound);
+  const Token wide = Token::with_positions("ab", {kOver, kOver, {1, 1}});
+  EXPECT_EQ(Token::with_positions(wide.content, at_bound).positions(), at_bound);
+  EXPECT_EQ(wide.with_content("x").with_content(wide.content).positions(), wide.positions());
 }
 
 // Zero pages that are never written: reading them takes no memory.

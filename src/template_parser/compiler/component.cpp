@@ -140,8 +140,7 @@ bool ElementCompiler::compile_c_component(const NodeView& node, Items& out) {
 const HtmlStartTag* ElementCompiler::renamed_tag(const HtmlStartTag& tag, std::string_view value, RemovedIs removed) {
   HtmlStartTag& out = new_tag({});
   out.token = tag.token;
-  out.name = tag.name;
-  out.name.content = removed == RemovedIs::Exact ? "c-" + std::string(value) : std::string(value);
+  out.name = tag.name.with_content(removed == RemovedIs::Exact ? "c-" + std::string(value) : std::string(value));
   out.is_self_closing = tag.is_self_closing;
   for (const auto& attr : tag.attrs) {
     const bool drop = removed == RemovedIs::Exact ? attr.key.content == "is" : ascii::iequals(attr.key.content, "is");

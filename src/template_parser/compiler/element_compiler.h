@@ -142,6 +142,8 @@ HostValue call_of(std::string name, V&&... v) {
 
 HostValue source_value();
 [[gnu::noinline]] HostValue span_value(std::uint64_t start, std::uint64_t end);
+// A token's span, whole (a tree built in Python may hold positions past 32 bits).
+[[gnu::noinline]] HostValue span_value(const Token& token);
 std::string_view constructor_for(HtmlAttrKind kind);
 
 }  // namespace velto::template_parser::compiler

@@ -49,8 +49,8 @@ const Text* blank_text(const TemplateElement& element) {
   std::vector<HostValue> used;
   used.reserve(expr.used_variables.size());
   for (const auto& t : expr.used_variables) used.push_back(safe_quoted(std::string(t.content)));
-  out.push_back(call_of("ExprNode", source_value(), span_value(expr.token.start_index, expr.token.end_index),
-                        safe_text(std::string(expr.value.content)), HostValue::tuple(std::move(used))));
+  out.push_back(call_of("ExprNode", source_value(), span_value(expr.token), safe_text(std::string(expr.value.content)),
+                        HostValue::tuple(std::move(used))));
 }
 
 // One branch of a group: node span, attribute calls, body, introduced names.
@@ -78,7 +78,7 @@ void UsedTokens::for_each(const std::function<void(const Token&)>& f) const {
   auto emit = [&](const Token& t, std::size_t first_layer) {
     for (std::size_t i = first_layer; i < layers.size(); ++i) {
       if (!layers[i]->dropped) continue;
-      auto [lo, hi] = layers[i]->dropped->equal_range(t.start_index);
+      auto [lo, hi] = layers[i]->dropped->equal_range(t.positions().start_index);
       for (auto it = lo; it != hi; ++it)
         if (*it->second == t) return;
     }
@@ -100,7 +100,7 @@ std::vector<std::string> UsedTokens::normalized_unique_names() const {
 const std::unordered_multimap<std::uint64_t, const Token*>& ElementCompiler::new_token_index(
     std::span<const Token> tokens) {
   auto& index = token_indexes_.emplace_back();
-  for (const Token& t : tokens) index.emplace(t.start_index, &t);
+  for (const Token& t : tokens) index.emplace(t.positions().start_index, &t);
   return index;
 }
 
@@ -110,12 +110,12 @@ NodeView view_of(const Node& node, ElementCompiler& compiler) {
   v.used = &compiler.new_used(UsedTokens{&node.used_variables()});
   v.introduced = &node.introduced_variables();
   v.contains_fills = node.contains_fills();
-  v.start = v.tag->token.start_index;
+  v.start = v.tag->token.positions().start_index;
   if (const auto* wb = std::get_if<NodeWithBody>(&node.v)) {
     v.body = &wb->body.elements;
-    v.end = wb->end_tag.token.end_index;
+    v.end = wb->end_tag.token.positions().end_index;
   } else {
-    v.end = v.tag->token.end_index;
+    v.end = v.tag->token.positions().end_index;
   }
   return v;
 }
@@ -169,10 +169,10 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   HtmlStartTag wrapper_tag;
   wrapper_tag.token = in.tag->token;
   wrapper_tag.name = in.tag->name;
-  wrapper_tag.name.content = key;
+  wrapper_tag.name = in.tag->name.with_content(key);
   if (keeps_attribute) {
     HtmlAttr renamed = attr;
-    renamed.key.content = std::string(rule->names[0]);
+    renamed.key = attr.key.with_content(rule->names[0]);
     wrapper_tag.attrs.push_back(std::move(renamed));
     remaining.appended = &attr.used_variables;
   }
@@ -342,6 +342,11 @@ HostValue source_value() { return HostValue::raw("source"); }
 
 HostValue span_value(std::uint64_t start, std::uint64_t end) {
   return tuple_of(HostValue::integer(start), HostValue::integer(end));
+}
+
+HostValue span_value(const Token& token) {
+  const TokenPositions at = token.positions();
+  return span_value(at.start_index, at.end_index);
 }
 
 std::string_view constructor_for(HtmlAttrKind kind) {

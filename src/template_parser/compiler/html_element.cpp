@@ -65,7 +65,7 @@ HostValue ElementCompiler::compile_attribute(const HtmlAttr& attr, std::string_v
   std::vector<HostValue> used;
   used.reserve(attr.used_variables.size());
   for (const auto& t : attr.used_variables) used.push_back(safe_quoted(std::string(t.content)));
-  return call_of(std::string(constructor), source_value(), span_value(attr.token.start_index, attr.token.end_index),
+  return call_of(std::string(constructor), source_value(), span_value(attr.token),
                  safe_text(std::string(attr.key.content)), attribute_value(attr), HostValue::tuple(std::move(used)));
 }
 
@@ -109,8 +109,8 @@ bool ElementCompiler::emit_start_tag(const NodeView& node, Items& out) {
       calls.push_back(compile_attribute(attr, constructor_for(attr.kind)));
       for (const auto& t : attr.used_variables) used.add(nfc(t.content));
     }
-    emit(out, call_of("ElementAttrsNode", source_value(), span_value(tag.token.start_index, tag.token.end_index),
-                      HostValue::tuple(std::move(calls)), quoted_names(used.take())));
+    emit(out, call_of("ElementAttrsNode", source_value(), span_value(tag.token), HostValue::tuple(std::move(calls)),
+                      quoted_names(used.take())));
   } else {
     for (const auto& attr : tag.attrs)
       if (attr.kind != HtmlAttrKind::Meta) ends_unquoted = emit_static_attribute(out, attr);
