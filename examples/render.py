@@ -35,7 +35,8 @@ What the example guards:
   `<c-element c-is>` takes no tag name from data whose content a browser
   does not read as escaped text (`script`, `style`, `iframe`, ...);
 - nesting: components render at most MAX_COMPONENT_DEPTH deep inside one
-  another, so a component that renders itself ends in an error;
+  another, so a component that renders itself ends in an error; the depth
+  is counted per render, so threads may share one Renderer;
 - errors: a `RenderError` names the template line and column and the
   expression text.
 
@@ -628,12 +629,14 @@ RUNTIME = {cls.__name__: cls for cls in (ExprNode, IfNode, ForNode, ComponentNod
 class Renderer:
     def __init__(self, components=None, user_rules=None):
         """`components` maps a component's name (`card` for `<c-card>`) to its
-        template text; `user_rules` is parse_template's, for every template."""
+        template text; `user_rules` is parse_template's, for every template.
+        One Renderer may serve many threads: it keeps only its caches of
+        compiled templates and expressions, and each render counts its own
+        nesting."""
         self.components = dict(components or {})
         self.user_rules = user_rules
         self._bodies = {}
         self._code = {}
-        self.depth = 0  # components being rendered inside one another
 
     def compiled(self, text, label=None):
         """The element list generate_template() returns for a template text:
@@ -665,6 +668,20 @@ class Renderer:
             raise RenderError(f"{type(error).__name__}: {error} in {expression.strip()!r} at "
                               f"{_position(template, offset)}") from error
 
+    def render(self, text, /, **variables):
+        """The HTML of a template text with these variables (any names,
+        `text` too)."""
+        return _Rendering(self).render_in(text, Scope({"\0fills": {}, **variables}))
+
+
+class _Rendering:
+    """One render: the Renderer it uses and how deep components are nested
+    in it at the moment. The nodes get it as `r`."""
+
+    def __init__(self, renderer):
+        self.components, self.compiled, self.evaluate = renderer.components, renderer.compiled, renderer.evaluate
+        self.depth = 0
+
     def render_body(self, body, scope, out):
         for item in body:
             if isinstance(item, str):
@@ -679,9 +696,6 @@ class Renderer:
 
     def render_in(self, text, scope):
         return self.render_body_text(self.compiled(text), scope)
-
-    def render(self, text, **variables):
-        return self.render_in(text, Scope({"\0fills": {}, **variables}))
 
 
 COMPONENTS = {

@@ -7,6 +7,7 @@ is refused, and what is accepted renders."""
 import os
 import re
 import sys
+import threading
 
 import pytest
 
@@ -307,9 +308,22 @@ def test_a_component_gets_what_a_static_value_means(text, components, expected):
 
 
 @pytest.mark.parametrize("name, allowed", [
+    # Noncharacters: U+FDD0 to U+FDEF and the last two of every plane.
+    ("a\ufffe", False),
+    ("\uffff", False),
     ("a\U0001fffe", False),
     ("a\U0010ffff", False),
     ("a\ufdd0", False),
+    ("a\ufdef", False),
+    ("a\ufdcf", True),
+    ("a\ufdf0", True),
+    ("a\ufffd", True),
+    # Controls, white space and the characters that end a name.
+    ("a\x00", False),
+    ("a\x1f", False),
+    ("a\x9f", False),
+    ("a\tb", False),
+    *[(f"a{c}b", False) for c in "\"'>/="],
     ("\ud800x", False),
     ("a\udfff", False),
     ("a b", False),
@@ -355,3 +369,39 @@ def test_components_nest_up_to_the_limit():
     assert renderer.render('<c-down c-n="n"/>', n=depth - 1) == "<i>" * (depth - 1) + "</i>" * (depth - 1)
     with pytest.raises(render.RenderError, match=f"components nested more than {depth} deep"):
         renderer.render('<c-down c-n="n"/>', n=depth)
+
+
+def test_threads_share_one_renderer():
+    # Four threads render components nested just under the limit with one
+    # Renderer, all four at the deepest level at once (the barrier), twenty
+    # times: each render counts its own nesting.
+    depth = render.MAX_COMPONENT_DEPTH - 1
+    renderer = render.Renderer({"down": '<i c-if="n"><c-down c-n="n - 1" c-meet="meet"/></i><b c-else>{{ meet() }}</b>'})
+    barrier = threading.Barrier(4, timeout=60)
+    expected = "<i>" * depth + "<b>met</b>" + "</i>" * depth
+    results, errors = [], []
+
+    def meet():
+        barrier.wait()
+        return "met"
+
+    def work():
+        try:
+            for _ in range(20):
+                results.append(renderer.render('<c-down c-n="n" c-meet="meet"/>', n=depth, meet=meet))
+        except Exception as error:  # told below; the others stop waiting
+            errors.append(error)
+            barrier.abort()
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not errors, f"{len(errors)} renders failed, the first with: {errors[0]}"
+    assert results == [expected] * 80
+
+
+@pytest.mark.parametrize("name", ["text", "self", "variables"])
+def test_a_variable_may_have_any_name(name):
+    assert render.Renderer().render("<p>{{ %s }}</p>" % name, **{name: "<x>"}) == "<p>&lt;x&gt;</p>"
