@@ -35,7 +35,7 @@ def examples(text):
         line = text.count("\n", 0, match.start()) + 1
         kind = info[0] if info else ""
         if info[:2] == ["html", "component"] and len(info) == 3:
-            components[info[2]] = body.removesuffix("\n")
+            components[info[2]] = body
         elif info == ["html"]:
             assert "template" not in pending, f"line {line}: the example before this one has no output"
             pending.update(template=body, line=line)
