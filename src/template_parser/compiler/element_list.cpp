@@ -168,7 +168,6 @@ bool ElementCompiler::lower(const NodeView& in, NodeView& out) {
   // The wrapper spans exactly the element.
   HtmlStartTag wrapper_tag;
   wrapper_tag.token = in.tag->token;
-  wrapper_tag.name = in.tag->name;
   wrapper_tag.name = in.tag->name.with_content(key);
   if (keeps_attribute) {
     HtmlAttr renamed = attr;
