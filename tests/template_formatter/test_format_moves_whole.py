@@ -191,6 +191,18 @@ STYLES = [
     ('style="color: red; WHITE-SPACE :Pre-Wrap ; margin: 0"', True),
     ('STYLE="white-space:pre-line"', True),
     ("style='white-space: break-spaces !important'", True),
+    # Read as a browser reads it: references decoded, comments dropped, the
+    # longhand and the shorthand's forms, the last declaration counting.
+    ('style="white-space:&#32;pre"', True),
+    ('style="white-space&#58; pre"', True),
+    ('style="white-space:pre/**/"', True),
+    ('style="WHITE-SPACE: /* x */ pre-wrap"', True),
+    ('style="white-space-collapse: preserve"', True),
+    ('style="white-space-collapse: preserve-breaks"', True),
+    ('style="white-space-collapse: break-spaces"', True),
+    ('style="white-space: preserve nowrap"', True),
+    ('style="white-space: pre; white-space: normal"', False),
+    ('style="white-space-collapse: collapse"', False),
     ('style="white-space: nowrap"', False),
     ('style="white-space: prewrap"', False),
     ('style="x-white-space: pre"', False),
