@@ -840,7 +840,12 @@ class ExprFormatter {
                 ? Parens::Never
                 : Parens::Always;
         Seq s(*this);
-        s.group().token(open).indent().soft().node(arg, parens).close_body(close);
+        s.group().token(open).indent().soft().node(arg, parens);
+        // A comma written after it stays where a comment holds on to it.
+        if (const std::uint32_t comma = prev_significant(close); comma != kNone && toks_[comma].kind == TokenKind::Op &&
+                                                                 toks_[comma].op == Op::Comma && holds_comments(comma))
+          s.token(comma, ",");
+        s.close_body(close);
         push(s);
         push(head);
         return;

@@ -123,9 +123,13 @@ COMMENT_AFTER_OWN_BRACKETS = [
 ]
 
 
-# A comment between two closing brackets of the expression's own keeps them
-# both, however deep; pairs that hold no comment fold as ever.
+# A comment after an inner bracket pair keeps its neighbours: between two
+# closing brackets of the expression's own it keeps them both, however deep
+# (pairs that hold no comment fold as ever); after the comma that follows a
+# sole argument in brackets, it keeps the comma.
 COMMENT_BETWEEN_CLOSING_BRACKETS = [
+    ("{{ f(\n  (x * 2),  # double\n) }}", "{{\n  f(\n    (x * 2),  # double\n  )\n}}"),
+    ("{{ f((x),) }}", "{{ f((x)) }}"),
     ("{{ (\n  (a + b)  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
     ("<p>{{ f(\n  (x * 2)  # double\n) }}</p>", "<p>{{\n  f(\n    (x * 2)  # double\n  )\n}}</p>"),
     ("{{ (((a + b))  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
