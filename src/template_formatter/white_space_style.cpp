@@ -91,7 +91,7 @@ std::string decode_attribute_value(std::string_view s, bool others_as_characters
     }
     if (s[i + 1] == '#') {
       if (auto code = numeric_reference(s, i)) {
-        utf8::append(out, *code == 0 ? char32_t{0xFFFD} : *code);
+        utf8::append(out, *code);
         continue;
       }
       out += c;
