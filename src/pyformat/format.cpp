@@ -834,11 +834,11 @@ class ExprFormatter {
       if (const std::uint32_t grouping = grouping_open(arg); grouping != kNone) {
         // f((x)): the argument keeps its parentheses and no comma follows.
         // A generator has parentheses of its own and needs no more, unless
-        // comments hold on to them.
-        const Parens parens =
-            arg->kind == ExprKind::GeneratorExp && !holds_comments(grouping) && !holds_comments(match_[grouping])
-                ? Parens::Never
-                : Parens::Always;
+        // comments hold on to them (nesting commented pairs, also one after
+        // its own closing bracket, inside them).
+        const bool commented = holds_comments(grouping) || holds_comments(match_[grouping]) ||
+                               (nest_commented_pairs_ && holds_comments(token_at(arg->end) - 1));
+        const Parens parens = arg->kind == ExprKind::GeneratorExp && !commented ? Parens::Never : Parens::Always;
         Seq s(*this);
         s.group().token(open).indent().soft().node(arg, parens);
         // A comma written after it stays where a comment holds on to it.

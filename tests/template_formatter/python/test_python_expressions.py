@@ -130,6 +130,7 @@ COMMENT_AFTER_OWN_BRACKETS = [
 COMMENT_BETWEEN_CLOSING_BRACKETS = [
     ("{{ f(\n  (x * 2),  # double\n) }}", "{{\n  f(\n    (x * 2),  # double\n  )\n}}"),
     ("{{ f((x),) }}", "{{ f((x)) }}"),
+    ("{{ (\n  (x for x in y)  # c\n) }}", "{{\n  (\n    (x for x in y)  # c\n  )\n}}"),
     ("{{ (\n  (a + b)  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
     ("<p>{{ f(\n  (x * 2)  # double\n) }}</p>", "<p>{{\n  f(\n    (x * 2)  # double\n  )\n}}</p>"),
     ("{{ (((a + b))  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
