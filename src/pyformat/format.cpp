@@ -107,9 +107,10 @@ class ExprFormatter {
  public:
   // One formatter serves many calls (kept in a shared pool): its buffers
   // keep their capacity from one expression to the next.
-  void start(const pyast::ParsedSource& parsed, bool keep_commented_pairs) {
+  void start(const pyast::ParsedSource& parsed, const FormatOptions& options) {
     src_ = parsed.source;
-    keep_commented_pairs_ = keep_commented_pairs;
+    keep_commented_pairs_ = options.keep_commented_pairs;
+    nest_commented_pairs_ = options.nest_commented_pairs;
     toks_ = std::span<const Token>(parsed.tokens);
     doc_.clear();
     work_.clear();
@@ -472,7 +473,7 @@ class ExprFormatter {
         case Item::ClaimedComments: emit_claimed(it.token); break;
         case Item::LeadingComments: emit_comments_before(it.token); break;
         case Item::InnerComments: emit_comments_before(it.token, true); break;
-        case Item::Node: node(it.expr, it.parens); break;
+        case Item::Node: node(it.expr, it.parens, it.token); break;
         case Item::NodeBody: body(it.expr); break;
         case Item::Binary: binary(it.expr); break;
       }
@@ -481,14 +482,21 @@ class ExprFormatter {
 
   // ---- rules ----
 
-  void node(const Expr* e, Parens p) {
+  // `from`, when given, is the outermost of the node's pairs to consider.
+  void node(const Expr* e, Parens p, std::uint32_t from = kNone) {
     const std::uint32_t inner = p == Parens::Never ? kNone : grouping_open(e);
-    const std::uint32_t outer = inner == kNone ? kNone : outermost_pair(inner);
+    const std::uint32_t outer = inner == kNone ? kNone : from != kNone ? from : outermost_pair(inner);
     // Of several pairs around the node one is printed: the outermost, with
     // the comments of the others inside it, or an operand's innermost, with
-    // theirs outside it.
-    const bool operand = p == Parens::Operand || (keep_commented_pairs_ && inner_pair_holds_comment(inner, outer));
+    // theirs outside it. Nesting commented pairs, the outermost is printed
+    // around the node in the pairs inside it, down to the last that a
+    // comment follows.
+    const bool commented = keep_commented_pairs_ && inner_pair_holds_comment(inner, outer);
+    const bool nested = commented && nest_commented_pairs_;
+    const bool operand = !nested && (p == Parens::Operand || commented);
     const std::uint32_t open = operand ? inner : outer;
+    // The pair the printed one holds: the node's own, or the next around it.
+    const std::uint32_t held = nested ? next_significant(outer) : inner;
     for (std::uint32_t o = outer; operand && o != inner; o = next_significant(o)) {
       emit_comments_before(o);
       emit_comments_after(o);
@@ -497,7 +505,7 @@ class ExprFormatter {
     // break the enclosing layout and not the node's own.
     emit_comments_before(open != kNone ? open : token_at(e->start));
     const std::uint32_t last = token_at(e->end) - 1;
-    const bool claimed = claim_trailing(last);
+    const bool claimed = !nested && claim_trailing(last);
     if (open == kNone && p != Parens::Always) {
       if (claimed) work_.push_back(Item{Item::ClaimedComments, Parens::Preserve, last});
       body(e);
@@ -510,24 +518,25 @@ class ExprFormatter {
     } else {
       s.text("(");
     }
-    for (std::uint32_t o = open; o != inner;) {
+    // The comments of the pairs not printed, those of the one held stay with it.
+    for (std::uint32_t o = open; o != held && !nested;) {
       o = next_significant(o);
       s.add(Item{Item::TrailingComments, Parens::Preserve, o});
     }
     s.indent().soft();
-    for (std::uint32_t o = open; o != inner;) {
+    for (std::uint32_t o = open; o != held && !nested;) {
       o = next_significant(o);
       s.add(Item{Item::LeadingComments, Parens::Preserve, o});
     }
     // So do those inside its parentheses, before its first token: they
     // break the parentheses and not the node's own groups.
-    if (open != kNone) s.add(Item{Item::LeadingComments, Parens::Preserve, token_at(e->start)});
-    Item b{Item::NodeBody};
+    if (open != kNone && !nested) s.add(Item{Item::LeadingComments, Parens::Preserve, token_at(e->start)});
+    Item b{nested ? Item::Node : Item::NodeBody, p, nested ? held : kNone};
     b.expr = e;
     s.add(b);
     if (claimed) s.add(Item{Item::ClaimedComments, Parens::Preserve, last});
     if (open != kNone) {
-      for (std::uint32_t c = match_[inner]; c != match_[open]; c = next_significant(c)) {
+      for (std::uint32_t c = match_[held]; c != match_[open]; c = next_significant(c)) {
         s.add(Item{Item::InnerComments, Parens::Preserve, c}).add(Item{Item::TrailingComments, Parens::Preserve, c});
       }
       s.close_body(match_[open]);
@@ -825,13 +834,18 @@ class ExprFormatter {
       if (const std::uint32_t grouping = grouping_open(arg); grouping != kNone) {
         // f((x)): the argument keeps its parentheses and no comma follows.
         // A generator has parentheses of its own and needs no more, unless
-        // comments hold on to them.
-        const Parens parens =
-            arg->kind == ExprKind::GeneratorExp && !holds_comments(grouping) && !holds_comments(match_[grouping])
-                ? Parens::Never
-                : Parens::Always;
+        // comments hold on to them (nesting commented pairs, also one after
+        // its own closing bracket, inside them).
+        const bool commented = holds_comments(grouping) || holds_comments(match_[grouping]) ||
+                               (nest_commented_pairs_ && holds_comments(token_at(arg->end) - 1));
+        const Parens parens = arg->kind == ExprKind::GeneratorExp && !commented ? Parens::Never : Parens::Always;
         Seq s(*this);
-        s.group().token(open).indent().soft().node(arg, parens).close_body(close);
+        s.group().token(open).indent().soft().node(arg, parens);
+        // A comma written after it stays where a comment holds on to it.
+        if (const std::uint32_t comma = prev_significant(close); comma != kNone && toks_[comma].kind == TokenKind::Op &&
+                                                                 toks_[comma].op == Op::Comma && holds_comments(comma))
+          s.token(comma, ",");
+        s.close_body(close);
         push(s);
         push(head);
         return;
@@ -1277,6 +1291,7 @@ class ExprFormatter {
   Document doc_;
   bool has_comments_ = false;
   bool keep_commented_pairs_ = false;
+  bool nest_commented_pairs_ = false;
   std::vector<std::uint32_t> open_;
   std::vector<std::uint32_t> token_at_offset_;
   std::vector<const Expr*> walk_;
@@ -1297,7 +1312,7 @@ FormatOutcome format_module(const pyast::ParsedSource& parsed, const FormatOptio
   FormatOutcome r;
   auto lease = platform::shared_pool<ExprFormatter>().take();
   ExprFormatter& f = *lease;
-  f.start(parsed, options.keep_commented_pairs);
+  f.start(parsed, options);
   Document& doc = f.doc();
   for (const Expr* stmt : parsed.statements) {
     f.statement(stmt);

@@ -23,6 +23,10 @@ struct FormatOptions {
   // innermost pair, and the comment stays after a closing bracket, on its
   // line or on a line of its own.
   bool keep_commented_pairs = false;
+  // With this set too, such a node keeps the pairs around it from the
+  // outermost down to the innermost that a comment follows, so that a
+  // comment between two closing brackets keeps both.
+  bool nest_commented_pairs = false;
 };
 
 struct FormatOutcome {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "template_formatter/source_text.h"
+#include "template_formatter/white_space_style.h"
 #include "text/ascii.h"
 
 namespace velto::template_formatter {
@@ -172,25 +173,6 @@ ContainerClass container_class(std::string_view name) {
     if (lower == raw) return ContainerClass::Raw;
   if (is_block_level_tag(lower) || lower == "optgroup" || lower == "select") return ContainerClass::Block;
   return ContainerClass::Inline;
-}
-
-bool style_preserves_white_space(std::string_view style) {
-  while (!style.empty()) {
-    const std::size_t end = std::min(style.find(';'), style.size());
-    const std::string_view declaration = style.substr(0, end);
-    style.remove_prefix(std::min(end + 1, style.size()));
-    const std::size_t colon = declaration.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (!ascii::iequals(trim_ascii_space(declaration.substr(0, colon)), "white-space")) continue;
-    std::string_view value = trim_ascii_space(declaration.substr(colon + 1));
-    // A priority does not change the value.
-    if (const std::size_t bang = value.rfind('!');
-        bang != std::string_view::npos && ascii::iequals(trim_ascii_space(value.substr(bang + 1)), "important"))
-      value = trim_ascii_space(value.substr(0, bang));
-    for (std::string_view shown : {"pre", "pre-wrap", "pre-line", "break-spaces"})
-      if (ascii::iequals(value, shown)) return true;
-  }
-  return false;
 }
 
 ContainerClass container_class(const template_parser::HtmlStartTag& tag) {

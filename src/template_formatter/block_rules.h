@@ -35,9 +35,6 @@ ContainerClass container_class(std::string_view name);
 // The class of an element's body: its name's, or `Raw` where its `style`
 // attribute shows white space as written, as a `pre` element does.
 ContainerClass container_class(const template_parser::HtmlStartTag& tag);
-// Whether a `style` attribute value declares `white-space` as `pre`,
-// `pre-wrap`, `pre-line` or `break-spaces` (ASCII case ignored).
-bool style_preserves_white_space(std::string_view style);
 
 struct ElementLayout {
   bool is_control_tag = false;

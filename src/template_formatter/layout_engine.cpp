@@ -820,7 +820,7 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     return st;
   if (auto st = associate_start_tag_comments(run_.plan.comment_inventory, *ctx_.document, tag, ctx_.base)) return st;
   // A start tag whose layout is not planned keeps its lines, moved with it.
-  if (!ctx_.layout_enabled && !ctx_.in_attribute_value) {
+  if (!ctx_.layout_enabled && !ctx_.in_attribute_value && !ctx_.kept_as_written) {
     std::uint64_t from = name_span.end;
     bool moves = false;
     for (std::size_t e = 0; e <= entries.size(); ++e) {
@@ -905,15 +905,16 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
   child.closing_indent.reset();
   child.layout_enabled = ctx_.layout_enabled && placement_[index].layout_inside && !raw;
   child.expressions_enabled = ctx_.expressions_enabled && !raw;
+  child.kept_as_written = ctx_.kept_as_written || raw;
   // The lines of its body move with its start tag: by its indent against its column.
   child.line_shift = 0;
   child.shift_anchor.reset();
-  if (!raw && !ctx_.in_attribute_value) {
+  if (!child.kept_as_written && !ctx_.in_attribute_value) {
     child.line_shift = placement_[index].shift;
     child.shift_anchor = tag_span.start;
   }
   // An end tag that begins its line then stands where its start tag does.
-  const bool aligns_end_tag = !raw && placement_[index].begins_line;
+  const bool aligns_end_tag = !child.kept_as_written && placement_[index].begins_line;
   auto final_state = descend(child, with_body->body.elements, tag.token.end_index, end_tag.token.start_index,
                              ParentInfo{name, indent, placement_[index].room_inside, container, aligns_end_tag,
                                         placement_[index].kept_indentation},

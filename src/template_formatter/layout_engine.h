@@ -45,6 +45,9 @@ struct LayoutContext {
   std::optional<std::uint64_t> shift_anchor;
   // Walking a template nested in an attribute value, whose lines stay.
   bool in_attribute_value = false;
+  // Walking inside a body kept as written (a `pre` and the like): no layout
+  // rule reaches in, not even to the elements it holds.
+  bool kept_as_written = false;
 };
 
 struct ParentInfo {

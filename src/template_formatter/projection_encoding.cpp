@@ -120,6 +120,7 @@ class Encoder final : public ProjectionSink {
   void write_attr(const AttrProjection& a, bool opens_document) {
     text(a.key);
     tag(a.kind);
+    // Which quote, if any: a pass that changed it would change what the value may hold.
     flag(a.quote_char.has_value());
     if (a.quote_char) number(*a.quote_char);
     const ValueProjection& v = a.value;

@@ -21,14 +21,6 @@ std::uint32_t clamp32(std::size_t n) {
 // Text that parses as an expression only inside parentheses.
 bool needs_parentheses(std::string_view text) { return parse_template_expression(text).in_parentheses; }
 
-// An assignment expression without brackets of its own at the top, which
-// is no expression on its own: only templates read it, in parentheses.
-bool bare_assignment_expression(std::string_view text) {
-  const TemplateExpression parsed = parse_template_expression(text);
-  return parsed.in_parentheses && parsed.outcome.ok && parsed.outcome.parsed.body &&
-         parsed.outcome.parsed.body->kind == pyast::ExprKind::NamedExpr;
-}
-
 // The text inside a formatted "(" ... ")", re-indented; nullopt when the
 // text is not so enclosed. Whether the two match, the projection tells.
 std::optional<std::string> inside_parentheses(std::string_view formatted) {
@@ -80,10 +72,8 @@ class BuiltinBridge final : public PythonBridge {
     looked_at(in_parentheses);
     if (!in_parentheses.ok) return invariant_error(std::move(needs ? in_parentheses.refusal : result.refusal));
     if (same_projection(text, in_parentheses.text)) return std::move(in_parentheses.text);
-    // Brackets around an assignment expression stay, unless the template
-    // wrote it without them.
     if (std::optional<std::string> inner = inside_parentheses(in_parentheses.text);
-        inner && (needs || !bare_assignment_expression(*inner)) && same_projection(text, *inner))
+        inner && same_projection(text, *inner))
       return std::move(*inner);
     return invariant_error(std::string(kChangedPythonComments));
   }

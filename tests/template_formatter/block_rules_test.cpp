@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "template_formatter/block_rules.h"
+#include "template_formatter/white_space_style.h"
 #include "template_parser/parser/build_template.h"
 
 namespace velto::template_formatter {

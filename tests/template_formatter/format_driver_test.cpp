@@ -130,6 +130,24 @@ TEST(FormatDriver, SuppressedAndRawBytesSurvive) {
   EXPECT_NE(out.find("<script>  let a  =1 </script>"), std::string::npos) << out;
 }
 
+// No layout rule reaches inside a kept body, not even to the end tags of
+// the elements it holds; around it the template is laid out.
+TEST(FormatDriver, ElementsInsideAKeptBodyKeepTheirBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<pre>\n  <code>x = 1\n</code></pre>\n", "<pre>\n  <code>x = 1\n</code></pre>\n"},
+      {"<div>\n<pre>\n  <ul>\n<li>a</li>\n    </ul>\n</pre>\n</div>\n",
+       "<div>\n  <pre>\n  <ul>\n<li>a</li>\n    </ul>\n</pre>\n</div>\n"},
+      {"<div>\r\n<pre>\r\n\t<b>\r\n </b>\r\n</pre>\r\n</div>\r\n",
+       "<div>\r\n  <pre>\r\n\t<b>\r\n </b>\r\n</pre>\r\n</div>\r\n"},
+      {"<div style=\"white-space: pre-wrap\">\n  <p>Line\n</p>\n</div>\n",
+       "<div style=\"white-space: pre-wrap\">\n  <p>Line\n</p>\n</div>\n"},
+  };
+  for (const auto& [source, expected] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(verified(source), expected);
+  }
+}
+
 // Changes the output plan before the stages that read it.
 class TamperingBridge : public VerificationBridge {
  public:

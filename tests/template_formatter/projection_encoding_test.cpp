@@ -221,6 +221,19 @@ const std::vector<Case>& cases() {
          return with_node(div(std::move(attrs), body_of({}, {structural()})));
        },
        false},
+      {"another quote character",
+       [] {
+         std::vector<AttrProjection> attrs;
+         attrs.push_back(attr("a", ValueProjection{ExactValue{"x"}}));
+         attrs.back().quote_char = '\'';
+         return with_node(div(std::move(attrs), body_of({}, {structural()})));
+       },
+       [] {
+         std::vector<AttrProjection> attrs;
+         attrs.push_back(attr("a", ValueProjection{ExactValue{"x"}}));
+         return with_node(div(std::move(attrs), body_of({}, {structural()})));
+       },
+       false},
       {"attribute kinds",
        [] {
          std::vector<AttrProjection> attrs;

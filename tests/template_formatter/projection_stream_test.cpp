@@ -117,6 +117,23 @@ TEST(ProjectionStream, SameBytesAndSameErrorsAsTheWholeProjection) {
   }
 }
 
+// The quote character of an attribute is part of the contract: a pass that
+// changed one would change what the attribute's value may hold.
+TEST(ProjectionStream, AnotherQuoteCharacterIsAnotherProjection) {
+  for (const auto& [a, b] : {std::pair{"<p title=\"x\"></p>", "<p title='x'></p>"},
+                             std::pair{"<c-card c-x='<>y</>'/>", "<c-card c-x=\"<>y</>\"/>"},
+                             std::pair{"<p c-if=\"a\"></p>", "<p c-if=a></p>"}}) {
+    SCOPED_TRACE(a);
+    const Template tree = parsed(a), other = parsed(b);
+    auto encoded = encode_document(a, tree);
+    ASSERT_TRUE(encoded.ok());
+    auto same = document_encodes_as(b, other, encoded.value());
+    ASSERT_TRUE(same.ok());
+    EXPECT_FALSE(same.value());
+    EXPECT_TRUE(document_encodes_as(a, tree, encoded.value()).value());
+  }
+}
+
 // A tree whose elements stand out of the order of their places (no parser
 // makes one): the items are put in order of place, at every level, and a
 // body held apart for it still streams to the same bytes.

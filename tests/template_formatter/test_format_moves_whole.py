@@ -17,7 +17,7 @@ import sys
 
 import pytest
 
-from velto_core.template_formatter import format_template
+from velto_core.template_formatter import format_template, prepare_embedded_format
 from velto_core.template_parser import parse_template
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
@@ -191,6 +191,18 @@ STYLES = [
     ('style="color: red; WHITE-SPACE :Pre-Wrap ; margin: 0"', True),
     ('STYLE="white-space:pre-line"', True),
     ("style='white-space: break-spaces !important'", True),
+    # Read as a browser reads it: references decoded, comments dropped, the
+    # longhand and the shorthand's forms, the last declaration counting.
+    ('style="white-space:&#32;pre"', True),
+    ('style="white-space&#58; pre"', True),
+    ('style="white-space:pre/**/"', True),
+    ('style="WHITE-SPACE: /* x */ pre-wrap"', True),
+    ('style="white-space-collapse: preserve"', True),
+    ('style="white-space-collapse: preserve-breaks"', True),
+    ('style="white-space-collapse: break-spaces"', True),
+    ('style="white-space: preserve nowrap"', True),
+    ('style="white-space: pre; white-space: normal"', False),
+    ('style="white-space-collapse: collapse"', False),
     ('style="white-space: nowrap"', False),
     ('style="white-space: prewrap"', False),
     ('style="x-white-space: pre"', False),
@@ -245,6 +257,43 @@ def test_end_tag_indentation(text, expected):
     out = format_template(text)
     assert out == expected
     assert format_template(out) == out
+
+
+# A body kept as written keeps every byte, the elements it holds included:
+# no layout rule reaches in, not even the end tag's column. Around it the
+# template is laid out as ever. (text, the same formatted; unchanged when None)
+KEPT_BODIES_HOLDING_ELEMENTS = [
+    ("<pre>\n  <code>x = 1\n</code></pre>\n", None),
+    ("<div>\n<pre>\n  <code>x = 1\n</code>\n</pre>\n</div>\n", "<div>\n  <pre>\n  <code>x = 1\n</code>\n</pre>\n</div>\n"),
+    ("<section>\n<div>\n<pre>\n    <code>\n  <b>x</b>\n      </code>\n</pre>\n</div>\n</section>\n",
+     "<section>\n  <div>\n    <pre>\n    <code>\n  <b>x</b>\n      </code>\n</pre>\n  </div>\n</section>\n"),
+    ("<div>\n<pre>\n  <div>\n    <p>{{ a+b }}</p>\n </div>\n</pre>\n</div>",
+     "<div>\n  <pre>\n  <div>\n    <p>{{ a+b }}</p>\n </div>\n</pre>\n</div>"),
+    ("<pre>\n\t<code>x\n </code></pre>", None),
+    ("<div>\n\t<pre>\n\t\t<code>\n\t\tx\n\t</code>\n\t</pre>\n</div>\n",
+     "<div>\n  <pre>\n\t\t<code>\n\t\tx\n\t</code>\n\t</pre>\n</div>\n"),
+    ("<pre>\r<ul><p></p>\r </ul></pre>", None),
+    ("<div>\r<pre>\r  <ul>\r<li>a</li>\r</ul>\r</pre>\r</div>\r", "<div>\r  <pre>\r  <ul>\r<li>a</li>\r</ul>\r</pre>\r</div>\r"),
+    ("<div>\r\n<pre>\r\n  <code>x = 1\r\n</code>\r\n</pre>\r\n</div>\r\n",
+     "<div>\r\n  <pre>\r\n  <code>x = 1\r\n</code>\r\n</pre>\r\n</div>\r\n"),
+    ('<div style="white-space: pre-wrap">\n  <p>Line\n</p>\n</div>\n', None),
+    ('<dl style="white-space:break-spaces">\n <c-ws>\n</c-ws></dl>', None),
+    ('<section>\n<p>\n<span style="white-space: pre"><b>\n  a\n    </b></span>\n</p>\n</section>\n',
+     '<section>\n  <p>\n  <span style="white-space: pre"><b>\n  a\n    </b></span>\n  </p>\n</section>\n'),
+    ('<pre>\n  <c-card>\n    <p>x</p>\n</c-card>\n  <c-card c-head="<>\n<p>a</p>\n</>">\n</c-card></pre>', None),
+    ("<ul>\n<li>\n<textarea>\n  <b>\n</b></textarea>\n</li>\n</ul>",
+     "<ul>\n  <li>\n  <textarea>\n  <b>\n</b></textarea>\n  </li>\n</ul>"),
+    ("<main>\n<c-raw>\n  <p>\n  {{ x }}\n    </p>\n</c-raw>\n</main>\n", None),
+]
+
+
+@pytest.mark.parametrize("text, expected", KEPT_BODIES_HOLDING_ELEMENTS)
+def test_a_kept_body_holding_elements_formats_byte_for_byte(text, expected):
+    expected = text if expected is None else expected
+    out = format_template(text)
+    assert out == expected
+    assert format_template(out) == out
+    assert prepare_embedded_format(text).formatted_source == expected
 
 
 # -- rendering before and after ------------------------------------------

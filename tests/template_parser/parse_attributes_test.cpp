@@ -116,6 +116,17 @@ TEST(ParseAttributes, RefusalsAndTheirLocations) {
        "Cannot define variable '\uff41' more than once in a '<c-for>' clause. Use a distinct name for each loop "
        "target.",
        37, 40},
+      // A `c-for` attribute's clause, with and without a filter: one that is
+      // no expression (the filter) gives the clause's error too.
+      {"<p c-for=\"v, v in xs\"></p>",
+       "Cannot define variable 'v' more than once in a '<c-for>' clause. Use a distinct name for each loop target.", 13,
+       14},
+      {"<p c-for=\"v, v in xs if v\"></p>",
+       "Cannot define variable 'v' more than once in a '<c-for>' clause. Use a distinct name for each loop target.", 13,
+       14},
+      {"<li c-for=\"k, v in a for v in k if v\"></li>",
+       "Cannot define variable 'v' more than once in a '<c-for>' clause. Use a distinct name for each loop target.", 25,
+       26},
       {"<c-if cond=\"x\" c-bind=\"y\"></c-if>",
        "'c-bind' is not supported directly on '<c-if>'. Put the spread on an element or component inside it, or write "
        "control flow on the spread host (for example, '<div c-if=\"...\" c-bind=\"...\">').",

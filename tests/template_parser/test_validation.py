@@ -401,6 +401,9 @@ def test_client_directives_and_meta_attributes(source, rules, expected, at):
 LOGICAL = ("Attributes '{}' and '{}' provide the same logical attribute '{}'. Choose one explicit spelling; use "
            "'c-bind' for values supplied dynamically.")
 
+TWICE_IN_LOOP = ("Cannot define variable '{}' more than once in a '<c-for>' clause. Use a distinct name for each "
+                 "loop target.")
+
 DUPLICATE = "Duplicate attribute '{}' found. Each attribute name can only appear once (except 'c-bind')."
 
 ATTRIBUTE_CASES = [
@@ -449,6 +452,10 @@ ATTRIBUTE_CASES = [
     ('<c-card><c-fill c-name="<>x</>"></c-fill></c-card>',
      "'c-name' on '<c-fill>' must be an expression; template values are not allowed.", 'c-name="<>x</>"'),
     ('<div c-name="<>x</>"></div>', OK, None),
+    # A loop clause that binds a name twice says so, with a filter too.
+    ('<p c-for="v, v in xs"></p>', TWICE_IN_LOOP.format("v"), "v"),
+    ('<p c-for="v, v in xs if v"></p>', TWICE_IN_LOOP.format("v"), "v"),
+    ('<p c-for="v, w in xs if v"></p>', OK, None),
 ]
 
 

@@ -528,13 +528,19 @@ PythonFormatResult format_python_expression(std::string_view text, std::uint32_t
     // A comment after the expression's own parentheses, which the wrapper's
     // pair would take inside it: laid out again keeping the inner pair, so
     // that the comment keeps its neighbours.
+    // A comment between two closing brackets of the expression's own keeps
+    // them both: laid out again in the pairs down to the one it follows.
     options.keep_commented_pairs = true;
-    pyformat::FormatOutcome kept = pyformat::format_module(*module, options);
-    if (kept.ok) {
+    for (const bool nest : {false, true}) {
+      options.nest_commented_pairs = nest;
+      pyformat::FormatOutcome kept = pyformat::format_module(*module, options);
+      if (!kept.ok) continue;
       same.low = std::max(same.low, kept.same.low);
       same.high = std::min(same.high, kept.same.high);
-      if (PythonFormatResult again = verified_result(text, newline, kept.text, input.parsed); again.ok)
+      if (PythonFormatResult again = verified_result(text, newline, kept.text, input.parsed); again.ok) {
         r = std::move(again);
+        break;
+      }
     }
   }
   if (width > UINT32_MAX - kPythonOffset) {

@@ -80,13 +80,14 @@ std::vector<Comment> clause_comments(const Token& clause, const ParserContext& c
 // A `c-for` value that is no plain expression may still be a loop clause
 // ("x in xs if x.ok"), as `<c-for each>` accepts; the tag's special
 // attributes parse it again for its loop targets. A clause that parses but
-// breaks a sandbox rule answers with the clause's own refusal: the
-// expression's error would only tell how the text fails as an expression.
+// breaks a sandbox rule or binds a name twice answers with the clause's own
+// refusal: the expression's error would only tell how the text fails as an
+// expression.
 std::optional<Status> build_loop_clause_value(const ParserContext& ctx, HtmlAttr& attr) {
   const Token& inner = *attr.inner_value;
   auto attempt = try_each_attribute(inner, ctx);
   if (!attempt.clause.ok()) {
-    if (attempt.refused_by_sandbox) return Status(std::move(attempt.clause.error()));
+    if (attempt.breaks_clause_rule) return Status(std::move(attempt.clause.error()));
     return std::nullopt;
   }
   attr.kind = HtmlAttrKind::Expression;

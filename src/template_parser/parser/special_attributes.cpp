@@ -250,7 +250,8 @@ LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& c
     if (repeated)
       return {at_token(ctx.src(), t,
                        "Cannot define variable '" + std::string(written_text(ctx.src(), t)) +
-                           "' more than once in a '<c-for>' clause. Use a distinct name for each loop target.")};
+                           "' more than once in a '<c-for>' clause. Use a distinct name for each loop target."),
+              true};
     if (few) names.push_back(std::move(name));
   }
   return {std::move(out)};

@@ -21,11 +21,12 @@ struct LoopClause {
   std::vector<Token> reads;
 };
 Result<LoopClause> parse_each_attribute(const Token& clause, const ParserContext& ctx);
-// As above; `refused_by_sandbox` tells a clause that is valid Python but
-// breaks a rule of the expression sandbox from one that does not parse.
+// As above; `breaks_clause_rule` tells a clause that is valid Python but
+// breaks a rule of the expression sandbox, or binds one name twice, from
+// one that does not parse.
 struct LoopClauseAttempt {
   Result<LoopClause> clause;
-  bool refused_by_sandbox = false;
+  bool breaks_clause_rule = false;
 };
 LoopClauseAttempt try_each_attribute(const Token& clause, const ParserContext& ctx);
 

@@ -123,6 +123,30 @@ COMMENT_AFTER_OWN_BRACKETS = [
 ]
 
 
+# A comment after an inner bracket pair keeps its neighbours: between two
+# closing brackets of the expression's own it keeps them both, however deep
+# (pairs that hold no comment fold as ever); after the comma that follows a
+# sole argument in brackets, it keeps the comma.
+COMMENT_BETWEEN_CLOSING_BRACKETS = [
+    ("{{ f(\n  (x * 2),  # double\n) }}", "{{\n  f(\n    (x * 2),  # double\n  )\n}}"),
+    ("{{ f((x),) }}", "{{ f((x)) }}"),
+    ("{{ (\n  (x for x in y)  # c\n) }}", "{{\n  (\n    (x for x in y)  # c\n  )\n}}"),
+    ("{{ (\n  (a + b)  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
+    ("<p>{{ f(\n  (x * 2)  # double\n) }}</p>", "<p>{{\n  f(\n    (x * 2)  # double\n  )\n}}</p>"),
+    ("{{ (((a + b))  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
+    ("{{ ((\n  (a + b)  # c\n)  # d\n) }}", "{{\n  (\n    (\n      (a + b)  # c\n    )  # d\n  )\n}}"),
+    ("{{ (  # a\n  (a + b)  # c\n) }}", "{{\n  (  # a\n    (a + b)  # c\n  )\n}}"),
+    ("{{ (\n  (a + b)\n  # c\n) }}", "{{\n  (\n    (a + b)\n    # c\n  )\n}}"),
+    ("{{ (\n  (a\n  + b)  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
+    (
+        "<div>{{ (\n  (first_long_name_aaaaaaaaaaaaaaa + second_long_name_bbbbbbbbbbbbbbbbbbb + third_name_ccccccccc)"
+        "  # c\n) }}</div>",
+        "<div>{{\n  (\n    (\n      first_long_name_aaaaaaaaaaaaaaa\n      + second_long_name_bbbbbbbbbbbbbbbbbbb\n"
+        "      + third_name_ccccccccc\n    )  # c\n  )\n}}</div>",
+    ),
+]
+
+
 # An assignment expression keeps the brackets it was written in: without
 # them it is no expression on its own.
 ASSIGNMENT_EXPRESSION_BRACKETS = [
@@ -181,7 +205,7 @@ def test_formats_as_the_reference_style_and_to_itself(text, expected):
 @pytest.mark.parametrize(
     "text, expected",
     FSTRING_FIELD_OVER_LINES + COMMENT_AFTER_OPERATOR + TRAILING_COMMENT + COMMENT_AFTER_OWN_BRACKETS
-    + ASSIGNMENT_EXPRESSION_BRACKETS,
+    + ASSIGNMENT_EXPRESSION_BRACKETS + COMMENT_BETWEEN_CLOSING_BRACKETS,
 )
 def test_formats_to_expected_text_that_formats_to_itself(text, expected):
     out = format_template(text)
