@@ -5,8 +5,10 @@ error or a wrong text), and the same call gives the right text once memory
 is back (nothing made while memory ran out is kept). The failures are made
 on purpose through a hook that the module adds only for tests."""
 
+import importlib.util
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -14,10 +16,11 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(__file__)))
-import memory_limit  # noqa: E402
+import velto_core.i18n
 
-import velto_core.i18n  # noqa: E402
+_spec = importlib.util.spec_from_file_location("memory_limit", pathlib.Path(__file__).parents[1] / "memory_limit.py")
+memory_limit = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(memory_limit)
 
 SETUP = textwrap.dedent("""
     import json, os, sys
