@@ -26,7 +26,9 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppres
   --gtest_filter='CatalogCache*:CompileDocument*:CompileDriver*:CompilerState*:EndToEndCompile*:OutputCheckQueue*:LoadCompiledArtifact*'
 # The interpreter itself is not instrumented: preload the runtime.
 export LD_PRELOAD="$(gcc -print-file-name=libtsan.so)"
-PYTHONPATH="$build/python" "$py" -m pytest -q -p no:cacheprovider tests/template_formatter
-PYTHONPATH="$build/python" "$py" -m pytest -q -p no:cacheprovider tests/i18n/test_i18n_threads.py \
+# pytest captures only Python's streams: a report, written to the process's
+# stderr, would otherwise go down with the run it ends.
+PYTHONPATH="$build/python" "$py" -m pytest -q -p no:cacheprovider --capture=sys tests/template_formatter
+PYTHONPATH="$build/python" "$py" -m pytest -q -p no:cacheprovider --capture=sys tests/i18n/test_i18n_threads.py \
   tests/i18n/test_large_selects.py tests/i18n/test_link_units.py tests/i18n/test_hashing.py
 PYTHONPATH= "$py" scripts/format_sweep.py "$build/python" "${1:-300}" "${2:-7}"

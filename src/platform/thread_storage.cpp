@@ -15,7 +15,6 @@ namespace {
 // Through a volatile pointer, so that the compiler keeps an allocation that
 // is freed unused.
 void* (*volatile g_allocate)(std::size_t) = std::malloc;
-volatile int g_sink = 0;
 
 // One variable stands for all of ours: a library's storage is one block.
 thread_local volatile unsigned char t_own = 0;
@@ -88,9 +87,11 @@ bool ready_thread_storage() noexcept {
   std::free(own_room);
   std::free(runtime_room);
   if (!room) return false;
-  // The first uses: the runtime reads its exception state (kept: the call is
-  // pure, so an unused result would drop it), and one variable of ours.
-  g_sink = std::uncaught_exceptions();
+  // The first uses: the runtime reads its exception state (stored to a
+  // volatile, since the call is pure and an unused result would drop it; a
+  // local one, as threads storing to a shared one would race), and one
+  // variable of ours.
+  [[maybe_unused]] volatile int runtime_state = std::uncaught_exceptions();
   t_own = 1;
   // Failing to mark only means checking again next time.
   if (g_shape.marked) static_cast<void>(pthread_setspecific(g_shape.ready_key, reinterpret_cast<void*>(1)));

@@ -150,6 +150,8 @@ void RevisionHasher::stop() noexcept {
   head_->thread.wait();
 }
 
+bool RevisionHasher::head_stopped() const noexcept { return head_ && head_->stopped.load(std::memory_order_relaxed); }
+
 std::string RevisionHasher::finish(std::string_view compiler_version, const ArtifactViews& artifacts,
                                    const Manifest& manifest, const std::vector<SourceMapEntry>& source_maps,
                                    const std::vector<CompilerDiagnostic>& diagnostics,

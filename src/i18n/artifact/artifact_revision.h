@@ -67,6 +67,12 @@ class RevisionHasher {
                      const std::vector<SourceMapEntry>& source_maps, const std::vector<CompilerDiagnostic>& diagnostics,
                      const FormatRegistrySpec& formats, std::string_view formats_revision);
 
+  // For tests: whether start_head() put the head on a thread (the texts
+  // reached kThreadedFrom and a thread was to be had), and whether stop()
+  // has ended its reading since.
+  bool head_threaded() const noexcept { return head_ != nullptr; }
+  bool head_stopped() const noexcept;
+
   // Stops the hasher's head when it goes, unless released: declared after
   // what the head reads, it stops the head before that goes.
   class StopGuard {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "py/core/ref.h"
 #include "text/checked_cast.h"
 
 namespace velto::py {
@@ -85,16 +86,13 @@ bool for_each_in_sequence(PyObject* o, Hint&& hint, Each&& each) {
     if (!PyList_CheckExact(o) && !PyTuple_CheckExact(o)) room = std::min(room, kMaxSequenceHint);
     hint(room);
   }
-  PyObject* it = PyObject_GetIter(o);
+  // Held so that a C++ exception out of `each` (memory) lets them go too.
+  const Ref it = Ref::steal(PyObject_GetIter(o));
   if (!it) return false;
-  bool ok = true;
-  while (PyObject* item = PyIter_Next(it)) {
-    ok = each(item);
-    Py_DECREF(item);
-    if (!ok) break;
+  while (const Ref item = Ref::steal(PyIter_Next(it.get()))) {
+    if (!each(item.get())) return false;
   }
-  Py_DECREF(it);
-  return ok && !PyErr_Occurred();
+  return !PyErr_Occurred();
 }
 
 }  // namespace velto::py

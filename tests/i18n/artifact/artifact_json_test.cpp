@@ -163,6 +163,25 @@ TEST(CompiledArtifact, RevisionHeadReadsTextsAndEntriesInPlace) {
   }
 }
 
+// The head goes on a thread from kThreadedFrom bytes of artifact text, all
+// locales' together; below that finish() writes the whole input. The
+// revision is the same either way.
+TEST(CompiledArtifact, RevisionHeadIsThreadedFromItsThreshold) {
+  for (const std::size_t bytes : {RevisionHasher::kThreadedFrom - 1, RevisionHasher::kThreadedFrom}) {
+    CompileResult result = full_result();
+    result.artifacts.clear();
+    result.artifacts["de"] = std::string(bytes / 2, 'd');
+    result.artifacts["fr"] = std::string(bytes - bytes / 2, 'f');
+    RevisionHasher hasher;
+    hasher.start_head(result.compiler_version, result.artifacts, result.manifest);
+    EXPECT_EQ(hasher.head_threaded(), bytes >= RevisionHasher::kThreadedFrom) << bytes;
+    EXPECT_EQ(hasher.finish(result.compiler_version, artifact_views(result.artifacts), result.manifest,
+                            result.source_maps, result.diagnostics, result.formats, result.formats_revision),
+              artifact_revision(result))
+        << bytes;
+  }
+}
+
 // Stopped (its compile failed), the head reads nothing more: the result may
 // go at once, and so may the hasher without a revision.
 TEST(CompiledArtifact, StoppedRevisionHeadLetsItsResultGo) {
@@ -171,7 +190,10 @@ TEST(CompiledArtifact, StoppedRevisionHeadLetsItsResultGo) {
   {
     RevisionHasher::StopGuard stop(&hasher);
     hasher.start_head(result->compiler_version, result->artifacts, result->manifest);
+    EXPECT_TRUE(hasher.head_threaded());
+    EXPECT_FALSE(hasher.head_stopped());
   }
+  EXPECT_TRUE(hasher.head_stopped());
   result.reset();
 }
 

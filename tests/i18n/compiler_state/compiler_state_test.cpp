@@ -8,6 +8,7 @@
 
 #include "i18n/artifact/artifact_json.h"
 #include "i18n/artifact/artifact_revision.h"
+#include "i18n/compiler/compile_driver.h"
 #include "i18n/compiler/result_document.h"
 #include "i18n/runtime/artifact_loader.h"
 #include "i18n/runtime/catalog_document.h"
@@ -136,19 +137,29 @@ TEST(CompilerState, WithoutWorkerThreadsTheSameCatalog) {
   EXPECT_EQ(runtime::write_catalog_document(*without.value()), runtime::write_catalog_document(*with_threads.value()));
 }
 
-// A compile that fails after the revision's head began (the number profile
-// is checked once the texts are joined) stops the head before the result it
-// reads goes; the same compile without that message is large enough for a
-// head.
+// A compile that fails after the revision's head began on a thread (the
+// number profile is checked once the texts are joined) has stopped the head
+// by the time it returns, that is before its result went, and leaves the
+// state able to compile the project without that message.
 TEST(CompilerState, FailureAfterTheRevisionHeadBeganStopsIt) {
+  const std::string failing =
+      large_project(6000, "# @param {int} $n\\nwhen = { NUMBER($n, profile: \\\"nope\\\") }\\n");
+  {
+    CompileRequest request;
+    json::ReadError error;
+    ASSERT_TRUE(read_compile_request(failing, request, error)) << error.message;
+    CompilerCache cache;
+    RevisionHasher revision;
+    auto failed = compile_catalog_content(cache, std::move(request), &revision);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, "I18N_FORMAT_PROFILE_UNKNOWN");
+    EXPECT_TRUE(revision.head_threaded());
+    EXPECT_TRUE(revision.head_stopped());
+  }
   CompilerState state;
   auto good = compile_catalog_result(state, large_project(6000), wait_in_place);
   ASSERT_TRUE(good) << good.error().message;
-  std::size_t text_bytes = 0;
-  for (const auto& [locale, text] : good.value().artifacts) text_bytes += text.size();
-  ASSERT_GE(text_bytes, RevisionHasher::kThreadedFrom);
-  auto failed = compile_catalog_loaded(
-      state, large_project(6000, "# @param {int} $n\\nwhen = { NUMBER($n, profile: \\\"nope\\\") }\\n"), wait_in_place);
+  auto failed = compile_catalog_loaded(state, failing, wait_in_place);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "I18N_FORMAT_PROFILE_UNKNOWN");
   auto again = compile_catalog_loaded(state, large_project(6000), wait_in_place);
