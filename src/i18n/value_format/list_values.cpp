@@ -1,7 +1,5 @@
 #include "i18n/value_format/list_values.h"
 
-#include <unicode/listformatter.h>
-
 #include <memory>
 
 #include "i18n/number/format_errors.h"
@@ -36,11 +34,6 @@ const char* list_style(ListKind kind, ListLength length) {
   return "standard";
 }
 
-struct ListEntry {
-  std::unique_ptr<icu::ListFormatter> library;
-  std::unique_ptr<ListJoiner> joiner;  // null when the library joins every list
-};
-
 }  // namespace
 
 std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
@@ -48,8 +41,8 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
                                           ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  auto cache_lease = platform::shared_pool<FormatterCache<ListEntry>>().take();
-  FormatterCache<ListEntry>& cache = *cache_lease;
+  // Held by `out` from here on: its pieces may view the entry's patterns.
+  FormatterCache<ListEntry>& cache = *out.formatters.emplace(platform::shared_pool<FormatterCache<ListEntry>>().take());
   std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
   extra += json_name(profile.value()->length);
   const CacheKey key("list", locale_text, extra);
