@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/locale/locale_data.h"
 #include "text/ascii.h"
 
@@ -144,7 +145,9 @@ bool carries(const LanguageId& id, const std::string& part) {
 }
 
 const AliasIndex& alias_index() {
-  static const AliasIndex index = load_index();  // read-only once built
+  // Read-only once built; not kept when memory ran out while it was read
+  // (aliases would be missing for good): the next call reads it again.
+  static const AliasIndex index = icu_memory::use_library(load_index);
   return index;
 }
 

@@ -20,16 +20,6 @@ namespace {
 // longer list names no data of its own.
 constexpr std::size_t kMaxLibraryVariants = 8;
 
-// The library makes its shared cache of locale objects on first use and,
-// when it runs out of memory while making it, crashes freeing the half-made
-// cache. Made here, as this library loads, while memory is at hand.
-const bool g_library_cache_made = [] {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::PluralRules> rules(
-      icu::PluralRules::forLocale(icu::Locale::getRoot(), UPLURAL_TYPE_CARDINAL, status));
-  return U_SUCCESS(status);
-}();
-
 std::uint8_t clamp_group(int32_t size) {
   if (size <= 0) return 0;
   return size > 255 ? 255 : static_cast<std::uint8_t>(size);

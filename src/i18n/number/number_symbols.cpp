@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/icu_support.h"
 
 namespace velto::i18n::number {
@@ -86,7 +87,9 @@ std::string DecimalFormatData::format(const decimal::Decimal& value) const {
   return out;
 }
 
-DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
+namespace {
+
+DecimalFormatResult load_in_library(const locale::LocaleId& locale) {
   auto fail = [](UErrorCode status, DecimalDataFailure failure = DecimalDataFailure::data) {
     throw_if_out_of_memory(status);
     return DecimalFormatResult{std::nullopt, failure, u_errorName(status)};
@@ -148,6 +151,13 @@ DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
   r.minimum_grouping = minimum_grouping_digits(base);
   out.icu_locale = with_system.getName();
   return DecimalFormatResult{std::move(out), DecimalDataFailure::data, {}};
+}
+
+}  // namespace
+
+DecimalFormatResult load_decimal_format(const locale::LocaleId& locale) {
+  // A failure of the library that ran out of memory blames no data.
+  return icu_memory::use_library([&] { return load_in_library(locale); });
 }
 
 }  // namespace velto::i18n::number

@@ -4,6 +4,7 @@
 
 #include <unicode/plurrule.h>
 
+#include <optional>
 #include <string>
 
 #include "decimal/decimal.h"
@@ -11,6 +12,11 @@
 namespace velto::i18n::number {
 
 // "zero", "one", "two", "few", "many" or "other". The sign is ignored.
+// nullopt when the library fails; std::bad_alloc when it ran out of memory
+// meanwhile (whatever it answered).
+std::optional<std::string> select_plural_category(const icu::PluralRules& rules, const decimal::Decimal& value);
+
+// The same, with "other" when the library fails.
 std::string plural_category(const icu::PluralRules& rules, const decimal::Decimal& value);
 
 // A short decimal text with the same plural operands as the value: the

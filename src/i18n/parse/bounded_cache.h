@@ -2,11 +2,15 @@
 // A small shared cache for what the parse drivers learn from the locale
 // data (symbols, percent affixes, temporal layouts). Bounded: a flood of
 // distinct locale texts empties it instead of growing it. Values are
-// shared, immutable once stored.
+// shared, immutable once stored. A lookup after any of the locale library's
+// allocations failed empties it first: an entry may have been learned while
+// memory ran out (the use that learned it ends in MemoryError).
 
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "i18n/icu/icu_memory.h"
 
 namespace velto::i18n::parse {
 
@@ -18,6 +22,7 @@ class BoundedCache {
   template <class K>
   std::shared_ptr<Value> find(const K& key) {
     const std::lock_guard lock(mutex_);
+    if (epoch_.moved()) entries_.clear();
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : it->second;
   }
@@ -37,6 +42,7 @@ class BoundedCache {
   std::size_t max_entries_;
   std::mutex mutex_;
   std::map<Key, std::shared_ptr<Value>, std::less<>> entries_;
+  icu_memory::FailureEpoch epoch_;
 };
 
 }  // namespace velto::i18n::parse

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/number_format.h"
 #include "i18n/parse/bounded_cache.h"
@@ -76,9 +77,8 @@ I18nResult<TemporalParser> build_parser(TemporalKind kind, const locale::LocaleI
 
 // From the locale parse to the complete layout, in the order the errors
 // are reported.
-I18nResult<std::shared_ptr<LearnedInput>> learn_input(TemporalKind kind, ProfileLength length,
-                                                      std::string_view locale_text, std::string_view profile_name,
-                                                      Required required) {
+I18nResult<std::shared_ptr<LearnedInput>> learn(TemporalKind kind, ProfileLength length, std::string_view locale_text,
+                                                std::string_view profile_name, Required required) {
   CacheKey key{kind, length, std::string(locale_text)};
   if (auto hit = learned_cache().find(key)) {
     if (auto fault = check_required(hit->layout, required, profile_name)) return std::move(*fault);
@@ -116,6 +116,14 @@ I18nResult<std::shared_ptr<LearnedInput>> learn_input(TemporalKind kind, Profile
   return entry;
 }
 
+// As one use of the library: what was learned while memory ran out is not
+// returned.
+I18nResult<std::shared_ptr<LearnedInput>> learn_input(TemporalKind kind, ProfileLength length,
+                                                      std::string_view locale_text, std::string_view profile_name,
+                                                      Required required) {
+  return icu_memory::use_library([&] { return learn(kind, length, locale_text, profile_name, required); });
+}
+
 // Time results are never ambiguous: only incomplete stays apart.
 TimeParseResult time_result_from(const TemporalScanError& error) {
   const auto state = error.severity == ParseState::incomplete ? ParseState::incomplete : ParseState::invalid;
@@ -125,14 +133,17 @@ TimeParseResult time_result_from(const TemporalScanError& error) {
 DateParseResult checked_date(LearnedInput& learned, const TemporalFieldMap& fields,
                              const std::optional<DateInputProfile>& input) {
   const std::lock_guard lock(learned.calendar_use);
-  return check_date_fields(fields, input ? input->two_digit_year_start : std::nullopt, *learned.parser);
+  return icu_memory::use_library(
+      [&] { return check_date_fields(fields, input ? input->two_digit_year_start : std::nullopt, *learned.parser); });
 }
 
 DateTimeParseResult checked_datetime(LearnedInput& learned, const TemporalFieldMap& fields,
                                      const std::optional<DateTimeInputProfile>& input) {
   const std::lock_guard lock(learned.calendar_use);
-  return check_datetime_fields(fields, input ? input->two_digit_year_start : std::nullopt, *learned.parser,
-                               learned.layout.hour_cycle);
+  return icu_memory::use_library([&] {
+    return check_datetime_fields(fields, input ? input->two_digit_year_start : std::nullopt, *learned.parser,
+                                 learned.layout.hour_cycle);
+  });
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ enum class PluralKind : unsigned char { cardinal, ordinal };
 I18nResult<std::shared_ptr<const icu::PluralRules>> load_plural_rules(const locale::LocaleId& locale, PluralKind kind);
 
 // "zero", "one", "two", "few", "many" or "other" for the value with its
-// visible fraction digits (1.50 has two); nullopt when the library fails.
+// visible fraction digits (1.50 has two); nullopt when the library fails,
+// std::bad_alloc when it ran out of memory.
 std::optional<std::string> select_plural(const icu::PluralRules& rules, const decimal::Decimal& value);
 
 }  // namespace velto::i18n::runtime

@@ -83,6 +83,10 @@ icu::DateFormat::EStyle style_of(ProfileLength length) {
 std::unique_ptr<icu::SimpleDateFormat> style_format(icu::DateFormat* made, UErrorCode& status) {
   std::unique_ptr<icu::DateFormat> owned(made);
   if (U_FAILURE(status)) return nullptr;
+  if (owned == nullptr) {
+    status = U_MEMORY_ALLOCATION_ERROR;  // the library gives no formatter only then
+    return nullptr;
+  }
   if (dynamic_cast<icu::SimpleDateFormat*>(owned.get()) == nullptr) {
     status = U_UNSUPPORTED_ERROR;
     return nullptr;

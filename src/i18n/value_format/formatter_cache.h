@@ -5,7 +5,10 @@
 // same text as a fresh one; building one costs far more than using it. Each
 // cache is used by one caller at a time (taken from a platform::ObjectPool)
 // because formatters of the locale library are not safe for concurrent use.
-// A full cache is emptied at once, which bounds its memory.
+// A full cache is emptied at once, which bounds its memory. A lookup after
+// any of the locale library's allocations failed empties it first: an entry
+// may have been made, or changed inside the library, while memory ran out
+// (the use that made it ends in MemoryError).
 
 #include <cstddef>
 #include <cstring>
@@ -14,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "i18n/icu/icu_memory.h"
 
 namespace velto::i18n::value_format {
 
@@ -61,6 +66,7 @@ class FormatterCache {
   // Flattened: on the path of every call, and not inlined by itself where
   // the formatter's type is visible outside its file.
   [[gnu::flatten]] Formatter* find(const CacheKey& key) {
+    if (epoch_.moved()) entries_.clear();
     const auto it = entries_.find(key.view());
     return it == entries_.end() ? nullptr : it->second.get();
   }
@@ -78,6 +84,7 @@ class FormatterCache {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_map<std::string, std::unique_ptr<Formatter>, Hash, std::equal_to<>> entries_;
+  icu_memory::FailureEpoch epoch_;
 };
 
 }  // namespace velto::i18n::value_format

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
@@ -34,7 +35,9 @@ const char* list_style(ListKind kind, ListLength length) {
   return "standard";
 }
 
-}  // namespace
+// The methods themselves; each public one runs its own as one use of the
+// locale library (i18n/icu/icu_memory.h).
+namespace unguarded {
 
 std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
                                           std::string_view profile_name, std::span<const std::string_view> values,
@@ -79,6 +82,16 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
   if (U_FAILURE(status)) return number::wrap_format_data_error("list", profile_name, u_errorName(status));
   joined.toUTF8String(out.text);
   return std::nullopt;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
+                                          std::string_view profile_name, std::span<const std::string_view> values,
+                                          ListText& out) {
+  return icu_memory::use_library(
+      [&] { return unguarded::format_list_into(profiles, locale_text, profile_name, values, out); });
 }
 
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,

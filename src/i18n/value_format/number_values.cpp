@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/currency.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/number_format.h"
@@ -80,10 +81,18 @@ struct NumberEntry {
 
 // The fraction data of a currency code (three capital letters), remembered
 // between calls: the library opens its supplemental data on every lookup.
-// The data never changes, so a remembered entry is what a lookup gives.
+// The data never changes, so a remembered entry is what a lookup gives
+// (forgotten after an allocation of the library failed: it may have been
+// read then).
+struct CurrencyFractions {
+  std::unordered_map<std::uint32_t, number::CurrencyFraction> by_code;
+  icu_memory::FailureEpoch epoch;
+};
+
 number::CurrencyFraction remembered_currency_fraction(std::string_view code) {
-  auto lease = platform::shared_pool<std::unordered_map<std::uint32_t, number::CurrencyFraction>>().take();
-  auto& known = *lease;
+  auto lease = platform::shared_pool<CurrencyFractions>().take();
+  auto& known = lease->by_code;
+  if (lease->epoch.moved()) known.clear();
   const std::uint32_t key = (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16) |
                             (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8) |
                             static_cast<unsigned char>(code[2]);
@@ -110,7 +119,9 @@ std::string_view width_tag(UnitWidth width) {
   return "long-";
 }
 
-}  // namespace
+// The methods themselves; each public one runs its own as one use of the
+// locale library (i18n/icu/icu_memory.h).
+namespace unguarded {
 
 I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& profiles, std::string_view locale_text,
                                             std::string_view profile_name, std::string_view value_text) {
@@ -277,6 +288,45 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
   }
   const std::string& pattern = pattern_of(entry->patterns, entry->plurals.category(*entry->rules, value.value()));
   return number::fill_placeholder(pattern, entry->number.format(value.value()));
+}
+
+}  // namespace unguarded
+}  // namespace
+
+I18nResult<std::string> format_number_value(const ProfileMap<NumberProfile>& profiles, std::string_view locale_text,
+                                            std::string_view profile_name, std::string_view value_text) {
+  return icu_memory::use_library(
+      [&] { return unguarded::format_number_value(profiles, locale_text, profile_name, value_text); });
+}
+
+I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProfile>& profiles,
+                                                    std::string_view locale_text, std::string_view profile_name,
+                                                    std::string_view value_text) {
+  return icu_memory::use_library(
+      [&] { return unguarded::format_percent_with_profile(profiles, locale_text, profile_name, value_text); });
+}
+
+I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfile>& profiles,
+                                                     std::string_view locale_text, std::string_view profile_name,
+                                                     std::string_view value_text, std::string_view currency) {
+  return icu_memory::use_library([&] {
+    return unguarded::format_currency_with_profile(profiles, locale_text, profile_name, value_text, currency);
+  });
+}
+
+I18nResult<std::string> format_relative_time_with_profile(const ProfileMap<RelativeTimeProfile>& profiles,
+                                                          std::string_view locale_text, std::string_view profile_name,
+                                                          std::string_view value_text, std::string_view unit) {
+  return icu_memory::use_library([&] {
+    return unguarded::format_relative_time_with_profile(profiles, locale_text, profile_name, value_text, unit);
+  });
+}
+
+I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& profiles, std::string_view locale_text,
+                                                 std::string_view profile_name, std::string_view value_text,
+                                                 std::string_view unit) {
+  return icu_memory::use_library(
+      [&] { return unguarded::format_unit_with_profile(profiles, locale_text, profile_name, value_text, unit); });
 }
 
 }  // namespace velto::i18n::value_format

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/profile_lookup.h"
 #include "i18n/temporal/temporal_formatter.h"
@@ -88,9 +89,9 @@ std::string_view zone_tag(temporal::ZoneNameForm form) {
 // of this locale text is kept), the method's own checks, then the formatter
 // (kept between calls) and its text.
 template <class Profile, class Check, class Write>
-I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std::string_view kind_word,
-                                        temporal::TemporalKind kind, std::string_view locale_text,
-                                        std::string_view profile_name, Check check, Write write) {
+I18nResult<std::string> temporal_text(const ProfileMap<Profile>& profiles, std::string_view kind_word,
+                                      temporal::TemporalKind kind, std::string_view locale_text,
+                                      std::string_view profile_name, Check check, Write write) {
   auto cache_lease = platform::shared_pool<FormatterCache<TemporalEntry>>().take();
   FormatterCache<TemporalEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, kind_word, profile_name);
@@ -127,6 +128,14 @@ I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std
     entry = cache.insert(key, std::move(fresh));
   }
   return write(*entry, form);
+}
+
+template <class Profile, class Check, class Write>
+I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std::string_view kind_word,
+                                        temporal::TemporalKind kind, std::string_view locale_text,
+                                        std::string_view profile_name, Check check, Write write) {
+  return icu_memory::use_library(
+      [&] { return temporal_text(profiles, kind_word, kind, locale_text, profile_name, check, write); });
 }
 
 I18nError render_failure(std::string_view kind_word, std::string_view profile_name) {

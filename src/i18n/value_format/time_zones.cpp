@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/icu/icu_memory.h"
 #include "json/quoted_form.h"
 #include "platform/object_pool.h"
 #include "text/ascii.h"
@@ -55,7 +56,10 @@ ZoneIndex build_index() {
 }
 
 const ZoneIndex& zone_index() {
-  static const ZoneIndex index = build_index();
+  // Built once, as one use of the library: an index built while memory ran
+  // out would lack zones for good, so none is kept then (std::bad_alloc,
+  // and the next call builds it again).
+  static const ZoneIndex index = icu_memory::use_library(build_index);
   return index;
 }
 
@@ -70,10 +74,16 @@ bool is_fixed_offset_zone(std::string_view id) {
 
 // The library's zones by canonical id, kept between calls (building one
 // reads its rules from the data each time). The ids are those of our index,
-// so a map stays small.
-using LibraryZones = std::unordered_map<std::string, std::unique_ptr<icu::TimeZone>>;
+// so a map stays small. Emptied after an allocation of the library failed:
+// a zone made then may be the unknown zone.
+struct LibraryZones {
+  std::unordered_map<std::string, std::unique_ptr<icu::TimeZone>> by_id;
+  icu_memory::FailureEpoch epoch;
+};
 
-const icu::TimeZone* library_zone(LibraryZones& zones, std::string_view canonical_id, const icu::UnicodeString& id) {
+const icu::TimeZone* library_zone(LibraryZones& library, std::string_view canonical_id, const icu::UnicodeString& id) {
+  auto& zones = library.by_id;
+  if (library.epoch.moved()) zones.clear();
   std::string key(canonical_id);
   auto it = zones.find(key);
   if (it == zones.end()) {

@@ -7,6 +7,7 @@
 
 #include <unicode/utypes.h>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/locale/locale_data.h"
 
 namespace velto::i18n::value_format {
@@ -61,7 +62,9 @@ std::unordered_map<std::string, std::string> build_categories() {
 }
 
 const std::unordered_map<std::string, std::string>& unit_categories() {
-  static const auto categories = build_categories();
+  // Not kept when memory ran out while it was read (units would be missing
+  // for good): std::bad_alloc, and the next call reads it again.
+  static const auto categories = icu_memory::use_library(build_categories);
   return categories;
 }
 

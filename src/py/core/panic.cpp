@@ -11,6 +11,23 @@ namespace velto::py {
 
 namespace {
 OnceObject panic_type_cell;
+OnceObject memory_error_cell;
+}  // namespace
+
+bool prepare_memory_error() {
+  return memory_error_cell.get([] { return PyObject_CallNoArgs(PyExc_MemoryError); }) != nullptr;
+}
+
+void raise_memory_error() noexcept {
+  PyErr_NoMemory();
+  if (PyErr_Occurred()) return;
+  PyObject* kept = memory_error_cell.get([]() -> PyObject* { return nullptr; });
+  if (kept == nullptr) return;
+  // Raised afresh: no traceback or context of an earlier raise.
+  PyException_SetTraceback(kept, Py_None);
+  PyException_SetContext(kept, nullptr);
+  PyException_SetCause(kept, nullptr);
+  PyErr_SetObject(PyExc_MemoryError, kept);
 }
 
 PyObject* panic_exception_type() {
@@ -22,7 +39,7 @@ PyObject* panic_exception_type() {
 
 bool ready_this_thread() noexcept {
   if (platform::ready_thread_storage()) return true;
-  PyErr_NoMemory();
+  raise_memory_error();
   return false;
 }
 
@@ -31,7 +48,7 @@ void raise_from_current_exception() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    raise_memory_error();
     return;
   } catch (const std::length_error& e) {
     // A size past what our compact offsets or containers hold: input too

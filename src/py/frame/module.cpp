@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "py/core/exceptions.h"
@@ -71,11 +72,33 @@ bool add_classes(PyObject* submodule, const std::array<const char*, N>& names) {
   return true;
 }
 
+// Functions for tests only, present when VELTO_CORE_TEST_HOOKS is set at
+// import (and their library is built): attributes outside `__all__`.
+constexpr std::array<const char*, 1> kI18nTestHooks = {"_fail_icu_allocations"};
+PyMethodDef test_hook_defs[kI18nTestHooks.size()];
+
+bool add_test_hooks(PyObject* submodule) {
+  const char* wanted = std::getenv("VELTO_CORE_TEST_HOOKS");
+  if (wanted == nullptr || *wanted == '\0') return true;
+  Ref module_name = Ref::steal(PyUnicode_FromString("i18n"));
+  if (!module_name) return false;
+  for (std::size_t i = 0; i < kI18nTestHooks.size(); ++i) {
+    const FunctionBinding* binding = find_function(kI18nTestHooks[i]);
+    if (binding == nullptr || binding->fast == nullptr) continue;
+    test_hook_defs[i] = {binding->name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(binding->fast)),
+                         METH_FASTCALL | METH_KEYWORDS, binding->doc};
+    Ref function = Ref::steal(PyCMethod_New(&test_hook_defs[i], submodule, module_name.get(), nullptr));
+    if (!function || PyObject_SetAttrString(submodule, binding->name, function.get()) < 0) return false;
+  }
+  return true;
+}
+
 bool fill_submodule(PyObject* sub, std::string_view name) {
   if (!add_functions_of(sub, name.data())) return false;
   if (name == "i18n") {
     PyObject* error_type = create_i18n_compile_error_type();
-    return add_classes(sub, kI18nClasses) && error_type && add_to_module(sub, "I18nCompileError", error_type);
+    return add_classes(sub, kI18nClasses) && error_type && add_to_module(sub, "I18nCompileError", error_type) &&
+           add_test_hooks(sub);
   }
   if (name == "template_formatter") {
     PyObject* error_type = create_template_format_error_type();
@@ -109,7 +132,7 @@ PyObject* init_module() {
   }
   PyObject* module = module_cell.get([]() -> PyObject* {
     Ref m = Ref::steal(PyModule_Create2(&module_def, 1013));
-    if (!m || !module_body(m.get())) return nullptr;
+    if (!m || !prepare_memory_error() || !module_body(m.get())) return nullptr;
     return m.release();
   });
   Py_XINCREF(module);

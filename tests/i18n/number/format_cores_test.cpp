@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/currency.h"
 #include "i18n/number/number_symbols.h"
 #include "i18n/number/percent.h"
@@ -244,6 +247,29 @@ TEST(PluralOperands, FoldLongValuesWithoutChangingTheirCategory) {
   EXPECT_EQ(plural_category(*ru, dec("2" + std::string(1500, '0') + "1")), "one");
   EXPECT_EQ(plural_category(*ru, dec("2" + std::string(1500, '0') + "3")), "few");
   EXPECT_EQ(plural_category(*ru, dec("2" + std::string(1500, '0') + "11")), "many");
+}
+
+// Each of the library's allocations failing in turn: the selection ends in
+// std::bad_alloc or the category, and the next one gives the category
+// (nothing made or changed while memory ran out is kept).
+TEST(PluralCategory, RunningOutOfMemoryIsBadAllocAndKeepsNoWrongCategory) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::PluralRules> cy(icu::PluralRules::forLocale(icu::Locale("cy"), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  const decimal::Decimal value = dec("2.0000000000");
+  int failures = 0;
+  for (std::uint64_t n = 0; n < 1000; ++n) {
+    icu_memory::fail_allocations(n, 1);
+    try {
+      EXPECT_EQ(plural_category(*cy, value), "two") << n;
+    } catch (const std::bad_alloc&) {
+      ++failures;
+    }
+    const bool reached = icu_memory::fail_allocations(0, 0).count == 0;
+    EXPECT_EQ(plural_category(*cy, value), "two") << n;
+    if (!reached) break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "i18n/number/bidi_marks.h"
@@ -121,6 +122,13 @@ TEST(FormatErrors, BuildTheFixedMessages) {
   EXPECT_EQ(lookup_format_profile(registry.date, "date", "Short").error(),
             I18nError::make(I18nErrorCode::FormatProfileUnknown, "unknown date format profile \"Short\""));
   EXPECT_EQ(lookup_percent_profile(registry, "short").error().message, "unknown percent format profile \"short\"");
+}
+
+// The library running out of memory is not a fault of the profile's data.
+TEST(FormatErrors, TheLibraryOutOfMemoryIsBadAllocNotADataError) {
+  EXPECT_THROW(wrap_format_data_error("list", "and", "U_MEMORY_ALLOCATION_ERROR"), std::bad_alloc);
+  EXPECT_EQ(wrap_format_data_error("list", "and", "U_UNSUPPORTED_ERROR").message,
+            "could not construct list profile \"and\": U_UNSUPPORTED_ERROR");
 }
 
 TEST(StripBidiMarks, RemovesOnlyTheThreeMarks) {

@@ -1,0 +1,82 @@
+#pragma once
+// The locale library's allocations pass through ours, installed as this
+// library loads. The library does not always survive an allocation that
+// fails (it crashes using structures it did not finish, or reports another
+// status, or gives a wrong text), so it never sees one while a reserve of
+// address space is held: a failed allocation gives the reserve back and is
+// tried again. Every public use of the library first makes sure the reserve
+// is held (MemoryError when there is no room for it) and ends in MemoryError
+// when an allocation failed meanwhile, so that nothing made in that time is
+// returned or kept.
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace velto::i18n::icu_memory {
+
+// How many of the library's allocations have failed in this process.
+std::uint64_t failure_count() noexcept;
+
+// One use of the library from a public entry. Nested uses are fine.
+class LibraryUse {
+ public:
+  // Throws std::bad_alloc when the reserve is given back and there is no
+  // room to hold it again.
+  LibraryUse();
+  LibraryUse(const LibraryUse&) = delete;
+  LibraryUse& operator=(const LibraryUse&) = delete;
+
+  // Whether one of the library's allocations failed since the use began. A
+  // failure on another thread at the same time counts too: memory ran out
+  // either way.
+  bool failed() const noexcept { return failure_count() != start_; }
+  // Whatever the library answered, the answer of a use that ran out of
+  // memory is neither trusted nor kept.
+  void finish() const {
+    if (failed()) throw std::bad_alloc();
+  }
+
+ private:
+  std::uint64_t start_;
+};
+
+// `work()` as one use of the library.
+template <class Work>
+auto use_library(Work&& work) {
+  const LibraryUse use;
+  auto out = std::forward<Work>(work)();
+  use.finish();
+  return out;
+}
+
+// For caches of what the library made: true when an allocation failed since
+// the last time it was asked (or since it was made), and so the cache is to
+// be emptied: what it kept may have been made, or changed inside the
+// library, while memory ran out.
+class FailureEpoch {
+ public:
+  bool moved() noexcept {
+    const std::uint64_t now = failure_count();
+    if (now == seen_) return false;
+    seen_ = now;
+    return true;
+  }
+
+ private:
+  std::uint64_t seen_ = failure_count();
+};
+
+// Tests only: of the library's next allocations, let `skip` succeed, then
+// fail `count` of them (UINT64_MAX: every one after), each as an allocation
+// the system refuses; (0, 0) ends it. A failure gives the reserve back, and
+// none is made up until a use of the library holds it again. Returns what
+// was left of the previous request: allocations to let through, failures
+// to make.
+struct PendingFailures {
+  std::uint64_t skip = 0;
+  std::uint64_t count = 0;
+};
+PendingFailures fail_allocations(std::uint64_t skip, std::uint64_t count) noexcept;
+
+}  // namespace velto::i18n::icu_memory

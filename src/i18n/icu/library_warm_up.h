@@ -1,0 +1,10 @@
+#pragma once
+// Structures that the locale library makes once per process, on first use,
+// without checking that making them succeeded (a later use of a half-made
+// one crashes): made as this library loads, while memory is at hand.
+
+namespace velto::i18n::icu_memory {
+
+void warm_up_library() noexcept;
+
+}  // namespace velto::i18n::icu_memory

@@ -1,0 +1,43 @@
+// A test-only way to make the locale library's allocations fail, so that
+// every path that runs out of memory inside it can be run on purpose. The
+// module adds it (to `i18n`, outside `__all__`) only when the environment
+// variable VELTO_CORE_TEST_HOOKS is set at import.
+#include "i18n/icu/icu_memory.h"
+#include "py/core/args.h"
+#include "py/core/build.h"
+#include "py/core/convert.h"
+#include "py/core/panic.h"
+#include "py/core/registry.h"
+
+namespace velto::py {
+
+namespace {
+
+constexpr ParamList<2> kParams{{"skip", "count"}};
+
+PyObject* fail_icu_allocations(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded(
+      [&]() -> PyObject* {
+        PyObject* a[2];
+        if (!bind_fastcall(kParams.params("_fail_icu_allocations()", 2), args, nargs, kwnames, a)) return nullptr;
+        std::uint64_t skip = 0;
+        std::uint64_t count = 0;
+        if (!convert_arg("skip", [&] { return to_u64(a[0], skip); })) return nullptr;
+        if (!convert_arg("count", [&] { return to_u64(a[1], count); })) return nullptr;
+        const auto left = i18n::icu_memory::fail_allocations(skip, count);
+        return tuple_of(int_of(left.skip), int_of(left.count)).release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+}  // namespace
+
+VELTO_PY_REGISTER(register_function(
+    {"_fail_icu_allocations",
+     "_fail_icu_allocations(skip, count)\n--\n\n"
+     "Tests only: let the locale library's next `skip` allocations succeed, then fail `count` of them\n"
+     "(2**64 - 1: every one after); (0, 0) ends it. Returns what was left of the previous request:\n"
+     "(allocations to let through, failures to make).",
+     &fail_icu_allocations}));
+
+}  // namespace velto::py
