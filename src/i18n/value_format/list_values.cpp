@@ -8,7 +8,6 @@
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/list_patterns.h"
-#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 
@@ -44,8 +43,7 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
                                           ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  // Held by `out` from here on: its pieces may view the entry's patterns.
-  FormatterCache<ListEntry>& cache = *out.formatters.emplace(platform::shared_pool<FormatterCache<ListEntry>>().take());
+  FormatterCache<ListEntry>& cache = *out.formatters;
   std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
   extra += json_name(profile.value()->length);
   const CacheKey key("list", locale_text, extra);

@@ -26,12 +26,14 @@ struct ListEntry {
 
 // A joined list: the pieces it is made of (views into the items and the
 // kept patterns), or, where the library joined it, the whole text in
-// `text` and no pieces. It holds the formatters whose patterns the pieces
-// view: no other caller can drop them before it goes.
+// `text` and no pieces. It holds kept formatters for as long as it lives
+// (taken as it is made, which may throw std::bad_alloc): no other caller
+// can drop the patterns its pieces view.
 struct ListText {
   TextPieces pieces;
   std::string text;
-  std::optional<platform::ObjectPool<FormatterCache<ListEntry>>::Lease> formatters;
+  platform::ObjectPool<FormatterCache<ListEntry>>::Lease formatters =
+      platform::shared_pool<FormatterCache<ListEntry>>().take();
 };
 
 // Profile ("list"), locale, then the "and" or "or" patterns of the
