@@ -5,7 +5,7 @@
 # runs the formatter's C++ tests, its pytest suite and a sweep of generated
 # templates against it, and the compiler's threaded C++ and pytest tests
 # (catalog checks, output checks, background hashing, bundle loading, worker
-# threads). Any report fails the run: scripts/tsan.sh [TEMPLATES [SEED]]
+# threads, lists joined on many threads). Any report fails the run: scripts/tsan.sh [TEMPLATES [SEED]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
@@ -23,7 +23,7 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppres
 "$build/velto_platform_tests" --gtest_brief=1
 "$build/velto_crypto_tests" --gtest_brief=1
 "$build/velto_i18n_tests" --gtest_brief=1 \
-  --gtest_filter='CatalogCache*:CompileDocument*:CompileDriver*:CompilerState*:EndToEndCompile*:OutputCheckQueue*:LoadCompiledArtifact*'
+  --gtest_filter='CatalogCache*:CompileDocument*:CompileDriver*:CompilerState*:EndToEndCompile*:OutputCheckQueue*:LoadCompiledArtifact*:ListPiecesAcrossThreads*'
 # The interpreter itself is not instrumented: preload the runtime.
 export LD_PRELOAD="$(gcc -print-file-name=libtsan.so)"
 # pytest captures only Python's streams: a report, written to the process's

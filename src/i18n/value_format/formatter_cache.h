@@ -63,7 +63,9 @@ class FormatterCache {
  public:
   static constexpr std::size_t kCapacity = 64;
 
-  Formatter* find(const CacheKey& key) {
+  // Flattened: on the path of every call, and not inlined by itself where
+  // the formatter's type is visible outside its file.
+  [[gnu::flatten]] Formatter* find(const CacheKey& key) {
     if (epoch_.moved()) entries_.clear();
     const auto it = entries_.find(key.view());
     return it == entries_.end() ? nullptr : it->second.get();

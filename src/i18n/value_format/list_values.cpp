@@ -1,7 +1,5 @@
 #include "i18n/value_format/list_values.h"
 
-#include <unicode/listformatter.h>
-
 #include <memory>
 
 #include "i18n/icu/icu_memory.h"
@@ -10,7 +8,6 @@
 #include "i18n/temporal/temporal_formatter.h"
 #include "i18n/value_format/formatter_cache.h"
 #include "i18n/value_format/list_patterns.h"
-#include "platform/object_pool.h"
 
 namespace velto::i18n::value_format {
 
@@ -37,11 +34,6 @@ const char* list_style(ListKind kind, ListLength length) {
   return "standard";
 }
 
-struct ListEntry {
-  std::unique_ptr<icu::ListFormatter> library;
-  std::unique_ptr<ListJoiner> joiner;  // null when the library joins every list
-};
-
 // The methods themselves; each public one runs its own as one use of the
 // locale library (i18n/icu/icu_memory.h).
 namespace unguarded {
@@ -51,8 +43,7 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
                                           ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
-  auto cache_lease = platform::shared_pool<FormatterCache<ListEntry>>().take();
-  FormatterCache<ListEntry>& cache = *cache_lease;
+  FormatterCache<ListEntry>& cache = *out.formatters;
   std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
   extra += json_name(profile.value()->length);
   const CacheKey key("list", locale_text, extra);
