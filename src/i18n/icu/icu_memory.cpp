@@ -18,11 +18,8 @@ namespace {
 // block.
 constexpr std::size_t kReserveBytes = std::size_t{4} << 20;
 
-std::atomic<std::uint64_t> g_failures{0};
-
 std::mutex g_reserve_mutex;
 platform::AddressReserve g_reserve(kReserveBytes);
-std::atomic<bool> g_reserve_held{false};
 
 // Failures asked for by a test; `g_injecting` keeps the lock off every other
 // allocation.
@@ -32,7 +29,8 @@ std::uint64_t g_skip = 0;
 std::uint64_t g_fail = 0;
 
 bool injected_failure() noexcept {
-  if (!g_injecting.load(std::memory_order_relaxed) || !g_reserve_held.load(std::memory_order_relaxed)) return false;
+  if (!g_injecting.load(std::memory_order_relaxed) || !detail::g_reserve_held.load(std::memory_order_relaxed))
+    return false;
   const std::lock_guard<std::mutex> hold(g_injection_mutex);
   if (g_skip > 0) {
     --g_skip;
@@ -46,6 +44,13 @@ bool injected_failure() noexcept {
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+std::atomic<std::uint64_t> g_failures{0};
+std::atomic<bool> g_reserve_held{false};
+
 bool hold_reserve() noexcept {
   if (g_reserve_held.load(std::memory_order_acquire)) return true;
   const std::lock_guard<std::mutex> hold(g_reserve_mutex);
@@ -53,6 +58,14 @@ bool hold_reserve() noexcept {
   g_reserve_held.store(true, std::memory_order_release);
   return true;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::g_failures;
+using detail::g_reserve_held;
+using detail::hold_reserve;
 
 // Counts the failure and gives the reserve back for `retry`.
 template <class Retry>
@@ -95,12 +108,6 @@ const bool g_library_ready = [] {
 }();
 
 }  // namespace
-
-std::uint64_t failure_count() noexcept { return g_failures.load(std::memory_order_relaxed); }
-
-LibraryUse::LibraryUse() : start_(failure_count()) {
-  if (!hold_reserve()) throw std::bad_alloc();
-}
 
 PendingFailures fail_allocations(std::uint64_t skip, std::uint64_t count) noexcept {
   const std::lock_guard<std::mutex> hold(g_injection_mutex);

@@ -9,21 +9,31 @@
 // when an allocation failed meanwhile, so that nothing made in that time is
 // returned or kept.
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
 
 namespace velto::i18n::icu_memory {
 
+namespace detail {
+// Inline below: every formatting call reads them, so they cost a load each.
+extern std::atomic<std::uint64_t> g_failures;
+extern std::atomic<bool> g_reserve_held;
+bool hold_reserve() noexcept;
+}  // namespace detail
+
 // How many of the library's allocations have failed in this process.
-std::uint64_t failure_count() noexcept;
+inline std::uint64_t failure_count() noexcept { return detail::g_failures.load(std::memory_order_relaxed); }
 
 // One use of the library from a public entry. Nested uses are fine.
 class LibraryUse {
  public:
   // Throws std::bad_alloc when the reserve is given back and there is no
   // room to hold it again.
-  LibraryUse();
+  LibraryUse() : start_(failure_count()) {
+    if (!detail::g_reserve_held.load(std::memory_order_acquire) && !detail::hold_reserve()) throw std::bad_alloc();
+  }
   LibraryUse(const LibraryUse&) = delete;
   LibraryUse& operator=(const LibraryUse&) = delete;
 
