@@ -1,9 +1,11 @@
 #include "platform/large_stack.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <new>
@@ -43,9 +45,29 @@ bool learn_stack() noexcept {
   return true;
 }
 
-// Has the kernel write at `at`, below the frames in use: it grows the stack
-// to it, and where it cannot the write fails with EFAULT instead of a fault.
-bool grow_stack_to(std::uintptr_t at) noexcept {
+// Whether every page from `low` up to `high` is mapped (mapped pages below
+// the stack's end and contiguous with it are the stack: the kernel keeps a
+// gap below a stack that grows).
+bool mapped_throughout(std::uintptr_t low, std::uintptr_t high, std::uintptr_t page) noexcept {
+  unsigned char resident[256];
+  for (std::uintptr_t at = low; at < high; at += sizeof resident * page) {
+    const std::uintptr_t span = std::min<std::uintptr_t>(high - at, sizeof resident * page);
+    if (mincore(reinterpret_cast<void*>(at), span, resident) != 0) return false;
+  }
+  return true;
+}
+
+// Grows the main thread's stack down to `at`, below the frames in use, or
+// finds it there already. Where nothing is mapped at `at`, the kernel is
+// asked to write there: it grows the stack to it, and where it cannot the
+// write fails with EFAULT instead of a fault. A mapping there that is not
+// the stack's is no room.
+bool grow_stack_to(std::uintptr_t at, std::uintptr_t here) noexcept {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t low = at & ~(page - 1);
+  unsigned char resident = 0;
+  if (mincore(reinterpret_cast<void*>(low), page, &resident) == 0)
+    return mapped_throughout(low, here & ~(page - 1), page);
   auto* slot = reinterpret_cast<timespec*>(at & ~std::uintptr_t{15});
   return syscall(SYS_clock_gettime, CLOCK_MONOTONIC, slot) == 0;
 }
@@ -58,7 +80,7 @@ bool stack_has_room(std::size_t bytes) noexcept {
   if (here < t_stack_low || here - t_stack_low < kSpare || here - t_stack_low - kSpare < bytes) return false;
   const std::uintptr_t deepest = here - bytes;
   if (t_grows && deepest < t_reached) {
-    if (!grow_stack_to(deepest)) return false;
+    if (!grow_stack_to(deepest, here)) return false;
     t_reached = deepest;
   }
   return true;
