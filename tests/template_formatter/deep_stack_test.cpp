@@ -108,7 +108,10 @@ std::vector<DeepCase> deepest_inputs() {
 
 TEST(DeepStack, TheDeepestInputsStayWithinTheirReservation) {
   // Everything on the measured thread.
-  platform::refuse_worker_threads(true);
+  struct Refused {
+    Refused() { platform::refuse_worker_threads(true); }
+    ~Refused() { platform::refuse_worker_threads(false); }
+  } refused;
   for (const DeepCase& c : deepest_inputs()) {
     SCOPED_TRACE(c.name);
     const std::size_t reserved = tp::stack_for_depth(c.depth);
@@ -129,7 +132,6 @@ TEST(DeepStack, TheDeepestInputsStayWithinTheirReservation) {
     EXPECT_LE(compile, reserved);
     EXPECT_LE(format, reserved);
   }
-  platform::refuse_worker_threads(false);
 }
 
 }  // namespace
