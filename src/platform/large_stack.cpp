@@ -20,10 +20,11 @@ namespace {
 // below the last frame that counts.
 constexpr std::uintptr_t kSpare = std::uintptr_t{64} << 10;
 
-// Per thread, trivially destructible (nothing registered at exit): the low
-// end of the stack (0 until known), and for the main thread how far down its
+// Per thread, trivially destructible (nothing registered at exit): the ends
+// of the stack (0 until known), and for the main thread how far down its
 // stack is known to reach already.
 thread_local std::uintptr_t t_stack_low = 0;
+thread_local std::uintptr_t t_stack_high = 0;
 thread_local std::uintptr_t t_reached = 0;
 thread_local bool t_grows = false;
 
@@ -42,6 +43,7 @@ bool learn_stack() noexcept {
   t_grows = syscall(SYS_gettid) == getpid();
   t_reached = frame_here();
   t_stack_low = reinterpret_cast<std::uintptr_t>(low);
+  t_stack_high = t_stack_low + size;
   return true;
 }
 
@@ -77,7 +79,10 @@ bool grow_stack_to(std::uintptr_t at, std::uintptr_t here) noexcept {
 bool stack_has_room(std::size_t bytes) noexcept {
   if (t_stack_low == 0 && !learn_stack()) return false;
   const std::uintptr_t here = frame_here();
-  if (here < t_stack_low || here - t_stack_low < kSpare || here - t_stack_low - kSpare < bytes) return false;
+  // Frames outside the thread's stack (a coroutine's stack of its own) have
+  // no room that can be told.
+  if (here < t_stack_low || here > t_stack_high || here - t_stack_low < kSpare || here - t_stack_low - kSpare < bytes)
+    return false;
   const std::uintptr_t deepest = here - bytes;
   if (t_grows && deepest < t_reached) {
     if (!grow_stack_to(deepest, here)) return false;
