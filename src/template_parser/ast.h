@@ -33,10 +33,10 @@ inline constexpr std::size_t kMaxNodeDepth = 1000;
 // Stack that a compile or a format walk of a tree `depth` levels deep
 // needs (bodies; in a compile, control-flow wrappers too), expressions at
 // their limits inside it included. Measured with the deepest accepted input
-// in the release build and under AddressSanitizer, whose frames are larger
+// in the release build and under the sanitizers, whose frames are larger
 // (tests/template_formatter/deep_stack_test.cpp), with a margin; the walk
 // gets it through platform/large_stack.h.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr std::size_t kStackPerLevel = 32 << 10;
 inline constexpr std::size_t kStackBase = 4 << 20;
 #else

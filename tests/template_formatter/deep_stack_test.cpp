@@ -24,7 +24,7 @@ namespace tp = template_parser;
 
 // A parse runs on the calling thread, whatever its depth: at most this much
 // (as the README says; a sanitizer's frames are larger).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kParseStack = std::size_t{8} << 20;
 #else
 constexpr std::size_t kParseStack = std::size_t{512} << 10;
