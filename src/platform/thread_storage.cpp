@@ -20,7 +20,9 @@ namespace {
 // Through a volatile pointer, so that the compiler keeps an allocation that
 // is freed unused.
 void* (*volatile g_allocate)(std::size_t) = std::malloc;
-volatile int g_sink = 0;
+// Written by every thread that readies its storage: atomic, as they may do
+// so at once.
+std::atomic<int> g_sink{0};
 
 // One variable stands for all of ours: a library's storage is one block.
 thread_local volatile unsigned char t_own = 0;
@@ -175,7 +177,7 @@ bool ready_thread_storage() noexcept {
   room.release();
   // The first uses: the runtime reads its exception state (kept: the call is
   // pure, so an unused result would drop it), and one variable of ours.
-  g_sink = std::uncaught_exceptions();
+  g_sink.store(std::uncaught_exceptions(), std::memory_order_relaxed);
   t_own = 1;
   // Failing to mark only means checking again next time.
   if (g_shape.marked) static_cast<void>(pthread_setspecific(g_shape.ready_key, reinterpret_cast<void*>(1)));
