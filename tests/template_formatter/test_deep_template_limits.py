@@ -77,8 +77,11 @@ def test_deep_templates_compile_and_format_with_160_mb_left(levels, where):
 @memory_limit.on_linux
 @pytest.mark.parametrize("room", [0, 8, 40, 160])
 def test_a_thread_with_a_small_stack_gets_a_result_or_memory_error(room):
-    if room and "san.so" in memory_limit.os.environ.get("LD_PRELOAD", ""):
+    preloaded = memory_limit.os.environ.get("LD_PRELOAD", "")
+    if room and "san.so" in preloaded:
         pytest.skip("a sanitizer's shadow memory does not fit under an address-space limit")
+    if "libtsan" in preloaded:
+        pytest.skip("ThreadSanitizer's frames make a parse and the freeing of its tree (on the calling thread) outgrow 1 MiB")
     code, out, err = run_child(900, "thread", room, 1 << 20)
     expected = ("result",) if room == 0 else ("result", "MemoryError")
     assert code == 0 and out in expected, (code, out, err)
