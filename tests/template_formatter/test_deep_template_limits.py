@@ -81,7 +81,7 @@ def test_a_thread_with_a_small_stack_gets_a_result_or_memory_error(room):
     if room and "san.so" in preloaded:
         pytest.skip("a sanitizer's shadow memory does not fit under an address-space limit")
     if "libtsan" in preloaded:
-        pytest.skip("ThreadSanitizer's frames make a parse and the freeing of its tree (on the calling thread) outgrow 1 MiB")
+        pytest.skip("ThreadSanitizer's frames make a parse and the freeing of its tree outgrow 1 MiB")
     code, out, err = run_child(900, "thread", room, 1 << 20)
     expected = ("result",) if room == 0 else ("result", "MemoryError")
     assert code == 0 and out in expected, (code, out, err)
