@@ -1,7 +1,8 @@
-// Work that recurses once per level of a deep tree runs on a thread of its
-// own with a large stack, reserved up front, so that whatever the caller's
-// stack (Python threads may have small ones; sanitizers grow frames; under
-// an address-space limit a stack cannot grow) every accepted tree is walked.
+// Work that recurses once per level of a deep tree needs a stack of a size
+// known up front (measured for the deepest accepted input). It runs on the
+// calling thread where that thread's stack has the room, and otherwise on
+// one worker thread whose stack has it; whatever the work calls from there
+// finds the room in place, so one call starts at most one such thread.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,16 @@
 
 namespace velto::platform {
 
-// Runs `fn` to completion on a thread with a stack of `bytes` (reserved, not
-// committed) and rethrows what it throws. Throws std::bad_alloc when no such
-// thread can be made: running it on the caller's stack could overflow it.
-void run_on_large_stack(const std::function<void()>& fn, std::size_t bytes = std::size_t{512} << 20);
+// Whether the calling thread's stack has `bytes` left below the caller's
+// frame, and can use them without a fault: the main thread's stack, which
+// the kernel grows on use, is grown to that depth here first (where an
+// address-space limit leaves no room for that, the answer is false).
+bool stack_has_room(std::size_t bytes) noexcept;
+
+// Runs `fn` to completion with `bytes` of stack: here when there is the
+// room, else on a worker thread with a stack of that size, rethrowing what
+// it throws. Throws std::bad_alloc when neither is to be had: running it
+// without the room could overflow the stack.
+void run_with_stack(std::size_t bytes, const std::function<void()>& fn);
 
 }  // namespace velto::platform

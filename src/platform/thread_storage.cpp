@@ -4,9 +4,14 @@
 #include <link.h>
 #include <pthread.h>
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+
+#include "platform/thread_heap.h"
 
 namespace velto::platform {
 
@@ -15,6 +20,9 @@ namespace {
 // Through a volatile pointer, so that the compiler keeps an allocation that
 // is freed unused.
 void* (*volatile g_allocate)(std::size_t) = std::malloc;
+// Written by every thread that readies its storage: atomic, as they may do
+// so at once.
+std::atomic<int> g_sink{0};
 
 // One variable stands for all of ours: a library's storage is one block.
 thread_local volatile unsigned char t_own = 0;
@@ -74,24 +82,102 @@ StorageShape shape_of_storage() noexcept {
 
 const StorageShape g_shape = shape_of_storage();
 
+// One block of each of the storage's sizes (null for a size of 0).
+struct Room {
+  void* runtime = nullptr;
+  void* own = nullptr;
+
+  static Room allocate() noexcept {
+    Room r;
+    if (g_shape.runtime_bytes != 0) r.runtime = g_allocate(g_shape.runtime_bytes);
+    if (g_shape.own_bytes != 0) r.own = g_allocate(g_shape.own_bytes);
+    return r;
+  }
+  bool complete() const noexcept {
+    return (runtime != nullptr || g_shape.runtime_bytes == 0) && (own != nullptr || g_shape.own_bytes == 0);
+  }
+  bool mapped() const noexcept { return block_is_mapped(runtime) || block_is_mapped(own); }
+  // Both are taken before either is freed, so that each waits in the
+  // thread's cache for its own first use.
+  void release() noexcept {
+    std::free(own);
+    std::free(runtime);
+    *this = Room{};
+  }
+};
+
+// Rooms taken from a heap, for threads that have none (thread_heap.h): their
+// own blocks are mapped one by one and go back to the system when freed, so
+// the check would hold no room. A block from a heap that such a thread frees
+// waits in its cache of small blocks as any other (the cache is the
+// thread's, whatever heap the block came from). Topped up by threads that
+// have a heap.
+class SpareRooms {
+ public:
+  bool low() const noexcept { return count_.load(std::memory_order_relaxed) < kKept; }
+  void top_up() noexcept {
+    std::lock_guard lock(mutex_);
+    while (count_.load(std::memory_order_relaxed) < kKept) {
+      Room r = Room::allocate();
+      if (!r.complete() || r.mapped()) {
+        r.release();
+        return;
+      }
+      kept_[count_.load(std::memory_order_relaxed)] = r;
+      count_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  bool take(Room& r) noexcept {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = count_.load(std::memory_order_relaxed);
+    if (n == 0) return false;
+    r = kept_[n - 1];
+    count_.store(n - 1, std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::array<Room, kKept> kept_{};
+  std::atomic<std::size_t> count_{0};
+};
+
+SpareRooms g_spares;
+
+// Filled as the library loads, on the thread that loads it.
+const bool g_spares_filled = (g_spares.top_up(), true);
+
 }  // namespace
 
 bool ready_thread_storage() noexcept {
-  if (g_shape.marked && pthread_getspecific(g_shape.ready_key) != nullptr) return true;
-  // Both blocks are taken before either is freed, so that each waits in the
-  // cache for its own first use.
-  void* runtime_room = g_shape.runtime_bytes != 0 ? g_allocate(g_shape.runtime_bytes) : nullptr;
-  void* own_room = g_shape.own_bytes != 0 ? g_allocate(g_shape.own_bytes) : nullptr;
-  const bool room =
-      (runtime_room != nullptr || g_shape.runtime_bytes == 0) && (own_room != nullptr || g_shape.own_bytes == 0);
-  std::free(own_room);
-  std::free(runtime_room);
-  if (!room) return false;
-  // The first uses: the runtime reads its exception state (stored to a
-  // volatile, since the call is pure and an unused result would drop it; a
-  // local one, as threads storing to a shared one would race), and one
-  // variable of ours.
-  [[maybe_unused]] volatile int runtime_state = std::uncaught_exceptions();
+  if (g_shape.marked && pthread_getspecific(g_shape.ready_key) != nullptr) {
+    if (g_spares.low()) g_spares.top_up();
+    return true;
+  }
+  Room room = Room::allocate();
+  if (!room.complete()) {
+    room.release();
+    return false;
+  }
+  if (room.mapped()) {
+    // No heap on this thread: rooms from one instead, freed into its cache,
+    // and taken again to see that the cache holds them.
+    room.release();
+    if (!g_spares.take(room)) return false;
+    room.release();
+    room = Room::allocate();
+    if (!room.complete() || room.mapped()) {
+      room.release();
+      return false;
+    }
+  } else if (g_spares.low()) {
+    g_spares.top_up();
+  }
+  room.release();
+  // The first uses: the runtime reads its exception state (kept: the call is
+  // pure, so an unused result would drop it), and one variable of ours.
+  g_sink.store(std::uncaught_exceptions(), std::memory_order_relaxed);
   t_own = 1;
   // Failing to mark only means checking again next time.
   if (g_shape.marked) static_cast<void>(pthread_setspecific(g_shape.ready_key, reinterpret_cast<void*>(1)));

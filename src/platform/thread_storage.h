@@ -15,7 +15,9 @@ namespace velto::platform {
 // The room is checked by allocating a block of the storage's size and
 // freeing it just before the first use: the freed block waits in the
 // thread's own cache of small blocks, so the first use takes it and no
-// other thread can take it first.
+// other thread can take it first. A thread without a heap of its own
+// (thread_heap.h) frees blocks kept for it from a heap instead, as its own
+// would go back to the system; false when none are left.
 bool ready_thread_storage() noexcept;
 
 }  // namespace velto::platform

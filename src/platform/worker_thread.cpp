@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/thread_heap.h"
 #include "platform/thread_storage.h"
 
 namespace velto::platform {
@@ -29,9 +30,11 @@ struct WorkerThread::Start {
 
   static void* run(void* arg) {
     auto* s = static_cast<Start*>(arg);
-    // The storage is made while the starting thread waits; without it the
-    // work is not run here, and the starting thread does it.
-    const bool ready = ready_thread_storage();
+    // The heap is checked and the storage made while the starting thread
+    // waits; without either the work is not run here, and the starting
+    // thread does it. The heap first: without one the storage's check holds
+    // no room for it.
+    const bool ready = thread_has_heap() && ready_thread_storage();
     {
       std::lock_guard lock(s->mutex);
       s->state = ready ? State::ready : State::failed;

@@ -1,5 +1,8 @@
-// Threads for side work that may run out of memory: a worker's per-thread
-// storage is made ready (thread_storage.h) before its work begins, so an
+// Threads for side work that may run out of memory: a worker runs its work
+// only where it has a heap of its own (thread_heap.h; without one every
+// allocation is a system call, and under an address-space limit the work
+// would take many times as long and fail the sooner), and its per-thread
+// storage is made ready (thread_storage.h) before the work begins, so an
 // allocation failure in the work is an ordinary std::bad_alloc, never the end
 // of the process.
 #pragma once
@@ -22,8 +25,9 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Runs `work` on a new thread (with a stack of `stack_bytes`, 0 for the
-  // system's default). False, with nothing run, when no thread or no memory
-  // for its storage is to be had: the caller does the work itself.
+  // system's default). False, with nothing run, when no thread, no heap for
+  // it or no memory for its storage is to be had: the caller does the work
+  // itself.
   bool start(std::function<void()> work, std::size_t stack_bytes = 0);
   bool started() const noexcept { return start_ != nullptr; }
   // Waits for the work to end and rethrows what it threw.

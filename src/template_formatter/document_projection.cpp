@@ -650,9 +650,8 @@ std::optional<ProjectionError> walk_projection(std::string_view text, const temp
   std::optional<ProjectionError> out;
   const auto walk = [&] { out = ProjectionWalk(memo, sink).document(text, tree, where); };
   // The walk keeps its own stack, but classifying a body recurses once per
-  // level of control tags nested in it: deep trees get a large stack.
-  if (template_parser::body_depth(tree) < template_parser::kLargeStackDepth) walk();
-  else platform::run_on_large_stack(walk);
+  // level of control tags nested in it: it gets the stack a tree that deep needs.
+  platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(tree)), walk);
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "crypto/sha256.h"
 #include "platform/free_pages.h"
+#include "platform/large_stack.h"
 #include "platform/worker_thread.h"
 #include "template_formatter/document_projection.h"
 #include "template_formatter/format_passes.h"
@@ -300,8 +301,14 @@ class Verification {
         &Verification::verbatim_bodies, &Verification::second_pass,
     };
     if (auto st = set_up()) return std::move(*st);
-    for (const Stage stage : kStages)
-      if (auto st = (this->*stage)()) return std::move(*st);
+    // The stages get the stack the tree's depth needs once, here or on one
+    // thread; the walks in them then find it in place.
+    FormatStatus failed;
+    platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(source_tree_.value())), [&] {
+      for (const Stage stage : kStages)
+        if ((failed = (this->*stage)())) return;
+    });
+    if (failed) return std::move(*failed);
     return std::move(formatted_);
   }
 

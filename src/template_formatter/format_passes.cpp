@@ -170,12 +170,8 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;
-  if (template_parser::body_depth(parsed) < template_parser::kLargeStackDepth) {
-    walked = walk_document(text, parsed, run);
-  } else {
-    run.on_large_stack = true;
-    platform::run_on_large_stack([&] { walked = walk_document(text, parsed, run); });
-  }
+  platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(parsed)),
+                           [&] { walked = walk_document(text, parsed, run); });
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
   if (memo) {

@@ -957,7 +957,8 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
                  template_parser::body_depth(nested));
 }
 
-// Deep input moves the rest of the walk to a thread with a large stack, once.
+// The walk of the document got the stack its depth needs; a nested
+// template needs that of its own depth from where it starts.
 FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vector<TemplateElement>& body,
                                      std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
                                      bool inherited, std::size_t nested_depth) {
@@ -966,18 +967,10 @@ FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vect
     explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
   } guard(run_.depth);
-  if (run_.on_large_stack || run_.depth + nested_depth < template_parser::kLargeStackDepth)
-    return layout_document(child, body, lo, hi, parent, inherited, run_);
+  if (nested_depth == 0) return layout_document(child, body, lo, hi, parent, inherited, run_);
   std::optional<FormatResult<bool>> result;
-  run_.on_large_stack = true;
-  try {
-    platform::run_on_large_stack(
-        [&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
-  } catch (...) {
-    run_.on_large_stack = false;
-    throw;
-  }
-  run_.on_large_stack = false;
+  platform::run_with_stack(template_parser::stack_for_depth(nested_depth),
+                           [&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
   return std::move(*result);
 }
 

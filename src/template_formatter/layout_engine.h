@@ -82,7 +82,6 @@ class LayoutRun {
   ProtectedCover cover;  // the plan's protected ranges so far
   Protector protector;
   std::size_t depth = 0;  // bodies and nested templates entered
-  bool on_large_stack = false;
 
   // Counts text the plan adds. Past the size a pass may produce the run
   // stops: that pass would be refused anyway, and planning on would cost

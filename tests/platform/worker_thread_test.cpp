@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/large_stack.h"
 #include "platform/thread_storage.h"
 
 namespace velto::platform {
@@ -76,16 +75,6 @@ TEST(WorkerThread, ARefusedStartRunsNothing) {
   EXPECT_FALSE(worker.started());
   EXPECT_NO_THROW(worker.join());
   EXPECT_FALSE(ran);
-}
-
-TEST(LargeStack, WithoutAThreadItIsAnAllocationFailure) {
-  bool ran = false;
-  refuse_worker_threads(true);
-  EXPECT_THROW(run_on_large_stack([&] { ran = true; }), std::bad_alloc);
-  refuse_worker_threads(false);
-  EXPECT_FALSE(ran);
-  run_on_large_stack([&] { ran = true; });
-  EXPECT_TRUE(ran);
 }
 
 TEST(ThreadStorage, IsReadyOnEveryThread) {

@@ -1,5 +1,6 @@
 #include "template_parser/compiler/compile.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/large_stack.h"
@@ -36,15 +37,16 @@ std::size_t wrappers_of(const Node& node) {
   return n;
 }
 
-// Whether the compile recurses kLargeStackDepth levels or more: one level
-// per body and per wrapper. Iterative, as it bounds the recursion.
-bool is_deep(const std::vector<TemplateElement>& elements) {
+// How deep the compile recurses: one level per body and per wrapper.
+// Iterative, as it bounds the recursion.
+std::size_t compile_depth(const std::vector<TemplateElement>& elements) {
   struct Frame {
     const std::vector<TemplateElement>* elements;
     std::size_t next;
     std::size_t depth;
   };
   std::vector<Frame> stack{{&elements, 0, 0}};
+  std::size_t deepest = 0;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.elements->size()) {
@@ -54,27 +56,26 @@ bool is_deep(const std::vector<TemplateElement>& elements) {
     const auto* node = (*top.elements)[top.next++].node();
     if (node == nullptr) continue;
     const std::size_t depth = top.depth + 1 + wrappers_of(*node);
-    if (depth >= kLargeStackDepth) return true;
+    deepest = std::max(deepest, depth);
     if (const auto* with_body = std::get_if<NodeWithBody>(&node->v))
       stack.push_back({&with_body->body.elements, 0, depth});
   }
-  return false;
+  return deepest;
 }
 
 }  // namespace
 
 CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
-  if (!is_deep(elements)) return compile_here(elements);
   std::optional<CompileResult<Items>> result;
-  platform::run_on_large_stack([&] { result.emplace(compile_here(elements)); });
+  platform::run_with_stack(stack_for_depth(compile_depth(elements)), [&] { result.emplace(compile_here(elements)); });
   return std::move(*result);
 }
 
 CompileResult<std::string> compile_template(const Template& tmpl, const lang::LanguageProvider& provider) {
-  if (!is_deep(tmpl.elements)) return compile_and_generate(tmpl, provider);
-  // The item tree is built, rendered and freed on the large stack.
+  // The item tree is built, rendered and freed with that stack.
   std::optional<CompileResult<std::string>> result;
-  platform::run_on_large_stack([&] { result.emplace(compile_and_generate(tmpl, provider)); });
+  platform::run_with_stack(stack_for_depth(compile_depth(tmpl.elements)),
+                           [&] { result.emplace(compile_and_generate(tmpl, provider)); });
   return std::move(*result);
 }
 
