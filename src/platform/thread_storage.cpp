@@ -30,8 +30,6 @@ thread_local volatile unsigned char t_own = 0;
 struct StorageShape {
   std::size_t runtime_bytes = 0;  // the C++ runtime's block, 0 when it has none
   std::size_t own_bytes = 0;      // this library's block
-  bool marked = false;            // the key below exists
-  pthread_key_t ready_key{};
 };
 
 struct Lookup {
@@ -70,13 +68,11 @@ std::size_t tls_bytes_of(const void* inside, std::size_t otherwise) noexcept {
 
 // Worked out once, as the library loads: the sizes of the blocks the C
 // library allocates for the C++ runtime's storage (the library that holds
-// its exception state) and for ours, and a key that marks ready threads
-// without itself needing thread-local storage.
+// its exception state) and for ours.
 StorageShape shape_of_storage() noexcept {
   StorageShape shape;
   shape.runtime_bytes = tls_bytes_of(reinterpret_cast<const void*>(&std::uncaught_exceptions), 64);
-  shape.own_bytes = tls_bytes_of(reinterpret_cast<const void*>(&ready_thread_storage), 64);
-  shape.marked = pthread_key_create(&shape.ready_key, nullptr) == 0;
+  shape.own_bytes = tls_bytes_of(reinterpret_cast<const void*>(&detail::ready_thread_storage_slow), 64);
   return shape;
 }
 
@@ -114,25 +110,23 @@ struct Room {
 // have a heap.
 class SpareRooms {
  public:
-  bool low() const noexcept { return count_.load(std::memory_order_relaxed) < kKept; }
   void top_up() noexcept {
     std::lock_guard lock(mutex_);
-    while (count_.load(std::memory_order_relaxed) < kKept) {
+    while (count_ < kKept) {
       Room r = Room::allocate();
       if (!r.complete() || r.mapped()) {
         r.release();
-        return;
+        break;
       }
-      kept_[count_.load(std::memory_order_relaxed)] = r;
-      count_.fetch_add(1, std::memory_order_relaxed);
+      kept_[count_++] = r;
     }
+    detail::g_spares_low.store(count_ < kKept, std::memory_order_relaxed);
   }
   bool take(Room& r) noexcept {
     std::lock_guard lock(mutex_);
-    const std::size_t n = count_.load(std::memory_order_relaxed);
-    if (n == 0) return false;
-    r = kept_[n - 1];
-    count_.store(n - 1, std::memory_order_relaxed);
+    if (count_ == 0) return false;
+    r = kept_[--count_];
+    detail::g_spares_low.store(true, std::memory_order_relaxed);
     return true;
   }
 
@@ -140,8 +134,20 @@ class SpareRooms {
   static constexpr std::size_t kKept = 8;
   std::mutex mutex_;
   std::array<Room, kKept> kept_{};
-  std::atomic<std::size_t> count_{0};
+  std::size_t count_ = 0;
 };
+
+}  // namespace
+
+namespace detail {
+
+pthread_key_t g_ready_key{};
+bool g_marking = pthread_key_create(&g_ready_key, nullptr) == 0;
+std::atomic<bool> g_spares_low{true};
+
+}  // namespace detail
+
+namespace {
 
 SpareRooms g_spares;
 
@@ -150,9 +156,11 @@ const bool g_spares_filled = (g_spares.top_up(), true);
 
 }  // namespace
 
-bool ready_thread_storage() noexcept {
-  if (g_shape.marked && pthread_getspecific(g_shape.ready_key) != nullptr) {
-    if (g_spares.low()) g_spares.top_up();
+namespace detail {
+
+bool ready_thread_storage_slow() noexcept {
+  if (g_marking && pthread_getspecific(g_ready_key) != nullptr) {
+    g_spares.top_up();
     return true;
   }
   Room room = Room::allocate();
@@ -171,7 +179,7 @@ bool ready_thread_storage() noexcept {
       room.release();
       return false;
     }
-  } else if (g_spares.low()) {
+  } else if (g_spares_low.load(std::memory_order_relaxed)) {
     g_spares.top_up();
   }
   room.release();
@@ -180,8 +188,10 @@ bool ready_thread_storage() noexcept {
   g_sink.store(std::uncaught_exceptions(), std::memory_order_relaxed);
   t_own = 1;
   // Failing to mark only means checking again next time.
-  if (g_shape.marked) static_cast<void>(pthread_setspecific(g_shape.ready_key, reinterpret_cast<void*>(1)));
+  if (g_marking) static_cast<void>(pthread_setspecific(g_ready_key, reinterpret_cast<void*>(1)));
   return true;
 }
+
+}  // namespace detail
 
 }  // namespace velto::platform

@@ -6,7 +6,21 @@
 // memory is an answer instead.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+
 namespace velto::platform {
+
+namespace detail {
+// Set as the library loads. A thread is marked ready under the key (when it
+// could be made): the key needs no thread-local storage of ours.
+extern pthread_key_t g_ready_key;
+extern bool g_marking;
+// True while fewer rooms are kept for threads without a heap than wanted.
+extern std::atomic<bool> g_spares_low;
+bool ready_thread_storage_slow() noexcept;
+}  // namespace detail
 
 // True once the calling thread's storage is in place; false, with nothing
 // touched, when there is no memory for it. Cheap after the first call on a
@@ -18,6 +32,12 @@ namespace velto::platform {
 // other thread can take it first. A thread without a heap of its own
 // (thread_heap.h) frees blocks kept for it from a heap instead, as its own
 // would go back to the system; false when none are left.
-bool ready_thread_storage() noexcept;
+// Inline: every call from Python makes this check.
+inline bool ready_thread_storage() noexcept {
+  if (detail::g_marking && pthread_getspecific(detail::g_ready_key) != nullptr &&
+      !detail::g_spares_low.load(std::memory_order_relaxed))
+    return true;
+  return detail::ready_thread_storage_slow();
+}
 
 }  // namespace velto::platform

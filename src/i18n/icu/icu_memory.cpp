@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "i18n/icu/library_warm_up.h"
 #include "platform/address_reserve.h"
@@ -58,6 +59,8 @@ bool hold_reserve() noexcept {
   g_reserve_held.store(true, std::memory_order_release);
   return true;
 }
+
+void out_of_memory() { throw std::bad_alloc(); }
 
 }  // namespace detail
 

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 namespace velto::i18n::icu_memory {
@@ -21,6 +20,8 @@ namespace detail {
 extern std::atomic<std::uint64_t> g_failures;
 extern std::atomic<bool> g_reserve_held;
 bool hold_reserve() noexcept;
+// std::bad_alloc, out of line: the checks below are inlined into every use.
+[[noreturn, gnu::cold]] void out_of_memory();
 }  // namespace detail
 
 // How many of the library's allocations have failed in this process.
@@ -31,8 +32,8 @@ class LibraryUse {
  public:
   // Throws std::bad_alloc when the reserve is given back and there is no
   // room to hold it again.
-  LibraryUse() : start_(failure_count()) {
-    if (!detail::g_reserve_held.load(std::memory_order_acquire) && !detail::hold_reserve()) throw std::bad_alloc();
+  [[gnu::always_inline]] LibraryUse() : start_(failure_count()) {
+    if (!detail::g_reserve_held.load(std::memory_order_acquire) && !detail::hold_reserve()) detail::out_of_memory();
   }
   LibraryUse(const LibraryUse&) = delete;
   LibraryUse& operator=(const LibraryUse&) = delete;
@@ -43,17 +44,18 @@ class LibraryUse {
   bool failed() const noexcept { return failure_count() != start_; }
   // Whatever the library answered, the answer of a use that ran out of
   // memory is neither trusted nor kept.
-  void finish() const {
-    if (failed()) throw std::bad_alloc();
+  [[gnu::always_inline]] void finish() const {
+    if (failed()) detail::out_of_memory();
   }
 
  private:
   std::uint64_t start_;
 };
 
-// `work()` as one use of the library.
+// `work()` as one use of the library. Inlined, with `work` where it can
+// be (a lambda marked always_inline), so that the use adds no call.
 template <class Work>
-auto use_library(Work&& work) {
+[[gnu::always_inline]] inline auto use_library(Work&& work) {
   const LibraryUse use;
   auto out = std::forward<Work>(work)();
   use.finish();

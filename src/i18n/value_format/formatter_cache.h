@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,12 +24,14 @@
 namespace velto::i18n::value_format {
 
 // "<tag>\0<extra>\0<locale>": tag and extra are ours and hold no NUL, so
-// two different triples never give one key. Short keys (all real ones)
-// stay on the stack: a lookup allocates nothing.
+// two different triples never give one key. The extra comes in parts,
+// joined here, so that no caller builds a string for it. Short keys (all
+// real ones) stay on the stack: a lookup allocates nothing.
 class CacheKey {
  public:
-  CacheKey(std::string_view tag, std::string_view locale_text, std::string_view extra = {}) {
-    size_ = tag.size() + extra.size() + locale_text.size() + 2;
+  CacheKey(std::string_view tag, std::string_view locale_text, std::initializer_list<std::string_view> extra = {}) {
+    size_ = tag.size() + locale_text.size() + 2;
+    for (const std::string_view part : extra) size_ += part.size();
     char* at = inline_;
     if (size_ > sizeof inline_) {
       heap_.resize(size_);
@@ -37,7 +40,7 @@ class CacheKey {
     data_ = at;
     at = copy(at, tag);
     *at++ = '\0';
-    at = copy(at, extra);
+    for (const std::string_view part : extra) at = copy(at, part);
     *at++ = '\0';
     copy(at, locale_text);
   }
@@ -63,9 +66,9 @@ class FormatterCache {
  public:
   static constexpr std::size_t kCapacity = 64;
 
-  // Flattened: on the path of every call, and not inlined by itself where
-  // the formatter's type is visible outside its file.
-  [[gnu::flatten]] Formatter* find(const CacheKey& key) {
+  // Inlined: on the path of every call, and not inlined by itself where the
+  // formatter's type is visible outside its file.
+  [[gnu::always_inline]] Formatter* find(const CacheKey& key) {
     if (epoch_.moved()) entries_.clear();
     const auto it = entries_.find(key.view());
     return it == entries_.end() ? nullptr : it->second.get();
@@ -83,7 +86,15 @@ class FormatterCache {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, std::unique_ptr<Formatter>, Hash, std::equal_to<>> entries_;
+  // Equality of bytes, spelled out: the standard one's three-way compare
+  // is not always inlined into the large functions that look keys up.
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Formatter>, Hash, Equal> entries_;
   icu_memory::FailureEpoch epoch_;
 };
 

@@ -35,18 +35,20 @@ const char* list_style(ListKind kind, ListLength length) {
 }
 
 // The methods themselves; each public one runs its own as one use of the
-// locale library (i18n/icu/icu_memory.h).
+// locale library (i18n/icu/icu_memory.h), inlined there so that the guard
+// adds no call and the constants reach the body.
 namespace unguarded {
 
-std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
-                                          std::string_view profile_name, std::span<const std::string_view> values,
-                                          ListText& out) {
+[[gnu::always_inline]] inline std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles,
+                                                                        std::string_view locale_text,
+                                                                        std::string_view profile_name,
+                                                                        std::span<const std::string_view> values,
+                                                                        ListText& out) {
   auto profile = number::lookup_format_profile(profiles, "list", profile_name);
   if (!profile) return std::move(profile.error());
   FormatterCache<ListEntry>& cache = *out.formatters;
-  std::string extra(profile.value()->kind == ListKind::Or ? "or-" : "and-");
-  extra += json_name(profile.value()->length);
-  const CacheKey key("list", locale_text, extra);
+  const std::string_view kind = profile.value()->kind == ListKind::Or ? "or-" : "and-";
+  const CacheKey key("list", locale_text, {kind, json_name(profile.value()->length)});
   ListEntry* entry = cache.find(key);
   if (entry == nullptr) {
     auto locale = number::parse_format_locale(locale_text);
@@ -88,8 +90,9 @@ std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profile
 std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,
                                           std::string_view profile_name, std::span<const std::string_view> values,
                                           ListText& out) {
-  return icu_memory::use_library(
-      [&] { return unguarded::format_list_into(profiles, locale_text, profile_name, values, out); });
+  return icu_memory::use_library([&]() __attribute__((always_inline)) {
+    return unguarded::format_list_into(profiles, locale_text, profile_name, values, out);
+  });
 }
 
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles, std::string_view locale_text,

@@ -18,9 +18,8 @@ namespace velto::i18n::value_format {
 
 namespace {
 
-std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field, std::int64_t value, std::int64_t low,
-                                     std::int64_t high) {
-  if (value >= low && value <= high) return std::nullopt;
+[[gnu::cold, gnu::noinline]] I18nError out_of_range(I18nErrorCode code, std::string_view field, std::int64_t value,
+                                                    std::int64_t low, std::int64_t high) {
   std::string message = "The ";
   message += field;
   message += " = ";
@@ -30,6 +29,15 @@ std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field,
   message += "..=";
   message += std::to_string(high);
   return I18nError::make(code, std::move(message));
+}
+
+// Every call checks every field: the test is inline, the error is not.
+[[gnu::always_inline]] inline std::optional<I18nError> check_range(I18nErrorCode code, std::string_view field,
+                                                                   std::int64_t value, std::int64_t low,
+                                                                   std::int64_t high) {
+  if (value >= low && value <= high) [[likely]]
+    return std::nullopt;
+  return out_of_range(code, field, value, low, high);
 }
 
 temporal::ZoneNameForm zone_form(TimeZoneNameStyle style) {
@@ -87,11 +95,12 @@ std::string_view zone_tag(temporal::ZoneNameForm form) {
 
 // The steps every temporal method shares: profile, locale (unless a formatter
 // of this locale text is kept), the method's own checks, then the formatter
-// (kept between calls) and its text.
+// (kept between calls) and its text. Inlined into its guard (below), so
+// that the guard adds no call and the method's constants reach the body.
 template <class Profile, class Check, class Write>
-I18nResult<std::string> temporal_text(const ProfileMap<Profile>& profiles, std::string_view kind_word,
-                                      temporal::TemporalKind kind, std::string_view locale_text,
-                                      std::string_view profile_name, Check check, Write write) {
+[[gnu::always_inline]] inline I18nResult<std::string> temporal_text(
+    const ProfileMap<Profile>& profiles, std::string_view kind_word, temporal::TemporalKind kind,
+    std::string_view locale_text, std::string_view profile_name, Check check, Write write) {
   auto cache_lease = platform::shared_pool<FormatterCache<TemporalEntry>>().take();
   FormatterCache<TemporalEntry>& cache = *cache_lease;
   auto profile = number::lookup_format_profile(profiles, kind_word, profile_name);
@@ -99,10 +108,7 @@ I18nResult<std::string> temporal_text(const ProfileMap<Profile>& profiles, std::
   ProfileLength length = profile.value()->length;
   temporal::ZoneNameForm form = temporal::ZoneNameForm::none;
   if constexpr (std::is_same_v<Profile, DateTimeProfile>) form = zone_form(profile.value()->time_zone_name);
-  std::string extra(kind_word);
-  extra += length_tag(length);
-  extra += zone_tag(form);
-  const CacheKey key("temporal", locale_text, extra);
+  const CacheKey key("temporal", locale_text, {kind_word, length_tag(length), zone_tag(form)});
 
   TemporalEntry* entry = cache.find(key);
   std::optional<locale::LocaleId> locale;
@@ -131,11 +137,12 @@ I18nResult<std::string> temporal_text(const ProfileMap<Profile>& profiles, std::
 }
 
 template <class Profile, class Check, class Write>
-I18nResult<std::string> format_temporal(const ProfileMap<Profile>& profiles, std::string_view kind_word,
-                                        temporal::TemporalKind kind, std::string_view locale_text,
-                                        std::string_view profile_name, Check check, Write write) {
-  return icu_memory::use_library(
-      [&] { return temporal_text(profiles, kind_word, kind, locale_text, profile_name, check, write); });
+[[gnu::always_inline]] inline I18nResult<std::string> format_temporal(
+    const ProfileMap<Profile>& profiles, std::string_view kind_word, temporal::TemporalKind kind,
+    std::string_view locale_text, std::string_view profile_name, Check check, Write write) {
+  return icu_memory::use_library([&]() __attribute__((always_inline)) {
+    return temporal_text(profiles, kind_word, kind, locale_text, profile_name, check, write);
+  });
 }
 
 I18nError render_failure(std::string_view kind_word, std::string_view profile_name) {

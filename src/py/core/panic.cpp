@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/thread_storage.h"
 #include "py/core/once_cell.h"
 
 namespace velto::py {
@@ -35,12 +34,6 @@ PyObject* panic_exception_type() {
     return PyErr_NewExceptionWithDoc("velto_core.PanicException", "An internal error of velto_core; please report it.",
                                      PyExc_BaseException, nullptr);
   });
-}
-
-bool ready_this_thread() noexcept {
-  if (platform::ready_thread_storage()) return true;
-  raise_memory_error();
-  return false;
 }
 
 void raise_from_current_exception() noexcept {

@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/thread_storage.h"
+
 namespace velto::py {
 
 // The panic exception type (created once; nullptr with an error set if it
@@ -31,7 +33,11 @@ bool prepare_memory_error();
 // Makes the calling thread's lazily allocated storage ready (a C++ throw
 // needs it, and a failure to allocate it would end the process); false with
 // MemoryError set when there is no memory for it.
-bool ready_this_thread() noexcept;
+inline bool ready_this_thread() noexcept {
+  if (platform::ready_thread_storage()) return true;
+  raise_memory_error();
+  return false;
+}
 
 // Runs `f` (which returns a PyObject*, int, or similar with CPython's error
 // conventions) and converts any escaping C++ exception. `failed` is what to
