@@ -1,8 +1,7 @@
 """The value formatting methods per call, one build against another.
 
 Two builds of the module (a folder holding `velto_core` each, such as
-build/py312 or build-x/python; build the older commit in a worktree of its
-own) run the calls of value_format_bench.py, each build in fresh processes
+build/py312/python; build the older commit in a worktree of its own) run the calls of value_format_bench.py, each build in fresh processes
 and the two in turns, so a drift in machine speed slows both alike.
 Printed per method: microseconds per call of each and the ratio new / old
 (best of ROUNDS). With --instructions, the instructions executed inside
@@ -10,7 +9,7 @@ the method's C++ entry per call instead, counted by callgrind (needs
 valgrind): load-independent, so a small change shows on a busy machine.
 
     .venv/bin/python bench/value_format_versions_bench.py \
-        --old ../old/build/python --new build/py312 [--instructions]
+        --old ../old/build/py312/python --new build/py312/python [--instructions]
 """
 
 import argparse
@@ -73,6 +72,8 @@ def instructions(build, name, calls):
             with open(out_file, encoding="utf-8") as f:
                 totals = [line for line in f if line.startswith(("totals:", "summary:"))]
             counts.append(int(totals[-1].split()[1]))
+    if counts[0] == 0:
+        sys.exit(f"no instructions counted in {build}: is it the folder that holds velto_core?")
     return (counts[1] - counts[0]) / calls
 
 
