@@ -36,7 +36,7 @@ const char* list_style(ListKind kind, ListLength length) {
 
 // The methods themselves; each public one runs its own as one use of the
 // locale library (i18n/icu/icu_memory.h), inlined there so that the guard
-// adds no call and the constants reach the body.
+// adds no call.
 namespace unguarded {
 
 [[gnu::always_inline]] inline std::optional<I18nError> format_list_into(const ProfileMap<ListProfile>& profiles,
