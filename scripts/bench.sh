@@ -52,8 +52,13 @@ for target in pyformat:velto_pyformat_tool template_parse:velto_template_parse_b
   fi
 done
 for b in bench/*_bench.py; do
-  # validation_bench compares two builds given by hand; see its docstring.
-  [[ $b == bench/validation_bench.py ]] && continue
+  # These compare two builds named by hand; their docstrings say how.
+  case $b in
+    bench/validation_bench.py | bench/value_format_versions_bench.py)
+      echo "== $b: skipped, it compares two builds: see its docstring"
+      continue
+      ;;
+  esac
   run "$b" "$py" "$b"
 done
 

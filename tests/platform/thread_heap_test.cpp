@@ -18,7 +18,10 @@ namespace {
 // Whether blocks show how they were made: the C library's allocator maps
 // large blocks on their own, and a sanitizer's does not say.
 bool blocks_tell() {
-  void* large = std::malloc(std::size_t{64} << 20);
+  // Through a volatile pointer: the compiler may drop a block freed unread,
+  // and it reads the block's header as memory never written.
+  void* (*volatile allocate)(std::size_t) = std::malloc;
+  void* large = allocate(std::size_t{64} << 20);
   const bool mapped = block_is_mapped(large);
   std::free(large);
   return mapped;
