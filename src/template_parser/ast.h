@@ -27,10 +27,10 @@
 namespace velto::template_parser {
 
 // Deepest nesting of node bodies a tree may have. Copying, comparing,
-// printing and freeing a tree loop over an explicit stack on the heap
-// (tree_walks.cpp, debug_form.cpp) and need no stack per level; the compile
-// and format walks recurse once per level, so everything that builds trees
-// (the parser, the Python constructors) refuses deeper input.
+// printing and freeing a tree loop rather than recurse (tree_walks.cpp,
+// debug_form.cpp), so they need no stack per level; the compile and format
+// walks recurse once per level, so everything that builds trees (the
+// parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
 // Stack that a compile or a format walk of a tree `depth` levels deep
 // needs (bodies; in a compile, control-flow wrappers too), expressions at
