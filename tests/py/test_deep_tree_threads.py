@@ -79,7 +79,7 @@ def run_child(stack):
 
 
 @pytest.mark.skipif("libtsan" in os.environ.get("LD_PRELOAD", ""),
-                    reason="ThreadSanitizer's frames outgrow a 32 KiB stack before any of this runs")
+                    reason="ThreadSanitizer's frames are too large for stacks this small")
 @pytest.mark.parametrize("kib", [32, 64, 128])
 def test_deepest_tree_on_a_small_stack(kib):
     code, out, err = run_child(kib << 10)
