@@ -150,27 +150,6 @@ bool Node::contains_fills() const {
   return std::visit([](const auto& n) { return n.contains_fills; }, v);
 }
 
-bool operator==(const Template& a, const Template& b) {
-  return a.elements == b.elements && a.comments == b.comments && a.used_variables == b.used_variables &&
-         a.slots == b.slots;
-}
-
-bool operator==(const NodeWithBody& a, const NodeWithBody& b) {
-  return a.start_tag == b.start_tag && a.end_tag == b.end_tag && a.body == b.body &&
-         a.used_variables == b.used_variables && a.introduced_variables == b.introduced_variables &&
-         a.comments == b.comments && a.contains_fills == b.contains_fills;
-}
-
-bool operator==(const NodeSelfClosing& a, const NodeSelfClosing& b) {
-  return a.start_tag == b.start_tag && a.used_variables == b.used_variables &&
-         a.introduced_variables == b.introduced_variables && a.comments == b.comments &&
-         a.contains_fills == b.contains_fills;
-}
-
-bool operator==(const Node& a, const Node& b) { return a.v == b.v; }
-
-bool operator==(const TemplateElement& a, const TemplateElement& b) { return a.v == b.v; }
-
 std::size_t body_depth(const Node& n) {
   if (const auto* wb = std::get_if<NodeWithBody>(&n.v)) return 1 + body_depth(wb->body);
   return 0;

@@ -27,8 +27,10 @@
 namespace velto::template_parser {
 
 // Deepest nesting of node bodies a tree may have. Copying, comparing,
-// printing and freeing a tree recurse once per level, so everything that
-// builds trees (the parser, the Python constructors) refuses deeper input.
+// printing and freeing a tree loop rather than recurse (tree_walks.cpp,
+// debug_form.cpp), so they need no stack per level; the compile and format
+// walks recurse once per level, so everything that builds trees (the
+// parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
 // Stack that a compile or a format walk of a tree `depth` levels deep
 // needs (bodies; in a compile, control-flow wrappers too), expressions at
@@ -537,6 +539,15 @@ class BoxArenaRef {
   BoxArena* a_;
 };
 
+struct Node;
+template <class T>
+class OutOfLine;
+// A node's copy, and the freeing of everything below it, made with loops
+// (tree_walks.cpp): node boxes use them, so that no copy or free of a tree
+// recurses once per level. The free leaves `n` without body elements.
+OutOfLine<Node> copy_node_tree(const Node& n);
+void free_node_tree(Node& n) noexcept;
+
 // A value kept out of line, so that a list of elements stays small whatever
 // its largest kind is. Copies are deep (and on the heap); comparison compares
 // the values. A box made by `in` lives in a BoxArena and keeps it alive.
@@ -548,7 +559,7 @@ class OutOfLine {
   OutOfLine() : p_(on_heap()) {}
   OutOfLine(T&& value) : p_(on_heap(std::move(value))) {}  // NOLINT: converts implicitly
   OutOfLine(const T& value) : p_(on_heap(value)) {}        // NOLINT: converts implicitly
-  OutOfLine(const OutOfLine& o) : p_(o.p_ ? on_heap(*o.p_) : nullptr) {}
+  OutOfLine(const OutOfLine& o) : p_(o.p_ ? copy_of(*o.p_) : nullptr) {}
   OutOfLine(OutOfLine&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   OutOfLine& operator=(const OutOfLine& o) {
     if (this != &o) {
@@ -581,6 +592,16 @@ class OutOfLine {
     return out;
   }
 
+  // A box holding nothing, as a moved-from one is.
+  static OutOfLine none() noexcept { return OutOfLine(nullptr); }
+  // A box on the heap holding what `make()` returns, made in place.
+  template <class F>
+  static OutOfLine made_by(F&& make) {
+    OutOfLine out(nullptr);
+    out.p_ = on_heap_made(make);
+    return out;
+  }
+
   using element_type = T;
 
   T* get() const { return p_; }
@@ -597,18 +618,31 @@ class OutOfLine {
   };
   static_assert(sizeof(Header) == 8);
   explicit OutOfLine(std::nullptr_t) : p_(nullptr) {}
-  template <class... A>
-  static T* on_heap(A&&... args) {
+  template <class F>
+  static T* on_heap_made(F&& make) {
     void* raw = ::operator new(sizeof(Header) + sizeof(T));
     auto* h = new (raw) Header{nullptr};
     try {
-      return new (h + 1) T(std::forward<A>(args)...);
+      return new (h + 1) T(make());
     } catch (...) {
       ::operator delete(raw);
       throw;
     }
   }
+  template <class... A>
+  static T* on_heap(A&&... args) {
+    return on_heap_made([&]() -> T { return T(std::forward<A>(args)...); });
+  }
+  static T* copy_of(const T& value) {
+    if constexpr (std::is_same_v<T, Node>) {
+      OutOfLine copy = copy_node_tree(value);
+      return std::exchange(copy.p_, nullptr);
+    } else {
+      return on_heap(value);
+    }
+  }
   static void destroy(T* p) noexcept {
+    if constexpr (std::is_same_v<T, Node>) free_node_tree(*p);
     Header* h = reinterpret_cast<Header*>(p) - 1;
     BoxArena* arena = h->arena;
     p->~T();
@@ -859,7 +893,9 @@ using SlotList = SharedList<StaticNamedSlot>;
 struct TemplateElement;
 
 // Fields that follow a TokenList sit in its tail padding
-// ([[no_unique_address]]): every node and body holds one.
+// ([[no_unique_address]]): every node and body holds one. tree_walks.cpp
+// copies and compares the fields of a body and its node one by one: a new
+// field goes there too.
 struct Template {
   std::vector<TemplateElement> elements;
   CommentList comments;

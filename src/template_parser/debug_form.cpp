@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <charconv>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -235,18 +236,6 @@ void write_slot(std::string& out, const StaticNamedSlot& s) {
   out += " }";
 }
 
-void write_template(std::string& out, const Template& t) {
-  out += "Template { elements: ";
-  write_list(out, t.elements, write_element);
-  out += ", comments: ";
-  write_comments(out, t.comments);
-  out += ", used_variables: ";
-  write_tokens(out, t.used_variables);
-  out += ", slots: ";
-  write_list(out, t.slots, write_slot);
-  out += " }";
-}
-
 namespace {
 
 void write_node_common_tail(std::string& out, const TokenList& used, const CompactList<Token>& introduced,
@@ -262,17 +251,76 @@ void write_node_common_tail(std::string& out, const TokenList& used, const Compa
   out += " }";
 }
 
+// A node with a body is written in three parts: this, its body, its tail.
+void write_with_body_head(std::string& out, const NodeWithBody& n) {
+  out += "WithBody { start_tag: ";
+  write_start_tag(out, n.start_tag);
+  out += ", end_tag: ";
+  write_end_tag(out, n.end_tag);
+  out += ", body: ";
+}
+
+void write_with_body_tail(std::string& out, const NodeWithBody& n) {
+  write_node_common_tail(out, n.used_variables, n.introduced_variables, n.comments, n.contains_fills);
+}
+
+// A body is written in two parts: this and its elements, then the rest.
+void write_template_head(std::string& out) { out += "Template { elements: ["; }
+
+void write_template_tail(std::string& out, const Template& t) {
+  out += "], comments: ";
+  write_comments(out, t.comments);
+  out += ", used_variables: ";
+  write_tokens(out, t.used_variables);
+  out += ", slots: ";
+  write_list(out, t.slots, write_slot);
+  out += " }";
+}
+
 }  // namespace
+
+// A loop over the bodies still open, kept on the heap: the text of a deep
+// tree needs no stack per level.
+void write_template(std::string& out, const Template& t) {
+  struct Open {
+    const Template* body;
+    const NodeWithBody* node;  // whose body it is; null for `t`
+    std::size_t next;          // the element to write next
+  };
+  std::vector<Open> open{{&t, nullptr, 0}};
+  write_template_head(out);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.body->elements.size()) {
+      write_template_tail(out, *top.body);
+      const NodeWithBody* node = top.node;
+      open.pop_back();
+      if (node) {
+        write_with_body_tail(out, *node);
+        out += ')';
+      }
+      continue;
+    }
+    if (top.next > 0) out += ", ";
+    const TemplateElement& e = top.body->elements[top.next++];
+    const Node* n = e.node();
+    const NodeWithBody* wb = n ? std::get_if<NodeWithBody>(&n->v) : nullptr;
+    if (!wb) {
+      write_element(out, e);
+      continue;
+    }
+    out += "Node(";
+    write_with_body_head(out, *wb);
+    write_template_head(out);
+    open.push_back({&wb->body, wb, 0});
+  }
+}
 
 void write_node(std::string& out, const Node& n) {
   if (const auto* wb = std::get_if<NodeWithBody>(&n.v)) {
-    out += "WithBody { start_tag: ";
-    write_start_tag(out, wb->start_tag);
-    out += ", end_tag: ";
-    write_end_tag(out, wb->end_tag);
-    out += ", body: ";
+    write_with_body_head(out, *wb);
     write_template(out, wb->body);
-    write_node_common_tail(out, wb->used_variables, wb->introduced_variables, wb->comments, wb->contains_fills);
+    write_with_body_tail(out, *wb);
     return;
   }
   const auto& sc = std::get<NodeSelfClosing>(n.v);

@@ -296,7 +296,7 @@ PyObject* with_body_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
                                                                                          v)) {
           return nullptr;
         }
-        // Every operation on a tree recurses once per level of bodies.
+        // Compiling and formatting a tree recurse once per level of bodies.
         if (tp::body_depth(v.body) + 1 > tp::kMaxNodeDepth) {
           PyErr_Format(PyExc_RecursionError, "template tree nested deeper than %zu levels", tp::kMaxNodeDepth);
           return nullptr;
