@@ -10,30 +10,41 @@ namespace velto::template_parser {
 
 namespace {
 
-// A sanitizer's frames are several times larger.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kScale = 12;
-#else
-constexpr std::size_t kScale = 1;
-#endif
+constexpr std::size_t KiB(std::size_t n) { return n << 10; }
 
-// The parse: what any text takes, each element level (a tree is freed by
-// recursion), each bracket level (an expression's whole chain of
+// The parse: what any text takes, each element level (a tree is copied and
+// freed by recursion), each bracket level (an expression's whole chain of
 // precedence levels; an f-string's field takes more) and each other
-// expression level. No accepted expression takes more than kMostExpression
-// (the deepest of each kind and their mixes take at most about 350 KiB).
-constexpr std::size_t kParseBase = kScale * (std::size_t{32} << 10);
-constexpr std::size_t kParsePerElement = kScale * 256;
-constexpr std::size_t kPerBracket = kScale * (std::size_t{3} << 10);
-constexpr std::size_t kPerLevel = kScale * 320;
-constexpr std::size_t kMostExpression = kScale * (std::size_t{640} << 10);
-// A compile and a format walk, per level of the tree; a format call's
-// frames down to where its walks begin.
-constexpr std::size_t kCompileBase = kScale * (std::size_t{48} << 10);
-constexpr std::size_t kCompilePerLevel = kScale * (std::size_t{1} << 10);
-constexpr std::size_t kFormatBase = kScale * (std::size_t{32} << 10);
-constexpr std::size_t kFormatPerLevel = kScale * (std::size_t{3} << 10);
-constexpr std::size_t kFormatEntry = kScale * (std::size_t{16} << 10);
+// expression level. The tree builder keeps its own stack, so expressions
+// are parsed at the same depth however deep their elements lie: a parse
+// takes the larger of its elements' and its expressions' part. No accepted
+// expression takes more than kMostExpression (the deepest of each kind and
+// their mixes take at most about 350 KiB, 2.4 MiB under a sanitizer).
+// A compile and a format walk take theirs per level of the tree; a format
+// call has frames of its own above its walks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kParseBase = KiB(256);
+constexpr std::size_t kParsePerElement = KiB(2);
+constexpr std::size_t kPerBracket = KiB(36);
+constexpr std::size_t kPerLevel = KiB(4);
+constexpr std::size_t kMostExpression = KiB(3 << 10);
+constexpr std::size_t kCompileBase = KiB(512);
+constexpr std::size_t kCompilePerLevel = KiB(12);
+constexpr std::size_t kFormatBase = KiB(384);
+constexpr std::size_t kFormatPerLevel = KiB(36);
+constexpr std::size_t kFormatEntry = KiB(192);
+#else
+constexpr std::size_t kParseBase = KiB(32);
+constexpr std::size_t kParsePerElement = 256;
+constexpr std::size_t kPerBracket = KiB(3);
+constexpr std::size_t kPerLevel = 320;
+constexpr std::size_t kMostExpression = KiB(640);
+constexpr std::size_t kCompileBase = KiB(48);
+constexpr std::size_t kCompilePerLevel = KiB(1);
+constexpr std::size_t kFormatBase = KiB(32);
+constexpr std::size_t kFormatPerLevel = KiB(3);
+constexpr std::size_t kFormatEntry = KiB(16);
+#endif
 
 // No accepted text nests deeper: element levels in a template and in the
 // two templates that quoted attribute values can nest inside it (one
@@ -96,7 +107,7 @@ TextNesting text_nesting(std::string_view text) noexcept {
 
 std::size_t parse_stack(const TextNesting& nesting) noexcept {
   const std::size_t expression = std::min(nesting.brackets * kPerBracket + nesting.levels * kPerLevel, kMostExpression);
-  return kParseBase + nesting.elements * kParsePerElement + expression;
+  return kParseBase + std::max(nesting.elements * kParsePerElement, expression);
 }
 
 std::size_t compile_stack(std::size_t depth) noexcept { return kCompileBase + depth * kCompilePerLevel; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,11 +176,13 @@ TEST(DeepStack, TheDeepestInputsStayWithinTheirReservation) {
     const tp::TextNesting nesting = tp::text_nesting(c.text);
     bool parsed = false, compiled = false, formatted = false;
     const std::size_t parse = stack_used([&] { parsed = tp::parse_template(c.text).ok(); });
-    auto tree = tp::parse_template(c.text);
-    ASSERT_TRUE(tree.ok());
+    // The tree for the compile, parsed where the stack has the room for it.
+    std::optional<tp::Result<tp::Template>> tree;
+    stack_used([&] { tree.emplace(tp::parse_template(c.text)); });
+    ASSERT_TRUE(tree && tree->ok());
     const auto provider = tp::lang::language_provider_for(tp::lang::Lang::NotGiven);
     const std::size_t compile =
-        stack_used([&] { compiled = tp::compiler::compile_template(tree.value(), *provider).ok(); });
+        stack_used([&] { compiled = tp::compiler::compile_template(tree->value(), *provider).ok(); });
     const std::size_t format = stack_used([&] { formatted = format_and_verify(c.text).ok(); });
     const std::size_t parse_reserved = tp::parse_stack(nesting);
     const std::size_t compile_reserved = tp::compile_stack(c.depth);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velto::template_parser {
@@ -49,17 +50,25 @@ TEST(TextNesting, StopsAtWhatNoAcceptedTextExceeds) {
 }
 
 TEST(StackNeed, GrowsWithEachKindOfNesting) {
-  const TextNesting shallow = text_nesting("<p>{{ a }}</p>");
-  for (const TextNesting deeper : {TextNesting{shallow.elements + 10, shallow.brackets, shallow.levels},
-                                   TextNesting{shallow.elements, shallow.brackets + 10, shallow.levels},
-                                   TextNesting{shallow.elements, shallow.brackets, shallow.levels + 10}}) {
-    EXPECT_GT(parse_stack(deeper), parse_stack(shallow));
-    EXPECT_GT(format_stack(1, deeper), format_stack(1, shallow));
+  const TextNesting none{};
+  for (const TextNesting deeper : {TextNesting{10, 0, 0}, TextNesting{0, 10, 0}, TextNesting{0, 0, 10}}) {
+    EXPECT_GT(parse_stack(deeper), parse_stack(none));
+    EXPECT_GT(format_walk_stack(1, deeper), format_walk_stack(1, none));
   }
-  EXPECT_GT(format_stack(2, shallow), format_stack(1, shallow));
+  EXPECT_GT(format_walk_stack(2, none), format_walk_stack(1, none));
   EXPECT_GT(compile_stack(2), compile_stack(1));
-  // A format parses its text too.
-  EXPECT_GE(format_stack(0, shallow), parse_stack(shallow));
+  // A format parses its text too, and has frames above its walks.
+  EXPECT_GE(format_walk_stack(0, none), parse_stack(none));
+  EXPECT_GT(format_stack(0, none), format_walk_stack(0, none));
+}
+
+// Expressions are parsed at the same depth however deep their elements lie:
+// a parse takes the larger of the two parts, not their sum.
+TEST(StackNeed, AParseTakesTheLargerOfItsElementsAndItsExpressions) {
+  const TextNesting elements{1000, 0, 0};
+  const TextNesting expression{0, 10, 0};
+  const TextNesting both{1000, 10, 0};
+  EXPECT_EQ(parse_stack(both), std::max(parse_stack(elements), parse_stack(expression)));
 }
 
 }  // namespace
