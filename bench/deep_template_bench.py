@@ -103,8 +103,6 @@ def main():
             print(f"{call:<10} {where:<24}{cells}   {times[64] / times[63]:.2f}x")
     sys.stdout.flush()
     subprocess.run([sys.executable, __file__, "--small", "--runs", str(args.runs)], check=True)
-    sys.stdout.flush()
-    subprocess.run([sys.executable, __file__, "--small", "--runs", str(args.runs)], check=True)
 
 
 if __name__ == "__main__":
