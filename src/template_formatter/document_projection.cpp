@@ -14,6 +14,7 @@
 #include "template_formatter/source_text.h"
 #include "template_formatter/tag_projection.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/stack_need.h"
 #include "text/white_space.h"
 
 namespace velto::template_formatter {
@@ -651,7 +652,8 @@ std::optional<ProjectionError> walk_projection(std::string_view text, const temp
   const auto walk = [&] { out = ProjectionWalk(memo, sink).document(text, tree, where); };
   // The walk keeps its own stack, but classifying a body recurses once per
   // level of control tags nested in it: it gets the stack a tree that deep needs.
-  platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(tree)), walk);
+  platform::run_with_stack(
+      template_parser::format_walk_stack(template_parser::body_depth(tree), template_parser::text_nesting(text)), walk);
   return out;
 }
 

@@ -22,6 +22,7 @@
 #include "template_formatter/projection_render.h"
 #include "template_formatter/projection_spans.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/stack_need.h"
 
 namespace velto::template_formatter {
 
@@ -280,13 +281,15 @@ class ReproductionJoin {
 // when it is built to the contract check; only a mismatch builds it again.
 class Verification {
  public:
+  // `source_tree` is the parse of `source` with `provider`.
   Verification(std::string_view source, const PythonBridge& python, std::size_t concurrent_size,
-               const VerificationBridge* bridge)
+               const VerificationBridge* bridge, template_parser::lang::ProviderHandle provider,
+               template_parser::Result<template_parser::Template>&& source_tree)
       : source_(source),
         python_(python),
         bridge_(bridge),
-        provider_(pass_text_provider()),
-        source_tree_(template_parser::parse_template_with(source, provider_)),
+        provider_(std::move(provider)),
+        source_tree_(std::move(source_tree)),
         large_(source.size() >= concurrent_size),
         join_(hand_off_, beside_),
         memo_(python) {}
@@ -301,14 +304,8 @@ class Verification {
         &Verification::verbatim_bodies, &Verification::second_pass,
     };
     if (auto st = set_up()) return std::move(*st);
-    // The stages get the stack the tree's depth needs once, here or on one
-    // thread; the walks in them then find it in place.
-    FormatStatus failed;
-    platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(source_tree_.value())), [&] {
-      for (const Stage stage : kStages)
-        if ((failed = (this->*stage)())) return;
-    });
-    if (failed) return std::move(*failed);
+    for (const Stage stage : kStages)
+      if (auto failed = (this->*stage)()) return std::move(*failed);
     return std::move(formatted_);
   }
 
@@ -569,9 +566,19 @@ FormatResult<std::string> format_and_verify(std::string_view source, const Pytho
 
 FormatResult<std::string> format_and_verify(std::string_view source, const PythonBridge& python,
                                             std::size_t concurrent_size, const VerificationBridge* verification) {
-  auto result = Verification(source, python, concurrent_size, verification).run();
+  auto provider = pass_text_provider();
+  auto tree = template_parser::parse_template_with(source, provider);
+  // The verification gets the stack the tree's depth needs once, here or on
+  // one thread: the walks in its stages, and the freeing of its trees, then
+  // find it in place.
+  const std::size_t depth = tree.ok() ? template_parser::body_depth(tree.value()) : 0;
+  std::optional<FormatResult<std::string>> result;
+  platform::run_with_stack(template_parser::format_stack(depth, template_parser::text_nesting(source)), [&] {
+    result.emplace(
+        Verification(source, python, concurrent_size, verification, std::move(provider), std::move(tree)).run());
+  });
   if (source.size() >= kReleaseSize) platform::release_free_heap_pages();
-  return result;
+  return std::move(*result);
 }
 
 }  // namespace velto::template_formatter

@@ -18,6 +18,7 @@
 #include "template_parser/grammar/run_grammar.h"
 #include "template_parser/lang/remembering_provider.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/stack_need.h"
 
 namespace velto::template_formatter {
 
@@ -170,8 +171,9 @@ FormatResult<StructuralPlan> plan_structural_edits(std::string_view text, const 
   [[maybe_unused]] const std::size_t replays_before = memo ? memo->replays() : 0;
   LayoutRun run(document, python, plan, memo);
   FormatStatus walked;
-  platform::run_with_stack(template_parser::stack_for_depth(template_parser::body_depth(parsed)),
-                           [&] { walked = walk_document(text, parsed, run); });
+  platform::run_with_stack(
+      template_parser::format_walk_stack(template_parser::body_depth(parsed), template_parser::text_nesting(text)),
+      [&] { walked = walk_document(text, parsed, run); });
   if (walked) return std::move(*walked);
   if (auto st = check_comment_completeness(plan.comment_inventory)) return std::move(*st);
   if (memo) {

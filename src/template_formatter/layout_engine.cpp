@@ -13,6 +13,7 @@
 #include "template_formatter/layout_settings.h"
 #include "template_formatter/source_checks.h"
 #include "template_parser/parser/build_template.h"
+#include "template_parser/stack_need.h"
 #include "text/utf8.h"
 
 namespace velto::template_formatter {
@@ -292,7 +293,7 @@ class BodyWalk {
   FormatResult<bool> walk_nested(const HtmlAttr& attr, std::size_t indent, bool room_inside, bool enabled);
   FormatResult<bool> descend(const LayoutContext& child, const std::vector<TemplateElement>& body, std::uint64_t lo,
                              std::uint64_t hi, const std::optional<ParentInfo>& parent, bool inherited,
-                             std::size_t nested_depth);
+                             std::size_t nested_stack);
 
   const LayoutContext& ctx_;
   const std::vector<TemplateElement>& body_;
@@ -953,23 +954,26 @@ FormatResult<bool> BodyWalk::walk_nested(const HtmlAttr& attr, std::size_t inden
   child.first_indent = indent + (fragment.wrapped ? 2 : 1) * kIndentStep;
   child.closing_indent.reset();
   if (fragment.wrapped) child.closing_indent = indent + kIndentStep;
-  return descend(child, nested.elements, 0, fragment.text.size(), std::nullopt, enabled,
-                 template_parser::body_depth(nested));
+  const std::size_t depth = template_parser::body_depth(nested);
+  return descend(
+      child, nested.elements, 0, fragment.text.size(), std::nullopt, enabled,
+      depth == 0 ? 0 : template_parser::format_walk_stack(depth, template_parser::text_nesting(fragment.text)));
 }
 
 // The walk of the document got the stack its depth needs; a nested
-// template needs that of its own depth from where it starts.
+// template needs that of its own from where it starts (`nested_stack`, 0
+// for none: the document's own body, or a nested template without bodies).
 FormatResult<bool> BodyWalk::descend(const LayoutContext& child, const std::vector<TemplateElement>& body,
                                      std::uint64_t lo, std::uint64_t hi, const std::optional<ParentInfo>& parent,
-                                     bool inherited, std::size_t nested_depth) {
+                                     bool inherited, std::size_t nested_stack) {
   struct DepthGuard {
     std::size_t& depth;
     explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
   } guard(run_.depth);
-  if (nested_depth == 0) return layout_document(child, body, lo, hi, parent, inherited, run_);
+  if (nested_stack == 0) return layout_document(child, body, lo, hi, parent, inherited, run_);
   std::optional<FormatResult<bool>> result;
-  platform::run_with_stack(template_parser::stack_for_depth(nested_depth),
+  platform::run_with_stack(nested_stack,
                            [&] { result.emplace(layout_document(child, body, lo, hi, parent, inherited, run_)); });
   return std::move(*result);
 }

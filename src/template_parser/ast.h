@@ -32,20 +32,6 @@ namespace velto::template_parser {
 // walks recurse once per level, so everything that builds trees (the
 // parser, the Python constructors) refuses deeper input.
 inline constexpr std::size_t kMaxNodeDepth = 1000;
-// Stack that a compile or a format walk of a tree `depth` levels deep
-// needs (bodies; in a compile, control-flow wrappers too), expressions at
-// their limits inside it included. Measured with the deepest accepted input
-// in the release build and under the sanitizers, whose frames are larger
-// (tests/template_formatter/deep_stack_test.cpp), with a margin; the walk
-// gets it through platform/large_stack.h.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr std::size_t kStackPerLevel = 32 << 10;
-inline constexpr std::size_t kStackBase = 4 << 20;
-#else
-inline constexpr std::size_t kStackPerLevel = 3 << 10;
-inline constexpr std::size_t kStackBase = 512 << 10;
-#endif
-constexpr std::size_t stack_for_depth(std::size_t depth) noexcept { return kStackBase + depth * kStackPerLevel; }
 
 using velto::LineCol;
 

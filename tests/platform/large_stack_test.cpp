@@ -1,7 +1,13 @@
 #include "platform/large_stack.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -71,6 +77,49 @@ TEST(LargeStackDeathTest, TheMainStackHasRoomOnlyWhereItCanGrowToIt) {
         const bool within = stack_has_room(std::size_t{1} << 20);
         if (within) use_stack(std::size_t{1} << 20);
         _exit(!beyond && within ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// The lowest mapped address of the main thread's stack as it is now.
+std::uintptr_t main_stack_mapped_low() {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return 0;
+  char line[512];
+  std::uintptr_t low = 0;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0;
+    if (std::strstr(line, "[stack]") != nullptr && std::sscanf(line, "%lx-%lx", &start, &end) == 2) low = start;
+  }
+  std::fclose(maps);
+  return low;
+}
+
+// A mapping placed below the main thread's stack, where the stack would
+// grow to, is no room: a reservation that reaches it is refused (without a
+// fault), and one that stays clear of it is granted and can be used.
+TEST(LargeStackDeathTest, AMappingBelowTheMainStackIsNoRoom) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  rlimit stack_limit{};
+  if (getrlimit(RLIMIT_STACK, &stack_limit) != 0 || stack_limit.rlim_cur == RLIM_INFINITY ||
+      stack_limit.rlim_cur < (rlim_t{8} << 20))
+    GTEST_SKIP() << "the main thread's stack is not limited to 8 MiB or more";
+  EXPECT_EXIT(
+      {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t low = main_stack_mapped_low();
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (low == 0 || here - low > (std::uintptr_t{1} << 20)) _exit(2);
+        // 5 MiB below the frame: within the 8 MiB the stack may grow to.
+        const std::uintptr_t below = (here - (std::uintptr_t{5} << 20)) & ~(page - 1);
+        void* placed = mmap(reinterpret_cast<void*>(below), page, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (placed != reinterpret_cast<void*>(below)) _exit(3);
+        const bool reaching = stack_has_room(std::size_t{6} << 20);
+        const bool into_it = stack_has_room(here - below - page / 2);
+        const bool clear = stack_has_room(std::size_t{2} << 20);
+        if (clear) use_stack(std::size_t{2} << 20);
+        _exit(!reaching && !into_it && clear ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

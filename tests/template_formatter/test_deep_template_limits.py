@@ -85,3 +85,71 @@ def test_a_thread_with_a_small_stack_gets_a_result_or_memory_error(room):
     code, out, err = run_child(900, "thread", room, 1 << 20)
     expected = ("result",) if room == 0 else ("result", "MemoryError")
     assert code == 0 and out in expected, (code, out, err)
+
+
+# argv: the input's name, the Python thread's stack in KiB. The trees stay
+# alive until the thread ends, and are freed on the main thread.
+SMALL_STACK_CHILD = """
+import sys, threading
+from velto_core.template_formatter import format_template
+from velto_core.template_parser import compile_template, parse_template
+
+def nested(levels, inside, start="<div>"):
+    return start * levels + inside + "</div>" * levels
+
+inputs = {
+    "elements": nested(1000, "x"),
+    "conditions": nested(1000, "x", '<div c-if="a">'),
+    "brackets": nested(1000, "{{ " + "(" * 200 + "a" + ")" * 200 + " }}"),
+    "operators": nested(1, "{{ " + " + ".join(["a"] * 1000) + " }}"),
+    "unary": nested(1, "{{ " + "-" * 997 + "a }}"),
+    "f-strings": nested(1, "{{ " + "f'{" * 99 + "a" + "}'" * 99 + " }}"),
+    "braces": nested(1, "{{ " + "{" * 199 + "}" * 199 + " }}"),
+    "attribute template": nested(999, '<div c-a="' + nested(999, "x") + '"></div>'),
+}
+page = inputs[sys.argv[1]]
+kept = []
+outcomes = []
+
+def call(work):
+    try:
+        kept.append(work())
+        outcomes.append("result")
+    except MemoryError:
+        outcomes.append("MemoryError")
+    except Exception as error:  # a refusal: the attribute template's format grows too large
+        outcomes.append(type(error).__name__)
+
+def work():
+    call(lambda: parse_template(page))
+    if outcomes[-1] == "result":
+        call(lambda: compile_template(kept[-1]))
+    call(lambda: format_template(page))
+
+threading.stack_size(int(sys.argv[2]) << 10)
+thread = threading.Thread(target=work)
+thread.start()
+thread.join()
+print(" ".join(outcomes))
+"""
+
+
+@memory_limit.on_linux
+@pytest.mark.parametrize("stack_kib", [32, 64, 128])
+@pytest.mark.parametrize(
+    "name", ["elements", "conditions", "brackets", "operators", "unary", "f-strings", "braces", "attribute template"]
+)
+def test_the_deepest_inputs_on_a_thread_with_a_small_stack(name, stack_kib):
+    """parse_template, compile_template and format_template of each input
+    at its limit, on a thread whose stack is far too small for it: each call
+    ends in its result (or the formatter's refusal of a text that would grow
+    too large) or MemoryError, never in a signal."""
+    if "libtsan" in memory_limit.os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("ThreadSanitizer's frames make a small thread's own Python frames outgrow it")
+    done = subprocess.run(
+        [sys.executable, "-c", SMALL_STACK_CHILD, name, str(stack_kib)], capture_output=True, text=True, timeout=120
+    )
+    outcomes = done.stdout.split()
+    assert done.returncode == 0, (done.returncode, done.stderr[-500:])
+    refusals = {"TemplateFormatError"} if name == "attribute template" else set()
+    assert len(outcomes) == 3 and set(outcomes) <= {"result", "MemoryError"} | refusals, (outcomes, done.stderr[-500:])

@@ -6,6 +6,7 @@
 #include "platform/large_stack.h"
 #include "template_parser/compiler/element_compiler.h"
 #include "template_parser/compiler/safe_values.h"
+#include "template_parser/stack_need.h"
 
 namespace velto::template_parser::compiler {
 
@@ -67,14 +68,14 @@ std::size_t compile_depth(const std::vector<TemplateElement>& elements) {
 
 CompileResult<Items> compile_elements(const std::vector<TemplateElement>& elements) {
   std::optional<CompileResult<Items>> result;
-  platform::run_with_stack(stack_for_depth(compile_depth(elements)), [&] { result.emplace(compile_here(elements)); });
+  platform::run_with_stack(compile_stack(compile_depth(elements)), [&] { result.emplace(compile_here(elements)); });
   return std::move(*result);
 }
 
 CompileResult<std::string> compile_template(const Template& tmpl, const lang::LanguageProvider& provider) {
   // The item tree is built, rendered and freed with that stack.
   std::optional<CompileResult<std::string>> result;
-  platform::run_with_stack(stack_for_depth(compile_depth(tmpl.elements)),
+  platform::run_with_stack(compile_stack(compile_depth(tmpl.elements)),
                            [&] { result.emplace(compile_and_generate(tmpl, provider)); });
   return std::move(*result);
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "platform/large_stack.h"
 #include "template_parser/checks/attach_node.h"
 #include "template_parser/checks/client_directives.h"
 #include "template_parser/checks/element_tree.h"
@@ -15,6 +17,7 @@
 #include "template_parser/parser/element_builders.h"
 #include "template_parser/parser/open_element.h"
 #include "template_parser/parser/special_attributes.h"
+#include "template_parser/stack_need.h"
 #include "template_parser/tag_names.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
@@ -406,7 +409,11 @@ Result<Template> parse_whole(TokenText source, std::string_view oversized, lang:
   ctx.source = std::move(source);
   ctx.oversized = oversized;
   ctx.variable_spans = std::make_shared<VariableSpans>();
-  return build_template_ast(ctx.src(), ctx);
+  // With the stack the text's nesting needs: a shallow one parses in place.
+  std::optional<Result<Template>> parsed;
+  const TextNesting nesting = ctx.oversized.empty() ? text_nesting(ctx.src()) : TextNesting{};
+  platform::run_with_stack(parse_stack(nesting), [&] { parsed.emplace(build_template_ast(ctx.src(), ctx)); });
+  return std::move(*parsed);
 }
 
 }  // namespace
