@@ -110,8 +110,6 @@ bool functions_installed() noexcept {
   return installed;
 }
 
-[[maybe_unused]] const bool g_installed_at_load = functions_installed();
-
 // `ready` once the library's tables are made: set under the lock that a
 // failure takes to give the reserve back, so that it never outlives it.
 bool hold_reserve(bool ready) noexcept {
@@ -121,6 +119,11 @@ bool hold_reserve(bool ready) noexcept {
   if (ready) g_ready.store(true, std::memory_order_release);
   return true;
 }
+
+// The reserve is held from the start too (address space only): the other
+// libraries' uses of the locale library (names, character properties) are
+// covered by it from their first.
+[[maybe_unused]] const bool g_held_at_load = functions_installed() && hold_reserve(false);
 
 enum class Tables { pending, made, refused };
 // Taken by threads that reach a first use at once: one makes the tables,
