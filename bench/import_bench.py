@@ -49,8 +49,8 @@ def peak_resident(code, build):
     process itself reads it at its end (the peak a parent is told of counts
     what the process was before it started Python, a copy of the parent)."""
     report = f"{code}\nprint(open('/proc/self/status').read())"
-    out = subprocess.run([sys.executable, "-c", report], env=environment(build), check=True,
-                         capture_output=True, text=True).stdout
+    command = [sys.executable, "-c", report]
+    out = subprocess.run(command, env=environment(build), check=True, capture_output=True, text=True).stdout
     peak = next(line for line in out.splitlines() if line.startswith("VmHWM:"))
     return int(peak.split()[1]) / 1024
 

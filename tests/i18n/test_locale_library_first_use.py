@@ -93,9 +93,8 @@ SWEEP = SETUP + textwrap.dedent("""
 
 
 def run_child(code, *args, env=None):
-    done = subprocess.run(
-        [sys.executable, "-c", code, *args], capture_output=True, text=True, timeout=300, env=env or dict(os.environ)
-    )
+    command = [sys.executable, "-c", code, *args]
+    done = subprocess.run(command, check=False, capture_output=True, text=True, timeout=300, env=env or os.environ)
     assert done.returncode == 0, done.stderr[-2000:]
     return json.loads(done.stdout.strip().splitlines()[-1])
 
