@@ -34,13 +34,15 @@ def environment(build):
     return env
 
 
-def wall_time(code, build):
-    """Fewest seconds of a fresh process running `code`, over RUNS processes."""
-    best = float("inf")
+def wall_times(variants):
+    """Fewest seconds of a fresh process for each (code, build), over RUNS
+    turns in which each runs once, so that a drift in load slows all alike."""
+    best = [float("inf")] * len(variants)
     for _ in range(RUNS):
-        start = time.perf_counter()
-        subprocess.run([sys.executable, "-c", code], env=environment(build), check=True)
-        best = min(best, time.perf_counter() - start)
+        for i, (code, build) in enumerate(variants):
+            start = time.perf_counter()
+            subprocess.run([sys.executable, "-c", code], env=environment(build), check=True)
+            best[i] = min(best[i], time.perf_counter() - start)
     return best
 
 
@@ -70,13 +72,15 @@ def instructions(code, build):
     return int(totals[-1].split()[1])
 
 
-def measure(code, build, counted):
-    # Once unmeasured: writes the bytecode and reads the files into the cache.
-    subprocess.run([sys.executable, "-c", code], env=environment(build), check=True)
+def measure(variants, counted):
+    """Each row's figure for each (code, build)."""
+    for code, build in variants:
+        # Once unmeasured: writes the bytecode and reads the files into the cache.
+        subprocess.run([sys.executable, "-c", code], env=environment(build), check=True)
     return {
-        "instructions (M)": instructions(code, build) / 1e6 if counted else None,
-        "wall time (ms)": wall_time(code, build) * 1e3,
-        "peak RSS (MiB)": max(peak_resident(code, build) for _ in range(3)),
+        "instructions (M)": [instructions(*v) / 1e6 if counted else None for v in variants],
+        "wall time (ms)": [seconds * 1e3 for seconds in wall_times(variants)],
+        "peak RSS (MiB)": [max(peak_resident(*v) for _ in range(3)) for v in variants],
     }
 
 
@@ -94,32 +98,28 @@ def main():
     counted = shutil.which("valgrind") is not None
     if not counted:
         print("valgrind not installed: no instruction counts")
-    nothing = measure(NOTHING, None, counted)
-    rows = list(nothing)
 
     if options.old is None:
-        ours = measure(IMPORT, None, counted)
+        figures = measure([(NOTHING, None), (IMPORT, None)], counted)
         print(f"python -c {IMPORT!r} against python -c {NOTHING!r} (time: best of {RUNS})")
         print(f"{'':<18} {'pass':>10} {'import':>10} {'import-pass':>12} {'import/pass':>12}")
-        for row in rows:
-            if nothing[row] is None:
+        for row, (nothing, ours) in figures.items():
+            if nothing is None:
                 continue
-            extra = ours[row] - nothing[row]
-            print(f"{row:<18} {cell(nothing[row])} {cell(ours[row])} {extra:12.1f} {ours[row] / nothing[row]:11.2f}x")
+            print(f"{row:<18} {cell(nothing)} {cell(ours)} {ours - nothing:12.1f} {ours / nothing:11.2f}x")
         print("to compare two builds: --old DIR --new DIR (see this file's docstring)")
         return
 
-    old = measure(IMPORT, options.old, counted)
-    new = measure(IMPORT, options.new, counted)
+    figures = measure([(NOTHING, None), (IMPORT, options.old), (IMPORT, options.new)], counted)
     print(f"python -c {IMPORT!r}, two builds, against python -c {NOTHING!r} (time: best of {RUNS})")
     print(f"{'':<18} {'pass':>10} {'old':>10} {'new':>10} {'new/old':>9} {'old-pass':>10} {'new-pass':>10} {'ratio':>8}")
-    for row in rows:
-        if nothing[row] is None:
+    for row, (nothing, old, new) in figures.items():
+        if nothing is None:
             continue
-        old_extra, new_extra = old[row] - nothing[row], new[row] - nothing[row]
+        old_extra, new_extra = old - nothing, new - nothing
         ratio = f"{new_extra / old_extra:7.2f}x" if old_extra > 0 else f"{'-':>8}"
         print(
-            f"{row:<18} {cell(nothing[row])} {cell(old[row])} {cell(new[row])} {new[row] / old[row]:8.2f}x"
+            f"{row:<18} {cell(nothing)} {cell(old)} {cell(new)} {new / old:8.2f}x"
             f" {old_extra:10.1f} {new_extra:10.1f} {ratio}"
         )
     print("ratio: the import's own cost (minus pass), new / old")
