@@ -45,15 +45,7 @@ SETUP = textwrap.dedent("""
             c.format_datetime("en", "xl", 2024, 2, 29, 13, 5, 9, 0, "America/New_York", -18000, 1709229909),
             i18n.locale_direction("ar-EG"),
         ]
-
-    def outcome(call):
-        try:
-            return call()
-        except MemoryError:
-            return "MemoryError"
-        except BaseException as error:
-            return f"{type(error).__name__}: {error}"
-""")
+""") + memory_limit.OUTCOME
 
 EXPECTED = [
     "a few files",
@@ -66,25 +58,16 @@ EXPECTED = [
 # Each run a forked copy of a process that has not used the library yet.
 # First the count of the library's allocations in the whole work, then a
 # run for each of a spread of them failing.
-SWEEP = SETUP + textwrap.dedent("""
+SWEEP = SETUP + memory_limit.IN_FORK + textwrap.dedent("""
+    def failing(n):
+        i18n._fail_icu_allocations(n, 1)
+        first = outcome(work)
+        skip_left = i18n._fail_icu_allocations(0, 0)[0]
+        return [first, outcome(work), n - skip_left]
+
     def run(n):
-        read, write = os.pipe()
-        pid = os.fork()
-        if pid == 0:
-            os.close(read)
-            i18n._fail_icu_allocations(n, 1)
-            first = outcome(work)
-            skip_left = i18n._fail_icu_allocations(0, 0)[0]
-            again = outcome(work)
-            os.write(write, json.dumps([first, again, n - skip_left]).encode())
-            os._exit(0)
-        os.close(write)
-        with os.fdopen(read, "rb") as pipe:
-            data = pipe.read()
-        _, status = os.waitpid(pid, 0)
-        if os.WIFSIGNALED(status):
-            return [f"signal {os.WTERMSIG(status)}", None, None]
-        return json.loads(data)
+        ran = in_fork(lambda: failing(n))
+        return ran if isinstance(ran, list) else [ran, None, None]
 
     total = run(10**12)[2]
     points = sorted(set(range(8)) | set(range(0, total, max(1, total // 48))))
@@ -118,19 +101,8 @@ def test_any_failed_allocation_of_the_first_use_ends_in_memory_error_or_the_text
 
 # Every byte under an address-space limit taken, then the process's first
 # use; then the same once the memory is given back.
-EXHAUSTED = SETUP + textwrap.dedent("""
-    import resource
-    used = int(open("/proc/self/statm").read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
-    limit = used + (64 << 20)
-    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-    hog = []
-    for size in (1 << 20, 1 << 16, 1 << 12, 1 << 8, 32):
-        try:
-            while True:
-                hog.append(bytearray(size))
-        except MemoryError:
-            pass
-    del hog[len(hog) - int(sys.argv[1]):]
+EXHAUSTED = SETUP + memory_limit.TAKE_ADDRESS_SPACE + textwrap.dedent("""
+    hog = take_address_space(int(sys.argv[1]))
     first = outcome(work)
     del hog
     print(json.dumps([first, outcome(work)]))
