@@ -6,10 +6,11 @@
 // memory runs out.
 //
 // Nearly every call finds the first slot full (calls from Python hold the
-// interpreter lock, so one object serves them all): taking and giving back
-// are one atomic exchange each, with no lock. A taker empties the slot it
-// takes from and an object goes only into an empty slot, so no object is
-// handed to two takers.
+// interpreter lock, so one object serves them all), with no lock: taking is
+// one atomic exchange (the slot's object for nothing), giving back one
+// compare-and-swap (the object into the slot if it is empty). A taker empties
+// the slot it takes from and an object goes only into an empty slot, so no
+// object is handed to two takers.
 #pragma once
 
 #include <array>

@@ -7,7 +7,9 @@
 // tried again. Every public use of the library first makes sure the reserve
 // is held (MemoryError when there is no room for it) and ends in MemoryError
 // when an allocation failed meanwhile, so that nothing made in that time is
-// returned or kept.
+// returned or kept. The first use also makes the tables that the library
+// makes once per process (library_warm_up.h): a process that never uses the
+// library does not pay for them.
 
 #include <atomic>
 #include <cstdint>
@@ -18,8 +20,12 @@ namespace velto::i18n::icu_memory {
 namespace detail {
 // Inline below: every formatting call reads them, so they cost a load each.
 extern std::atomic<std::uint64_t> g_failures;
-extern std::atomic<bool> g_reserve_held;
-bool hold_reserve() noexcept;
+// The library's once-made tables are made and the reserve is held (when the
+// library took our allocation functions; without them there is none).
+extern std::atomic<bool> g_ready;
+// Makes the tables on the first call, then holds the reserve; false when
+// there is no room for either, or when the tables could not be made.
+bool prepare() noexcept;
 // std::bad_alloc, out of line: the checks below are inlined into every use.
 [[noreturn, gnu::cold]] void out_of_memory();
 }  // namespace detail
@@ -31,9 +37,10 @@ inline std::uint64_t failure_count() noexcept { return detail::g_failures.load(s
 class LibraryUse {
  public:
   // Throws std::bad_alloc when the reserve is given back and there is no
-  // room to hold it again.
+  // room to hold it again, or when the library's once-made tables are not
+  // made (for good once the library saw one of their allocations fail).
   [[gnu::always_inline]] LibraryUse() : start_(failure_count()) {
-    if (!detail::g_reserve_held.load(std::memory_order_acquire) && !detail::hold_reserve()) detail::out_of_memory();
+    if (!detail::g_ready.load(std::memory_order_acquire) && !detail::prepare()) detail::out_of_memory();
   }
   LibraryUse(const LibraryUse&) = delete;
   LibraryUse& operator=(const LibraryUse&) = delete;
