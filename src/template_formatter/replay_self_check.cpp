@@ -10,7 +10,6 @@ namespace velto::template_formatter {
 
 namespace {
 
-auto fields(const Span& s) { return std::tuple(s.start, s.end); }
 auto fields(const PlanSpan& s) { return std::tuple(s.start, s.end); }
 auto fields(const std::optional<Span>& s) {
   return std::tuple(s.has_value(), s ? s->start : std::uint64_t{0}, s ? s->end : std::uint64_t{0});
