@@ -23,7 +23,7 @@ auto fields(const StartTagItem& i) {
 }
 auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent, b.keeps_break, b.indentation_from); }
 auto fields(const EmbeddedRegion& r) {
-  return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child);
+  return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child, r.inside_kept_body);
 }
 auto fields(const std::string& s) { return std::string_view(s); }
 auto fields(const ProtectedRange& r) { return std::tuple(r.start, r.end, r.from_skip); }
