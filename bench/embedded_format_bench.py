@@ -49,10 +49,7 @@ def round_trip_all(pages):
     for page in pages:
         plan = prepare_embedded_format(page)
         replies = [("formatted", plan.id, r[0], r[4], "identity", None) for r in plan.requests]
-        try:
-            finish_embedded_format(plan, replies)
-        except TemplateFormatError:
-            pass  # a composition the formatter would lay out again
+        finish_embedded_format(plan, replies)  # a reply that gives the bodies back always composes
 
 
 def script_page(minified, size=1 << 20):

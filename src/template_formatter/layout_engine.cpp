@@ -711,6 +711,7 @@ std::optional<WalkInputs> BodyWalk::trail_inputs(Span span, std::size_t index) c
   if (!column.ok() || !tail.ok()) return std::nullopt;
   std::uint16_t flags = newline_flags(run_.newline);
   if (ctx_.layout_enabled) flags |= kLayoutEnabled;
+  // Off exactly inside a body kept as written, which its regions record.
   if (ctx_.expressions_enabled) flags |= kExpressionsEnabled;
   if (placement_[index].layout_inside) flags |= kLayoutInside;
   if (!placement_[index].room_inside) flags |= kNoRoomInside;
@@ -820,8 +821,9 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
                                    attribute_enabled, run_.protector))
     return st;
   if (auto st = associate_start_tag_comments(run_.plan.comment_inventory, *ctx_.document, tag, ctx_.base)) return st;
-  // A start tag whose layout is not planned keeps its lines, moved with it.
-  if (!ctx_.layout_enabled && !ctx_.in_attribute_value && !ctx_.kept_as_written) {
+  // A start tag whose layout is not planned keeps its lines, moved with it
+  // (in a body kept as written, where its shift is 0, they stay).
+  if (!ctx_.layout_enabled && !ctx_.in_attribute_value) {
     std::uint64_t from = name_span.end;
     bool moves = false;
     for (std::size_t e = 0; e <= entries.size(); ++e) {
@@ -890,9 +892,9 @@ FormatStatus BodyWalk::walk_node_fresh(const Node& node, std::size_t index) {
     const auto& children = with_body->body.elements;
     const bool has_expression =
         std::any_of(children.begin(), children.end(), [](const TemplateElement& c) { return c.expr() != nullptr; });
-    run_.plan.embedded_regions.push_back(
-        EmbeddedRegion{static_cast<PlanOffset>(body_start), static_cast<PlanOffset>(body_end),
-                       static_cast<PlanOffset>(indent), region->second, region->first, has_expression});
+    run_.plan.embedded_regions.push_back(EmbeddedRegion{
+        static_cast<PlanOffset>(body_start), static_cast<PlanOffset>(body_end), static_cast<PlanOffset>(indent),
+        region->second, region->first, has_expression, ctx_.kept_as_written});
   }
   const ContainerClass container = container_class(tag);
   const bool raw = container == ContainerClass::Raw;

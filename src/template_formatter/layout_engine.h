@@ -45,8 +45,10 @@ struct LayoutContext {
   std::optional<std::uint64_t> shift_anchor;
   // Walking a template nested in an attribute value, whose lines stay.
   bool in_attribute_value = false;
-  // Walking inside a body kept as written (a `pre` and the like): no layout
-  // rule reaches in, not even to the elements it holds.
+  // Walking inside a body kept as written (a `pre` and the like), templates
+  // in its attribute values included: no layout rule reaches in, not even
+  // to the elements it holds, and its script and style bodies are not
+  // offered to an outside formatter.
   bool kept_as_written = false;
 };
 

@@ -89,6 +89,7 @@ struct EmbeddedRegion {
   EmbeddedLanguage language = EmbeddedLanguage::Unsupported;
   EmbeddedTag tag = EmbeddedTag::Script;
   bool has_expression_child = false;
+  bool inside_kept_body = false;  // in the body of a pre and the like, byte for byte
 };
 
 // An attribute or a comment of a start tag.

@@ -10,7 +10,6 @@ namespace velto::template_formatter {
 
 namespace {
 
-auto fields(const Span& s) { return std::tuple(s.start, s.end); }
 auto fields(const PlanSpan& s) { return std::tuple(s.start, s.end); }
 auto fields(const std::optional<Span>& s) {
   return std::tuple(s.has_value(), s ? s->start : std::uint64_t{0}, s ? s->end : std::uint64_t{0});
@@ -24,7 +23,7 @@ auto fields(const StartTagItem& i) {
 }
 auto fields(const LineBreak& b) { return std::tuple(b.start, b.end, b.indent, b.keeps_break, b.indentation_from); }
 auto fields(const EmbeddedRegion& r) {
-  return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child);
+  return std::tuple(r.body_start, r.body_end, r.indent, r.language, r.tag, r.has_expression_child, r.inside_kept_body);
 }
 auto fields(const std::string& s) { return std::string_view(s); }
 auto fields(const ProtectedRange& r) { return std::tuple(r.start, r.end, r.from_skip); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "template_formatter/format_passes.h"
 #include "template_parser/parser/build_template.h"
@@ -181,6 +182,27 @@ TEST(StructuralPlan, ScriptAndStyleRegionsAndVerbatimBodies) {
   auto textarea = plan_of("<textarea> a  b </textarea><pre>\n x</pre>");
   EXPECT_TRUE(textarea.embedded_regions.empty());
   EXPECT_EQ(textarea.verbatim_bodies, (std::vector<std::string>{" a  b ", "\n x"}));
+}
+
+// A region knows whether a body kept as written holds it, through any depth
+// and through templates in attribute values.
+TEST(StructuralPlan, RegionsInsideKeptBodies) {
+  struct Case {
+    const char* text;
+    std::vector<bool> inside;
+  } cases[] = {
+      {"<div><script>a</script></div><pre><script>b</script></pre>", {false, true}},
+      {"<pre><b><i><style>p{}</style></i></b></pre><style>q{}</style>", {true, false}},
+      {"<p style=\"white-space: pre-line\"><script>a</script></p>", {true}},
+      {"<pre><p c-x=\"<script>a</script>\"></p></pre><p c-x=\"<script>b</script>\"></p>", {true, false}},
+      {"<script>a</script><textarea><script>b</script></textarea>", {false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<bool> inside;
+    for (const EmbeddedRegion& r : plan_of(c.text).embedded_regions) inside.push_back(r.inside_kept_body);
+    EXPECT_EQ(inside, c.inside);
+  }
 }
 
 TEST(StructuralPlan, SuppressionProtectsMergedRanges) {

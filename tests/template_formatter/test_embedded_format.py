@@ -127,6 +127,76 @@ def test_reframe_example_byte_for_byte():
     assert text == "<div>\n  <script>\n    first();\n    \n      second();\n  </script>\n</div>\n"
 
 
+# A splice puts the end tag on a line of its own, so what follows it on its
+# line moves: where that is laid out by its column, it is laid out again.
+@pytest.mark.parametrize(
+    "source, reply, composed",
+    [
+        ("<script>a</script>{{ f(\n a) }}", None, "<script>\n  a\n</script>{{\n           f(a)\n         }}"),
+        (
+            "<div>\n<style>a{}</style>{{ f(\n a) }}\n</div>",
+            None,
+            "<div>\n<style>\n  a{}\n</style>{{\n          f(a)\n        }}\n</div>",
+        ),
+        (
+            "<script>a</script>{{ f(\n a) }}",
+            "a();\nb();",
+            "<script>\n  a();\n  b();\n</script>{{\n           f(a)\n         }}",
+        ),
+        (
+            '<p><script>a()</script><b title="' + "x" * 40 + '" class="' + "y" * 40 + '">z</b></p>\n',
+            None,
+            '<p><script>\n     a()\n   </script><b\n              title="' + "x" * 40 + '"\n              class="'
+            + "y" * 40 + '"\n            >z</b></p>\n',
+        ),
+    ],
+)
+def test_what_follows_a_spliced_end_tag_is_laid_out_again(source, reply, composed):
+    plan = tf.prepare_embedded_format(source)
+    text, notices, providers = tf.finish_embedded_format(plan, replies(plan, text=reply))
+    assert (text, notices, providers) == (composed, [], [])
+    assert tf.format_template(text) == text
+    assert tf.finish_embedded_format(plan, replies(plan, status="unchanged"))[0] == plan.formatted_source
+
+
+KEPT = ("velto.format.embedded-suppressed", "embedded body is kept as written by an enclosing element")
+
+
+# Re-indenting a body inside a body kept as written would move kept bytes:
+# it is held back. The text of a textarea or c-raw holds no element at all.
+@pytest.mark.parametrize(
+    "source, held",
+    [
+        ("<pre><script>\n  let x = 1\n</script></pre>", [("script-body-0", "javascript")]),
+        ("<pre><b><script>\n  a()\n</script></b></pre>", [("script-body-0", "javascript")]),
+        ('<pre><div c-x="<script>a()</script>"></div></pre>', [("script-body-0", "javascript")]),
+        ('<pre><script type="x">a</script></pre>', [("script-body-0", None)]),
+        ('<div style="white-space: pre"><style>p{}</style></div>', [("style-body-0", "css")]),
+        ('<div style="white-space: pre-wrap"><p>\n<style>\n  p{}\n</style></p></div>', [("style-body-0", "css")]),
+        ("<textarea><script>a()</script></textarea>", []),
+        ("<textarea><b><style>\n  p{}\n</style></b></textarea>", []),
+        ("<c-raw><script>a()</script></c-raw>", []),
+        ("<c-raw><div><script>\n  a()\n</script></div></c-raw>", []),
+    ],
+)
+def test_bodies_inside_kept_bodies_are_held_back(source, held):
+    plan = tf.prepare_embedded_format(source)
+    assert plan.formatted_source == source
+    assert plan.requests == []
+    assert plan.notices == [KEPT + h for h in held]
+    assert tf.finish_embedded_format(plan, []) == (source, plan.notices, [])
+
+
+def test_only_the_body_outside_a_kept_body_is_offered():
+    source = "<section>\n<script>a()</script>\n<pre><script>\n  b()\n</script></pre>\n</section>\n"
+    plan = tf.prepare_embedded_format(source)
+    assert [r[0] for r in plan.requests] == ["script-body-0"]
+    assert plan.notices == [KEPT + ("script-body-1", "javascript")]
+    text, notices, _ = tf.finish_embedded_format(plan, replies(plan))
+    assert text == "<section>\n  <script>\n    a()\n  </script>\n  <pre><script>\n  b()\n</script></pre>\n</section>\n"
+    assert notices == plan.notices
+
+
 def test_finish_counts_and_order():
     empty = tf.prepare_embedded_format("<p>a</p>")
     assert tf.finish_embedded_format(empty, []) == (empty.formatted_source, [], [])

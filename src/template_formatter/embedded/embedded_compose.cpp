@@ -188,13 +188,14 @@ FormatResult<EmbeddedComposition> finish_embedded_plan(const EmbeddedFormatPlan&
   }
   composed.append(f.substr(at));
 
-  // The composition must be a finished template.
+  // A splice moves what follows its end tag on that line, whose layout
+  // depends on its column (an expression over lines, a start tag, a body
+  // moving with it): the formatter lays that out again. It keeps every
+  // spliced body as it is, and returns only a text that it verified.
   auto verified = format_and_verify(composed, python);
   if (!verified.ok()) return validate_composed_output(std::move(verified.error()));
-  if (verified.value() != composed)
-    return provider_invalid("composed embedded output changed the stable outer Velto layout");
 
-  out.text = std::move(composed);
+  out.text = std::move(verified.value());
   out.providers.assign(providers.begin(), providers.end());
   return out;
 }

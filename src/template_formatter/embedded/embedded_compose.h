@@ -1,7 +1,7 @@
 // The second half of the embedded-format protocol: check the provider's
 // replies against the plan, splice the formatted bodies in at their
-// elements' indentation and accept the composition only when the formatter
-// leaves it unchanged. All or nothing.
+// elements' indentation, lay out again what the splices moved, and return
+// the composition only when it verifies. All or nothing.
 #pragma once
 
 #include <cstdint>

@@ -83,6 +83,12 @@ FormatResult<EmbeddedFormatPlan> prepare_embedded_plan(std::string_view source, 
                            region_id, region.language);
       continue;
     }
+    // Re-indenting it would move bytes that the enclosing body keeps.
+    if (region.inside_kept_body) {
+      push_embedded_notice(plan.notices, kEmbeddedSuppressedCode,
+                           "embedded body is kept as written by an enclosing element", region_id, region.language);
+      continue;
+    }
     if (region.language == EmbeddedLanguage::Unsupported) {
       push_embedded_notice(plan.notices, kEmbeddedLanguageUnsupportedCode,
                            "embedded body has an alternate or dynamic language", region_id,

@@ -249,15 +249,27 @@ TEST(FinishEmbeddedPlan, UnavailableProvidersBecomeNotices) {
   EXPECT_TRUE(done.value().providers.empty());
 }
 
-TEST(FinishEmbeddedPlan, CompositionThatTheFormatterWouldChangeIsRefused) {
-  const auto plan = prepared("<pre><script>a();</script></pre>\n");
+TEST(PrepareEmbeddedPlan, BodiesInsideKeptBodiesAreHeldBack) {
+  const auto plan = prepared("<pre><script>a();</script></pre>\n<script>b();</script>\n");
+  EXPECT_EQ(request_ids(plan), std::vector<std::string>{"script-body-1"});
+  ASSERT_EQ(plan.notices.size(), 1u);
+  EXPECT_EQ(plan.notices[0].code, "velto.format.embedded-suppressed");
+  EXPECT_EQ(plan.notices[0].message, "embedded body is kept as written by an enclosing element");
+  EXPECT_EQ(plan.notices[0].region_id, "script-body-0");
+  EXPECT_EQ(plan.notices[0].language, EmbeddedLanguage::JavaScript);
+  // A directive that protects it too is the first reason.
+  const auto off = prepared("{# fmt: off #}\n<pre><script>a();</script></pre>\n{# fmt: on #}\n");
+  EXPECT_EQ(notice_lines(off), std::vector<std::string>{"velto.format.embedded-suppressed script-body-0"});
+  EXPECT_EQ(off.notices[0].message, "embedded body is protected by a formatter directive");
+}
+
+TEST(FinishEmbeddedPlan, WhatASpliceMovesIsLaidOutAgain) {
+  // The end tag moves left, and the expression after it with its lines.
+  const auto plan = prepared("<script>a();</script>{{ f(\n a) }}\n");
   ASSERT_EQ(plan.requests.size(), 1u);
-  auto r = finish_embedded_plan(plan, {formatted(plan, plan.requests[0], "a();\nb();")});
-  if (!r.ok()) {
-    EXPECT_TRUE(r.error().message.starts_with("composed embedded output")) << r.error().message;
-  } else {
-    EXPECT_EQ(format_and_verify(r.value().text).value(), r.value().text);
-  }
+  EXPECT_EQ(plan.formatted_source, "<script>a();</script>{{\n                       f(a)\n                     }}\n");
+  EXPECT_EQ(finish_error(plan, {formatted(plan, plan.requests[0], "a();")}),
+            "OK <script>\n  a();\n</script>{{\n           f(a)\n         }}\n");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 """Round trip of the embedded-format protocol over realistic templates: every
 offered body goes through an identity provider and through a provider that
 re-indents it. The composition either verifies, equal to the splice the
-protocol describes, or is refused with a stated provider failure; a body is
-never corrupted."""
+protocol describes laid out again where the splice moved what follows an end
+tag, or is refused with a stated provider failure; a body is never corrupted.
+A reply that gives every body back unchanged always composes."""
 
 import importlib.util
 import pathlib
@@ -86,10 +87,36 @@ def test_round_trip_verifies_or_is_refused(provider):
             assert e.message.startswith(("composed embedded output", "provider output for")), e.message
             continue
         composed += 1
-        assert text == splice(plan, texts)
+        assert text == format_template(splice(plan, texts))
         assert format_template(text) == text
         assert notices == plan.notices
         assert providers == ([provider.__name__] if texts else [])
         again = prepare_embedded_format(text)
         assert [reframe(r[4]) for r in again.requests] == [reframe(t) for t in texts]
     assert offered >= 10 and composed >= 5
+
+
+SWEEP = template_corpus.corpus(seed=2024, count=600)
+
+
+def test_every_unchanged_reply_composes():
+    offered = relaid = 0
+    for source in SWEEP:
+        try:
+            plan = prepare_embedded_format(source)
+        except TemplateFormatError:
+            continue
+        if not plan.requests:
+            continue
+        offered += 1
+        texts = [r[4] for r in plan.requests]
+        same = [("formatted", plan.id, r[0], t, None, None) for r, t in zip(plan.requests, texts)]
+        text, notices, providers = finish_embedded_format(plan, same)
+        spliced = splice(plan, texts)
+        assert text == format_template(spliced)
+        assert (notices, providers) == (plan.notices, [])
+        relaid += text != spliced
+        unchanged = [("unchanged", plan.id, r[0], None, None, None) for r in plan.requests]
+        assert finish_embedded_format(plan, unchanged)[0] == plan.formatted_source
+    # The sweep meets splices whose end tag moves a layout that hangs on its column.
+    assert offered >= 50 and relaid >= 5

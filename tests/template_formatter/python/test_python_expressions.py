@@ -138,6 +138,9 @@ COMMENT_BETWEEN_CLOSING_BRACKETS = [
     ("{{ (  # a\n  (a + b)  # c\n) }}", "{{\n  (  # a\n    (a + b)  # c\n  )\n}}"),
     ("{{ (\n  (a + b)\n  # c\n) }}", "{{\n  (\n    (a + b)\n    # c\n  )\n}}"),
     ("{{ (\n  (a\n  + b)  # c\n) }}", "{{\n  (\n    (a + b)  # c\n  )\n}}"),
+    # The commented pairs are kept before they are nested (the last resort,
+    # which would leave the call after the closing bracket).
+    ("{{ ((f)  # c\n)(x) }}", "{{\n  (\n    (f)(x)  # c\n  )\n}}"),
     (
         "<div>{{ (\n  (first_long_name_aaaaaaaaaaaaaaa + second_long_name_bbbbbbbbbbbbbbbbbbb + third_name_ccccccccc)"
         "  # c\n) }}</div>",
