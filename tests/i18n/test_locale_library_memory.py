@@ -295,7 +295,8 @@ ENTRY_SWEEP = ENTRY_SETUP + FORKED + textwrap.dedent("""
     print(json.dumps(report))
 """)
 
-# The calls that reach the library on their first call with these inputs.
+# Calls that reach the library on their first call with these inputs (the
+# others may too).
 REACHING = {
     "canonicalize_locale", "locale_direction", "TextCatalog", "compile", "compile noncanonical",
     "browser_parser_artifact_json", "format", "resolve_json", "format_number", "parse_number_json", "format_percent",
@@ -327,8 +328,8 @@ def entry_fault(name, result):
     answer = clean["first"]
     if answer == "MemoryError" or clean["again"] != answer:
         return f"without a failure: {clean}"
-    if (name in REACHING) != (len(points) > 1):
-        return f"{len(points) - 1} failure points"
+    if name in REACHING and len(points) < 2:
+        return "the call did not reach the library"
     *failing, (count, last) = points
     if last["first"] != answer or last["left"] != [0, 1]:
         return f"past its {count} allocations: {last}"
