@@ -22,6 +22,17 @@ _spec = importlib.util.spec_from_file_location("memory_limit", pathlib.Path(__fi
 memory_limit = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(memory_limit)
 
+# `outcome(call)`: the call's value, "MemoryError", or its other error.
+OUTCOME = textwrap.dedent("""
+    def outcome(call):
+        try:
+            return call()
+        except MemoryError:
+            return "MemoryError"
+        except BaseException as error:
+            return f"{type(error).__name__}: {error}"
+""")
+
 SETUP = textwrap.dedent("""
     import json, os, sys
     import velto_core
@@ -65,15 +76,7 @@ SETUP = textwrap.dedent("""
         "plural in message cy": lambda: c.format("cy", "files", decimal("2.0")),
         "plural in message ar": lambda: c.format("ar", "files", decimal("3.0")),
     }
-
-    def outcome(call):
-        try:
-            return call()
-        except MemoryError:
-            return "MemoryError"
-        except BaseException as error:
-            return f"{type(error).__name__}: {error}"
-""")
+""") + OUTCOME
 
 EXPECTED = {
     "list ar-EG": "a \u0648b \u0648c",
@@ -91,29 +94,39 @@ EXPECTED = {
     "plural in message ar": "a few files",
 }
 
-# Each run is a fresh copy of the process (fork), so that every call is the
-# first of its kind; the n-th of the library's allocations fails, for every
-# n up to the first that the call does not reach.
-SWEEP = SETUP + textwrap.dedent("""
-    def run(name, n):
+# `forked(work)`: work() in a fresh copy of the process (fork), its JSON
+# value sent back; "signal N" when the copy died of one.
+FORKED = textwrap.dedent("""
+    def forked(work):
         read, write = os.pipe()
         pid = os.fork()
         if pid == 0:
             os.close(read)
-            if n is not None:
-                i18n._fail_icu_allocations(n, 1)
-            first = outcome(CALLS[name])
-            reached = i18n._fail_icu_allocations(0, 0) == (0, 0)
-            again = outcome(CALLS[name])
-            os.write(write, json.dumps([first, again, reached]).encode())
+            os.write(write, json.dumps(work()).encode())
             os._exit(0)
         os.close(write)
         with os.fdopen(read, "rb") as pipe:
             data = pipe.read()
         _, status = os.waitpid(pid, 0)
         if os.WIFSIGNALED(status):
-            return [f"signal {os.WTERMSIG(status)}", None, True]
+            return f"signal {os.WTERMSIG(status)}"
         return json.loads(data)
+""")
+
+# Each run is a fresh copy of the process (fork), so that every call is the
+# first of its kind; the n-th of the library's allocations fails, for every
+# n up to the first that the call does not reach.
+SWEEP = SETUP + FORKED + textwrap.dedent("""
+    def run(name, n):
+        def work():
+            if n is not None:
+                i18n._fail_icu_allocations(n, 1)
+            first = outcome(CALLS[name])
+            reached = i18n._fail_icu_allocations(0, 0) == (0, 0)
+            again = outcome(CALLS[name])
+            return [first, again, reached]
+        ran = forked(work)
+        return [ran, None, True] if isinstance(ran, str) else ran
 
     report = {}
     for name in sys.argv[1:]:
@@ -154,6 +167,208 @@ def test_every_failed_allocation_of_a_first_call_ends_in_memory_error_or_the_rig
         assert memory_errors > 0, name
 
 
+# Every public entry of the module, each from a first call, in a process
+# that has made nothing else ("fresh"), that has read the locale alias data
+# ("compiler": the fresh canonicalization covers that reading), or that has
+# compiled a catalog and made a TextCatalog ("catalog"), none failing.
+ENTRY_SETUP = textwrap.dedent("""
+    import json, os, sys
+    import velto_core
+    from velto_core import i18n
+
+    SOURCE = ("# @param {Decimal} $n\\n"
+              "files = { $n ->\\n    [zero] no files\\n    [one] one file\\n    [two] two files\\n"
+              "    [few] a few files\\n    [many] many files\\n"
+              "   *[other] { NUMBER($n, profile: \\"n\\") } files\\n}\\n"
+              "# @param {Slot} $link\\nrich = See { $link }.\\n")
+    FORMATS = {
+        "number": {"n": {}}, "percent": {"p": {"input": {"affix": "required"}}}, "currency": {"c": {}},
+        "date": {"dl": {"length": "long"}, "ds": {"length": "short", "input": {"mode": "strict_text"}},
+                 "dg": {"length": "short", "input": {"mode": "segments"}}},
+        "time": {"tl": {"length": "long", "input": {"mode": "segments"}},
+                 "ts": {"length": "short", "input": {"mode": "strict_text"}}},
+        "datetime": {"xl": {"length": "long", "time_zone_name": "long", "input": {"mode": "segments"}},
+                     "xs": {"length": "short", "time_zone_name": "none", "input": {"mode": "strict_text"}}},
+        "relative_time": {"r": {"unit": "day"}},
+        "list": {"and": {"kind": "and", "length": "wide"}},
+        "unit": {"u": {"width": "short"}}}
+
+    def request(active=("cy", "ar")):
+        # Only the source locale's catalog declares the parameter.
+        bare = "".join(line + "\\n" for line in SOURCE.splitlines() if not line.startswith("#"))
+        return json.dumps({
+            "schema_version": 1, "active_locales": list(active), "fallbacks": {},
+            "packages": [{"name": "app", "source_locale": "cy", "exports": []}],
+            "catalogs": [{"path": f"app/{locale}.ftl", "package": "app", "layer": "base", "precedence": 0,
+                          "locale": locale, "missing_param_type": "warning",
+                          "source": SOURCE if locale == "cy" else bare} for locale in ("cy", "ar")],
+            "formats": FORMATS})
+
+    def decimal(text):
+        return json.dumps({"n": {"type": "decimal", "value": text}})
+
+    CALLS = {
+        "canonicalize_locale": lambda: i18n.canonicalize_locale("iw-u-ca-islamic-civil"),
+        "locale_direction": lambda: i18n.locale_direction("mo"),
+        "TextCatalog": lambda: i18n.TextCatalog("iw", "hello = Shalom\\n", "app/iw.ftl").format("hello"),
+        "compile": lambda: i18n.CatalogCompiler().compile(request()).revision,
+        "compile noncanonical": lambda: i18n.CatalogCompiler().compile(request(("cy", "iw"))).revision,
+        "compile_link_unit": lambda: i18n.CatalogCompiler().compile_link_unit(request()),
+        "analyze_source": lambda: i18n.CatalogCompiler().analyze_source("app/cy.ftl", SOURCE),
+        "clear": lambda: i18n.CatalogCompiler().clear(),
+        "TextCatalog.origin": lambda: text_catalog.origin,
+        "TextCatalog.entries": lambda: text_catalog.entries(),
+        "TextCatalog.format": lambda: text_catalog.format("hello", "title"),
+        "schema_version": lambda: c.schema_version,
+        "revision": lambda: c.revision,
+        "formats_revision": lambda: c.formats_revision,
+        "artifact_json": lambda: c.artifact_json(),
+        "browser_artifact_json": lambda: c.browser_artifact_json("ar", "{}"),
+        "browser_parser_artifact_json": lambda: c.browser_parser_artifact_json("ar-EG"),
+        "format": lambda: c.format("cy", "files", decimal("2.50")),
+        "resolve_json": lambda: c.resolve_json("ar", "files", decimal("3.0")),
+        "resolve_rich_json": lambda: c.resolve_rich_json("cy", "rich", "{}", '["link"]'),
+        "format_number": lambda: c.format_number("hi-u-nu-deva", "n", "12345.5"),
+        "parse_number_json": lambda: c.parse_number_json("fa", "n", "\\u06f1\\u066c\\u06f2\\u06f3\\u06f4"),
+        "format_percent": lambda: c.format_percent("bn", "p", "0.5"),
+        "parse_percent_json": lambda: c.parse_percent_json("tr", "p", "%12"),
+        "format_currency": lambda: c.format_currency("ja", "c", "3.5", "EUR"),
+        "format_date": lambda: c.format_date("th-TH-u-ca-buddhist", "dl", 2024, 2, 29),
+        "parse_date_json": lambda: c.parse_date_json("de", "ds", "29.02.24"),
+        "parse_date_segments_json": lambda: c.parse_date_segments_json("ko", "dg", "2024", "2", "29"),
+        "format_time": lambda: c.format_time("fa-IR", "tl", 13, 5, 9, 0),
+        "parse_time_json": lambda: c.parse_time_json("en", "ts", "1:05\\u202fPM"),
+        "parse_time_segments_json": lambda: c.parse_time_segments_json("en", "tl", "1", "05", "09", "PM"),
+        "format_datetime": lambda: c.format_datetime("en", "xl", 2024, 2, 29, 13, 5, 9, 0,
+                                                     "America/New_York", -18000, 1709229909),
+        "parse_datetime_json": lambda: c.parse_datetime_json("fr", "xs", "29/02/2024 13:05"),
+        "parse_datetime_segments_json": lambda: c.parse_datetime_segments_json(
+            "en", "xl", "2024", "2", "29", "1", "05", "09", "PM"),
+        "format_relative_time": lambda: c.format_relative_time("cy", "r", "2", "day"),
+        "format_list": lambda: c.format_list("ar-EG", "and", ["a", "b", "c"]),
+        "format_unit": lambda: c.format_unit("cy", "u", "2.0000000000", "meter"),
+    }
+    if sys.argv[1] == "compiler":
+        i18n.canonicalize_locale("en")
+    if sys.argv[1] == "catalog":
+        c = i18n.CatalogCompiler().compile(request())
+        text_catalog = i18n.TextCatalog("en", "hello = Hello\\n    .title = Hi\\n", "app/en.ftl")
+""") + OUTCOME
+
+# For one call: how many of the library's allocations its first call makes,
+# then, in a fresh copy for each failure point n (each n when there are at
+# most MAX_POINTS of them, else every stride-th, evenly, and the last),
+# the call with its n-th allocation failing, and whether the reserve is
+# held after it; then the next call (the same again, or where that no longer
+# reaches the library, a locale alias) with its first allocation failing, to
+# see that the reserve is held again; then the call once more with nothing
+# failing.
+ENTRY_SWEEP = ENTRY_SETUP + FORKED + textwrap.dedent("""
+    MAX_POINTS = 1000
+    PROBE = lambda: i18n.canonicalize_locale("iw")
+
+    def run(call, n):
+        i18n._fail_icu_allocations(n, 1)
+        first = outcome(call)
+        held = i18n._icu_reserve_held()
+        left = i18n._fail_icu_allocations(0, 0)
+        i18n._fail_icu_allocations(0, 1)
+        following = [outcome(call), "call"]
+        if i18n._fail_icu_allocations(0, 0) != (0, 0):
+            i18n._fail_icu_allocations(0, 1)
+            following = [outcome(PROBE), "probe"]
+            if i18n._fail_icu_allocations(0, 0) != (0, 0):
+                following[1] = None
+        return {"first": first, "held": held, "left": left, "next": following, "again": outcome(call)}
+
+    report = {}
+    for name in sys.argv[2:]:
+        call = CALLS[name]
+        clean = forked(lambda: run(call, 2**62))
+        points = []
+        if isinstance(clean, dict):
+            count = 2**62 - clean["left"][0]
+            stride = max(1, -(-count // MAX_POINTS))
+            for n in [*range(0, count, stride), count]:
+                points.append([n, forked(lambda: run(call, n))])
+        report[name] = {"clean": clean, "points": points}
+    print(json.dumps(report))
+""")
+
+# Calls that reach the library on their first call with these inputs (the
+# others may too).
+REACHING = {
+    "canonicalize_locale", "locale_direction", "TextCatalog", "compile", "compile noncanonical",
+    "browser_parser_artifact_json", "format", "resolve_json", "format_number", "parse_number_json", "format_percent",
+    "parse_percent_json", "format_currency", "format_date", "parse_date_json", "parse_date_segments_json",
+    "format_time", "parse_time_json", "parse_time_segments_json", "format_datetime", "parse_datetime_json",
+    "parse_datetime_segments_json", "format_relative_time", "format_list", "format_unit",
+}
+# Each group's calls, in runs of about equal length.
+RUNS = [
+    ("fresh", ["canonicalize_locale"]),
+    ("compiler", ["locale_direction", "TextCatalog", "compile_link_unit", "analyze_source", "clear"]),
+    ("compiler", ["compile", "compile noncanonical"]),
+    ("catalog", ["format_datetime", "format", "resolve_json", "resolve_rich_json", "TextCatalog.origin"]),
+    ("catalog", ["format_unit", "format_number", "parse_number_json", "TextCatalog.entries"]),
+    ("catalog", ["parse_datetime_segments_json", "format_list", "TextCatalog.format", "schema_version"]),
+    ("catalog", ["browser_parser_artifact_json", "format_percent", "revision", "formats_revision"]),
+    ("catalog", ["parse_datetime_json", "parse_percent_json", "artifact_json", "browser_artifact_json"]),
+    ("catalog", ["parse_time_segments_json", "format_currency", "format_relative_time"]),
+    ("catalog", ["format_time", "parse_time_json"]),
+    ("catalog", ["format_date", "parse_date_json", "parse_date_segments_json"]),
+]
+
+
+def entry_fault(name, result):
+    """What is wrong in the sweep of one call, or None."""
+    clean, points = result["clean"], result["points"]
+    if not isinstance(clean, dict):
+        return f"without a failure: {clean}"
+    answer = clean["first"]
+    if answer == "MemoryError" or clean["again"] != answer:
+        return f"without a failure: {clean}"
+    if name in REACHING and len(points) < 2:
+        return "the call did not reach the library"
+    *failing, (count, last) = points
+    if last["first"] != answer or last["left"] != [0, 1]:
+        return f"past its {count} allocations: {last}"
+    memory_errors = 0
+    for n, run in failing:
+        if not isinstance(run, dict):
+            return f"allocation {n}: {run}"
+        following, by = run["next"]
+        if run["left"] != [0, 0]:
+            fault = "the failure was not reached"
+        elif run["first"] not in ("MemoryError", answer):
+            fault = f"ended in {run['first']!r}"
+        elif run["first"] == answer and not run["held"]:
+            fault = "gave its answer with the reserve given back"
+        elif by is None:
+            fault = "the next call consumed no failure: the reserve was not held again"
+        elif following not in ("MemoryError", answer if by == "call" else "he"):
+            fault = f"the next call ({by}) ended in {following!r}"
+        elif run["again"] != answer:
+            fault = f"once memory was back: {run['again']!r}"
+        else:
+            memory_errors += run["first"] == "MemoryError"
+            continue
+        return f"allocation {n}: {fault}"
+    if failing and memory_errors == 0:
+        return "no failure point ended in MemoryError"
+    return None
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="each run is a forked copy of the process")
+def test_every_public_entry_ends_in_memory_error_or_its_answer_and_holds_the_reserve_again():
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        reports = list(pool.map(lambda run: run_child(ENTRY_SWEEP, run[0], *run[1]), RUNS))
+    report = {name: result for part in reports for name, result in part.items()}
+    assert len(report) == sum(len(names) for _, names in RUNS) == 37
+    faults = {name: entry_fault(name, result) for name, result in report.items()}
+    assert {name: fault for name, fault in faults.items() if fault} == {}
+
+
 # As found: a thread takes every byte under an address-space limit, gives
 # back a few dozen small blocks, and makes the process's first call.
 EXHAUSTED = SETUP + textwrap.dedent("""
@@ -191,5 +406,6 @@ def test_first_call_with_the_address_space_taken_ends_in_memory_error_or_the_rig
 def test_the_failure_hook_exists_only_for_tests():
     if os.environ.get("VELTO_CORE_TEST_HOOKS"):
         pytest.skip("this run asked for the test hooks")
-    assert not hasattr(velto_core.i18n, "_fail_icu_allocations")
-    assert "_fail_icu_allocations" not in velto_core.i18n.__all__
+    for hook in ("_fail_icu_allocations", "_icu_reserve_held"):
+        assert not hasattr(velto_core.i18n, hook)
+        assert hook not in velto_core.i18n.__all__

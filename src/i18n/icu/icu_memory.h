@@ -33,6 +33,10 @@ bool prepare() noexcept;
 // How many of the library's allocations have failed in this process.
 inline std::uint64_t failure_count() noexcept { return detail::g_failures.load(std::memory_order_relaxed); }
 
+// Whether the reserve is held now: a failure gives it back, and the next
+// use of the library holds it again.
+inline bool reserve_held() noexcept { return detail::g_reserve_held.load(std::memory_order_acquire); }
+
 // One use of the library from a public entry. Nested uses are fine.
 class LibraryUse {
  public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/locale/alias_index.h"
 #include "i18n/locale/locale_id.h"
 #include "json/quoted_form.h"
@@ -19,6 +20,33 @@ namespace {
 // longer list keeps its variants as written and only the rest is looked up.
 constexpr std::size_t kMaxAliasedVariants = 8;
 
+// The library's alias replacement of a language id tag, as a language id;
+// nothing when the library cannot read the tag. One use of the library: a
+// failed allocation ends in std::bad_alloc, never in "no alias".
+std::optional<LanguageId> library_canonical_form(const std::string& tag) {
+  return icu_memory::use_library([&]() -> std::optional<LanguageId> {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+    loc.canonicalize(status);
+    if (U_FAILURE(status) || loc.isBogus()) return std::nullopt;
+    LanguageId out;
+    const std::string_view language = loc.getLanguage();
+    out.language = language.empty() ? "und" : ascii::to_lower(language);
+    out.script = loc.getScript();
+    out.region = loc.getCountry();
+    // Variants come back upper case and joined by "_".
+    std::string_view variants = loc.getVariant();
+    while (!variants.empty()) {
+      const auto sep = variants.find('_');
+      const auto part = variants.substr(0, sep);
+      if (!part.empty()) out.variants.push_back(ascii::to_lower(part));
+      if (sep == std::string_view::npos) break;
+      variants.remove_prefix(sep + 1);
+    }
+    return out;
+  });
+}
+
 // Runs one language id through the locale library's alias data. The library
 // would also rewrite extensions, so it only ever sees the language id.
 void canonicalize_language_id(LanguageId& id) {
@@ -27,32 +55,15 @@ void canonicalize_language_id(LanguageId& id) {
   if (id.variants.size() > kMaxAliasedVariants) kept_variants = std::move(id.variants);
   std::string tag;
   append_language_id(tag, id);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
-  loc.canonicalize(status);
-  if (U_FAILURE(status) || loc.isBogus()) {
+  std::optional<LanguageId> out = library_canonical_form(tag);
+  if (!out) {
     if (!kept_variants.empty()) id.variants = std::move(kept_variants);
     return;
   }
-
-  LanguageId out;
-  const std::string_view language = loc.getLanguage();
-  out.language = language.empty() ? "und" : ascii::to_lower(language);
-  out.script = loc.getScript();
-  out.region = loc.getCountry();
-  // Variants come back upper case and joined by "_".
-  std::string_view variants = loc.getVariant();
-  while (!variants.empty()) {
-    const auto sep = variants.find('_');
-    const auto part = variants.substr(0, sep);
-    if (!part.empty()) out.variants.push_back(ascii::to_lower(part));
-    if (sep == std::string_view::npos) break;
-    variants.remove_prefix(sep + 1);
-  }
-  if (!kept_variants.empty()) out.variants = std::move(kept_variants);
-  std::sort(out.variants.begin(), out.variants.end());
-  out.variants.erase(std::unique(out.variants.begin(), out.variants.end()), out.variants.end());
-  id = std::move(out);
+  if (!kept_variants.empty()) out->variants = std::move(kept_variants);
+  std::sort(out->variants.begin(), out->variants.end());
+  out->variants.erase(std::unique(out->variants.begin(), out->variants.end()), out->variants.end());
+  id = std::move(*out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/locale/canonicalize.h"
 #include "i18n/locale/locale_data.h"
 
@@ -72,21 +73,24 @@ std::string_view direction_name(Direction direction) { return direction == Direc
 
 std::optional<std::string> likely_script(const LanguageId& id) {
   if (!id.script.empty()) return id.script;
-  UErrorCode status = U_ZERO_ERROR;
-  Bundle table(ures_openDirect(nullptr, "likelySubtags", &status));
-  if (U_FAILURE(status)) return std::nullopt;
-  const bool und = id.language == "und";
-  const bool region = !id.region.empty();
-  if (!und && region) {
-    if (auto s = lookup_script(table.get(), id.language + "_" + id.region)) return s;
-  }
-  if (!und) {
-    if (auto s = lookup_script(table.get(), id.language)) return s;
-  }
-  if (region) {
-    if (auto s = lookup_script(table.get(), "und_" + id.region)) return s;
-  }
-  return std::nullopt;
+  // A lookup that ran out of memory is no "not found": it ends in bad_alloc.
+  return icu_memory::use_library([&]() -> std::optional<std::string> {
+    UErrorCode status = U_ZERO_ERROR;
+    Bundle table(ures_openDirect(nullptr, "likelySubtags", &status));
+    if (U_FAILURE(status)) return std::nullopt;
+    const bool und = id.language == "und";
+    const bool region = !id.region.empty();
+    if (!und && region) {
+      if (auto s = lookup_script(table.get(), id.language + "_" + id.region)) return s;
+    }
+    if (!und) {
+      if (auto s = lookup_script(table.get(), id.language)) return s;
+    }
+    if (region) {
+      if (auto s = lookup_script(table.get(), "und_" + id.region)) return s;
+    }
+    return std::nullopt;
+  });
 }
 
 std::optional<Direction> script_direction(std::string_view script) {

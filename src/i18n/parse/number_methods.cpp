@@ -1,6 +1,5 @@
 #include "i18n/parse/number_methods.h"
 
-#include "i18n/icu/icu_memory.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/number_format.h"
 #include "i18n/number/profile_lookup.h"
@@ -52,7 +51,7 @@ I18nResult<std::string> parse_percent_json(const FormatRegistrySpec& registry, s
   if (!parser) {
     auto parsed_locale = number::parse_format_locale(locale);
     if (!parsed_locale) return std::move(parsed_locale.error());
-    auto built = icu_memory::use_library([&] { return build_percent_parser(parsed_locale.value(), profile); });
+    auto built = build_percent_parser(parsed_locale.value(), profile);
     if (!built) return std::move(built.error());
     parser = std::make_shared<PercentInputParser>(std::move(built.value()));
     percent_cache().put(std::string(locale), parser);

@@ -1,6 +1,7 @@
 #include "i18n/parse/percent_input.h"
 
 #include "decimal/decimal.h"
+#include "i18n/icu/icu_memory.h"
 #include "i18n/number/bidi_marks.h"
 #include "i18n/number/format_errors.h"
 #include "i18n/number/number_format.h"
@@ -18,9 +19,7 @@ constexpr std::string_view kPositiveProbe = "1234567.89";
 constexpr std::string_view kNegativeProbe = "-1234567.89";
 constexpr std::string_view kParserKind = "percent parser";
 
-}  // namespace
-
-I18nResult<PercentInputParser> build_percent_parser(const locale::LocaleId& locale, std::string_view profile_name) {
+I18nResult<PercentInputParser> learn_percent_parser(const locale::LocaleId& locale, std::string_view profile_name) {
   auto numbers = number::build_number_formatter(locale, profile_name);
   if (!numbers) return std::move(numbers.error());
   auto decimal_format = number::build_decimal_format(locale, kParserKind, profile_name);
@@ -57,6 +56,12 @@ I18nResult<PercentInputParser> build_percent_parser(const locale::LocaleId& loca
   parser.patterns = {std::move(negative_pattern.value()), std::move(signed_pattern.value()),
                      std::move(standard_pattern.value())};
   return parser;
+}
+
+}  // namespace
+
+I18nResult<PercentInputParser> build_percent_parser(const locale::LocaleId& locale, std::string_view profile_name) {
+  return icu_memory::use_library([&] { return learn_percent_parser(locale, profile_name); });
 }
 
 I18nResult<PercentPattern> split_percent_affixes(std::string_view probe_text, std::string_view localized_number,

@@ -79,11 +79,6 @@ I18nResult<TemporalParser> build_parser(TemporalKind kind, const locale::LocaleI
 // are reported.
 I18nResult<std::shared_ptr<LearnedInput>> learn(TemporalKind kind, ProfileLength length, std::string_view locale_text,
                                                 std::string_view profile_name, Required required) {
-  CacheKey key{kind, length, std::string(locale_text)};
-  if (auto hit = learned_cache().find(key)) {
-    if (auto fault = check_required(hit->layout, required, profile_name)) return std::move(*fault);
-    return hit;
-  }
   auto locale = number::parse_format_locale(locale_text);
   if (!locale) return std::move(locale.error());
   auto symbols = number::build_number_formatter(locale.value(), profile_name);
@@ -112,16 +107,23 @@ I18nResult<std::shared_ptr<LearnedInput>> learn(TemporalKind kind, ProfileLength
   entry->symbols = std::move(symbols.value());
   entry->parser = std::move(parser.value());
   entry->layout = std::move(layout.value());
-  learned_cache().put(std::move(key), entry);
   return entry;
 }
 
-// As one use of the library: what was learned while memory ran out is not
-// returned.
+// As one use of the library: what was learned while memory ran out is
+// neither returned nor kept. Kept only once the use has ended well: another
+// thread may already have emptied the cache for that failure.
 I18nResult<std::shared_ptr<LearnedInput>> learn_input(TemporalKind kind, ProfileLength length,
                                                       std::string_view locale_text, std::string_view profile_name,
                                                       Required required) {
-  return icu_memory::use_library([&] { return learn(kind, length, locale_text, profile_name, required); });
+  CacheKey key{kind, length, std::string(locale_text)};
+  if (auto hit = learned_cache().find(key)) {
+    if (auto fault = check_required(hit->layout, required, profile_name)) return std::move(*fault);
+    return hit;
+  }
+  auto learned = icu_memory::use_library([&] { return learn(kind, length, locale_text, profile_name, required); });
+  if (learned) learned_cache().put(std::move(key), learned.value());
+  return learned;
 }
 
 // Time results are never ambiguous: only incomplete stays apart.

@@ -74,7 +74,7 @@ bool add_classes(PyObject* submodule, const std::array<const char*, N>& names) {
 
 // Functions for tests only, present when VELTO_CORE_TEST_HOOKS is set at
 // import (and their library is built): attributes outside `__all__`.
-constexpr std::array<const char*, 1> kI18nTestHooks = {"_fail_icu_allocations"};
+constexpr std::array<const char*, 2> kI18nTestHooks = {"_fail_icu_allocations", "_icu_reserve_held"};
 PyMethodDef test_hook_defs[kI18nTestHooks.size()];
 
 bool add_test_hooks(PyObject* submodule) {

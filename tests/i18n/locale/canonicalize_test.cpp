@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <cstdint>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "i18n/icu/icu_memory.h"
+#include "i18n/locale/check_canonical.h"
 #include "i18n/locale/direction.h"
 
 namespace velto::i18n::locale {
@@ -178,6 +183,52 @@ TEST(CanonicalizeLocale, SimpleIdsAgreeWithTheGeneralParse) {
       EXPECT_FALSE(text.text.has_value()) << id;
       EXPECT_EQ(text.error, general.error) << id;
     }
+  }
+}
+
+// Each of the library's allocations failing in turn, for each way into the
+// alias data and the likely subtags: std::bad_alloc or the right answer
+// (never "no alias", nor a noncanonical locale accepted), the reserve held
+// again by the next call, and the right answer once memory is back.
+TEST(CanonicalizeLocale, RunningOutOfMemoryIsBadAllocNeverAnotherAnswer) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> call;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"canonicalize", [] { return canonicalize_locale("iw-u-ca-islamic-civil").text.value_or("none"); },
+       "he-u-ca-islamic-civil"},
+      {"transform", [] { return canonicalize_locale("en-t-iw").text.value_or("none"); }, "en-t-he"},
+      {"direction",
+       [] {
+         const auto result = locale_direction("mo");
+         return result.direction ? std::string(direction_name(*result.direction)) : "none";
+       },
+       "ltr"},
+      {"check", [] { return check_canonical_locale("iw", "active_locales").value_or(I18nError{}).message; },
+       "active_locales must use canonical locale \"he\", got \"iw\""},
+  };
+  for (const auto& c : cases) {
+    int failures = 0;
+    for (std::uint64_t n = 0; n < 5000; ++n) {
+      icu_memory::fail_allocations(n, 1);
+      try {
+        EXPECT_EQ(c.call(), c.answer) << c.name << " " << n;
+        EXPECT_TRUE(icu_memory::reserve_held()) << c.name << " " << n;
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+      const bool reached = icu_memory::fail_allocations(0, 0).count == 0;
+      if (reached) {
+        icu_memory::fail_allocations(0, 1);
+        EXPECT_THROW(c.call(), std::bad_alloc) << c.name << " " << n;
+        EXPECT_EQ(icu_memory::fail_allocations(0, 0).count, 0u) << c.name << " " << n;
+      }
+      EXPECT_EQ(c.call(), c.answer) << c.name << " " << n;
+      if (!reached) break;
+    }
+    EXPECT_GT(failures, 0) << c.name;
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 
+#include "i18n/icu/icu_memory.h"
 #include "i18n/parse/number_methods.h"
 #include "parse_test_support.h"
 
@@ -113,6 +116,28 @@ TEST(PercentInput, LearnedFromLocaleData) {
   const auto r =
       parse_percent_input(fa, PercentAffix::Required, negative.prefix + fa.numbers.digits[5] + negative.suffix);
   EXPECT_EQ(r.value, std::optional<std::string>("-0.05")) << negative.prefix << "|" << negative.suffix;
+}
+
+// Each of the library's allocations failing in turn while a parser is
+// learned: std::bad_alloc, or the parser learned with nothing failing and
+// the reserve held.
+TEST(PercentInput, RunningOutOfMemoryWhileLearningIsBadAlloc) {
+  const auto expected = learned("bn");
+  int failures = 0;
+  for (std::uint64_t n = 0; n < 5000; ++n) {
+    icu_memory::fail_allocations(n, 1);
+    try {
+      const auto built = build_percent_parser(parsed_locale("bn"), "pct");
+      ASSERT_TRUE(built.ok()) << n;
+      EXPECT_EQ(built.value().patterns, expected.patterns) << n;
+      EXPECT_EQ(built.value().numbers, expected.numbers) << n;
+      EXPECT_TRUE(icu_memory::reserve_held()) << n;
+    } catch (const std::bad_alloc&) {
+      ++failures;
+    }
+    if (icu_memory::fail_allocations(0, 0).count != 0) break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST(PercentInput, ProbeWithoutTheLocalizedNumberFails) {

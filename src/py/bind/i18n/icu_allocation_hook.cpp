@@ -1,5 +1,6 @@
 // A test-only way to make the locale library's allocations fail, so that
-// every path that runs out of memory inside it can be run on purpose. The
+// every path that runs out of memory inside it can be run on purpose, and
+// to see whether its reserve is held. The
 // module adds it (to `i18n`, outside `__all__`) only when the environment
 // variable VELTO_CORE_TEST_HOOKS is set at import.
 #include "i18n/icu/icu_memory.h"
@@ -30,8 +31,26 @@ PyObject* fail_icu_allocations(PyObject* /*submodule*/, PyObject* const* args, P
       static_cast<PyObject*>(nullptr));
 }
 
+PyObject* icu_reserve_held(PyObject* /*submodule*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded(
+      [&]() -> PyObject* {
+        PyObject* none_given[1];
+        if (!bind_fastcall(Params{"_icu_reserve_held()", nullptr, 0, 0, 0}, args, nargs, kwnames, none_given)) {
+          return nullptr;
+        }
+        return bool_of(i18n::icu_memory::reserve_held()).release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
 }  // namespace
 
+VELTO_PY_REGISTER(register_function(
+    {"_icu_reserve_held",
+     "_icu_reserve_held()\n--\n\n"
+     "Tests only: whether the locale library's address reserve is held now (a failed allocation gives it\n"
+     "back; the next use of the library holds it again).",
+     &icu_reserve_held}));
 VELTO_PY_REGISTER(register_function(
     {"_fail_icu_allocations",
      "_fail_icu_allocations(skip, count)\n--\n\n"
