@@ -156,6 +156,8 @@ bool detail::prepare() noexcept {
   return true;
 }
 
+bool reserve_held() noexcept { return g_reserve_held.load(std::memory_order_acquire); }
+
 PendingFailures fail_allocations(std::uint64_t skip, std::uint64_t count) noexcept {
   const std::lock_guard<std::mutex> hold(g_injection_mutex);
   const PendingFailures left{g_skip, g_fail};

@@ -35,7 +35,7 @@ inline std::uint64_t failure_count() noexcept { return detail::g_failures.load(s
 
 // Whether the reserve is held now: a failure gives it back, and the next
 // use of the library holds it again.
-inline bool reserve_held() noexcept { return detail::g_reserve_held.load(std::memory_order_acquire); }
+bool reserve_held() noexcept;
 
 // One use of the library from a public entry. Nested uses are fine.
 class LibraryUse {
