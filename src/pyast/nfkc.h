@@ -9,4 +9,7 @@ namespace velto::pyast {
 // stored in this form.
 std::string nfkc(std::string_view text);
 
+// Unicode normalization form NFC.
+std::string nfc(std::string_view text);
+
 }  // namespace velto::pyast

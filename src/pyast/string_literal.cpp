@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "icu_memory/light_use.h"
 #include "text/ascii.h"
 #include "text/utf8.h"
 
@@ -150,12 +151,19 @@ bool decode_string_body(std::string_view s, std::uint32_t off, StringDecodeOptio
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
           }
           UErrorCode status = U_ZERO_ERROR;
-          UChar32 cp = u_charFromName(U_UNICODE_CHAR_NAME, name.c_str(), &status);
+          const UChar32 cp = icu_memory::use_lightly([&] {
+            UChar32 found = u_charFromName(U_UNICODE_CHAR_NAME, name.c_str(), &status);
+            if (U_FAILURE(status)) {
+              status = U_ZERO_ERROR;
+              found = u_charFromName(U_CHAR_NAME_ALIAS, name.c_str(), &status);
+            }
+            return found;
+          });
           if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            cp = u_charFromName(U_CHAR_NAME_ALIAS, name.c_str(), &status);
+            // A name not found is the one failure that is an answer.
+            if (status != U_ILLEGAL_CHAR_FOUND) icu_memory::check_status(status);
+            return fail("invalid escape: unknown Unicode character name", start, close + 1);
           }
-          if (U_FAILURE(status)) return fail("invalid escape: unknown Unicode character name", start, close + 1);
           append_code_point(out, static_cast<char32_t>(cp));
           i = close + 1;
           break;

@@ -86,6 +86,36 @@ def test_the_work_gives_its_texts():
     assert run_child(SETUP + "print(json.dumps(work()))") == EXPECTED
 
 
+# How many of the library's allocations the work makes in a process that
+# first did nothing ("none"), parsed, compiled and evaluated expressions with
+# names and escapes that reach the library ("templates"), or used the locale
+# library ("locale").
+FIRST_USE_COST = SETUP + textwrap.dedent("""
+    from velto_core.safe_eval import safe_eval
+    from velto_core.template_parser import compile_template, parse_template
+
+    if sys.argv[1] == "templates":
+        compile_template(parse_template("<p c-for=\\"\\uff41\\u0301 in items\\">{{ '\\\\N{BULLET}' }}</p>"))
+        safe_eval("\\uff41 + cafe\\u0301")
+    if sys.argv[1] == "locale":
+        i18n.canonicalize_locale("en")
+    i18n._fail_icu_allocations(10**12, 1)
+    texts = outcome(work)
+    print(json.dumps([texts, 10**12 - i18n._fail_icu_allocations(0, 0)[0]]))
+""")
+
+
+def test_parsing_templates_leaves_the_tables_to_the_first_use_of_the_locale_library():
+    env = dict(os.environ, VELTO_CORE_TEST_HOOKS="1")
+    runs = {before: run_child(FIRST_USE_COST, before, env=env) for before in ("none", "templates", "locale")}
+    assert [texts for texts, _ in runs.values()] == [EXPECTED] * 3
+    fresh, parsed, warm = (count for _, count in runs.values())
+    # The tables are most of a fresh first use; after the templates' use of
+    # the library they are all still to make.
+    assert fresh - warm > fresh // 3, runs
+    assert abs(fresh - parsed) < (fresh - warm) // 10, runs
+
+
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="each run is a forked copy of the process")
 def test_any_failed_allocation_of_the_first_use_ends_in_memory_error_or_the_texts():
     report = run_child(SWEEP, env=dict(os.environ, VELTO_CORE_TEST_HOOKS="1"))

@@ -169,12 +169,15 @@ def test_every_failed_allocation_of_a_first_call_ends_in_memory_error_or_the_rig
 
 # Every public entry of the module, each from a first call, in a process
 # that has made nothing else ("fresh"), that has read the locale alias data
-# ("compiler": the fresh canonicalization covers that reading), or that has
-# compiled a catalog and made a TextCatalog ("catalog"), none failing.
+# ("compiler": the fresh canonicalization covers that reading), that has
+# parsed a template ("parsed"), or that has compiled a catalog and made a
+# TextCatalog ("catalog"), none failing.
 ENTRY_SETUP = textwrap.dedent("""
     import json, os, sys
     import velto_core
     from velto_core import i18n
+    from velto_core.safe_eval import safe_eval
+    from velto_core.template_parser import compile_template, parse_template
 
     SOURCE = ("# @param {Decimal} $n\\n"
               "files = { $n ->\\n    [zero] no files\\n    [one] one file\\n    [two] two files\\n"
@@ -207,7 +210,19 @@ ENTRY_SETUP = textwrap.dedent("""
     def decimal(text):
         return json.dumps({"n": {"type": "decimal", "value": text}})
 
+    # Names long enough that the library allocates their text, written
+    # other than in their normal forms (a full-width letter, a combining
+    # accent).
+    WIDE = "\\uff41" * 40
+    COMBINED = "cafe\\u0301" * 10
+
     CALLS = {
+        "parse_template identifier": lambda: repr(
+            parse_template(f"<p c-for=\\"{WIDE} in items\\">{{{{ {COMBINED} }}}}</p>")),
+        "parse_template name escape": lambda: repr(
+            parse_template("<p>{{ '\\\\N{BLACK STAR}' + '\\\\N{bullet}' }}</p>")),
+        "safe_eval identifier": lambda: safe_eval(f"{WIDE} + {COMBINED}"),
+        "compile_template names": lambda: compile_template(named_tree),
         "canonicalize_locale": lambda: i18n.canonicalize_locale("iw-u-ca-islamic-civil"),
         "locale_direction": lambda: i18n.locale_direction("mo"),
         "TextCatalog": lambda: i18n.TextCatalog("iw", "hello = Shalom\\n", "app/iw.ftl").format("hello"),
@@ -250,6 +265,9 @@ ENTRY_SETUP = textwrap.dedent("""
     }
     if sys.argv[1] == "compiler":
         i18n.canonicalize_locale("en")
+    if sys.argv[1] == "parsed":
+        # Its compiling is the first use of the NFC form.
+        named_tree = parse_template(f"<p c-for=\\"{COMBINED} in items\\">x</p>")
     if sys.argv[1] == "catalog":
         c = i18n.CatalogCompiler().compile(request())
         text_catalog = i18n.TextCatalog("en", "hello = Hello\\n    .title = Hi\\n", "app/en.ftl")
@@ -298,6 +316,7 @@ ENTRY_SWEEP = ENTRY_SETUP + FORKED + textwrap.dedent("""
 # Calls that reach the library on their first call with these inputs (the
 # others may too).
 REACHING = {
+    "parse_template identifier", "parse_template name escape", "safe_eval identifier", "compile_template names",
     "canonicalize_locale", "locale_direction", "TextCatalog", "compile", "compile noncanonical",
     "browser_parser_artifact_json", "format", "resolve_json", "format_number", "parse_number_json", "format_percent",
     "parse_percent_json", "format_currency", "format_date", "parse_date_json", "parse_date_segments_json",
@@ -307,6 +326,9 @@ REACHING = {
 # Each group's calls, in runs of about equal length.
 RUNS = [
     ("fresh", ["canonicalize_locale"]),
+    ("fresh", ["parse_template identifier", "parse_template name escape"]),
+    ("fresh", ["safe_eval identifier"]),
+    ("parsed", ["compile_template names"]),
     ("compiler", ["locale_direction", "TextCatalog", "compile_link_unit", "analyze_source", "clear"]),
     ("compiler", ["compile", "compile noncanonical"]),
     ("catalog", ["format_datetime", "format", "resolve_json", "resolve_rich_json", "TextCatalog.origin"]),
@@ -364,7 +386,7 @@ def test_every_public_entry_ends_in_memory_error_or_its_answer_and_holds_the_res
     with ThreadPoolExecutor(max_workers=4) as pool:
         reports = list(pool.map(lambda run: run_child(ENTRY_SWEEP, run[0], *run[1]), RUNS))
     report = {name: result for part in reports for name, result in part.items()}
-    assert len(report) == sum(len(names) for _, names in RUNS) == 37
+    assert len(report) == sum(len(names) for _, names in RUNS) == 41
     faults = {name: entry_fault(name, result) for name, result in report.items()}
     assert {name: fault for name, fault in faults.items() if fault} == {}
 

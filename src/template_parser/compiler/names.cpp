@@ -1,8 +1,5 @@
 #include "template_parser/compiler/names.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "template_parser/parser/context.h"
 #include "template_parser/tag_names.h"
 #include "text/ascii.h"
@@ -34,24 +31,6 @@ bool is_valid_html_tag_name(std::string_view name) {
 }
 
 bool is_blank(std::string_view text) { return white_space::trim(text).empty(); }
-
-std::string nfc(std::string_view text) {
-  bool ascii = true;
-  for (unsigned char c : text) ascii &= c < 0x80;
-  if (ascii) return std::string(text);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || normalizer == nullptr) return std::string(text);
-  icu::UnicodeString source =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(text);
-  status = U_ZERO_ERROR;
-  icu::UnicodeString normalized = normalizer->normalize(source, status);
-  if (U_FAILURE(status)) return std::string(text);
-  std::string out;
-  normalized.toUTF8String(out);
-  return out;
-}
 
 void UniqueNames::add(std::string name) {
   if (names_.size() < kLinearUniqueLimit) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pyast/nfkc.h"
 #include "template_parser/ast.h"
 #include "template_parser/checks/tag_classes.h"
 #include "template_parser/tag_names.h"
@@ -26,7 +27,7 @@ bool is_valid_html_tag_name(std::string_view name);
 // Empty after trimming Unicode white space.
 bool is_blank(std::string_view text);
 
-std::string nfc(std::string_view text);
+using pyast::nfc;
 
 // Keeps the first occurrence of each name, in order.
 class UniqueNames {

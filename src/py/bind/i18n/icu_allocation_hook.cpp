@@ -3,7 +3,7 @@
 // to see whether its reserve is held. The
 // module adds it (to `i18n`, outside `__all__`) only when the environment
 // variable VELTO_CORE_TEST_HOOKS is set at import.
-#include "i18n/icu/icu_memory.h"
+#include "icu_memory/icu_memory.h"
 #include "py/core/args.h"
 #include "py/core/build.h"
 #include "py/core/convert.h"
@@ -25,7 +25,7 @@ PyObject* fail_icu_allocations(PyObject* /*submodule*/, PyObject* const* args, P
         std::uint64_t count = 0;
         if (!convert_arg("skip", [&] { return to_u64(a[0], skip); })) return nullptr;
         if (!convert_arg("count", [&] { return to_u64(a[1], count); })) return nullptr;
-        const auto left = i18n::icu_memory::fail_allocations(skip, count);
+        const auto left = icu_memory::fail_allocations(skip, count);
         return tuple_of(int_of(left.skip), int_of(left.count)).release();
       },
       static_cast<PyObject*>(nullptr));
@@ -38,7 +38,7 @@ PyObject* icu_reserve_held(PyObject* /*submodule*/, PyObject* const* args, Py_ss
         if (!bind_fastcall(Params{"_icu_reserve_held()", nullptr, 0, 0, 0}, args, nargs, kwnames, none_given)) {
           return nullptr;
         }
-        return bool_of(i18n::icu_memory::reserve_held()).release();
+        return bool_of(icu_memory::reserve_held()).release();
       },
       static_cast<PyObject*>(nullptr));
 }
