@@ -323,6 +323,10 @@ REACHING = {
     "format_time", "parse_time_json", "parse_time_segments_json", "format_datetime", "parse_datetime_json",
     "parse_datetime_segments_json", "format_relative_time", "format_list", "format_unit",
 }
+# Calls that reach the library on every call (it allocates their names'
+# text each time): their next call, not the probe, shows the reserve held
+# again.
+REACHING_EVERY_CALL = {"parse_template identifier", "safe_eval identifier", "compile_template names"}
 # Each group's calls, in runs of about equal length.
 RUNS = [
     ("fresh", ["canonicalize_locale"]),
@@ -366,7 +370,7 @@ def entry_fault(name, result):
             fault = f"ended in {run['first']!r}"
         elif run["first"] == answer and not run["held"]:
             fault = "gave its answer with the reserve given back"
-        elif by is None:
+        elif by is None or (by == "probe" and name in REACHING_EVERY_CALL):
             fault = "the next call consumed no failure: the reserve was not held again"
         elif following not in ("MemoryError", answer if by == "call" else "he"):
             fault = f"the next call ({by}) ended in {following!r}"
