@@ -160,8 +160,8 @@ bool decode_string_body(std::string_view s, std::uint32_t off, StringDecodeOptio
             return found;
           });
           if (U_FAILURE(status)) {
-            // A name not found is the one failure that is an answer.
-            if (status != U_ILLEGAL_CHAR_FOUND) icu_memory::check_status(status);
+            // A name not found, or no name at all (an empty one), is an answer.
+            if (status != U_ILLEGAL_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR) icu_memory::check_status(status);
             return fail("invalid escape: unknown Unicode character name", start, close + 1);
           }
           append_code_point(out, static_cast<char32_t>(cp));
