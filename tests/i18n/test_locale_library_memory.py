@@ -22,16 +22,6 @@ _spec = importlib.util.spec_from_file_location("memory_limit", pathlib.Path(__fi
 memory_limit = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(memory_limit)
 
-# `outcome(call)`: the call's value, "MemoryError", or its other error.
-OUTCOME = textwrap.dedent("""
-    def outcome(call):
-        try:
-            return call()
-        except MemoryError:
-            return "MemoryError"
-        except BaseException as error:
-            return f"{type(error).__name__}: {error}"
-""")
 
 SETUP = textwrap.dedent("""
     import json, os, sys
@@ -76,7 +66,7 @@ SETUP = textwrap.dedent("""
         "plural in message cy": lambda: c.format("cy", "files", decimal("2.0")),
         "plural in message ar": lambda: c.format("ar", "files", decimal("3.0")),
     }
-""") + OUTCOME
+""") + memory_limit.OUTCOME
 
 EXPECTED = {
     "list ar-EG": "a \u0648b \u0648c",
@@ -94,29 +84,11 @@ EXPECTED = {
     "plural in message ar": "a few files",
 }
 
-# `forked(work)`: work() in a fresh copy of the process (fork), its JSON
-# value sent back; "signal N" when the copy died of one.
-FORKED = textwrap.dedent("""
-    def forked(work):
-        read, write = os.pipe()
-        pid = os.fork()
-        if pid == 0:
-            os.close(read)
-            os.write(write, json.dumps(work()).encode())
-            os._exit(0)
-        os.close(write)
-        with os.fdopen(read, "rb") as pipe:
-            data = pipe.read()
-        _, status = os.waitpid(pid, 0)
-        if os.WIFSIGNALED(status):
-            return f"signal {os.WTERMSIG(status)}"
-        return json.loads(data)
-""")
 
 # Each run is a fresh copy of the process (fork), so that every call is the
 # first of its kind; the n-th of the library's allocations fails, for every
 # n up to the first that the call does not reach.
-SWEEP = SETUP + FORKED + textwrap.dedent("""
+SWEEP = SETUP + memory_limit.IN_FORK + textwrap.dedent("""
     def run(name, n):
         def work():
             if n is not None:
@@ -125,7 +97,7 @@ SWEEP = SETUP + FORKED + textwrap.dedent("""
             reached = i18n._fail_icu_allocations(0, 0) == (0, 0)
             again = outcome(CALLS[name])
             return [first, again, reached]
-        ran = forked(work)
+        ran = in_fork(work)
         return [ran, None, True] if isinstance(ran, str) else ran
 
     report = {}
@@ -271,7 +243,7 @@ ENTRY_SETUP = textwrap.dedent("""
     if sys.argv[1] == "catalog":
         c = i18n.CatalogCompiler().compile(request())
         text_catalog = i18n.TextCatalog("en", "hello = Hello\\n    .title = Hi\\n", "app/en.ftl")
-""") + OUTCOME
+""") + memory_limit.OUTCOME
 
 # For one call: how many of the library's allocations its first call makes,
 # then, in a fresh copy for each failure point n (each n when there are at
@@ -281,7 +253,7 @@ ENTRY_SETUP = textwrap.dedent("""
 # reaches the library, a locale alias) with its first allocation failing, to
 # see that the reserve is held again; then the call once more with nothing
 # failing.
-ENTRY_SWEEP = ENTRY_SETUP + FORKED + textwrap.dedent("""
+ENTRY_SWEEP = ENTRY_SETUP + memory_limit.IN_FORK + textwrap.dedent("""
     MAX_POINTS = 1000
     PROBE = lambda: i18n.canonicalize_locale("iw")
 
@@ -302,13 +274,13 @@ ENTRY_SWEEP = ENTRY_SETUP + FORKED + textwrap.dedent("""
     report = {}
     for name in sys.argv[2:]:
         call = CALLS[name]
-        clean = forked(lambda: run(call, 2**62))
+        clean = in_fork(lambda: run(call, 2**62))
         points = []
         if isinstance(clean, dict):
             count = 2**62 - clean["left"][0]
             stride = max(1, -(-count // MAX_POINTS))
             for n in [*range(0, count, stride), count]:
-                points.append([n, forked(lambda: run(call, n))])
+                points.append([n, in_fork(lambda: run(call, n))])
         report[name] = {"clean": clean, "points": points}
     print(json.dumps(report))
 """)
