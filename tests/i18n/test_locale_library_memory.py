@@ -369,20 +369,9 @@ def test_every_public_entry_ends_in_memory_error_or_its_answer_and_holds_the_res
 
 # As found: a thread takes every byte under an address-space limit, gives
 # back a few dozen small blocks, and makes the process's first call.
-EXHAUSTED = SETUP + textwrap.dedent("""
-    import resource
+EXHAUSTED = SETUP + memory_limit.TAKE_ADDRESS_SPACE + textwrap.dedent("""
     name, freed = sys.argv[1], int(sys.argv[2])
-    used = int(open("/proc/self/statm").read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
-    limit = used + (64 << 20)
-    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-    hog = []
-    for size in (1 << 20, 1 << 16, 1 << 12, 1 << 8, 32):
-        try:
-            while True:
-                hog.append(bytearray(size))
-        except MemoryError:
-            pass
-    del hog[len(hog) - freed:]
+    hog = take_address_space(freed)
     first = outcome(CALLS[name])
     del hog
     print(json.dumps([first, outcome(CALLS[name])]))
